@@ -1,0 +1,43 @@
+# Tessaline: the entry points. `make run` and `make test` do all the set-up.
+SHELL := /bin/bash
+export NODE_PATH := /usr/share/nodejs
+
+.PHONY: deps build build-native build-wasm build-web build-asan build-fuzz run test bench clean
+
+deps:
+	@tools/deps.sh
+
+build: deps
+	@$(MAKE) --no-print-directory build-wasm build-web build-native
+
+build-wasm:
+	@cmake --preset wasm >/dev/null
+	@cmake --build --preset wasm
+
+build-web: build-wasm
+	@cd web && npx vite build --logLevel warn
+
+build-native: build-web
+	@cmake --preset native >/dev/null
+	@cmake --build --preset native
+
+build-asan:
+	@cmake --preset asan >/dev/null
+	@cmake --build --preset asan
+
+build-fuzz:
+	@cmake --preset fuzz >/dev/null
+	@cmake --build --preset fuzz
+
+run: build
+	@tools/run.sh
+
+test: build
+	@$(MAKE) --no-print-directory build-asan build-fuzz
+	@tools/run-tests.sh
+
+bench: build
+	@tools/run-bench.sh
+
+clean:
+	rm -rf build

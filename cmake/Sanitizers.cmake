@@ -1,0 +1,16 @@
+if(TESSALINE_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# tessaline_fuzz_target(name source...): a libFuzzer executable, built with clang
+# in the fuzz preset only.
+function(tessaline_fuzz_target name)
+  if(TESSALINE_FUZZ)
+    add_executable(${name} ${ARGN})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_libraries(${name} PRIVATE ${TESSALINE_FUZZ_LINK})
+    set_property(GLOBAL APPEND PROPERTY TESSALINE_FUZZ_TARGETS ${name})
+  endif()
+endfunction()

@@ -1,0 +1,46 @@
+// tessaline-cli: the engine's driver for tests, benchmarks and the shell.
+//
+//   tessaline-cli version
+//   tessaline-cli parity CORPUS.jsonl   one answer line per corpus line
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <string_view>
+
+#include "engine/parity/parity.h"
+#include "engine/version.h"
+
+namespace {
+
+int usage() {
+  std::cerr << "usage: tessaline-cli version\n"
+               "       tessaline-cli parity CORPUS.jsonl\n";
+  return 2;
+}
+
+int runParity(const char* path) {
+  std::ifstream in(path);
+  if (!in) {
+    std::cerr << "tessaline-cli: cannot read " << path << "\n";
+    return 1;
+  }
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    std::cout << engine::parity::evaluateCase(line) << "\n";
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return usage();
+  const std::string_view command = argv[1];
+  if (command == "version") {
+    std::cout << engine::engineVersion() << "\n";
+    return 0;
+  }
+  if (command == "parity" && argc == 3) return runParity(argv[2]);
+  return usage();
+}

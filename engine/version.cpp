@@ -1,0 +1,7 @@
+#include "engine/version.h"
+
+namespace engine {
+
+std::string engineVersion() { return TESSALINE_VERSION; }
+
+}  // namespace engine

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need on a Debian 12 machine, and
+# nothing twice: Debian packages that are missing, then the page's npm
+# packages when the lock file changed since the last install.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  # native toolchain and C++ libraries
+  g++ cmake ninja-build pkg-config clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  nlohmann-json3-dev libboost-dev libstb-dev libgeos-dev
+  libwebkit2gtk-4.1-dev libgtk-3-dev libssl-dev zlib1g-dev libbrotli-dev brotli
+  libspdlog-dev uuid-dev libsecret-1-dev libfontconfig-dev libfreetype-dev libcurl4-openssl-dev
+  # the engine as WebAssembly, and the page
+  emscripten node-acorn nodejs
+  # running the application in tests
+  xvfb xauth webkit2gtk-driver dbus dbus-x11 at-spi2-core
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "deps: installing ${missing[*]}"
+  sudo_cmd=()
+  [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+stamp=web/node_modules/.tessaline-lock
+if [[ ! -f "$stamp" ]] || ! cmp -s web/package-lock.json "$stamp"; then
+  echo "deps: npm ci in web/"
+  (cd web && npm ci --no-audit --no-fund --loglevel=error)
+  cp web/package-lock.json "$stamp"
+fi

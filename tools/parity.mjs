@@ -1,0 +1,78 @@
+// Native/WebAssembly parity: runs every corpus file through the native CLI
+// and through the WebAssembly engine and requires identical answer lines.
+//
+//   node tools/parity.mjs NATIVE_CLI ENGINE_MJS CORPUS_DIR [--junit FILE]
+//
+// Before comparing, it checks itself: a native answer with one double moved
+// by one ulp must be reported as a mismatch, or the harness is blind.
+import { execFileSync } from 'node:child_process';
+import { readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+const [cli, engineMjs, corpusDir, ...rest] = process.argv.slice(2);
+const junitIndex = rest.indexOf('--junit');
+const junitFile = junitIndex >= 0 ? rest[junitIndex + 1] : null;
+
+const { default: createEngine } = await import(pathToFileURL(engineMjs).href);
+const wasmBinary = readFileSync(engineMjs.replace(/\.mjs$/, '.wasm'));
+const engine = await createEngine({ wasmBinary });
+
+// Moves the first bit-pattern double of an answer line by one ulp.
+function perturbOneUlp(line) {
+  return line.replace(/"0x([0-9a-f]{16})"/, (_, hex) => {
+    const next = (BigInt('0x' + hex) ^ 1n).toString(16).padStart(16, '0');
+    return `"0x${next}"`;
+  });
+}
+
+function compare(nativeLines, wasmLines) {
+  const mismatches = [];
+  const n = Math.max(nativeLines.length, wasmLines.length);
+  for (let i = 0; i < n; i++) {
+    if (nativeLines[i] !== wasmLines[i]) mismatches.push(i);
+  }
+  return mismatches;
+}
+
+const results = [];
+let selfCheckDone = false;
+for (const file of readdirSync(corpusDir).filter((f) => f.endsWith('.jsonl')).sort()) {
+  const path = join(corpusDir, file);
+  const cases = readFileSync(path, 'utf8').split('\n').filter((l) => l.length > 0);
+  const nativeLines = execFileSync(cli, ['parity', path], { encoding: 'utf8', maxBuffer: 1 << 30 })
+    .split('\n')
+    .filter((l) => l.length > 0);
+  const wasmLines = cases.map((c) => engine.evaluateParityCase(c));
+
+  if (!selfCheckDone) {
+    const i = nativeLines.findIndex((l) => /"0x[0-9a-f]{16}"/.test(l));
+    if (i >= 0) {
+      const perturbed = nativeLines.slice();
+      perturbed[i] = perturbOneUlp(perturbed[i]);
+      if (compare(perturbed, wasmLines).length === 0) {
+        console.error('parity: self-check failed, a one-ulp change went unnoticed');
+        process.exit(1);
+      }
+      selfCheckDone = true;
+    }
+  }
+
+  const mismatches = compare(nativeLines, wasmLines);
+  for (const i of mismatches.slice(0, 5)) {
+    console.error(`parity: ${file} case ${i + 1} differs\n  case:   ${cases[i]}\n  native: ${nativeLines[i]}\n  wasm:   ${wasmLines[i]}`);
+  }
+  results.push({ file, cases: cases.length, failed: mismatches.length });
+}
+
+const failed = results.filter((r) => r.failed > 0).length;
+for (const r of results) console.log(`parity ${r.file}: ${r.cases} cases, ${r.failed} differ`);
+if (!selfCheckDone) console.log('parity: no double in the corpus yet, one-ulp self-check skipped');
+if (junitFile) {
+  const cases = results
+    .map((r) => `<testcase classname="parity" name="${r.file}">${r.failed ? `<failure message="${r.failed} cases differ"/>` : ''}</testcase>`)
+    .join('');
+  writeFileSync(junitFile, `<?xml version="1.0"?><testsuites><testsuite name="parity" tests="${results.length}" failures="${failed}">${cases}</testsuite></testsuites>\n`);
+}
+console.log(`parity: ${results.length - failed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);

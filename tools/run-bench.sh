@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Benchmarks: the native Google Benchmark driver, then the same corpus in
+# WebAssembly under Node; prints both and their ratio per case.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+mkdir -p build/bench
+if [[ -x build/native/engine/engine_bench ]]; then
+  build/native/engine/engine_bench --benchmark_format=json --benchmark_out=build/bench/native.json \
+    --benchmark_out_format=json --benchmark_min_time=0.2 | tail -n +1 >/dev/null
+fi
+node tools/wasm-bench.mjs build/wasm/engine/wasm/tessaline-engine.mjs build/bench/native.json

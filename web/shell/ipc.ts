@@ -1,0 +1,72 @@
+// The page's side of the native shell: commands, events and presence.
+//
+// Commands travel as `fetch` POSTs to ipc://localhost/<command>. The body is
+// the JSON text of the arguments, or raw bytes for the few commands that take
+// the request itself (those set their own headers). The shell answers
+//   - 2xx with the header `x-tessaline-raw: 1`: raw bytes (a Uint8Array here);
+//   - other 2xx: JSON text (an empty body is null);
+//   - any other status: the body is the command's error text, usually a short
+//     code such as "documents.io" that doubles as a translation key.
+// Events come from the shell as a window event "tessaline:event" whose detail
+// is {event, payload}; `listen` filters them by name.
+//
+//   const files = await invoke<string[]>('opened_files');
+//   const stop = listen<string[]>('open-files', (paths) => queue(paths));
+
+/** The scheme the shell serves the page from; it marks the page as running inside the shell. */
+export const APP_PROTOCOL = 'app:';
+export const IPC_ORIGIN = 'ipc://localhost';
+export const RAW_ANSWER_HEADER = 'x-tessaline-raw';
+export const SHELL_EVENT = 'tessaline:event';
+
+/** A command's failure: the message is the native side's error text, unchanged. */
+export class CommandError extends Error {
+  override readonly name = 'CommandError';
+  constructor(
+    readonly command: string,
+    readonly code: string,
+  ) {
+    super(code);
+  }
+}
+
+/** A request body that is sent as it stands instead of as JSON arguments. */
+export interface RawRequest {
+  readonly body: BodyInit;
+  readonly headers?: Record<string, string>;
+}
+
+function isRawRequest(value: unknown): value is RawRequest {
+  return typeof value === 'object' && value !== null && 'body' in value && !('length' in value);
+}
+
+/** Whether the page runs inside the native shell (and not in a plain browser). */
+export function shellPresent(): boolean {
+  return globalThis.location?.protocol === APP_PROTOCOL;
+}
+
+/**
+ * Calls a native command. Resolves with its JSON answer or its raw bytes;
+ * rejects with a CommandError carrying the native error text, or with the
+ * fetch failure when the shell cannot be reached at all.
+ */
+export async function invoke<T = unknown>(command: string, args: object | RawRequest = {}): Promise<T> {
+  const init: RequestInit = isRawRequest(args)
+    ? { method: 'POST', body: args.body, headers: args.headers ?? {} }
+    : { method: 'POST', body: JSON.stringify(args), headers: { 'Content-Type': 'application/json' } };
+  const response = await fetch(`${IPC_ORIGIN}/${command}`, init);
+  if (!response.ok) throw new CommandError(command, await response.text());
+  if (response.headers.get(RAW_ANSWER_HEADER)) return new Uint8Array(await response.arrayBuffer()) as T;
+  const text = await response.text();
+  return (text === '' ? null : JSON.parse(text)) as T;
+}
+
+/** Subscribes to one native event; answers the unsubscribe action. */
+export function listen<T = unknown>(event: string, handler: (payload: T) => void): () => void {
+  const onEvent = (e: Event) => {
+    const detail = (e as CustomEvent<{ event?: unknown; payload?: unknown }>).detail;
+    if (detail?.event === event) handler(detail.payload as T);
+  };
+  globalThis.addEventListener(SHELL_EVENT, onEvent);
+  return () => globalThis.removeEventListener(SHELL_EVENT, onEvent);
+}

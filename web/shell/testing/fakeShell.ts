@@ -40,7 +40,7 @@ export function installFakeShell(handlers: Record<string, Handler>, env: FakeEnv
     if (!handler) return new Response(`unknown command: ${command}`, { status: 404 });
     try {
       const answer = await handler(args);
-      if (answer instanceof Uint8Array) return new Response(answer, { headers: { [RAW_ANSWER_HEADER]: '1' } });
+      if (answer instanceof Uint8Array) return new Response(answer as Uint8Array<ArrayBuffer>, { headers: { [RAW_ANSWER_HEADER]: '1' } });
       return new Response(answer === undefined ? '' : JSON.stringify(answer));
     } catch (error) {
       return new Response(String(error instanceof Error ? error.message : error), { status: 500 });

@@ -2,10 +2,16 @@
 // machine-format writer, the renderer and the preview player.
 //
 // Coordinates are design millimetres (y down), as doubles.
+//
+// A plan is built with PlanBuilder (plan_builder.h), which keeps the
+// statistics and the owner ranges as it goes, and crosses to the page in the
+// packed form of plan_pack.h.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine::plan {
@@ -19,6 +25,11 @@ enum class Command : std::uint8_t {
   Stop = 4,
   End = 5,
 };
+
+// The command's name in plans and project JSON ("stitch", "colorChange", ...)
+// and back; nothing for an unknown name.
+std::string_view commandName(Command cmd);
+std::optional<Command> commandFromName(std::string_view name);
 
 struct Stitch {
   double x = 0;
@@ -51,11 +62,30 @@ struct PlanStats {
   double estMinutes = 0;
 };
 
+// A half-open range [start, end) of indices into the plan's stitches, all of
+// them "stitch" commands of one design object ("" for stitches of none).
+struct OwnerRange {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  std::string objectId;
+};
+
+// A non-fatal remark gathered while compiling.
+struct Notice {
+  std::string objectId;
+  std::string messageKey;
+};
+
 struct StitchPlan {
   std::vector<Stitch> stitches;
   std::vector<Thread> threadOrder;
   std::vector<StopHint> stopHints;
   PlanStats stats;
+  std::vector<Notice> notices;            // absent from the plan's JSON when empty
+  std::string positionCompensationJson;  // the record as JSON text; empty when compensation did not run
+  // Kept beside the plan, never written into its JSON: the page holds it in a
+  // side table keyed by the plan object.
+  std::vector<OwnerRange> owners;
 };
 
 }  // namespace engine::plan

@@ -23,23 +23,13 @@ const requiredLocales: LocaleCode[] = ['de', 'en'];
 // Modules of the first languages still being written; the list only shrinks.
 const modulesStillToWrite = new Set<string>([
   'editor',
-  'film',
   'fonts',
   'iconhelp',
-  'image-import',
-  'ith-spatial',
   'ith',
-  'joined-symmetry',
   'panels',
-  'position-compensation',
   'preview',
-  'quilt',
-  'redwork',
   'stitch',
-  'symmetry',
-  'text',
   'threads',
-  'worksheet',
 ]);
 const expectedModules = (locale: LocaleCode) =>
   Object.keys(keyList).filter((area) => !(requiredLocales.includes(locale) && modulesStillToWrite.has(area)));

@@ -1,0 +1,23 @@
+// German texts: limits and failures of the image import.
+export default {
+  'imageImport.readFailed': 'Das Bild konnte nicht gelesen werden.',
+  'imageImport.inputLimit': 'Die Bilddatei ist zu groß.',
+  'imageImport.dimensionsLimit': 'Das Bild hat zu viele Pixel. Verkleinern Sie es und versuchen Sie es erneut.',
+  'imageImport.decodeFailed': 'Dieses Bildformat wird nicht unterstützt oder die Datei ist beschädigt.',
+  'imageImport.writeFailed': 'Das Bild konnte nicht übernommen werden.',
+  'imageImport.pickerUnavailable': 'Die Bildauswahl ist auf diesem Gerät nicht verfügbar.',
+  'imageImport.transferFailed': 'Die Übertragung des Bildes ist fehlgeschlagen. Bitte versuchen Sie es erneut.',
+  'imageImport.targetHeight': 'Zielhöhe',
+  'imageImport.sizeAxis': 'Größe bezieht sich auf',
+  'imageImport.loadMemory': 'Für dieses Bild reicht der Speicher nicht. Wählen Sie ein kleineres Bild.',
+  'imageImport.memory': 'Für die Analyse reicht der Speicher nicht. Versuchen Sie es mit geringerer Auflösung.',
+  'imageImport.reduce': 'Auflösung verringern',
+  'imageImport.resolution': 'Auflösung',
+  'imageImport.backgroundLabel': 'Hintergrund',
+  'imageImport.noiseLabel': 'Störungen entfernen',
+  'imageImport.autoColorsLabel': 'Farben automatisch',
+  'imageImport.circlesLabel': 'Kreise',
+  'imageImport.angleLabel': 'Stichwinkel',
+  'imageImport.colorsPendingCompact': 'Farben nach der Analyse',
+  'imageImport.thresholdLabel': 'Schwelle',
+} satisfies Record<string, string>;

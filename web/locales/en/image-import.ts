@@ -1,0 +1,23 @@
+// English texts: limits and failures of the image import.
+export default {
+  'imageImport.readFailed': 'The picture could not be read.',
+  'imageImport.inputLimit': 'The picture file is too large.',
+  'imageImport.dimensionsLimit': 'The picture has too many pixels. Make it smaller and try again.',
+  'imageImport.decodeFailed': 'This picture format is not supported or the file is damaged.',
+  'imageImport.writeFailed': 'The picture could not be taken over.',
+  'imageImport.pickerUnavailable': 'Picture selection is not available on this device.',
+  'imageImport.transferFailed': 'The picture transfer failed. Please try again.',
+  'imageImport.targetHeight': 'Target height',
+  'imageImport.sizeAxis': 'Size applies to',
+  'imageImport.loadMemory': 'There is not enough memory for this picture. Choose a smaller picture.',
+  'imageImport.memory': 'There is not enough memory for the analysis. Try a lower resolution.',
+  'imageImport.reduce': 'Reduce resolution',
+  'imageImport.resolution': 'Resolution',
+  'imageImport.backgroundLabel': 'Background',
+  'imageImport.noiseLabel': 'Remove specks',
+  'imageImport.autoColorsLabel': 'Automatic colours',
+  'imageImport.circlesLabel': 'Circles',
+  'imageImport.angleLabel': 'Stitch angle',
+  'imageImport.colorsPendingCompact': 'Colours after analysis',
+  'imageImport.thresholdLabel': 'Threshold',
+} satisfies Record<string, string>;

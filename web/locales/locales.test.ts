@@ -22,12 +22,9 @@ const listedKeys = new Set(Object.values(keyList).flat());
 const requiredLocales: LocaleCode[] = ['de', 'en'];
 // Modules of the first languages still being written; the list only shrinks.
 const modulesStillToWrite = new Set<string>([
-  'editor',
   'fonts',
-  'iconhelp',
   'ith',
   'panels',
-  'preview',
   'stitch',
   'threads',
 ]);
@@ -80,6 +77,8 @@ const composedFamilies: { name: string; keys: string[] }[] = [
       'twoFactorExpired', 'twoFactorState', 'twoFactorUnavailable',
     ].map((reason) => `account.error.${reason}`),
   },
+  { name: 'hoop mount side', keys: ['left', 'right', 'both', 'inner'].map((side) => `editor.mount.${side}`) },
+  { name: 'density band', keys: ['low', 'medium', 'high'].map((band) => `preview.density.${band}`) },
   { name: 'appearance', keys: ['system', 'light', 'dark'].map((a) => `settings.appearance.${a}`) },
   {
     name: 'in-the-hoop kind',

@@ -22,11 +22,8 @@ const listedKeys = new Set(Object.values(keyList).flat());
 const requiredLocales: LocaleCode[] = ['de', 'en'];
 // Modules of the first languages still being written; the list only shrinks.
 const modulesStillToWrite = new Set<string>([
-  'fonts',
   'ith',
   'panels',
-  'stitch',
-  'threads',
 ]);
 const expectedModules = (locale: LocaleCode) =>
   Object.keys(keyList).filter((area) => !(requiredLocales.includes(locale) && modulesStillToWrite.has(area)));

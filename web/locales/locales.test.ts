@@ -22,7 +22,6 @@ const listedKeys = new Set(Object.values(keyList).flat());
 const requiredLocales: LocaleCode[] = ['de', 'en'];
 // Modules of the first languages still being written; the list only shrinks.
 const modulesStillToWrite = new Set<string>([
-  'ith',
   'panels',
 ]);
 const expectedModules = (locale: LocaleCode) =>

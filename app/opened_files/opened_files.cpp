@@ -1,0 +1,66 @@
+#include "app/opened_files/opened_files.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "app/known_paths/known_paths.h"
+
+namespace opened_files {
+namespace {
+
+struct Queue {
+  std::mutex mutex;
+  std::vector<std::string> paths;
+};
+
+Queue& queue() {
+  static Queue q;
+  return q;
+}
+
+// Every text ever handed over: read_opened_file may read these.
+known_paths::PathSet& handed_over() {
+  static known_paths::PathSet set;
+  return set;
+}
+
+}  // namespace
+
+std::vector<std::string> opened_paths(const std::vector<std::string>& arguments) {
+  std::vector<std::string> kept;
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument.starts_with("-")) continue;
+    if (known_paths::has_openable_extension(argument)) kept.push_back(argument);
+  }
+  return kept;
+}
+
+void hand_over_files(events::EventSink& events, const std::vector<std::string>& paths) {
+  if (paths.empty()) return;
+  {
+    Queue& q = queue();
+    std::lock_guard lock(q.mutex);
+    for (const std::string& path : paths) {
+      handed_over().insert(path);
+      if (std::ranges::find(q.paths, path) == q.paths.end()) q.paths.push_back(path);
+    }
+  }
+  events.emit("open-files", nlohmann::json(paths));
+}
+
+std::vector<std::string> take_opened_files() {
+  Queue& q = queue();
+  std::lock_guard lock(q.mutex);
+  return std::exchange(q.paths, {});
+}
+
+bool was_handed_over(const std::filesystem::path& path) { return handed_over().contains(path); }
+
+void register_commands(commands::Registry& registry) {
+  registry.add("opened_files", {}, [](const commands::Call&) -> commands::Reply {
+    return commands::Answer(nlohmann::json(take_opened_files()));
+  });
+}
+
+}  // namespace opened_files

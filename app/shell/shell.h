@@ -1,0 +1,91 @@
+// The desktop shell: one GtkApplication with the "main" window, its WebKit
+// view and context, the two URL schemes, events into the page, single
+// instance and the desktop's open requests.
+//
+// Single instance runs over GApplication on the session bus (standalone when
+// there is none): the first process is the primary; a later launch hands its
+// raw argument list to the primary (the second-launch handler) and ends. The
+// desktop's requests to open documents arrive as GApplication "open" (the
+// open-request handler, file paths only).
+//
+//   shell::Shell app(config, assets::embedded_assets(), {.automation = false});
+//   app.set_router(&router);
+//   app.set_handlers({.setup = ..., .second_launch = ..., .open_request = ...});
+//   return app.run(argc, argv);
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/assets/asset_server.h"
+#include "app/commands/router.h"
+#include "app/config/app_config.h"
+#include "app/events/events.h"
+
+namespace shell {
+
+struct ShellOptions {
+  // Driven by WebKitWebDriver: automation allowed on the context, the main
+  // view controlled by automation and handed to the session.
+  bool automation = false;
+};
+
+struct ShellHandlers {
+  // Once, on the main thread, after the main window exists: the process's
+  // own argument list.
+  std::function<void(const std::vector<std::string>& arguments)> setup;
+  // A second launch's argument list (its first entry is its program path).
+  std::function<void(const std::vector<std::string>& arguments)> second_launch;
+  // The file paths of one open request of the desktop.
+  std::function<void(const std::vector<std::string>& paths)> open_request;
+};
+
+class Shell final : public events::EventSink {
+ public:
+  Shell(const config::AppConfig& config, const assets::AssetTable& assets, ShellOptions options);
+  ~Shell() override;
+  Shell(const Shell&) = delete;
+  Shell& operator=(const Shell&) = delete;
+
+  void set_router(const commands::Router* router) { router_ = router; }
+  void set_handlers(ShellHandlers handlers) { handlers_ = std::move(handlers); }
+
+  // Runs the application until its last window closes; answers the exit status.
+  int run(int argc, char** argv);
+
+  // Events: to every view, from any thread.
+  void emit(std::string_view event, const nlohmann::json& payload) override;
+
+  // Un-minimises the "main" window and gives it the focus (main thread).
+  void present_main_window();
+
+ private:
+  static void on_startup(GApplication* app, gpointer self);
+  static void on_activate(GApplication* app, gpointer self);
+  static int on_command_line(GApplication* app, GApplicationCommandLine* line, gpointer self);
+  static void on_open(GApplication* app, GFile** files, int count, const char* hint, gpointer self);
+  static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session,
+                                    gpointer self);
+
+  void create_context();
+  void create_main_window();
+  std::string label_of(WebKitWebView* view) const;
+
+  const config::AppConfig& config_;
+  assets::AssetServer asset_server_;
+  ShellOptions options_;
+  ShellHandlers handlers_;
+  const commands::Router* router_ = nullptr;
+  std::vector<std::string> arguments_;
+
+  GtkApplication* app_ = nullptr;
+  WebKitWebContext* context_ = nullptr;
+  std::map<std::string, GtkWindow*> windows_;      // by label
+  std::map<std::string, WebKitWebView*> views_;    // by label
+};
+
+}  // namespace shell

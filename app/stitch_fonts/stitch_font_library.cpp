@@ -1,0 +1,109 @@
+#include "app/stitch_fonts/stitch_font_library.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <uuid/uuid.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "app/platform/folders.h"
+#include "app/util/utf8.h"
+
+namespace stitch_fonts {
+namespace {
+
+namespace fs = std::filesystem;
+using commands::fail;
+
+std::string random_uuid() {
+  uuid_t id;
+  uuid_generate_random(id);
+  char text[37];
+  uuid_unparse_lower(id, text);
+  return text;
+}
+
+bool write_all(int fd, const std::string& text) {
+  const char* p = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+commands::Result<fs::path> location() {
+  auto data = platform::folders().data();
+  if (!data) return fail("font-storage-unavailable", data.error().detail);
+  fs::path folder = *data / "stitch-fonts";
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) return fail("font-storage-unavailable", ec.message());
+  return folder / "catalog-v1.json";
+}
+
+commands::Result<std::string> read_library() {
+  auto file = location();
+  if (!file) return file.error();
+  std::error_code ec;
+  (void)fs::status(*file, ec);
+  if (ec) return std::string("[]");
+  std::uintmax_t size = fs::file_size(*file, ec);
+  if (ec) return fail("font-storage-read", ec.message());
+  if (size > kMaxCatalogBytes) return fail("font-storage-limit");
+  std::ifstream in(*file, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad() || !in.eof() || !util::valid_utf8(text)) return fail("font-storage-read");
+  return text;
+}
+
+commands::Result<engine::Ok> write_library(const std::string& json) {
+  if (json.size() > kMaxCatalogBytes) return fail("font-storage-limit");
+  auto parsed = commands::Json::parse(json, nullptr, false);
+  if (parsed.is_discarded() || !parsed.is_array() || parsed.size() > kMaxCatalogEntries)
+    return fail("font-storage-invalid");
+  auto file = location();
+  if (!file) return file.error();
+  fs::path temp = file->parent_path() / ("catalog-" + random_uuid() + ".tmp");
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return fail("font-storage-write", std::strerror(errno));
+  bool written = write_all(fd, json) && ::fsync(fd) == 0;
+  written = ::close(fd) == 0 && written;
+  std::error_code ec;
+  if (!written) {
+    fs::remove(temp, ec);
+    return fail("font-storage-write");
+  }
+  fs::rename(temp, *file, ec);
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    return fail("font-storage-publish", ec.message());
+  }
+  return engine::Ok{};
+}
+
+void register_commands(commands::Registry& registry) {
+  registry.add("stitch_font_library_read", {}, [](const commands::Call&) -> commands::Reply {
+    auto text = read_library();
+    if (!text) return text.error();
+    return commands::Answer(commands::Json(std::move(*text)));
+  });
+  registry.add("stitch_font_library_write", {"json"},
+               [](const commands::Call&, std::string json) -> commands::Reply {
+                 auto done = write_library(json);
+                 if (!done) return done.error();
+                 return commands::Answer(nullptr);
+               });
+}
+
+}  // namespace stitch_fonts

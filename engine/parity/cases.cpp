@@ -9,6 +9,14 @@ json versionCase(const json&) { return engineVersion(); }
 const std::vector<CaseKind>& caseKinds() {
   static const std::vector<CaseKind> kinds = {
       {"version", versionCase},
+      {"num.sin", numSinCase},
+      {"num.cos", numCosCase},
+      {"num.exp", numExpCase},
+      {"num.log", numLogCase},
+      {"num.atan2", numAtan2Case},
+      {"num.pow", numPowCase},
+      {"num.jsRound", numJsRoundCase},
+      {"num.numberToText", numNumberToTextCase},
   };
   return kinds;
 }

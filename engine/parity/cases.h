@@ -8,4 +8,14 @@ namespace engine::parity {
 
 json versionCase(const json& args);
 
+// The numeric floor (engine/geometry/numeric_parity.cpp).
+json numSinCase(const json& args);
+json numCosCase(const json& args);
+json numExpCase(const json& args);
+json numLogCase(const json& args);
+json numAtan2Case(const json& args);
+json numPowCase(const json& args);
+json numJsRoundCase(const json& args);
+json numNumberToTextCase(const json& args);
+
 }  // namespace engine::parity

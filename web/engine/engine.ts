@@ -10,6 +10,8 @@ import wasmUrl from '$engine-build/tessaline-engine.wasm?url';
 export interface EngineModule {
   engineVersion(): string;
   evaluateParityCase(line: string): string;
+  numberToText(value: number): string;
+  jsRound(value: number): number;
 }
 
 /** Compiles the engine's WebAssembly module from the page's assets. */

@@ -6,6 +6,10 @@ import { fileURLToPath } from 'node:url';
 import { beforeAll, describe, expect, it } from 'vitest';
 import { instantiateEngine, type EngineModule } from './engine';
 
+// The corpus takes about two seconds on an idle machine; a loaded CI runner
+// may take several times as long.
+const corpusTimeoutMs = 60_000;
+
 const wasmPath = fileURLToPath(new URL('../../build/wasm/engine/wasm/tessaline-engine.wasm', import.meta.url));
 
 // A small seeded generator (mulberry32), so that a failure can be replayed.
@@ -86,11 +90,11 @@ describe('numeric floor against JavaScript', () => {
     expect(corpus.length).toBeGreaterThan(50000);
     const differing = corpus.filter((x) => engine.numberToText(x) !== String(x));
     expect(differing.map((x) => `${String(x)} -> ${engine.numberToText(x)}`).slice(0, 10)).toEqual([]);
-  });
+  }, corpusTimeoutMs);
 
   it('jsRound rounds every number as Math.round', () => {
     const corpus = roundingCorpus();
     const differing = corpus.filter((x) => !Object.is(engine.jsRound(x), Math.round(x)));
     expect(differing.slice(0, 10)).toEqual([]);
-  });
+  }, corpusTimeoutMs);
 });

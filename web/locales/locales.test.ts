@@ -20,12 +20,6 @@ const nativeErrors: {
 
 const listedKeys = new Set(Object.values(keyList).flat());
 const requiredLocales: LocaleCode[] = ['de', 'en'];
-// Modules of the first languages still being written; the list only shrinks.
-const modulesStillToWrite = new Set<string>([
-  'panels',
-]);
-const expectedModules = (locale: LocaleCode) =>
-  Object.keys(keyList).filter((area) => !(requiredLocales.includes(locale) && modulesStillToWrite.has(area)));
 const presentLocales = localeCodes.filter(
   (code) => requiredLocales.includes(code) || Object.keys(moduleTables[code]).length > 0,
 );
@@ -75,6 +69,24 @@ const composedFamilies: { name: string; keys: string[] }[] = [
   },
   { name: 'hoop mount side', keys: ['left', 'right', 'both', 'inner'].map((side) => `editor.mount.${side}`) },
   { name: 'density band', keys: ['low', 'medium', 'high'].map((band) => `preview.density.${band}`) },
+  { name: 'satin style', keys: ['auto', 'centerline', 'contour'].map((style) => `satin.style.${style}`) },
+  { name: 'satin end cap', keys: ['none', 'auto', 'both', 'start', 'end'].map((cap) => `satin.cap.${cap}`) },
+  {
+    name: 'running stitch style',
+    keys: ['plain', 'bean', 'hand', 'cross', 'rope', 'chain'].map((style) => `param.runStyle.${style}`),
+  },
+  {
+    name: 'underlay',
+    keys: ['none', 'centerWalk', 'edgeRun', 'zigzag', 'centerZigzag', 'grid'].flatMap((u) => [
+      `underlay.${u}`,
+      `underlay.hint.${u}`,
+    ]),
+  },
+  { name: 'satin underlay', keys: ['zigzag', 'centerZigzag'].map((u) => `underlay.satinHint.${u}`) },
+  {
+    name: 'refused fill guide',
+    keys: ['round', 'branched', 'tooSmall', 'unstable'].map((reason) => `fillGuide.refuse.${reason}`),
+  },
   { name: 'appearance', keys: ['system', 'light', 'dark'].map((a) => `settings.appearance.${a}`) },
   {
     name: 'in-the-hoop kind',
@@ -172,20 +184,19 @@ describe('language tables', () => {
   });
 
   it.each(presentLocales)('%s has exactly the modules of the key list', (locale) => {
-    expect(Object.keys(moduleTables[locale]).sort()).toEqual(expectedModules(locale).sort());
+    expect(Object.keys(moduleTables[locale]).sort()).toEqual(Object.keys(keyList).sort());
   });
 
   it.each(presentLocales)('%s has exactly the keys of each module', (locale) => {
     const faults: string[] = [];
-    for (const area of expectedModules(locale)) {
-      const keys = keyList[area] ?? [];
+    for (const [area, keys] of Object.entries(keyList)) {
       const present = Object.keys(moduleTables[locale][area] ?? {});
       const expected = new Set(keys);
       for (const key of keys) if (!present.includes(key)) faults.push(`${area}: missing ${key}`);
       for (const key of present) if (!expected.has(key)) faults.push(`${area}: extra ${key}`);
     }
     expect(faults).toEqual([]);
-    if (modulesStillToWrite.size === 0) expect(Object.keys(translations[locale]).length).toBe(listedKeys.size);
+    expect(Object.keys(translations[locale]).length).toBe(listedKeys.size);
   });
 
   it.each(presentLocales)('%s keeps the placeholders of the English text', (locale) => {

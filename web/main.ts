@@ -1,9 +1,7 @@
-// The page's entry: loads the engine, then mounts the application frame.
-import { mount } from 'svelte';
-import App from './shell/App.svelte';
-import { loadEngine } from './engine/engine';
+// The page's entry: the shared style sheet and the start-up.
+import './shell/theme.css';
+import { startPage } from './shell/bootstrap';
 
-const target = document.getElementById('app');
-if (!target) throw new Error('missing #app element');
-const engine = await loadEngine();
-mount(App, { target, props: { engineVersion: engine.engineVersion() } });
+const root = document.getElementById('root');
+if (!root) throw new Error('missing #root element');
+startPage(root);

@@ -9,6 +9,8 @@ export default defineConfig({
   base: './',
   plugins: [svelte()],
   resolve: {
+    // Component tests mount Svelte in a DOM, which needs its browser build.
+    ...(process.env.VITEST && { conditions: ['browser'] }),
     alias: {
       // The engine's WebAssembly build (make build writes it there).
       '$engine-build': here('../build/wasm/engine/wasm'),

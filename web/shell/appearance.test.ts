@@ -1,0 +1,57 @@
+import { afterEach, beforeEach, expect, it, vi } from 'vitest';
+import { installFakeShell, type FakeShell } from './testing/fakeShell';
+import { MemoryStorage } from './testing/memoryStorage';
+
+let storage: MemoryStorage;
+let shell: FakeShell;
+let prefersDark = false;
+const mediaListeners = new Set<() => void>();
+const root = { dataset: {} as Record<string, string>, style: {} as Record<string, string> };
+
+beforeEach(() => {
+  vi.resetModules();
+  storage = new MemoryStorage();
+  shell = installFakeShell({ window_set_theme: () => null });
+  vi.stubGlobal('localStorage', storage);
+  vi.stubGlobal('document', { documentElement: root });
+  vi.stubGlobal('matchMedia', () => ({
+    get matches() {
+      return prefersDark;
+    },
+    addEventListener: (_: string, f: () => void) => mediaListeners.add(f),
+    removeEventListener: (_: string, f: () => void) => mediaListeners.delete(f),
+  }));
+});
+afterEach(() => vi.unstubAllGlobals());
+
+const sentThemes = () => shell.calls.filter((c) => c.command === 'window_set_theme').map((c) => c.args.theme);
+
+it.each([
+  ['light', 'light'],
+  ['dark', 'dark'],
+  ['sepia', 'system'],
+  [null, 'system'],
+])('reads the stored appearance %s as %s', async (stored, expected) => {
+  if (stored) storage.setItem('loomquill.appearance.v1', stored);
+  const { currentAppearance } = await import('./appearance');
+  expect(currentAppearance()).toBe(expected);
+});
+
+it('applies the palette and the window theme, following the system while set to system', async () => {
+  const { setAppearance, startAppearance } = await import('./appearance');
+  const stop = startAppearance();
+  expect([root.dataset.theme, root.style.colorScheme]).toEqual(['light', 'light']);
+  prefersDark = true;
+  for (const f of mediaListeners) f();
+  expect(root.dataset.theme).toBe('dark');
+  setAppearance('light');
+  expect(storage.getItem('loomquill.appearance.v1')).toBe('light');
+  expect(root.dataset.theme).toBe('light');
+  await vi.waitFor(() => expect(sentThemes().at(-1)).toBe('light'));
+  // The system flipping back changes nothing while the choice is explicit.
+  prefersDark = false;
+  for (const f of mediaListeners) f();
+  stop();
+  // The two system requests were overtaken before they went out: only the latest reaches the window.
+  expect(sentThemes()).toEqual(['light']);
+});

@@ -1,0 +1,65 @@
+// Start-up of the page: language, appearance, platform guards, the engine,
+// then the application (or, in the manual's window, the manual).
+//
+// The start-up screen shows from the first byte of the page (its markup is in
+// index.html) until the engine is compiled and instantiated and the view to
+// show has loaded; a failure on the way ends on the crash screen.
+
+import { mount } from 'svelte';
+import { loadEngine } from '../engine/engine';
+import { startAppearance } from './appearance';
+import type { LoadedView } from './loadedView';
+import Root from './Root.svelte';
+import { startTabletLanguageSync } from './tabletLanguage';
+import { installViewportGuard } from './viewportGuard';
+
+/** Performance marks and measures of the start-up, read by the start-up benchmark. */
+export const STARTUP_MARKS = {
+  engine: 'tessaline:engine',
+  interactive: 'tessaline:interactive',
+} as const;
+
+const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
+/** Two frames: the start-up screen has been painted before heavy work begins. */
+const twoFrames = async () => {
+  await nextFrame();
+  await nextFrame();
+};
+
+function timedEngineLoad() {
+  const start = performance.now();
+  return loadEngine().then((engine) => {
+    performance.measure(STARTUP_MARKS.engine, { start, end: performance.now() });
+    return engine;
+  });
+}
+
+/** The manual's view, once the manual's chunk exists; until then the manual mode shows an empty frame. */
+const manualChunks = import.meta.glob<{ default: LoadedView['component'] }>('../manual/HelpView.svelte');
+
+async function loadManual(): Promise<LoadedView> {
+  const load = manualChunks['../manual/HelpView.svelte'];
+  if (!load) throw new Error('the manual is not part of this build');
+  return { component: (await load()).default, props: {} };
+}
+
+export function startPage(target: HTMLElement): void {
+  const helpMode = new URLSearchParams(globalThis.location.search).has('help');
+  // The engine loads while the first frames paint; only the manual's window does without it.
+  const engine = helpMode ? null : timedEngineLoad();
+  const languageSynced = startTabletLanguageSync();
+  startAppearance();
+  installViewportGuard();
+
+  const load = async (): Promise<LoadedView> => {
+    await Promise.all([twoFrames(), languageSynced]);
+    if (helpMode) return loadManual();
+    const [app, ready] = await Promise.all([import('./App.svelte'), engine!]);
+    requestAnimationFrame(() => performance.mark(STARTUP_MARKS.interactive));
+    return { component: app.default, props: { engineVersion: ready.engineVersion() } };
+  };
+
+  // The markup of the start-up screen in index.html gives way to the live one.
+  target.replaceChildren();
+  mount(Root, { target, props: { load } });
+}

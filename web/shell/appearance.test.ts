@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, expect, it, vi } from 'vitest';
+import { normalizeAppearance, setAppearance, startAppearance } from './appearance';
 import { installFakeShell, type FakeShell } from './testing/fakeShell';
 import { MemoryStorage } from './testing/memoryStorage';
 
@@ -9,7 +10,6 @@ const mediaListeners = new Set<() => void>();
 const root = { dataset: {} as Record<string, string>, style: {} as Record<string, string> };
 
 beforeEach(() => {
-  vi.resetModules();
   storage = new MemoryStorage();
   shell = installFakeShell({ window_set_theme: () => null });
   vi.stubGlobal('localStorage', storage);
@@ -26,19 +26,12 @@ afterEach(() => vi.unstubAllGlobals());
 
 const sentThemes = () => shell.calls.filter((c) => c.command === 'window_set_theme').map((c) => c.args.theme);
 
-it.each([
-  ['light', 'light'],
-  ['dark', 'dark'],
-  ['sepia', 'system'],
-  [null, 'system'],
-])('reads the stored appearance %s as %s', async (stored, expected) => {
-  if (stored) storage.setItem('loomquill.appearance.v1', stored);
-  const { currentAppearance } = await import('./appearance');
-  expect(currentAppearance()).toBe(expected);
+it('reads a stored appearance other than light and dark as system', () => {
+  expect(['light', 'dark', 'sepia', null].map(normalizeAppearance)).toEqual(['light', 'dark', 'system', 'system']);
 });
 
 it('applies the palette and the window theme, following the system while set to system', async () => {
-  const { setAppearance, startAppearance } = await import('./appearance');
+  setAppearance('system');
   const stop = startAppearance();
   expect([root.dataset.theme, root.style.colorScheme]).toEqual(['light', 'light']);
   prefersDark = true;

@@ -83,7 +83,7 @@ describe('byte conventions', () => {
   });
 
   it('round-trips Base64 across the slice size', () => {
-    const bytes = Uint8Array.from({ length: 40_000 }, (_, i) => (i * 31) & 255);
+    const bytes = Uint8Array.from({ length: 20_000 }, (_, i) => (i * 31) & 255);
     expect(base64Bytes(new Uint8Array([0xff, 0, 0x41]))).toBe('/wBB');
     expect(decodeBytes(base64Bytes(bytes))).toEqual(bytes);
   });

@@ -10,6 +10,7 @@ import { loadEngine } from '../engine/engine';
 import { startAppearance } from './appearance';
 import type { LoadedView } from './loadedView';
 import Root from './Root.svelte';
+import { isTouchPrimary } from './platform';
 import { startTabletLanguageSync } from './tabletLanguage';
 import { installViewportGuard } from './viewportGuard';
 
@@ -40,7 +41,7 @@ const manualChunks = import.meta.glob<{ default: LoadedView['component'] }>('../
 async function loadManual(): Promise<LoadedView> {
   const load = manualChunks['../manual/HelpView.svelte'];
   if (!load) throw new Error('the manual is not part of this build');
-  return { component: (await load()).default, props: {} };
+  return { component: (await load()).default, props: {}, frame: isTouchPrimary() ? 'app-shell touch-primary' : 'app-shell' };
 }
 
 export function startPage(target: HTMLElement): void {

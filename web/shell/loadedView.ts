@@ -4,4 +4,6 @@ import type { Component } from 'svelte';
 export interface LoadedView {
   readonly component: Component<any>;
   readonly props: Record<string, unknown>;
+  /** Classes of a frame element to show the view in (the manual has no application frame of its own). */
+  readonly frame?: string;
 }

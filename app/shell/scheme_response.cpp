@@ -2,6 +2,8 @@
 
 #include <libsoup/soup.h>
 
+#include "app/shell/paced_stream.h"
+
 namespace shell {
 namespace {
 
@@ -24,7 +26,10 @@ void finish_request(WebKitURISchemeRequest* request, int status, const std::stri
   // The body moves into the GBytes without a copy; the stream frees it.
   auto* owned = new std::vector<std::uint8_t>(std::move(body));
   GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(), free_vector, owned);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  // Large answers yield to redraws while WebKit reads them in small pieces.
+  constexpr gsize kPacedFrom = 1 << 20;
+  GInputStream* stream = g_bytes_get_size(bytes) >= kPacedFrom ? paced_stream_new(bytes)
+                                                               : g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(response, status, reason_of(status));

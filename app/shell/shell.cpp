@@ -168,6 +168,11 @@ void Shell::emit(std::string_view event, const nlohmann::json& payload) {
   });
 }
 
+GtkWindow* Shell::main_window() const {
+  auto it = windows_.find("main");
+  return it == windows_.end() ? nullptr : it->second;
+}
+
 void Shell::present_main_window() {
   auto it = windows_.find("main");
   if (it == windows_.end()) return;

@@ -62,6 +62,8 @@ class Shell final : public events::EventSink {
 
   // Un-minimises the "main" window and gives it the focus (main thread).
   void present_main_window();
+  // The "main" window, or nullptr before it exists (main thread).
+  GtkWindow* main_window() const;
 
  private:
   static void on_startup(GApplication* app, gpointer self);

@@ -15,6 +15,7 @@
 #include "app/config/app_config.h"
 #include "app/known_paths/known_paths.h"
 #include "app/opened_files/opened_files.h"
+#include "app/shell/dialogs_gtk.h"
 #include "app/shell/logging.h"
 #include "app/shell/shell.h"
 #include "app/util/work_queue.h"
@@ -83,6 +84,8 @@ int run(int argc, char** argv) {
 
   shell::Shell shell(config, assets::embedded_assets(), {.automation = automation});
   shell.set_router(&router);
+  shell::GtkDialogs dialogs([&shell] { return shell.main_window(); });
+  platform::install_dialogs(&dialogs);
   shell.set_handlers({
       .setup =
           [&](const std::vector<std::string>& arguments) {

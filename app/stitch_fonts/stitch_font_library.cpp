@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 #include "app/platform/folders.h"
 #include "app/util/utf8.h"
@@ -61,8 +60,9 @@ commands::Result<std::string> read_library() {
   if (ec) return fail("font-storage-read", ec.message());
   if (size > kMaxCatalogBytes) return fail("font-storage-limit");
   std::ifstream in(*file, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || !in.eof() || !util::valid_utf8(text)) return fail("font-storage-read");
+  std::string text(size, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(size));
+  if (!in || !util::valid_utf8(text)) return fail("font-storage-read");
   return text;
 }
 

@@ -1,0 +1,79 @@
+#include "app/shell/paced_stream.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace shell {
+namespace {
+
+struct PacedStream {
+  GInputStream parent;
+  GBytes* bytes;
+  gsize offset;
+};
+
+struct PacedStreamClass {
+  GInputStreamClass parent_class;
+};
+
+G_DEFINE_TYPE(PacedStream, paced_stream, G_TYPE_INPUT_STREAM)
+
+gssize paced_read(GInputStream* stream, void* buffer, gsize count, GCancellable*, GError**) {
+  auto* self = reinterpret_cast<PacedStream*>(stream);
+  gsize size = 0;
+  const auto* data = static_cast<const std::uint8_t*>(g_bytes_get_data(self->bytes, &size));
+  gsize n = std::min(count, size - self->offset);
+  std::memcpy(buffer, data + self->offset, n);
+  self->offset += n;
+  return static_cast<gssize>(n);
+}
+
+void paced_read_async(GInputStream* stream, void* buffer, gsize count, int, GCancellable* cancellable,
+                      GAsyncReadyCallback callback, gpointer user_data) {
+  GTask* task = g_task_new(stream, cancellable, callback, user_data);
+  // Returning within the call defers the callback to an idle source of the
+  // task's priority: below redraw and input.
+  g_task_set_priority(task, G_PRIORITY_DEFAULT_IDLE);
+  if (g_task_return_error_if_cancelled(task)) {
+    g_object_unref(task);
+    return;
+  }
+  g_task_return_int(task, paced_read(stream, buffer, count, nullptr, nullptr));
+  g_object_unref(task);
+}
+
+gssize paced_read_finish(GInputStream*, GAsyncResult* result, GError** error) {
+  return g_task_propagate_int(G_TASK(result), error);
+}
+
+gboolean paced_close(GInputStream*, GCancellable*, GError**) { return TRUE; }
+
+void paced_finalize(GObject* object) {
+  g_bytes_unref(reinterpret_cast<PacedStream*>(object)->bytes);
+  G_OBJECT_CLASS(paced_stream_parent_class)->finalize(object);
+}
+
+void paced_stream_class_init(PacedStreamClass* klass) {
+  G_OBJECT_CLASS(klass)->finalize = paced_finalize;
+  GInputStreamClass* input = G_INPUT_STREAM_CLASS(klass);
+  input->read_fn = paced_read;
+  input->read_async = paced_read_async;
+  input->read_finish = paced_read_finish;
+  input->close_fn = paced_close;
+}
+
+void paced_stream_init(PacedStream* self) {
+  self->bytes = nullptr;
+  self->offset = 0;
+}
+
+}  // namespace
+
+GInputStream* paced_stream_new(GBytes* bytes) {
+  auto* self = static_cast<PacedStream*>(g_object_new(paced_stream_get_type(), nullptr));
+  self->bytes = g_bytes_ref(bytes);
+  return G_INPUT_STREAM(self);
+}
+
+}  // namespace shell

@@ -1,0 +1,118 @@
+// Drives the real application through WebKitWebDriver: starts the driver,
+// opens a session that launches `tessaline --automation`, and calls commands
+// from inside the page the way the page's bridge does (fetch to the ipc
+// scheme), so every call crosses the same policy and scheme as the editor's.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { createRequire } from 'node:module';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+
+const here = dirname(fileURLToPath(import.meta.url));
+export const repo = resolve(here, '../..');
+export const app = join(repo, 'build/native/app/tessaline');
+const webRequire = createRequire(join(repo, 'web/package.json'));
+const { default: WebDriver } = await import(pathToFileURL(webRequire.resolve('webdriver')).href);
+
+function freePort() {
+  return new Promise((ok, fail) => {
+    const server = createServer();
+    server.once('error', fail);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => ok(port));
+    });
+  });
+}
+
+async function waitForDriver(port, deadline) {
+  while (Date.now() < deadline) {
+    try {
+      const r = await fetch(`http://127.0.0.1:${port}/status`);
+      if (r.ok) return;
+    } catch {}
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error('WebKitWebDriver did not start');
+}
+
+/** A home folder of its own, so a run never sees another run's data. */
+export function isolatedEnvironment() {
+  const home = mkdtempSync(join(tmpdir(), 'tessaline-e2e-'));
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_DATA_HOME: join(home, 'data'),
+    XDG_CACHE_HOME: join(home, 'cache'),
+    XDG_CONFIG_HOME: join(home, 'config'),
+    NO_AT_BRIDGE: '1',
+  };
+  return { home, env, remove: () => rmSync(home, { recursive: true, force: true }) };
+}
+
+/**
+ * Starts the application under WebKitWebDriver with `args` after --automation.
+ * Resolves with {client, invoke, script, close} once the page has loaded.
+ */
+export async function launch({ args = [], env }) {
+  const port = await freePort();
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'inherit', 'inherit'] });
+  await waitForDriver(port, Date.now() + 10_000);
+  const client = await WebDriver.newSession({
+    hostname: '127.0.0.1',
+    port,
+    path: '/',
+    logLevel: 'warn',
+    connectionRetryCount: 0,
+    capabilities: { 'webkitgtk:browserOptions': { binary: app, args: ['--automation', ...args] } },
+  });
+  await client.setTimeouts(undefined, undefined, 60_000);
+  const script = (body, ...values) => client.executeAsyncScript(body, values);
+  await waitForPage(script);
+  return {
+    client,
+    script,
+    invoke: (command, body, headers) => invoke(script, command, body, headers),
+    async close() {
+      try {
+        await client.deleteSession();
+      } finally {
+        driver.kill();
+      }
+    },
+  };
+}
+
+async function waitForPage(script) {
+  const deadline = Date.now() + 15_000;
+  while (Date.now() < deadline) {
+    const state = await script('arguments[arguments.length - 1](location.href + " " + document.readyState)');
+    if (state.startsWith('app://') && state.endsWith('complete')) return;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error('the page did not load');
+}
+
+/**
+ * Calls one command from the page. Answers {status, raw, body}: body is the
+ * parsed JSON, an array of byte values for raw answers, or the error text.
+ * `body` is sent as JSON text unless it is a string already.
+ */
+export function invoke(script, command, body = {}, headers = { 'Content-Type': 'application/json' }) {
+  return script(
+    `const [command, body, headers, done] = arguments;
+     fetch('ipc://localhost/' + command, { method: 'POST', body, headers })
+       .then(async (r) => {
+         const raw = r.headers.get('x-tessaline-raw') === '1';
+         if (raw) return done({ status: r.status, raw, body: Array.from(new Uint8Array(await r.arrayBuffer())) });
+         const text = await r.text();
+         done({ status: r.status, raw, body: r.ok && text !== '' ? JSON.parse(text) : text });
+       })
+       .catch((e) => done({ status: 0, raw: false, body: String(e) }));`,
+    command,
+    typeof body === 'string' ? body : JSON.stringify(body),
+    headers,
+  );
+}

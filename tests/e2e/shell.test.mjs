@@ -1,0 +1,121 @@
+// The shell end to end: the window and its page under the policy, commands
+// across the ipc scheme, files from the command line and from a second launch.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { mkdirSync, readdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { app, isolatedEnvironment, launch, repo } from './harness.mjs';
+
+const builtAssets = readdirSync(join(repo, 'build/web/assets'));
+const design = Uint8Array.from({ length: 768 }, (_, i) => i % 256);
+let session, isolated, designs;
+
+before(async () => {
+  isolated = isolatedEnvironment();
+  designs = join(isolated.home, 'designs');
+  mkdirSync(designs);
+  writeFileSync(join(designs, 'Rose.DST'), design);
+  writeFileSync(join(designs, 'notes.txt'), 'not a design');
+  session = await launch({
+    env: isolated.env,
+    args: [join(designs, 'Rose.DST'), join(designs, 'notes.txt'), '--open=x.kiv'],
+  });
+  // Record every event from the start, as the page's bridge would listen.
+  await session.script(
+    `window.__events = [];
+     addEventListener('tessaline:event', (e) => window.__events.push(e.detail));
+     arguments[0]();`,
+  );
+});
+
+after(async () => {
+  await session?.close().catch(() => {});
+  isolated?.remove();
+});
+
+test('the window opens and its page loads from the embedded table under the policy', async () => {
+  // The page's module scripts ran when the frame is mounted (after the engine loaded).
+  const page = await session.script(`const done = arguments[0], start = performance.now();
+    const poll = () => (document.getElementById('app')?.childElementCount ?? 0) > 0 || performance.now() - start > 20000
+      ? done({ width: innerWidth, height: innerHeight, origin: location.origin,
+               mounted: (document.getElementById('app')?.childElementCount ?? 0) > 0 })
+      : setTimeout(poll, 50);
+    poll();`);
+  assert.deepEqual(page, { width: 1400, height: 900, origin: 'app://localhost', mounted: true });
+
+  const policy = await session.script(
+    `fetch('/index.html').then((r) => arguments[0](r.headers.get('content-security-policy')))`,
+  );
+  const scriptSrc = policy.split(';').map((d) => d.trim()).find((d) => d.startsWith('script-src '));
+  const scripts = builtAssets.filter((name) => name.endsWith('.js'));
+  assert.equal(scriptSrc.match(/'sha256-[A-Za-z0-9+/=]+'/g).length, scripts.length);
+  assert.ok(scriptSrc.includes("'wasm-unsafe-eval'"));
+  assert.ok(!scriptSrc.includes('unsafe-inline'));
+
+  const inline = await session.script(`const done = arguments[0];
+    const violations = [];
+    document.addEventListener('securitypolicyviolation', (e) => violations.push(e.effectiveDirective));
+    const s = document.createElement('script');
+    s.textContent = 'window.__inlineRan = true';
+    document.head.append(s);
+    setTimeout(() => done({ ran: window.__inlineRan === true, violations }), 200);`);
+  assert.equal(inline.ran, false, 'a script outside the digests must not run');
+  assert.match(inline.violations.join(), /script-src/);
+
+  const wasm = builtAssets.find((name) => name.endsWith('.wasm'));
+  const compiled = await session.script(
+    `WebAssembly.compileStreaming(fetch(arguments[0]))
+       .then((m) => arguments[1](m instanceof WebAssembly.Module ? 'module' : String(m)))
+       .catch((e) => arguments[1]('refused: ' + e))`,
+    `/assets/${wasm}`,
+  );
+  assert.equal(compiled, 'module');
+});
+
+test('a file named on the command line reaches the page through opened_files', async () => {
+  const opened = await session.invoke('opened_files');
+  assert.deepEqual(opened, { status: 200, raw: false, body: [join(designs, 'Rose.DST')] });
+  const read = await session.invoke('read_opened_file', { path: join(designs, 'Rose.DST') });
+  assert.equal(read.status, 200);
+  assert.equal(read.raw, true);
+  assert.deepEqual(read.body, Array.from(design));
+  assert.deepEqual((await session.invoke('opened_files')).body, []);
+});
+
+test('commands answer JSON values, raw bytes and errors', async () => {
+  const catalogue = '[ {"id": "a"} ,\n 2 ]';
+  assert.deepEqual(await session.invoke('stitch_font_library_write', { json: catalogue }), {
+    status: 200, raw: false, body: null,
+  });
+  assert.deepEqual((await session.invoke('stitch_font_library_read')).body, catalogue);
+
+  const cases = [
+    ['a name outside the table', 'Opened_files', {}, 404, /Opened_files/],
+    ['a missing argument', 'read_opened_file', {}, 400, /read_opened_file.*path/],
+    ['a mistyped argument', 'stitch_font_library_write', { json: 5 }, 400, /stitch_font_library_write.*json/],
+    ['a body error', 'stitch_font_library_write', { json: '{}' }, 400, /^font-storage-invalid$/],
+    ['an unchosen path', 'read_opened_file', { path: join(designs, 'notes.txt') }, 400, /^path was not chosen in this session$/],
+    ['a command without its body yet', 'list_system_fonts', {}, 400, /^unavailable$/],
+  ];
+  for (const [name, command, args, status, text] of cases) {
+    const answer = await session.invoke(command, args);
+    assert.equal(answer.status, status, name);
+    assert.match(answer.body, text, name);
+  }
+});
+
+test('a second launch hands its file to the running instance', async () => {
+  const second = join(designs, 'second.dst');
+  writeFileSync(second, 'second');
+  const launched = spawnSync(app, [second, '--ignored.kiv'], { env: isolated.env, timeout: 15_000 });
+  assert.equal(launched.status, 0, String(launched.stderr));
+
+  const events = await session.script(`const done = arguments[0];
+    const poll = () => window.__events.some((e) => e.event === 'open-files')
+      ? done(window.__events) : setTimeout(poll, 50);
+    poll();`);
+  assert.deepEqual(events.filter((e) => e.event === 'open-files').map((e) => e.payload), [[second]]);
+  assert.deepEqual((await session.invoke('opened_files')).body, [second]);
+  assert.deepEqual((await session.invoke('read_opened_file', { path: second })).body, Array.from(Buffer.from('second')));
+});

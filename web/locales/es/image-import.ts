@@ -1,0 +1,23 @@
+// Spanish texts: limits and failures of the image import.
+export default {
+  'imageImport.readFailed': 'No se pudo leer la imagen.',
+  'imageImport.inputLimit': 'El archivo de imagen es demasiado grande.',
+  'imageImport.dimensionsLimit': 'La imagen tiene demasiados píxeles. Redúzcala y vuelva a intentarlo.',
+  'imageImport.decodeFailed': 'Este formato de imagen no es compatible o el archivo está dañado.',
+  'imageImport.writeFailed': 'No se pudo incorporar la imagen.',
+  'imageImport.pickerUnavailable': 'La selección de imágenes no está disponible en este dispositivo.',
+  'imageImport.transferFailed': 'La transferencia de la imagen falló. Vuelva a intentarlo.',
+  'imageImport.targetHeight': 'Alto final',
+  'imageImport.sizeAxis': 'El tamaño se aplica a',
+  'imageImport.loadMemory': 'No hay memoria suficiente para esta imagen. Elija una imagen más pequeña.',
+  'imageImport.memory': 'No hay memoria suficiente para el análisis. Pruebe con una resolución menor.',
+  'imageImport.reduce': 'Reducir la resolución',
+  'imageImport.resolution': 'Resolución',
+  'imageImport.backgroundLabel': 'Fondo',
+  'imageImport.noiseLabel': 'Quitar motas',
+  'imageImport.autoColorsLabel': 'Colores automáticos',
+  'imageImport.circlesLabel': 'Círculos',
+  'imageImport.angleLabel': 'Ángulo de puntada',
+  'imageImport.colorsPendingCompact': 'Colores tras el análisis',
+  'imageImport.thresholdLabel': 'Umbral',
+} satisfies Record<string, string>;

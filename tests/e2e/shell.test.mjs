@@ -2,7 +2,7 @@
 // across the ipc scheme, files from the command line and from a second launch.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, readdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { app, isolatedEnvironment, launch, repo } from './harness.mjs';
@@ -35,14 +35,15 @@ after(async () => {
 });
 
 test('the window opens and its page loads from the embedded table under the policy', async () => {
-  // The page's module scripts ran when the frame is mounted (after the engine loaded).
-  const page = await session.script(`const done = arguments[0], start = performance.now();
-    const poll = () => (document.getElementById('app')?.childElementCount ?? 0) > 0 || performance.now() - start > 20000
-      ? done({ width: innerWidth, height: innerHeight, origin: location.origin,
-               mounted: (document.getElementById('app')?.childElementCount ?? 0) > 0 })
+  // The page's scripts ran when the body no longer is the one index.html holds.
+  const servedBody = readFileSync(join(repo, 'build/web/index.html'), 'utf8').match(/<body>([\s\S]*)<\/body>/)[1];
+  const page = await session.script(`const [served, done] = arguments, start = performance.now();
+    const changed = () => document.body.innerHTML.replace(/\\s+/g, '') !== served.replace(/\\s+/g, '');
+    const poll = () => changed() || performance.now() - start > 20000
+      ? done({ width: innerWidth, height: innerHeight, origin: location.origin, scriptsRan: changed() })
       : setTimeout(poll, 50);
-    poll();`);
-  assert.deepEqual(page, { width: 1400, height: 900, origin: 'app://localhost', mounted: true });
+    poll();`, servedBody);
+  assert.deepEqual(page, { width: 1400, height: 900, origin: 'app://localhost', scriptsRan: true });
 
   const policy = await session.script(
     `fetch('/index.html').then((r) => arguments[0](r.headers.get('content-security-policy')))`,

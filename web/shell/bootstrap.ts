@@ -44,6 +44,21 @@ async function loadManual(): Promise<LoadedView> {
   return { component: (await load()).default, props: {}, frame: isTouchPrimary() ? 'app-shell touch-primary' : 'app-shell' };
 }
 
+/**
+ * A fault-injection point for the end-to-end tests: with this key set in the
+ * tab's session storage, start-up fails as a broken update would, so the test
+ * can watch the crash screen take over. Nothing else ever sets it.
+ */
+export const STARTUP_FAULT_KEY = 'tessaline.fault.startup';
+
+function injectedStartupFault(): Error | null {
+  try {
+    return globalThis.sessionStorage?.getItem(STARTUP_FAULT_KEY) ? new Error('start-up fault injected') : null;
+  } catch {
+    return null;
+  }
+}
+
 export function startPage(target: HTMLElement): void {
   const helpMode = new URLSearchParams(globalThis.location.search).has('help');
   // The engine loads while the first frames paint; only the manual's window does without it.
@@ -54,6 +69,8 @@ export function startPage(target: HTMLElement): void {
 
   const load = async (): Promise<LoadedView> => {
     await Promise.all([twoFrames(), languageSynced]);
+    const fault = injectedStartupFault();
+    if (fault) throw fault;
     if (helpMode) return loadManual();
     const [app, ready] = await Promise.all([import('./App.svelte'), engine!]);
     requestAnimationFrame(() => performance.mark(STARTUP_MARKS.interactive));

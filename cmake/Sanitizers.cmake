@@ -14,3 +14,10 @@ function(tessaline_fuzz_target name)
     set_property(GLOBAL APPEND PROPERTY TESSALINE_FUZZ_TARGETS ${name})
   endif()
 endfunction()
+
+# In the fuzz build every library is instrumented for coverage, so libFuzzer
+# is guided through the readers that live in the engine library.
+if(TESSALINE_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()

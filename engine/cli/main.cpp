@@ -2,11 +2,14 @@
 //
 //   tessaline-cli version
 //   tessaline-cli parity CORPUS.jsonl   one answer line per corpus line
+//   tessaline-cli convert IN OUT        machine files (machine_file_commands.h)
+//   tessaline-cli info FILE
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <string_view>
 
+#include "engine/cli/machine_file_commands.h"
 #include "engine/parity/parity.h"
 #include "engine/version.h"
 
@@ -14,7 +17,9 @@ namespace {
 
 int usage() {
   std::cerr << "usage: tessaline-cli version\n"
-               "       tessaline-cli parity CORPUS.jsonl\n";
+               "       tessaline-cli parity CORPUS.jsonl\n"
+               "       tessaline-cli convert IN OUT\n"
+               "       tessaline-cli info FILE\n";
   return 2;
 }
 
@@ -42,5 +47,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command == "parity" && argc == 3) return runParity(argv[2]);
+  if (command == "convert" && argc == 4) return engine::cli::runConvert(argv[2], argv[3]);
+  if (command == "info" && argc == 3) return engine::cli::runInfo(argv[2]);
   return usage();
 }

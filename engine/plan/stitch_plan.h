@@ -37,11 +37,19 @@ struct Stitch {
   Command cmd = Command::Stitch;
 };
 
+// The catalogue thread behind a palette colour, when the palette names one.
+struct ThreadRef {
+  std::string manufacturer;
+  std::string series;
+  std::string code;
+};
+
 // A thread of the plan's thread order (a palette entry as the plan keeps it).
 struct Thread {
   std::string id;
   std::string hex;   // "#rrggbb"
   std::string name;
+  std::optional<ThreadRef> thread;
 };
 
 struct StopHint {

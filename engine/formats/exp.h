@@ -1,0 +1,28 @@
+// EXP: headerless records of two bytes (a stitch) or four bytes (a control
+// code and its move), with no end marker. Colours travel in the INF
+// companion (inf.h) and a picture in the BMP companion (bmp.h).
+//
+//   Bytes file = writeExp(plan);
+//   std::vector<MachineRecord> back = readExp(file);
+//
+// Limits: 127 units per axis and record for stitches and jumps; a stop is
+// written as a colour change (the format has no stop).
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "engine/formats/byte_io.h"
+#include "engine/formats/machine_records.h"
+
+namespace engine::formats {
+
+inline constexpr MoveLimits kExpLimits{127, 127};
+
+Bytes writeExp(const plan::StitchPlan& plan);
+
+// Reads records while two bytes remain; an unknown control code is skipped
+// with its two data bytes.
+std::vector<MachineRecord> readExp(std::span<const std::uint8_t> bytes);
+
+}  // namespace engine::formats

@@ -1,0 +1,7 @@
+// libFuzzer target: the TAP reader on arbitrary bytes.
+#include "engine/formats/reader_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  engine::formats::fuzzMachineFile("tap", data, size);
+  return 0;
+}

@@ -1,0 +1,48 @@
+// Text as the machine formats store it: UTF-8 with NUL characters made
+// spaces, cut on character boundaries, and decoding of stored strings that
+// may be UTF-8 or one byte per character.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace engine::formats {
+
+// The text with every NUL character replaced by a space.
+std::string nulsToSpaces(std::string_view text);
+
+// The longest prefix of UTF-8 text of at most maxBytes bytes that does not
+// end inside a character.
+std::string_view cutUtf8(std::string_view text, std::size_t maxBytes);
+
+// True when bytes are well-formed UTF-8 (no overlong forms, no surrogates).
+bool isUtf8(std::span<const std::uint8_t> bytes);
+
+// Stored bytes as UTF-8 text: the bytes themselves when they are UTF-8,
+// else one character per byte (ISO 8859-1).
+std::string decodeUtf8OrLatin1(std::span<const std::uint8_t> bytes);
+
+// Calls fn(codePoint) for each character of UTF-8 text; a malformed byte is
+// passed as U+FFFD.
+template <typename Fn>
+void forEachCodePoint(std::string_view text, Fn fn);
+
+// The number of bytes of the UTF-8 sequence starting at s[i] and its code
+// point (U+FFFD with length 1 when malformed).
+std::pair<char32_t, std::size_t> decodeUtf8At(std::string_view s, std::size_t i);
+
+template <typename Fn>
+void forEachCodePoint(std::string_view text, Fn fn) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto [cp, length] = decodeUtf8At(text, i);
+    fn(cp);
+    i += length;
+  }
+}
+
+// UTF-8 text as UTF-16 code units, big-endian bytes.
+std::string utf16be(std::string_view text);
+
+}  // namespace engine::formats

@@ -27,7 +27,7 @@ build-asan:
 
 build-fuzz:
 	@cmake --preset fuzz >/dev/null
-	@cmake --build --preset fuzz
+	@cmake --build --preset fuzz --target fuzz_targets
 
 run: build
 	@tools/run.sh

@@ -1,0 +1,23 @@
+// French texts: limits and failures of the image import.
+export default {
+  'imageImport.readFailed': 'L’image n’a pas pu être lue.',
+  'imageImport.inputLimit': 'Le fichier image est trop volumineux.',
+  'imageImport.dimensionsLimit': 'L’image compte trop de pixels. Réduisez-la et réessayez.',
+  'imageImport.decodeFailed': 'Ce format d’image n’est pas pris en charge ou le fichier est endommagé.',
+  'imageImport.writeFailed': 'L’image n’a pas pu être reprise.',
+  'imageImport.pickerUnavailable': 'La sélection d’images n’est pas disponible sur cet appareil.',
+  'imageImport.transferFailed': 'Le transfert de l’image a échoué. Veuillez réessayer.',
+  'imageImport.targetHeight': 'Hauteur finale',
+  'imageImport.sizeAxis': 'La taille s’applique à',
+  'imageImport.loadMemory': 'La mémoire est insuffisante pour cette image. Choisissez une image plus petite.',
+  'imageImport.memory': 'La mémoire est insuffisante pour l’analyse. Essayez une résolution plus faible.',
+  'imageImport.reduce': 'Réduire la résolution',
+  'imageImport.resolution': 'Résolution',
+  'imageImport.backgroundLabel': 'Arrière-plan',
+  'imageImport.noiseLabel': 'Retirer les petites taches',
+  'imageImport.autoColorsLabel': 'Couleurs automatiques',
+  'imageImport.circlesLabel': 'Cercles',
+  'imageImport.angleLabel': 'Angle de point',
+  'imageImport.colorsPendingCompact': 'Couleurs après l’analyse',
+  'imageImport.thresholdLabel': 'Seuil',
+} satisfies Record<string, string>;

@@ -1,0 +1,23 @@
+// Polish texts: limits and failures of the image import.
+export default {
+  'imageImport.readFailed': 'Nie udało się odczytać obrazu.',
+  'imageImport.inputLimit': 'Plik obrazu jest za duży.',
+  'imageImport.dimensionsLimit': 'Obraz ma za dużo pikseli. Zmniejsz go i spróbuj ponownie.',
+  'imageImport.decodeFailed': 'Ten format obrazu nie jest obsługiwany lub plik jest uszkodzony.',
+  'imageImport.writeFailed': 'Nie udało się przejąć obrazu.',
+  'imageImport.pickerUnavailable': 'Wybór obrazów nie jest dostępny na tym urządzeniu.',
+  'imageImport.transferFailed': 'Przesłanie obrazu nie powiodło się. Spróbuj ponownie.',
+  'imageImport.targetHeight': 'Wysokość docelowa',
+  'imageImport.sizeAxis': 'Rozmiar dotyczy',
+  'imageImport.loadMemory': 'Za mało pamięci na ten obraz. Wybierz mniejszy obraz.',
+  'imageImport.memory': 'Za mało pamięci na analizę. Spróbuj niższej rozdzielczości.',
+  'imageImport.reduce': 'Zmniejsz rozdzielczość',
+  'imageImport.resolution': 'Rozdzielczość',
+  'imageImport.backgroundLabel': 'Tło',
+  'imageImport.noiseLabel': 'Usuń plamki',
+  'imageImport.autoColorsLabel': 'Kolory automatyczne',
+  'imageImport.circlesLabel': 'Okręgi',
+  'imageImport.angleLabel': 'Kąt ściegu',
+  'imageImport.colorsPendingCompact': 'Kolory po analizie',
+  'imageImport.thresholdLabel': 'Próg',
+} satisfies Record<string, string>;

@@ -48,6 +48,10 @@ export function isolatedEnvironment() {
     XDG_CACHE_HOME: join(home, 'cache'),
     XDG_CONFIG_HOME: join(home, 'config'),
     NO_AT_BRIDGE: '1',
+    // Under Xvfb, with no GPU, WebKit's DMA-BUF renderer never presents a
+    // frame: animation frames never fire and the page never gets past its
+    // start-up screen. The shared-memory renderer works there.
+    WEBKIT_DISABLE_DMABUF_RENDERER: '1',
   };
   return { home, env, remove: () => rmSync(home, { recursive: true, force: true }) };
 }

@@ -83,9 +83,10 @@ describe('byte conventions', () => {
   });
 
   it('round-trips Base64 across the slice size', () => {
-    const bytes = Uint8Array.from({ length: 20_000 }, (_, i) => (i * 31) & 255);
+    const bytes = Uint8Array.from({ length: 16_384 + 3 }, (_, i) => (i * 31) & 255);
     expect(base64Bytes(new Uint8Array([0xff, 0, 0x41]))).toBe('/wBB');
-    expect(decodeBytes(base64Bytes(bytes))).toEqual(bytes);
+    // Compared as buffers: an element-wise deep comparison is slow on a loaded machine.
+    expect(Buffer.from(decodeBytes(base64Bytes(bytes))).equals(Buffer.from(bytes))).toBe(true);
   });
 });
 

@@ -15,7 +15,7 @@ import { startTabletLanguageSync } from './tabletLanguage';
 import { installViewportGuard } from './viewportGuard';
 
 /** Performance marks and measures of the start-up, read by the start-up benchmark. */
-export const STARTUP_MARKS = {
+const STARTUP_MARKS = {
   engine: 'tessaline:engine',
   interactive: 'tessaline:interactive',
 } as const;
@@ -49,7 +49,7 @@ async function loadManual(): Promise<LoadedView> {
  * tab's session storage, start-up fails as a broken update would, so the test
  * can watch the crash screen take over. Nothing else ever sets it.
  */
-export const STARTUP_FAULT_KEY = 'tessaline.fault.startup';
+const STARTUP_FAULT_KEY = 'tessaline.fault.startup';
 
 function injectedStartupFault(): Error | null {
   try {

@@ -21,6 +21,7 @@ import {
   decodeBytes,
   packFiles,
   packSidecars,
+  toBytes,
   type NamedFile,
   type Sidecar,
 } from './bytes';
@@ -32,7 +33,6 @@ import { saveToTabletTarget, tabletCommand, tabletPlugin, writeTabletDocument } 
 export type { NamedFile, Sidecar } from './bytes';
 
 const onTabletDocument = (path: string) => isIPad() && path.startsWith(DOCUMENT_REFERENCE_PREFIX);
-const asBytes = (data: Uint8Array | string) => (typeof data === 'string' ? new TextEncoder().encode(data) : data);
 
 /** Runs `call` inside the shell; outside it, or when it fails, answers `fallback`. */
 async function orFallback<T>(fallback: T, call: () => Promise<T>): Promise<T> {
@@ -46,7 +46,7 @@ async function orFallback<T>(fallback: T, call: () => Promise<T>): Promise<T> {
 
 /** Exports one file (with its companions) through the save dialog; answers where it went, or null. */
 export async function exportFileNative(name: string, data: Uint8Array | string, sidecars: readonly Sidecar[] = []): Promise<string | null> {
-  const file: NamedFile = { name, data: asBytes(data), sidecars };
+  const file: NamedFile = { name, data: toBytes(data), sidecars };
   if (isIPad()) return (await saveToTabletTarget([file]))?.reference ?? null;
   if (isAndroid()) {
     if (sidecars.length > 0) return (await exportFilesNative([file])) === null ? null : name;

@@ -4,9 +4,14 @@
 // answer raw results as buffers (or, from some shells, number arrays). The
 // Android plugin takes and answers standard Base64 text.
 
+/** File data given as bytes or as text (written as UTF-8). */
+export function toBytes(data: Uint8Array | string): Uint8Array {
+  return typeof data === 'string' ? new TextEncoder().encode(data) : data;
+}
+
 /** Bytes as the JSON number array a command argument carries. */
-export function byteArgument(data: Uint8Array | string): number[] {
-  return Array.from(typeof data === 'string' ? new TextEncoder().encode(data) : data);
+export function byteArgument(data: Uint8Array): number[] {
+  return Array.from(data);
 }
 
 /** A raw answer as a byte array, whether it came as a buffer, a view or a number array. */

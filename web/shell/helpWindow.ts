@@ -2,8 +2,7 @@
 
 import { currentAppearance } from './appearance';
 import { translate } from './i18n';
-import { shellPresent } from './ipc';
-import { isTablet } from './platform';
+import { isShell, isTablet } from './platform';
 import { createWindow, focusWindow } from './windows';
 
 export const HELP_WINDOW = {
@@ -23,7 +22,7 @@ let opening: Promise<void> | null = null;
  * plain browser, on a tablet, or when the window cannot be created.
  */
 export function openHelpWindow(fallback: () => void): Promise<void> {
-  if (!shellPresent() || isTablet()) {
+  if (!isShell() || isTablet()) {
     fallback();
     return Promise.resolve();
   }

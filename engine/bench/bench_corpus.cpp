@@ -1,7 +1,15 @@
 #include "engine/bench/bench_corpus.h"
 
+#include <cmath>
+
+#include "engine/geometry/buffer.h"
+#include "engine/geometry/flatten.h"
+#include "engine/geometry/needle.h"
 #include "engine/geometry/number_text.h"
 #include "engine/geometry/numeric.h"
+#include "engine/geometry/offset.h"
+#include "engine/geometry/region.h"
+#include "engine/geometry/ring.h"
 #include "engine/parity/parity.h"
 
 namespace engine::bench {
@@ -38,6 +46,57 @@ void numberTexts() {
   keep(static_cast<double>(length));
 }
 
+// A wavy open sub-path of 10,000 cubic segments, flattened at 0.1 mm.
+void flattenCubics() {
+  static const model::Subpath sub = [] {
+    model::Subpath s;
+    for (int i = 0; i <= 10000; ++i) {
+      const double x = i * 2.0, y = (i % 2 ? 3.0 : -3.0);
+      s.anchors.push_back({{x, y}, geometry::Point{x - 0.8, -y}, geometry::Point{x + 0.8, -y}, true});
+    }
+    return s;
+  }();
+  keep(static_cast<double>(geometry::flattenSubpath(sub, 0.1).size()));
+}
+
+// 2,000 circles of 0.5 mm radius on a jittered 40 x 50 grid of 0.8 mm.
+void unionOfCircles() {
+  static const std::vector<geometry::Region> circles = [] {
+    std::vector<geometry::Region> list;
+    for (int i = 0; i < 2000; ++i) {
+      const double jx = num::sin(i * 12.9898) * 0.2, jy = num::cos(i * 78.233) * 0.2;
+      const geometry::Point c{(i % 40) * 0.8 + jx, (i / 40) * 0.8 + jy};
+      list.push_back({geometry::RegionPolygon{geometry::circleRing(c, 0.5), {}}});
+    }
+    return list;
+  }();
+  keep(geometry::regionArea(geometry::chunkedUnion(circles).value()));
+}
+
+// A 1 mm inset of a wavy ring of 2,000 vertices (about 40 mm across).
+void insetRing() {
+  static const geometry::Rings rings = [] {
+    geometry::Ring r;
+    for (int k = 0; k < 2000; ++k) {
+      const double a = 2 * 3.141592653589793 * k / 2000;
+      const double radius = 20 + 1.5 * num::sin(a * 23);
+      r.push_back({radius * num::cos(a), radius * num::sin(a)});
+    }
+    return geometry::Rings{r};
+  }();
+  keep(static_cast<double>(geometry::offsetRings(rings, {false}, -1).size()));
+}
+
+// 100 m of zig-zag line resampled at 2.5 mm.
+void resampleLine() {
+  static const std::vector<geometry::Point> line = [] {
+    std::vector<geometry::Point> pts;
+    for (int i = 0; i <= 10000; ++i) pts.push_back({i * 8.0, (i % 2) * 6.0});  // 10 mm per segment
+    return pts;
+  }();
+  keep(static_cast<double>(geometry::resample(line, 2.5).size()));
+}
+
 }  // namespace
 
 void keep(double value) { sink = sink + value; }
@@ -52,6 +111,10 @@ const std::vector<BenchCase>& benchCases() {
       {"numeric/atan2-1e5", [] { elementaryPairCalls<num::atan2>(-10, 10, -10, 10); }},
       {"numeric/pow-1e5", [] { elementaryPairCalls<num::pow>(1e-3, 10, -5, 5); }},
       {"numeric/number-to-text-1e4", numberTexts},
+      {"geometry/flatten-10000-cubics", flattenCubics},
+      {"geometry/union-2000-circles", unionOfCircles},
+      {"geometry/inset-1mm-2000-vertex-ring", insetRing},
+      {"geometry/resample-100m-line", resampleLine},
   };
   return cases;
 }

@@ -9,6 +9,12 @@ json versionCase(const json&) { return engineVersion(); }
 const std::vector<CaseKind>& caseKinds() {
   static const std::vector<CaseKind> kinds = {
       {"version", versionCase},
+      {"flattenPath", flattenPathCase},
+      {"regionBoolean", regionBooleanCase},
+      {"offsetRings", offsetRingsCase},
+      {"bufferShapes", bufferShapesCase},
+      {"resample", resampleCase},
+      {"runningLines", runningLinesCase},
       {"num.sin", numSinCase},
       {"num.cos", numCosCase},
       {"num.exp", numExpCase},

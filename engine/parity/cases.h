@@ -8,6 +8,16 @@ namespace engine::parity {
 
 json versionCase(const json& args);
 
+// engine/geometry/geometry_parity.cpp
+json flattenPathCase(const json& args);
+json regionBooleanCase(const json& args);
+json offsetRingsCase(const json& args);
+json bufferShapesCase(const json& args);
+json resampleCase(const json& args);
+
+// engine/stitch/running_parity.cpp
+json runningLinesCase(const json& args);
+
 // The numeric floor (engine/geometry/numeric_parity.cpp).
 json numSinCase(const json& args);
 json numCosCase(const json& args);

@@ -5,6 +5,7 @@
 // compiled module, so restarting a cancelled worker costs no compile.
 import createEngine from '$engine-build/tessaline-engine.mjs';
 import wasmUrl from '$engine-build/tessaline-engine.wasm?url';
+import type * as B from './binding-types';
 
 /** The functions the engine's binding exports, under their C++ names. */
 export interface EngineModule {
@@ -12,6 +13,18 @@ export interface EngineModule {
   evaluateParityCase(line: string): string;
   numberToText(value: number): string;
   jsRound(value: number): number;
+  flattenPath(path: Float64Array, tolerance: number): B.BindingPolylines | B.BindingError;
+  flattenSubpaths(path: Float64Array, tolerance: number): B.BindingSubpaths | B.BindingError;
+  pathBounds(path: Float64Array, tolerance: number): B.BindingBounds | B.BindingError;
+  pathToRings(path: Float64Array, tolerance: number): B.BindingRegion | B.BindingError;
+  regionBoolean(op: string, a: B.BindingRegion, b: B.BindingRegion): B.BindingRegion | B.BindingError;
+  ringsArea(region: B.BindingRegion): number | B.BindingError;
+  offsetRings(xy: Float64Array, offsets: Uint32Array, d: number): B.BindingPolylines | B.BindingError;
+  resamplePolyline(xy: Float64Array, spacing: number, closed: boolean): Float64Array;
+  polylineTangents(xy: Float64Array, closed: boolean): Float64Array;
+  pathDistance(a: Float64Array, b: Float64Array): B.BindingPathDistance | null | B.BindingError;
+  nearestOnPath(path: Float64Array, x: number, y: number): { x: number; y: number } | null | B.BindingError;
+  RingIndex: new (xy: Float64Array, offsets: Uint32Array) => B.BindingRingIndex;
 }
 
 /** Compiles the engine's WebAssembly module from the page's assets. */

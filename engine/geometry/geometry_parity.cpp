@@ -1,0 +1,113 @@
+// Parity cases of the geometry core: flattening, region booleans, offsets
+// and buffers, whose every double must agree between the two builds.
+#include "engine/geometry/buffer.h"
+#include "engine/geometry/flatten.h"
+#include "engine/geometry/needle.h"
+#include "engine/geometry/offset.h"
+#include "engine/geometry/region.h"
+#include "engine/geometry/ring.h"
+#include "engine/parity/cases.h"
+
+namespace engine::parity {
+
+namespace {
+
+using geometry::Point;
+using geometry::Ring;
+using geometry::Rings;
+
+json pointsBits(const std::vector<Point>& pts) {
+  json out = json::array();
+  for (const Point& p : pts) out.push_back(json::array({bits(p.x), bits(p.y)}));
+  return out;
+}
+
+json ringsBits(const Rings& rings) {
+  json out = json::array();
+  for (const Ring& r : rings) out.push_back(pointsBits(r));
+  return out;
+}
+
+json regionBits(const geometry::Region& region) {
+  json out = json::array();
+  for (const auto& p : region) {
+    Rings rings{p.outline};
+    rings.insert(rings.end(), p.holes.begin(), p.holes.end());
+    out.push_back(ringsBits(rings));
+  }
+  return out;
+}
+
+// [[x, y], ...] lists; non-numbers read as 0.
+Rings ringsFromJson(const json& j) {
+  Rings rings;
+  if (!j.is_array()) return rings;
+  for (const json& r : j) {
+    Ring ring;
+    if (!r.is_array()) continue;
+    for (const json& p : r) {
+      if (p.is_array() && p.size() == 2 && p[0].is_number() && p[1].is_number()) {
+        ring.push_back({p[0].get<double>(), p[1].get<double>()});
+      }
+    }
+    rings.push_back(std::move(ring));
+  }
+  return rings;
+}
+
+double numberArg(const json& args, const char* key, double fallback) {
+  return args.contains(key) && args[key].is_number() ? args[key].get<double>() : fallback;
+}
+
+json errorOf(const Error& e) { return {{"error", e.code}}; }
+
+}  // namespace
+
+json flattenPathCase(const json& args) {
+  if (!args.is_object() || !args.contains("path")) return {{"error", "args need a path"}};
+  auto path = model::pathFromJson(args["path"]);
+  if (!path) return errorOf(path.error());
+  json out = json::array();
+  for (const auto& line : geometry::pathPolylines(*path, numberArg(args, "tolerance", 0.1))) {
+    out.push_back({{"closed", line.closed}, {"points", pointsBits(line.points)}});
+  }
+  return out;
+}
+
+json regionBooleanCase(const json& args) {
+  if (!args.is_object()) return {{"error", "args need op, a and b"}};
+  const geometry::Region a = geometry::regionFromRings(ringsFromJson(args["a"]));
+  const geometry::Region b = geometry::regionFromRings(ringsFromJson(args["b"]));
+  const std::string op = args.contains("op") && args["op"].is_string() ? args["op"].get<std::string>() : "";
+  if (op == "union") return regionBits(geometry::regionUnion(a, b));
+  if (op == "intersect") return regionBits(geometry::regionIntersection(a, b));
+  if (op == "difference") return regionBits(geometry::regionDifference(a, b));
+  if (op == "exclude") return regionBits(geometry::regionXor(a, b));
+  return {{"error", "unknown op"}};
+}
+
+json offsetRingsCase(const json& args) {
+  if (!args.is_object()) return {{"error", "args need rings and d"}};
+  const Rings rings = ringsFromJson(args["rings"]);
+  return ringsBits(geometry::offsetRings(rings, geometry::holeFlags(rings), numberArg(args, "d", 0)));
+}
+
+json bufferShapesCase(const json& args) {
+  if (!args.is_object()) return {{"error", "args need rings, lines and d"}};
+  auto region = geometry::bufferShapes(ringsFromJson(args["rings"]), ringsFromJson(args["lines"]),
+                                       numberArg(args, "d", 0), true);
+  if (!region) return errorOf(region.error());
+  return regionBits(*region);
+}
+
+json resampleCase(const json& args) {
+  if (!args.is_object()) return {{"error", "args need points and L"}};
+  const Rings lines = ringsFromJson(json::array({args["points"]}));
+  const double L = numberArg(args, "L", 2.5);
+  const double deviation = numberArg(args, "maxDeviation", -1);
+  const bool closed = args.contains("closed") && args["closed"].is_boolean() && args["closed"].get<bool>();
+  if (deviation > 0) return pointsBits(geometry::adaptiveResample(lines[0], L, deviation));
+  return pointsBits(geometry::resample(lines[0], L, closed));
+}
+
+}  // namespace engine::parity

@@ -1,0 +1,221 @@
+// The geometry the page calls: flattening and bounds of paths, regions and
+// their booleans, offsets, polyline sampling, the ring index and nearest
+// points. Paths arrive in the flat form of model/path.h, point lists as
+// x, y arrays with point offsets (PackedPolylines), regions as packed
+// polylines of rings plus the ring count of each polygon.
+#include <emscripten/bind.h>
+
+#include <memory>
+
+#include "engine/geometry/flatten.h"
+#include "engine/geometry/offset.h"
+#include "engine/geometry/needle.h"
+#include "engine/geometry/path_distance.h"
+#include "engine/geometry/polyline.h"
+#include "engine/geometry/region.h"
+#include "engine/geometry/region_index.h"
+#include "engine/geometry/ring.h"
+#include "engine/plan/plan_pack.h"
+#include "engine/wasm/typed_arrays.h"
+
+namespace {
+
+using emscripten::val;
+using engine::geometry::Point;
+using engine::geometry::Region;
+using engine::geometry::Rings;
+using engine::wasm::errorReply;
+using engine::wasm::typedArrayOf;
+using engine::wasm::vectorFrom;
+
+val packedPolylinesOf(const std::vector<std::vector<Point>>& lists) {
+  const auto packed = engine::plan::packPolylines(lists);
+  val out = val::object();
+  out.set("xy", typedArrayOf(packed.xy));
+  out.set("offsets", typedArrayOf(packed.offsets));
+  return out;
+}
+
+engine::Result<std::vector<std::vector<Point>>> listsFrom(const val& xy, const val& offsets) {
+  engine::plan::PackedPolylines packed{vectorFrom<double>(xy), vectorFrom<std::uint32_t>(offsets)};
+  return engine::plan::unpackPolylines(packed);
+}
+
+val regionOf(const Region& region) {
+  std::vector<std::uint32_t> counts;
+  for (const auto& p : region) counts.push_back(static_cast<std::uint32_t>(1 + p.holes.size()));
+  val out = packedPolylinesOf(engine::geometry::regionRings(region));
+  out.set("polygons", typedArrayOf(counts));
+  return out;
+}
+
+engine::Result<Region> regionFrom(const val& packed) {
+  auto rings = listsFrom(packed["xy"], packed["offsets"]);
+  if (!rings) return rings.error();
+  const auto counts = vectorFrom<std::uint32_t>(packed["polygons"]);
+  Region region;
+  std::size_t next = 0;
+  for (std::uint32_t count : counts) {
+    if (count == 0 || next + count > rings->size()) return engine::makeError("region.invalid", "ring counts do not fit");
+    engine::geometry::RegionPolygon p{(*rings)[next], {}};
+    for (std::uint32_t k = 1; k < count; ++k) p.holes.push_back((*rings)[next + k]);
+    next += count;
+    region.push_back(std::move(p));
+  }
+  if (next != rings->size()) return engine::makeError("region.invalid", "ring counts do not fit");
+  return region;
+}
+
+engine::Result<engine::model::Path> pathFrom(const val& flat) { return engine::model::pathFromFlat(vectorFrom<double>(flat)); }
+
+val flattenPath(const val& flat, double tolerance) {
+  auto path = pathFrom(flat);
+  if (!path) return errorReply(path.error());
+  return packedPolylinesOf(engine::geometry::pathRings(*path, tolerance));
+}
+
+val flattenSubpaths(const val& flat, double tolerance) {
+  auto path = pathFrom(flat);
+  if (!path) return errorReply(path.error());
+  std::vector<std::vector<Point>> lists;
+  std::vector<std::uint8_t> closed;
+  for (auto& line : engine::geometry::pathPolylines(*path, tolerance)) {
+    lists.push_back(std::move(line.points));
+    closed.push_back(line.closed ? 1 : 0);
+  }
+  val out = packedPolylinesOf(lists);
+  out.set("closed", typedArrayOf(closed));
+  return out;
+}
+
+val pathBounds(const val& flat, double tolerance) {
+  auto path = pathFrom(flat);
+  if (!path) return errorReply(path.error());
+  const auto b = engine::geometry::pathBounds(*path, tolerance);
+  val out = val::object();
+  out.set("minX", b.minX);
+  out.set("minY", b.minY);
+  out.set("maxX", b.maxX);
+  out.set("maxY", b.maxY);
+  return out;
+}
+
+val pathToRings(const val& flat, double tolerance) {
+  auto path = pathFrom(flat);
+  if (!path) return errorReply(path.error());
+  return regionOf(engine::geometry::regionFromRings(engine::geometry::pathRings(*path, tolerance)));
+}
+
+val regionBoolean(const std::string& op, const val& a, const val& b) {
+  auto ra = regionFrom(a);
+  if (!ra) return errorReply(ra.error());
+  auto rb = regionFrom(b);
+  if (!rb) return errorReply(rb.error());
+  if (op == "union") return regionOf(engine::geometry::regionUnion(*ra, *rb));
+  if (op == "intersect") return regionOf(engine::geometry::regionIntersection(*ra, *rb));
+  if (op == "difference") return regionOf(engine::geometry::regionDifference(*ra, *rb));
+  if (op == "exclude") return regionOf(engine::geometry::regionXor(*ra, *rb));
+  return errorReply(engine::makeError("region.invalid", "unknown boolean operation " + op));
+}
+
+val ringsArea(const val& region) {
+  auto r = regionFrom(region);
+  if (!r) return errorReply(r.error());
+  return val(engine::geometry::regionArea(*r));
+}
+
+val offsetRings(const val& xy, const val& offsets, double d) {
+  auto rings = listsFrom(xy, offsets);
+  if (!rings) return errorReply(rings.error());
+  return packedPolylinesOf(engine::geometry::offsetRings(*rings, engine::geometry::holeFlags(*rings), d));
+}
+
+std::vector<Point> pointsFrom(const val& xy) {
+  const auto flat = vectorFrom<double>(xy);
+  std::vector<Point> pts;
+  for (std::size_t i = 0; i + 1 < flat.size(); i += 2) pts.push_back({flat[i], flat[i + 1]});
+  return pts;
+}
+
+val xyOf(const std::vector<Point>& pts) {
+  std::vector<double> flat;
+  flat.reserve(pts.size() * 2);
+  for (const Point& p : pts) flat.insert(flat.end(), {p.x, p.y});
+  return typedArrayOf(flat);
+}
+
+val resamplePolyline(const val& xy, double spacing, bool closed) {
+  return xyOf(engine::geometry::resample(pointsFrom(xy), spacing, closed));
+}
+
+val polylineTangents(const val& xy, bool closed) { return xyOf(engine::geometry::tangents(pointsFrom(xy), closed)); }
+
+val pathDistance(const val& flatA, const val& flatB) {
+  auto a = pathFrom(flatA);
+  if (!a) return errorReply(a.error());
+  auto b = pathFrom(flatB);
+  if (!b) return errorReply(b.error());
+  const auto d = engine::geometry::pathDistance(*a, *b);
+  if (!d) return val::null();
+  val out = val::object();
+  out.set("ax", d->a.x);
+  out.set("ay", d->a.y);
+  out.set("bx", d->b.x);
+  out.set("by", d->b.y);
+  out.set("distance", d->distance);
+  out.set("complete", d->complete);
+  return out;
+}
+
+val nearestOnPath(const val& flat, double x, double y) {
+  auto path = pathFrom(flat);
+  if (!path) return errorReply(path.error());
+  const auto p = engine::geometry::nearestOnPath(*path, {x, y});
+  if (!p) return val::null();
+  val out = val::object();
+  out.set("x", p->x);
+  out.set("y", p->y);
+  return out;
+}
+
+Rings ringsOrNone(const val& xy, const val& offsets) {
+  auto rings = listsFrom(xy, offsets);
+  return rings ? std::move(*rings) : Rings{};
+}
+
+// The region index as an object the page keeps (and deletes) while it
+// tests many points against the same rings. Offsets that do not fit the
+// points give an index of no rings (the page's packer never makes them).
+class RingIndex {
+ public:
+  RingIndex(const val& xy, const val& offsets) : index_(ringsOrNone(xy, offsets)) {}
+  bool contains(double x, double y) const { return index_.contains({x, y}); }
+  double distance(double x, double y) const { return index_.distance({x, y}); }
+  val segmentCuts(double ax, double ay, double bx, double by) const {
+    return typedArrayOf(index_.segmentCuts({ax, ay}, {bx, by}));
+  }
+
+ private:
+  engine::geometry::RegionIndex index_;
+};
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(tessaline_geometry) {
+  emscripten::function("flattenPath", &flattenPath);
+  emscripten::function("flattenSubpaths", &flattenSubpaths);
+  emscripten::function("pathBounds", &pathBounds);
+  emscripten::function("pathToRings", &pathToRings);
+  emscripten::function("regionBoolean", &regionBoolean);
+  emscripten::function("ringsArea", &ringsArea);
+  emscripten::function("offsetRings", &offsetRings);
+  emscripten::function("resamplePolyline", &resamplePolyline);
+  emscripten::function("polylineTangents", &polylineTangents);
+  emscripten::function("pathDistance", &pathDistance);
+  emscripten::function("nearestOnPath", &nearestOnPath);
+  emscripten::class_<RingIndex>("RingIndex")
+      .constructor<const val&, const val&>()
+      .function("contains", &RingIndex::contains)
+      .function("distance", &RingIndex::distance)
+      .function("segmentCuts", &RingIndex::segmentCuts);
+}

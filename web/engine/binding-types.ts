@@ -1,0 +1,48 @@
+// The shapes the engine's binding answers with (typed-array copies and small
+// records); the wrappers in this folder turn them into the page's values.
+
+/** Point lists back to back: list i holds points offsets[i] to offsets[i + 1] - 1. */
+export interface BindingPolylines {
+  xy: Float64Array;
+  offsets: Uint32Array;
+}
+
+/** Flattened sub-paths with their closed flags. */
+export interface BindingSubpaths extends BindingPolylines {
+  closed: Uint8Array;
+}
+
+/** Region rings (outline first, then holes) and the ring count of each polygon. */
+export interface BindingRegion extends BindingPolylines {
+  polygons: Uint32Array;
+}
+
+/** What a binding function answers instead of its result when it fails. */
+export interface BindingError {
+  error: string;
+  detail: string;
+}
+
+export interface BindingBounds {
+  minX: number;
+  minY: number;
+  maxX: number;
+  maxY: number;
+}
+
+export interface BindingPathDistance {
+  ax: number;
+  ay: number;
+  bx: number;
+  by: number;
+  distance: number;
+  complete: boolean;
+}
+
+/** The engine's ring index, an object in the module's memory: delete() frees it. */
+export interface BindingRingIndex {
+  contains(x: number, y: number): boolean;
+  distance(x: number, y: number): number;
+  segmentCuts(ax: number, ay: number, bx: number, by: number): Float64Array;
+  delete(): void;
+}

@@ -1,0 +1,107 @@
+import { readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { beforeAll, describe, expect, it } from 'vitest';
+import { instantiateEngine } from './engine';
+import {
+  RingIndex,
+  booleanPolygons,
+  flattenPath,
+  flattenSubpaths,
+  installGeometryEngine,
+  mapPath,
+  nearestOnPath,
+  offsetRings,
+  pathBounds,
+  pathDistance,
+  pathToRings,
+  rectanglePath,
+  resamplePolyline,
+  restartSubpath,
+  reversePath,
+  ringsArea,
+  translatePath,
+  type Path,
+} from './geometry';
+
+const wasmPath = fileURLToPath(new URL('../../build/wasm/engine/wasm/tessaline-engine.wasm', import.meta.url));
+
+beforeAll(async () => {
+  installGeometryEngine(await instantiateEngine(new WebAssembly.Module(readFileSync(wasmPath))));
+});
+
+const arch: Path = {
+  subpaths: [
+    {
+      closed: false,
+      anchors: [
+        { p: { x: 0, y: 0 }, hIn: null, hOut: { x: 0, y: 8 }, smooth: false },
+        { p: { x: 10, y: 0 }, hIn: { x: 10, y: 8 }, hOut: null, smooth: false },
+      ],
+    },
+  ],
+};
+
+describe('geometry through the binding', () => {
+  it('flattens, bounds and caches per path record', () => {
+    const square = rectanglePath(0, 0, 10, 10);
+    expect(flattenPath(square)).toEqual([[{ x: 0, y: 0 }, { x: 10, y: 0 }, { x: 10, y: 10 }, { x: 0, y: 10 }]]);
+    expect(flattenPath(square)).toBe(flattenPath(square));
+    expect(flattenSubpaths(square)[0]?.closed).toBe(true);
+    const curve = flattenPath(arch, 0.05)[0]!;
+    expect(curve.length).toBeGreaterThan(8);
+    const b = pathBounds(arch);
+    expect(b.minX).toBe(0);
+    expect(b.maxY).toBeCloseTo(6, 0);
+    expect(pathBounds({ subpaths: [] }).minX).toBeGreaterThan(pathBounds({ subpaths: [] }).maxX);
+  });
+
+  it('reads rings even-odd and combines polygons', () => {
+    const bowTie: Path = {
+      subpaths: [
+        {
+          closed: true,
+          anchors: [[0, 0], [10, 10], [10, 0], [0, 10]].map(([x, y]) => ({ p: { x: x!, y: y! }, hIn: null, hOut: null, smooth: false })),
+        },
+      ],
+    };
+    const tie = pathToRings(bowTie);
+    expect(tie).toHaveLength(2);
+    expect(ringsArea(tie)).toBeCloseTo(50, 3);
+    const ring = tie[0]![0]!;
+    expect(ring[0]).toEqual(ring[ring.length - 1]);
+    const square = pathToRings(rectanglePath(0, 0, 10, 10));
+    expect(ringsArea(booleanPolygons('difference', square, tie))).toBeCloseTo(50, 3);
+    expect(ringsArea(booleanPolygons('union', square, pathToRings(rectanglePath(5, 0, 10, 10))))).toBeCloseTo(150, 3);
+  });
+
+  it('offsets, resamples, indexes rings and finds nearest points', () => {
+    const inset = offsetRings([[{ x: 0, y: 0 }, { x: 10, y: 0 }, { x: 10, y: 10 }, { x: 0, y: 10 }]], -4);
+    expect(inset).toHaveLength(1);
+    expect(resamplePolyline([{ x: 0, y: 0 }, { x: 10, y: 0 }], 3)).toHaveLength(4);
+    const index = new RingIndex([[{ x: 0, y: 0 }, { x: 10, y: 0 }, { x: 10, y: 10 }, { x: 0, y: 10 }]]);
+    expect(index.contains({ x: 5, y: 5 })).toBe(true);
+    expect(index.distance({ x: 5, y: 7 })).toBe(3);
+    expect(index.segmentCuts({ x: -5, y: 5 }, { x: 15, y: 5 })).toEqual([0, 0.25, 0.75, 1]);
+    index.dispose();
+    expect(() => index.contains({ x: 1, y: 1 })).toThrow(/dispose/);
+    const other = translatePath(rectanglePath(0, 0, 2, 2), 5, 0);
+    const d = pathDistance(rectanglePath(0, 0, 2, 2), other);
+    expect(d?.distance).toBe(3);
+    expect(pathDistance(other, other)?.distance).toBe(0);
+    expect(nearestOnPath(other, { x: 0, y: 1 })).toEqual({ x: 5, y: 1 });
+  });
+
+  it('edits paths structurally without touching the input', () => {
+    const moved = mapPath(arch, (p) => ({ x: p.x * 2, y: p.y }));
+    expect(moved.subpaths[0]!.anchors[1]!.hIn).toEqual({ x: 20, y: 8 });
+    expect(moved.subpaths[0]!.anchors[0]!.hIn).toBeNull();
+    const reversed = reversePath(arch);
+    expect(reversed.subpaths[0]!.anchors[0]!.p).toEqual({ x: 10, y: 0 });
+    expect(reversed.subpaths[0]!.anchors[0]!.hOut).toEqual({ x: 10, y: 8 });
+    const square = rectanglePath(0, 0, 1, 1);
+    expect(restartSubpath(square, 0, 2).subpaths[0]!.anchors[0]!.p).toEqual({ x: 1, y: 1 });
+    expect(restartSubpath(square, 0, 0)).toBe(square);
+    expect(restartSubpath(arch, 0, 1).subpaths[0]!.anchors[0]!.p).toEqual({ x: 10, y: 0 });
+    expect(arch.subpaths[0]!.anchors[0]!.p).toEqual({ x: 0, y: 0 });
+  });
+});

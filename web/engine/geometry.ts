@@ -1,0 +1,352 @@
+// The geometry the page calls, under the engine's names: flattening, bounds,
+// regions and booleans, offsets, sampling, the ring index and nearest points
+// go through the engine's binding (one implementation for page, worker and
+// native tests); the structural path edits (mapping, reversing, restarting)
+// are record operations and live here.
+//
+// Results are cached per path record (WeakMaps keyed by object identity),
+// so unchanged records of an edited document keep their cached geometry.
+//
+//   installGeometryEngine(await loadEngine());
+//   const rings = flattenPath(object.path, 0.1);
+//   const box = pathBounds(object.path);
+import type { BindingError, BindingPolylines, BindingRegion, BindingRingIndex } from './binding-types';
+import type { EngineModule } from './engine';
+import { packPolylines, unpackPolylines, type Point } from './plan';
+
+export type { Point } from './plan';
+
+export interface Anchor {
+  p: Point;
+  hIn: Point | null;
+  hOut: Point | null;
+  smooth: boolean;
+}
+
+export interface Subpath {
+  closed: boolean;
+  anchors: Anchor[];
+}
+
+export interface Path {
+  subpaths: Subpath[];
+}
+
+export interface Bounds {
+  minX: number;
+  minY: number;
+  maxX: number;
+  maxY: number;
+}
+
+/** One ring as [x, y] pairs whose last pair repeats the first. */
+export type RingPairs = [number, number][];
+/** Polygons of rings: the first ring of each is its outline, the others its holes. */
+export type Polygons = RingPairs[][];
+
+export type BooleanOp = 'union' | 'intersect' | 'exclude' | 'difference';
+
+let engine: EngineModule | null = null;
+
+/** Gives this module the engine copy it calls (the main thread's or a worker's). */
+export function installGeometryEngine(module: EngineModule): void {
+  engine = module;
+}
+
+function bound(): EngineModule {
+  if (!engine) throw new Error('geometry: no engine installed');
+  return engine;
+}
+
+function check<T>(reply: T | BindingError): T {
+  if (reply !== null && typeof reply === 'object' && 'error' in reply) {
+    throw new Error(`${(reply as BindingError).error}: ${(reply as BindingError).detail}`);
+  }
+  return reply as T;
+}
+
+/** The flat form of a path that the binding reads (see engine/model/path.h). */
+export function packPath(path: Path): Float64Array {
+  let size = 1;
+  for (const s of path.subpaths) size += 2 + 9 * s.anchors.length;
+  const flat = new Float64Array(size);
+  let i = 0;
+  flat[i++] = path.subpaths.length;
+  for (const s of path.subpaths) {
+    flat[i++] = s.closed ? 1 : 0;
+    flat[i++] = s.anchors.length;
+    for (const a of s.anchors) {
+      flat[i++] = a.p.x;
+      flat[i++] = a.p.y;
+      flat[i++] = a.smooth ? 1 : 0;
+      for (const h of [a.hIn, a.hOut]) {
+        flat[i++] = h ? 1 : 0;
+        flat[i++] = h ? h.x : 0;
+        flat[i++] = h ? h.y : 0;
+      }
+    }
+  }
+  return flat;
+}
+
+const packedPaths = new WeakMap<Path, Float64Array>();
+function packed(path: Path): Float64Array {
+  let flat = packedPaths.get(path);
+  if (!flat) packedPaths.set(path, (flat = packPath(path)));
+  return flat;
+}
+
+// Per path record, per tolerance.
+function memo<T>() {
+  const table = new WeakMap<object, Map<number, T>>();
+  return (key: object, tolerance: number, compute: () => T): T => {
+    let byTolerance = table.get(key);
+    if (!byTolerance) table.set(key, (byTolerance = new Map()));
+    let value = byTolerance.get(tolerance);
+    if (value === undefined) byTolerance.set(tolerance, (value = compute()));
+    return value;
+  };
+}
+
+const flattenCache = memo<Point[][]>();
+const subpathsCache = memo<{ points: Point[]; closed: boolean }[]>();
+const boundsCache = memo<Bounds>();
+const ringsCache = memo<Polygons>();
+
+/**
+ * One polyline per sub-path that yields more than one point: Bézier segments
+ * halved until flat within the tolerance (at most 16 levels); a closed
+ * sub-path's repeated end point dropped. Cached per path record and tolerance.
+ */
+export function flattenPath(path: Path, tolerance = 0.1): Point[][] {
+  return flattenCache(path, tolerance, () => unpackPolylines(check(bound().flattenPath(packed(path), tolerance))));
+}
+
+/** Flattened sub-paths with duplicate points removed, each of at least 2 points. */
+export function flattenSubpaths(path: Path, tolerance = 0.1): { points: Point[]; closed: boolean }[] {
+  return subpathsCache(path, tolerance, () => {
+    const reply = check(bound().flattenSubpaths(packed(path), tolerance));
+    const lists = unpackPolylines(reply);
+    return lists.map((points, i) => ({ points, closed: reply.closed[i] === 1 }));
+  });
+}
+
+/** One sub-path flattened (its first anchor, then each segment's points). */
+export function flattenSubpath(sub: Subpath, tolerance = 0.1): Point[] {
+  const lists = unpackPolylines(check(bound().flattenPath(packPath({ subpaths: [sub] }), tolerance)));
+  return lists[0] ?? (sub.anchors[0] ? [{ ...sub.anchors[0].p }] : []);
+}
+
+/** The extent of the flattened path; min greater than max when it is empty. */
+export function pathBounds(path: Path, tolerance = 0.2): Bounds {
+  const compute = () => check(bound().pathBounds(packed(path), tolerance));
+  const b = tolerance === 0.2 ? boundsCache(path, tolerance, compute) : compute();
+  return { minX: b.minX, minY: b.minY, maxX: b.maxX, maxY: b.maxY };
+}
+
+function polygonsOf(region: BindingRegion): Polygons {
+  const rings = unpackPolylines(region).map((ring): RingPairs => {
+    const pairs: RingPairs = ring.map((p) => [p.x, p.y]);
+    if (ring[0]) pairs.push([ring[0].x, ring[0].y]);
+    return pairs;
+  });
+  const out: Polygons = [];
+  let next = 0;
+  for (const count of region.polygons) {
+    out.push(rings.slice(next, next + count));
+    next += count;
+  }
+  return out;
+}
+
+function regionOf(polygons: Polygons): BindingRegion {
+  const rings: Point[][] = [];
+  const counts: number[] = [];
+  for (const polygon of polygons) {
+    counts.push(polygon.length);
+    for (const ring of polygon) {
+      const pts = ring.map(([x, y]) => ({ x, y }));
+      const first = pts[0], last = pts[pts.length - 1];
+      if (pts.length > 1 && first && last && first.x === last.x && first.y === last.y) pts.pop();
+      rings.push(pts);
+    }
+  }
+  return { ...packPolylines(rings), polygons: Uint32Array.from(counts) };
+}
+
+/** The even-odd area of the path's closed rings (each of at least 3 points), as polygons. */
+export function pathToRings(path: Path, tolerance = 0.1): Polygons {
+  return ringsCache(path, tolerance, () => polygonsOf(check(bound().pathToRings(packed(path), tolerance))));
+}
+
+/** Outline areas minus hole areas, at least 0. */
+export function ringsArea(polygons: Polygons): number {
+  return check(bound().ringsArea(regionOf(polygons)));
+}
+
+/** Union, intersection, xor ("exclude") or difference of two sets of polygons. */
+export function booleanPolygons(op: BooleanOp, a: Polygons, b: Polygons): Polygons {
+  return polygonsOf(check(bound().regionBoolean(op, regionOf(a), regionOf(b))));
+}
+
+/** Rings offset by d (outlines by d, holes by -d; insets clipped to the input). */
+export function offsetRings(rings: Point[][], d: number): Point[][] {
+  const { xy, offsets } = packPolylines(rings);
+  return unpackPolylines(check<BindingPolylines>(bound().offsetRings(xy, offsets, d)));
+}
+
+function xyOf(points: readonly Point[]): Float64Array {
+  const xy = new Float64Array(points.length * 2);
+  points.forEach((p, i) => {
+    xy[2 * i] = p.x;
+    xy[2 * i + 1] = p.y;
+  });
+  return xy;
+}
+
+function pointsOf(xy: Float64Array): Point[] {
+  const out: Point[] = [];
+  for (let i = 0; i + 1 < xy.length; i += 2) out.push({ x: xy[i]!, y: xy[i + 1]! });
+  return out;
+}
+
+/** Points at equal arc spacing: round(length / s) pieces (at least 1), ends kept. */
+export function resamplePolyline(points: readonly Point[], spacing: number, closed = false): Point[] {
+  return pointsOf(bound().resamplePolyline(xyOf(points), spacing, closed));
+}
+
+/** Per point the unit tangent: the normalised sum of its adjacent segments' directions. */
+export function polylineTangents(points: readonly Point[], closed = false): Point[] {
+  return pointsOf(bound().polylineTangents(xyOf(points), closed));
+}
+
+export interface PathDistance {
+  a: Point;
+  b: Point;
+  distance: number;
+  complete: boolean;
+}
+
+const distanceCache = new WeakMap<Path, WeakMap<Path, PathDistance | null>>();
+
+/** The nearest points between two paths (null when either has none); cached per pair. */
+export function pathDistance(a: Path, b: Path): PathDistance | null {
+  const cached = distanceCache.get(a)?.get(b);
+  if (cached !== undefined) return cached;
+  const d = check(bound().pathDistance(packed(a), packed(b)));
+  const value = d && { a: { x: d.ax, y: d.ay }, b: { x: d.bx, y: d.by }, distance: d.distance, complete: d.complete };
+  const swapped = value && { a: value.b, b: value.a, distance: value.distance, complete: value.complete };
+  for (const [x, y, v] of [[a, b, value], [b, a, swapped]] as const) {
+    let inner = distanceCache.get(x);
+    if (!inner) distanceCache.set(x, (inner = new WeakMap()));
+    inner.set(y, v);
+  }
+  return value;
+}
+
+/** The point of the path nearest to p (null for a path without points). */
+export function nearestOnPath(path: Path, p: Point): Point | null {
+  return check(bound().nearestOnPath(packed(path), p.x, p.y));
+}
+
+/**
+ * Inside tests (even-odd), edge distances and segment cuts against closed
+ * rings. Holds engine memory: call dispose() when done.
+ */
+export class RingIndex {
+  private index: BindingRingIndex | null;
+
+  constructor(rings: Point[][]) {
+    const { xy, offsets } = packPolylines(rings);
+    this.index = new (bound().RingIndex)(xy, offsets);
+  }
+
+  private live(): BindingRingIndex {
+    if (!this.index) throw new Error('RingIndex: used after dispose()');
+    return this.index;
+  }
+
+  contains(p: Point): boolean {
+    return this.live().contains(p.x, p.y);
+  }
+
+  distance(p: Point): number {
+    return this.live().distance(p.x, p.y);
+  }
+
+  /** Sorted parameters in [0, 1] (0 and 1 included) where a-b meets a ring edge. */
+  segmentCuts(a: Point, b: Point): number[] {
+    return Array.from(this.live().segmentCuts(a.x, a.y, b.x, b.y));
+  }
+
+  dispose(): void {
+    this.index?.delete();
+    this.index = null;
+  }
+}
+
+// Structural path edits: new records, the input untouched.
+
+/** The path with f applied to every anchor point and every present handle. */
+export function mapPath(path: Path, f: (p: Point) => Point): Path {
+  return {
+    ...path,
+    subpaths: path.subpaths.map((s) => ({
+      ...s,
+      anchors: s.anchors.map((a) => ({ ...a, p: f(a.p), hIn: a.hIn && f(a.hIn), hOut: a.hOut && f(a.hOut) })),
+    })),
+  };
+}
+
+export function translatePath(path: Path, dx: number, dy: number): Path {
+  return mapPath(path, (p) => ({ x: p.x + dx, y: p.y + dy }));
+}
+
+export function scalePath(path: Path, sx: number, sy: number, about: Point = { x: 0, y: 0 }): Path {
+  return mapPath(path, (p) => ({ x: about.x + (p.x - about.x) * sx, y: about.y + (p.y - about.y) * sy }));
+}
+
+export function rotatePoint(p: Point, radians: number, about: Point = { x: 0, y: 0 }): Point {
+  const c = Math.cos(radians), s = Math.sin(radians);
+  const dx = p.x - about.x, dy = p.y - about.y;
+  return { x: about.x + dx * c - dy * s, y: about.y + dx * s + dy * c };
+}
+
+export function rotatePath(path: Path, radians: number, about: Point = { x: 0, y: 0 }): Path {
+  return mapPath(path, (p) => rotatePoint(p, radians, about));
+}
+
+/** Each sub-path's anchors in reverse order with hIn and hOut swapped. */
+export function reversePath(path: Path): Path {
+  return {
+    ...path,
+    subpaths: path.subpaths.map((s) => ({
+      ...s,
+      anchors: [...s.anchors].reverse().map((a) => ({ ...a, hIn: a.hOut, hOut: a.hIn })),
+    })),
+  };
+}
+
+/**
+ * A closed sub-path rotated so that anchor idx comes first; an open one
+ * reversed when idx is its last anchor; otherwise the path unchanged.
+ */
+export function restartSubpath(path: Path, sub: number, idx: number): Path {
+  const s = path.subpaths[sub];
+  if (!s || idx <= 0 || idx >= s.anchors.length) return path;
+  let next: Subpath;
+  if (s.closed) {
+    next = { ...s, anchors: [...s.anchors.slice(idx), ...s.anchors.slice(0, idx)] };
+  } else if (idx === s.anchors.length - 1) {
+    next = reversePath({ subpaths: [s] }).subpaths[0]!;
+  } else {
+    return path;
+  }
+  return { ...path, subpaths: path.subpaths.map((x, i) => (i === sub ? next : x)) };
+}
+
+/** One closed sub-path of the four corners (x, y), (x + w, y), (x + w, y + h), (x, y + h). */
+export function rectanglePath(x: number, y: number, w: number, h: number): Path {
+  const corner = (px: number, py: number): Anchor => ({ p: { x: px, y: py }, hIn: null, hOut: null, smooth: false });
+  return { subpaths: [{ closed: true, anchors: [corner(x, y), corner(x + w, y), corner(x + w, y + h), corner(x, y + h)] }] };
+}

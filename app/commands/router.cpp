@@ -94,17 +94,21 @@ Result<Arguments> Arguments::parse(const Call& call) {
   return Arguments(std::move(parsed));
 }
 
-void Registry::insert(std::string_view name, std::size_t keys, std::size_t params,
-                      Handler handler, std::string fault) {
-  const char* problem = nullptr;
-  if (!runs_of(name)) problem = "is not in the command table";
-  else if (entries_.contains(name)) problem = "is registered twice";
-  else if (keys != params) problem = "has a different number of keys than body parameters";
-  if (problem) {
-    std::fprintf(stderr, "command registration: %.*s %s\n", static_cast<int>(name.size()),
-                 name.data(), problem);
-    std::abort();
-  }
+namespace {
+[[noreturn]] void registration_error(std::string_view name, const char* problem) {
+  std::fprintf(stderr, "command registration: %.*s %s\n", static_cast<int>(name.size()), name.data(),
+               problem);
+  std::abort();
+}
+}  // namespace
+
+void check_key_count(std::string_view name, std::size_t keys, std::size_t params) {
+  if (keys != params) registration_error(name, "has a different number of keys than body parameters");
+}
+
+void Registry::insert(std::string_view name, Handler handler, std::string fault) {
+  if (!runs_of(name)) registration_error(name, "is not in the command table");
+  if (entries_.contains(name)) registration_error(name, "is registered twice");
   entries_.emplace(std::string(name), Entry{std::move(handler), std::move(fault)});
 }
 

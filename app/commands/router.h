@@ -277,19 +277,24 @@ class Registry {
     Handler handler;
     std::string fault;
   };
-  void insert(std::string_view name, std::size_t keys, std::size_t params, Handler handler,
-              std::string fault);
+  void insert(std::string_view name, Handler handler, std::string fault);
   std::map<std::string, Entry, std::less<>> entries_;
 };
 
+// Checks a body's key count against its parameters; a mismatch is a
+// programming error and ends the program.
+void check_key_count(std::string_view name, std::size_t keys, std::size_t params);
+
+// The handler that decodes the arguments under `keys` (one per body parameter
+// after the Call, in order) and then runs `body`; a decoding error names
+// `name` and the key, and the body does not run.
 template <typename F>
-void Registry::add(std::string_view name, std::initializer_list<std::string_view> keys, F body,
-                   std::string fault) {
+Handler bind_body(std::string_view name, std::initializer_list<std::string_view> keys, F body) {
   using Params = typename internal::body_signature<F>::args;
   constexpr std::size_t param_count = std::tuple_size_v<Params>;
+  check_key_count(name, keys.size(), param_count);
   std::vector<std::string> key_list(keys.begin(), keys.end());
-  std::string command(name);
-  Handler handler = [command, key_list, body = std::move(body)](const Call& call) -> Reply {
+  return [command = std::string(name), key_list, body = std::move(body)](const Call& call) -> Reply {
     if constexpr (param_count == 0) {
       return body(call);
     } else {
@@ -313,7 +318,12 @@ void Registry::add(std::string_view name, std::initializer_list<std::string_view
       return std::apply([&](auto&... v) { return body(call, std::move(*v)...); }, decoded);
     }
   };
-  insert(name, key_list.size(), param_count, std::move(handler), std::move(fault));
+}
+
+template <typename F>
+void Registry::add(std::string_view name, std::initializer_list<std::string_view> keys, F body,
+                   std::string fault) {
+  insert(name, bind_body(name, keys, std::move(body)), std::move(fault));
 }
 
 // The router over the command table and a registry of bodies.

@@ -63,7 +63,7 @@ void answer(WebKitURISchemeRequest* request, commands::Reply& reply) {
 }  // namespace
 
 void handle_ipc_request(WebKitURISchemeRequest* request, const commands::Router& router,
-                        std::string window_label) {
+                        std::string window_label, const ShellOperations& shell_operations) {
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   if (method && std::strcmp(method, "OPTIONS") == 0) {
     finish_request(request, 204, "text/plain", {}, cors_headers());
@@ -80,6 +80,10 @@ void handle_ipc_request(WebKitURISchemeRequest* request, const commands::Router&
                          [](unsigned char c) { return std::tolower(c); });
   call.body = read_body(request);
 
+  if (auto reply = shell_operations(call)) {
+    answer(request, *reply);
+    return;
+  }
   std::string name = call.name;
   g_object_ref(request);
   bool handled = router.dispatch(std::move(call), [request](commands::Reply reply) {

@@ -14,6 +14,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "app/assets/asset_server.h"
@@ -26,9 +28,13 @@ inline constexpr const char* kRawAnswerHeader = "x-tessaline-raw";
 // Answers one app-scheme request from the asset server.
 void handle_asset_request(WebKitURISchemeRequest* request, const assets::AssetServer& server);
 
-// Hands one ipc-scheme request to the router; the answer comes back to the
-// main thread when the body is done.
+// A handler of the shell's own operations: their answer, or nullopt for a
+// name that is not one (main thread).
+using ShellOperations = std::function<std::optional<commands::Reply>(const commands::Call&)>;
+
+// Answers one ipc-scheme request: a shell operation at once, a command from
+// the router when its body is done.
 void handle_ipc_request(WebKitURISchemeRequest* request, const commands::Router& router,
-                        std::string window_label);
+                        std::string window_label, const ShellOperations& shell_operations);
 
 }  // namespace shell

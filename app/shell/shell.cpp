@@ -1,5 +1,7 @@
 #include "app/shell/shell.h"
 
+#include <set>
+
 #include <spdlog/spdlog.h>
 
 #include "app/platform/folders.h"
@@ -21,7 +23,9 @@ std::string folder_or_empty(engine::Result<std::filesystem::path> folder, const 
 }  // namespace
 
 Shell::Shell(const config::AppConfig& config, const assets::AssetTable& assets, ShellOptions options)
-    : config_(config), asset_server_(assets, policy_of(config)), options_(options) {}
+    : config_(config), asset_server_(assets, policy_of(config)), options_(options) {
+  bind_shell_operations();
+}
 
 Shell::~Shell() {
   if (context_) g_object_unref(context_);
@@ -44,7 +48,7 @@ int Shell::run(int argc, char** argv) {
 void Shell::on_startup(GApplication*, gpointer data) {
   auto* self = static_cast<Shell*>(data);
   self->create_context();
-  self->create_main_window();
+  self->create_window(self->config_.main_window);
   if (self->handlers_.setup) self->handlers_.setup(self->arguments_);
 }
 
@@ -98,7 +102,8 @@ void Shell::create_context() {
       [](WebKitURISchemeRequest* request, gpointer data) {
         auto* self = static_cast<Shell*>(data);
         std::string label = self->label_of(webkit_uri_scheme_request_get_web_view(request));
-        handle_ipc_request(request, *self->router_, std::move(label));
+        handle_ipc_request(request, *self->router_, std::move(label),
+                           [self](const commands::Call& call) { return self->shell_operation(call); });
       },
       this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
@@ -126,8 +131,7 @@ void Shell::on_automation_started(WebKitWebContext*, WebKitAutomationSession* se
                    data);
 }
 
-void Shell::create_main_window() {
-  const config::WindowConfig& w = config_.main_window;
+void Shell::create_window(const config::WindowConfig& w) {
   GtkWidget* window = gtk_application_window_new(app_);
   gtk_window_set_title(GTK_WINDOW(window), w.title.c_str());
   gtk_window_set_default_size(GTK_WINDOW(window), w.width, w.height);
@@ -137,20 +141,41 @@ void Shell::create_main_window() {
   hints.min_height = w.min_height;
   gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
 
+  bool automated = options_.automation && w.label == "main";
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
-                                            "is-controlled-by-automation", options_.automation,
-                                            nullptr));
+                                            "is-controlled-by-automation", automated, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, options_.automation);
   webkit_settings_set_enable_developer_extras(settings, options_.automation);
   // A page or an automation session closing the view closes its window.
   g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+
+  struct Closing {
+    Shell* shell;
+    std::string label;
+  };
+  g_signal_connect_data(
+      window, "destroy",
+      G_CALLBACK(+[](GtkWidget*, gpointer data) {
+        auto* closing = static_cast<Closing*>(data);
+        closing->shell->forget_window(closing->label);
+      }),
+      new Closing{this, w.label}, [](gpointer data, GClosure*) { delete static_cast<Closing*>(data); },
+      GConnectFlags(0));
+
   windows_[w.label] = GTK_WINDOW(window);
   views_[w.label] = view;
   gtk_widget_show_all(window);
   std::string uri = std::string(config::kAssetOrigin) + "/" + w.page;
   webkit_web_view_load_uri(view, uri.c_str());
+}
+
+void Shell::forget_window(const std::string& label) {
+  windows_.erase(label);
+  views_.erase(label);
+  // The manual's window may stay open alone; closing the editor ends the program.
+  if (label == "main") g_application_quit(G_APPLICATION(app_));
 }
 
 std::string Shell::label_of(WebKitWebView* view) const {
@@ -178,6 +203,76 @@ void Shell::present_main_window() {
   if (it == windows_.end()) return;
   gtk_window_deiconify(it->second);
   gtk_window_present(it->second);
+}
+
+}  // namespace shell
+
+namespace shell {
+
+void Shell::set_theme(const std::optional<std::string>& theme) {
+  GtkSettings* settings = gtk_settings_get_default();
+  if (!system_prefers_dark_) {
+    gboolean dark = FALSE;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, nullptr);
+    system_prefers_dark_ = dark;
+  }
+  bool dark = theme ? *theme == "dark" : *system_prefers_dark_;
+  g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
+}
+
+void Shell::bind_shell_operations() {
+  using commands::Answer;
+  using commands::Reply;
+  using Call = commands::Call;
+  using OptionalText = std::optional<std::string>;
+  auto& ops = shell_operations_;
+    ops["window_focus"] = commands::bind_body("window_focus", {"label"},
+                                             [this](const Call&, std::string label) -> Reply {
+      auto it = windows_.find(label);
+      if (it == windows_.end()) return Answer(false);
+      gtk_window_deiconify(it->second);
+      gtk_window_present(it->second);
+      return Answer(true);
+    });
+    ops["window_set_theme"] = commands::bind_body("window_set_theme", {"theme"},
+                                                 [this](const Call&, OptionalText theme) -> Reply {
+      set_theme(theme);
+      return Answer(nullptr);
+    });
+    ops["open_url"] = commands::bind_body("open_url", {"url"}, [this](const Call&, std::string url) -> Reply {
+      if (!config::url_openable(config_, url)) return commands::fail("url not allowed: " + url);
+      GError* error = nullptr;
+      if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
+        std::string text = error->message;
+        g_error_free(error);
+        return commands::fail(text);
+      }
+      return Answer(nullptr);
+    });
+    ops["window_create"] = commands::bind_body(
+        "window_create",
+        {"label", "url", "title", "width", "height", "minWidth", "minHeight", "resizable", "theme"},
+        [this](const Call&, std::string label, std::string url, std::string title, std::uint64_t width,
+               std::uint64_t height, std::uint64_t min_width, std::uint64_t min_height, bool resizable,
+               OptionalText theme) -> Reply {
+          if (windows_.contains(label)) return commands::fail("a window labelled " + label + " exists");
+          if (url.find(':') != std::string::npos || url.starts_with("/"))
+            return commands::fail("a window shows a page of the application");
+          auto size = [](std::uint64_t v) { return static_cast<int>(std::min<std::uint64_t>(v, 100000)); };
+          create_window({.label = label, .page = url, .title = title, .width = size(width),
+                         .height = size(height), .min_width = size(min_width),
+                         .min_height = size(min_height), .resizable = resizable});
+          set_theme(theme);
+          return Answer(nullptr);
+        });
+}
+
+std::optional<commands::Reply> Shell::shell_operation(const commands::Call& call) {
+  auto it = shell_operations_.find(call.name);
+  if (it == shell_operations_.end()) return std::nullopt;
+  if (!config::window_granted(config_, call.window))
+    return commands::fail("window " + call.window + " may not use " + call.name);
+  return it->second(call);
 }
 
 }  // namespace shell

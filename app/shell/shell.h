@@ -2,6 +2,17 @@
 // view and context, the two URL schemes, events into the page, single
 // instance and the desktop's open requests.
 //
+// Besides the router's commands, the ipc scheme carries the shell operations
+// the page uses on its windows, answered on the main thread and only for the
+// windows the configuration grants ("main", "help"):
+//   window_focus {label}                         -> true, or false without such a window
+//   window_create {label, url, title, width, height, minWidth, minHeight,
+//                  resizable, theme}             -> null; an error when the label exists
+//   window_set_theme {theme: "light"|"dark"|null} -> null
+//   open_url {url}                               -> null, for mailto:, tel:, http:, https: only
+// GTK 3 has one dark-theme preference per application, so a theme applies to
+// every window.
+//
 // Single instance runs over GApplication on the session bus (standalone when
 // there is none): the first process is the primary; a later launch hands its
 // raw argument list to the primary (the second-launch handler) and ends. The
@@ -18,6 +29,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,8 +86,14 @@ class Shell final : public events::EventSink {
                                     gpointer self);
 
   void create_context();
-  void create_main_window();
+  // Creates a window with its view showing `page` (an asset path with query).
+  void create_window(const config::WindowConfig& window);
+  void forget_window(const std::string& label);
   std::string label_of(WebKitWebView* view) const;
+  void bind_shell_operations();
+  // The answer of a shell operation, or nullopt when `call` is not one.
+  std::optional<commands::Reply> shell_operation(const commands::Call& call);
+  void set_theme(const std::optional<std::string>& theme);
 
   const config::AppConfig& config_;
   assets::AssetServer asset_server_;
@@ -88,6 +106,8 @@ class Shell final : public events::EventSink {
   WebKitWebContext* context_ = nullptr;
   std::map<std::string, GtkWindow*> windows_;      // by label
   std::map<std::string, WebKitWebView*> views_;    // by label
+  std::optional<bool> system_prefers_dark_;          // before the page set a theme
+  std::map<std::string, commands::Handler, std::less<>> shell_operations_;
 };
 
 }  // namespace shell

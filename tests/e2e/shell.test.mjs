@@ -120,3 +120,45 @@ test('a second launch hands its file to the running instance', async () => {
   assert.deepEqual((await session.invoke('opened_files')).body, [second]);
   assert.deepEqual((await session.invoke('read_opened_file', { path: second })).body, Array.from(Buffer.from('second')));
 });
+
+test("the desktop's open requests hand over file paths and make them known", async () => {
+  const picture = join(designs, 'image.tiff');
+  const kiv = join(designs, 'Opened.kiv');
+  writeFileSync(picture, 'tiff');
+  writeFileSync(kiv, 'kiv');
+  await session.script('window.__events = []; arguments[0]()');
+  // What a file manager sends when the user opens files with the application.
+  const uris = [`file://${picture}`, 'https://example.com/x.kiv', `file://${kiv}`];
+  const call = spawnSync('gdbus', ['call', '--session', '--dest', 'com.harlowen.tessaline',
+    '--object-path', '/com/harlowen/tessaline', '--method', 'org.freedesktop.Application.Open',
+    `[${uris.map((u) => `'${u}'`).join(', ')}]`, '{}'], { env: isolated.env, timeout: 15_000 });
+  assert.equal(call.status, 0, String(call.stderr));
+
+  const events = await session.script(`const done = arguments[0];
+    const poll = () => window.__events.length ? done(window.__events) : setTimeout(poll, 50);
+    poll();`);
+  assert.deepEqual(events, [{ event: 'open-files', payload: [picture, kiv] }]);
+  assert.deepEqual((await session.invoke('opened_files')).body, [picture, kiv]);
+  assert.deepEqual(await session.invoke('read_opened_file', { path: picture }), {
+    status: 400, raw: false, body: 'not an openable file type',
+  });
+  assert.deepEqual((await session.invoke('read_opened_file', { path: kiv })).body, Array.from(Buffer.from('kiv')));
+});
+
+test('the page focuses and creates windows and opens only web and mail addresses', async () => {
+  const calls = [
+    ['window_focus', { label: 'help' }, 200, false],
+    ['window_create', { label: 'help', url: 'index.html?help=1', title: 'Handbuch', width: 980, height: 900,
+                        minWidth: 560, minHeight: 420, resizable: true, theme: null }, 200, null],
+    ['window_focus', { label: 'help' }, 200, true],
+    ['window_create', { label: 'help', url: 'index.html', title: 'x', width: 1, height: 1, minWidth: 1,
+                        minHeight: 1, resizable: true, theme: 'dark' }, 400, 'a window labelled help exists'],
+    ['window_create', { label: 'other', url: 'https://example.com/', title: 'x', width: 1, height: 1, minWidth: 1,
+                        minHeight: 1, resizable: true, theme: null }, 400, 'a window shows a page of the application'],
+    ['window_set_theme', { theme: 'light' }, 200, null],
+    ['open_url', { url: 'file:///etc/passwd' }, 400, 'url not allowed: file:///etc/passwd'],
+  ];
+  for (const [command, args, status, body] of calls) {
+    assert.deepEqual(await session.invoke(command, args), { status, raw: false, body }, command);
+  }
+});

@@ -21,7 +21,7 @@ std::string path_key(const fs::path& path) {
   const std::string& text = path.native();
   std::string key;
   std::size_t i = 0;
-  if (!text.empty() && text.front() == '/') key = "/";
+  if (!text.empty() && text.front() == '/') key.push_back('/');
   bool first = true;
   while (i <= text.size()) {
     std::size_t end = text.find('/', i);

@@ -147,6 +147,23 @@ void Shell::create_window(const config::WindowConfig& w) {
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, options_.automation);
   webkit_settings_set_enable_developer_extras(settings, options_.automation);
+  // The view shows the application's own pages only: a link, a dropped file
+  // or a script cannot navigate it elsewhere or open windows of its own.
+  g_signal_connect(view, "decide-policy", G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
+                                                          WebKitPolicyDecisionType type, gpointer) -> gboolean {
+                     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+                     bool own_page = false;
+                     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+                       WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+                           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+                       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+                       own_page = uri && std::string_view(uri).starts_with(config::kAssetOrigin);
+                     }
+                     if (own_page) webkit_policy_decision_use(decision);
+                     else webkit_policy_decision_ignore(decision);
+                     return TRUE;
+                   }),
+                   nullptr);
   // A page or an automation session closing the view closes its window.
   g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));

@@ -64,6 +64,12 @@ test('the window opens and its page loads from the embedded table under the poli
   assert.equal(inline.ran, false, 'a script outside the digests must not run');
   assert.match(inline.violations.join(), /script-src/);
 
+  // Nothing navigates the view away from the application's pages.
+  const stayed = await session.script(`const done = arguments[0];
+    location.href = 'https://example.com/';
+    setTimeout(() => done(location.origin), 300);`);
+  assert.equal(stayed, 'app://localhost');
+
   const wasm = builtAssets.find((name) => name.endsWith('.wasm'));
   const compiled = await session.script(
     `WebAssembly.compileStreaming(fetch(arguments[0]))

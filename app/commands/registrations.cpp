@@ -1,7 +1,10 @@
 #include "app/commands/registrations.h"
 
+#include "app/document_recovery/commands.h"
+#include "app/documents_folder/commands.h"
 #include "app/known_paths/known_paths.h"
 #include "app/opened_files/opened_files.h"
+#include "app/protected_documents/commands.h"
 #include "app/stitch_fonts/stitch_font_library.h"
 
 namespace commands {
@@ -11,6 +14,9 @@ Registry register_all_commands() {
   opened_files::register_commands(registry);
   known_paths::register_commands(registry);
   stitch_fonts::register_commands(registry);
+  documents_folder::register_commands(registry);
+  protected_documents::register_commands(registry);
+  document_recovery::register_commands(registry);
   return registry;
 }
 

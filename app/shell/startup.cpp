@@ -15,6 +15,8 @@
 #include "app/config/app_config.h"
 #include "app/known_paths/known_paths.h"
 #include "app/opened_files/opened_files.h"
+#include "app/platform/folders.h"
+#include "app/protected_documents/storage.h"
 #include "app/shell/dialogs_gtk.h"
 #include "app/shell/logging.h"
 #include "app/shell/shell.h"
@@ -89,6 +91,8 @@ int run(int argc, char** argv) {
   shell.set_handlers({
       .setup =
           [&](const std::vector<std::string>& arguments) {
+            protected_documents::remove_stale_temporaries_at_start(protected_documents::application_storage(),
+                                                                   platform::folders().documents());
             opened_files::hand_over_files(shell, opened_files::opened_paths(arguments));
             if (auto logging = shell::install_logging(); !logging)
               fatal("building the application failed: " + logging.error().detail);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/formats/format_benchmarks.h"
 #include "engine/geometry/buffer.h"
 #include "engine/geometry/flatten.h"
 #include "engine/geometry/needle.h"
@@ -115,6 +116,18 @@ const std::vector<BenchCase>& benchCases() {
       {"geometry/union-2000-circles", unionOfCircles},
       {"geometry/inset-1mm-2000-vertex-ring", insetRing},
       {"geometry/resample-100m-line", resampleLine},
+      {"formats/write-dst-100k", formats::benchmarks::writeDst},
+      {"formats/write-tap-100k", formats::benchmarks::writeTap},
+      {"formats/write-exp-100k", formats::benchmarks::writeExp},
+      {"formats/write-pes-100k", formats::benchmarks::writePes},
+      {"formats/write-jef-100k", formats::benchmarks::writeJef},
+      {"formats/write-vp3-100k", formats::benchmarks::writeVp3},
+      {"formats/write-xxx-100k", formats::benchmarks::writeXxx},
+      {"formats/read-dst-100k", formats::benchmarks::readDst},
+      {"formats/read-tap-100k", formats::benchmarks::readTap},
+      {"formats/read-exp-100k", formats::benchmarks::readExp},
+      {"formats/read-pes-100k", formats::benchmarks::readPes},
+      {"formats/read-jef-100k", formats::benchmarks::readJef},
   };
   return cases;
 }

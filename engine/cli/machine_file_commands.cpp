@@ -15,8 +15,8 @@
 #include "engine/formats/bmp.h"
 #include "engine/formats/inf.h"
 #include "engine/formats/machine_file.h"
-#include "engine/formats/packed_plan.h"
 #include "engine/formats/thread_colors.h"
+#include "engine/plan/plan_pack.h"
 
 namespace engine::cli {
 
@@ -54,23 +54,20 @@ Result<plan::StitchPlan> packedPlanFile(const Bytes& bytes) {
   using json = nlohmann::json;
   const json doc = json::parse(bytes.begin(), bytes.end(), nullptr, false);
   if (doc.is_discarded() || !doc.is_object() || !doc.contains("xy") || !doc.contains("commands") ||
-      !doc["xy"].is_array() || !doc["commands"].is_array()) {
-    return makeError("format.invalid", "Invalid stitch plan: expected {xy, commands, meta}");
+      !doc.contains("meta") || !doc["xy"].is_array() || !doc["commands"].is_array()) {
+    return makeError("plan.invalid", "a packed plan file holds {xy, commands, meta}");
   }
-  std::vector<double> xy;
+  plan::PackedPlan packed;
   for (const json& v : doc["xy"]) {
-    if (!v.is_number()) return makeError("format.invalid", "Invalid stitch plan: xy holds a non-number");
-    xy.push_back(v.get<double>());
+    if (!v.is_number()) return makeError("plan.invalid", "xy holds a non-number");
+    packed.xy.push_back(v.get<double>());
   }
-  std::vector<std::uint8_t> commands;
   for (const json& v : doc["commands"]) {
-    if (!v.is_number_unsigned() || v.get<unsigned>() > 255) {
-      return makeError("format.invalid", "Invalid stitch plan: commands holds a non-code");
-    }
-    commands.push_back(static_cast<std::uint8_t>(v.get<unsigned>()));
+    if (!v.is_number_unsigned() || v.get<unsigned>() > 255) return makeError("plan.invalid", "commands holds a non-code");
+    packed.commands.push_back(static_cast<std::uint8_t>(v.get<unsigned>()));
   }
-  const std::string meta = doc.contains("meta") ? doc["meta"].dump() : "{}";
-  return formats::planFromPacked(xy, commands, meta);
+  packed.meta = doc["meta"];
+  return plan::unpackPlan(packed);
 }
 
 Result<plan::StitchPlan> loadPlan(const fs::path& path) {
@@ -86,7 +83,6 @@ Result<plan::StitchPlan> loadPlan(const fs::path& path) {
 // drawn as lines in their thread colours on white, fitted into the square.
 Bytes designPicture(const plan::StitchPlan& plan) {
   Bytes rgba(kPictureSide * kPictureSide * 4, 255);
-  const plan::PlanStats& s = plan.stats;
   double minX = 0, minY = 0, maxX = 0, maxY = 0;
   bool any = false;
   for (const plan::Stitch& st : plan.stitches) {
@@ -97,7 +93,6 @@ Bytes designPicture(const plan::StitchPlan& plan) {
     maxY = any ? std::max(maxY, st.y) : st.y;
     any = true;
   }
-  (void)s;
   if (!any) return rgba;
   const double margin = 2, room = kPictureSide - 2 * margin;
   const double scale = room / std::max({maxX - minX, maxY - minY, 1e-9});

@@ -62,9 +62,7 @@ std::string number(long v, int width) {
 std::string signedNumber(long v) { return (v < 0 ? "-" : "+") + number(std::labs(v), 5); }
 
 std::string headerText(const plan::StitchPlan& plan, std::string_view designName, std::size_t recordCount) {
-  const std::vector<UnitPoint> positions = absolutePositions(plan);
-  const UnitExtent e = extentOf(positions);
-  const UnitPoint last = positions.empty() ? UnitPoint{} : positions.back();
+  const auto [e, last] = summarizePositions(plan);
   long colorChanges = 0;
   for (const plan::Stitch& s : plan.stitches) colorChanges += s.cmd == Command::ColorChange;
   std::string h;
@@ -104,8 +102,9 @@ std::string dstLabel(std::string_view designName) {
 }
 
 Result<Bytes> encodeDstRecords(const plan::StitchPlan& plan) {
+  const std::vector<MachineRecord> records = splitMoves(plan, kDstLimits);
   ByteWriter out;
-  for (const MachineRecord& r : splitMoves(plan, kDstLimits)) {
+  for (const MachineRecord& r : records) {
     switch (r.cmd) {
       case Command::Stitch:
       case Command::Jump:

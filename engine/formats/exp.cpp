@@ -12,8 +12,9 @@ constexpr std::uint8_t kTrim = 0x80;
 }  // namespace
 
 Bytes writeExp(const plan::StitchPlan& plan) {
+  const std::vector<MachineRecord> records = splitMoves(plan, kExpLimits);
   ByteWriter out;
-  for (const MachineRecord& r : splitMoves(plan, kExpLimits)) {
+  for (const MachineRecord& r : records) {
     switch (r.cmd) {
       case Command::Stitch:
         out.u8(static_cast<std::uint8_t>(r.dx));

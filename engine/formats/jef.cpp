@@ -30,7 +30,7 @@ struct Hoop {
 };
 
 Hoop hoopOf(const plan::StitchPlan& plan) {
-  const UnitExtent e = extentOf(absolutePositions(plan));
+  const UnitExtent e = summarizePositions(plan).extent;
   const std::int32_t w = e.maxX - e.minX, h = e.maxY - e.minY;
   Hoop hoop{(w + 1) / 2, (h + 1) / 2, 0};
   if (w < 500 && h < 500) {

@@ -77,7 +77,7 @@ Result<plan::StitchPlan> readMachineFile(std::string_view fileName, std::span<co
   if (bytes.empty()) return makeError("format.empty", "Empty stitch file: " + std::string(fileName));
   Result<FileRecords> read = f->read(bytes);
   if (!read) return read.error();
-  if (f->trims) read->records = collapseTrimJumps(read->records, *f->trims);
+  if (f->trims) collapseTrimJumps(read->records, *f->trims);
   if (f->colorsFromInf) read->threads = infCompanion ? infThreads(readInf(*infCompanion)) : std::vector<plan::Thread>{};
   return recordsToPlan(read->records, read->threads, machineSpeedSpm);
 }

@@ -90,26 +90,39 @@ UnitExtent extentOf(std::span<const UnitPoint> points) {
   return e;
 }
 
-std::vector<MachineRecord> collapseTrimJumps(std::span<const MachineRecord> records, TrimFlavour flavour) {
+PositionSummary summarizePositions(const plan::StitchPlan& plan) {
+  PositionSummary out;
+  UnitPoint at;
+  bool first = true;
+  for (const plan::Stitch& s : plan.stitches) {
+    if (moves(s.cmd)) at = {toMachineUnits(s.x), toMachineUnits(s.y)};
+    UnitExtent& e = out.extent;
+    if (first) e = {at.x, at.y, at.x, at.y};
+    first = false;
+    e = {std::min(e.minX, at.x), std::min(e.minY, at.y), std::max(e.maxX, at.x), std::max(e.maxY, at.y)};
+  }
+  out.last = at;
+  return out;
+}
+
+void collapseTrimJumps(std::vector<MachineRecord>& records, TrimFlavour flavour) {
   auto isJump = [&](std::size_t i, std::int32_t dx, std::int32_t dy) {
     return records[i].cmd == Command::Jump && records[i].dx == dx && records[i].dy == dy;
   };
-  std::vector<MachineRecord> out;
-  out.reserve(records.size());
+  std::size_t kept = 0;
   for (std::size_t i = 0; i < records.size();) {
     if (i + 2 < records.size()) {
       const bool zeros = isJump(i, 0, 0) && isJump(i + 1, 0, 0) && isJump(i + 2, 0, 0);
       const bool dstShake = flavour == TrimFlavour::Dst && isJump(i, 2, 2) && isJump(i + 1, -4, -4) && isJump(i + 2, 2, 2);
       if (zeros || dstShake) {
-        out.push_back({Command::Trim, 0, 0});
+        records[kept++] = {Command::Trim, 0, 0};
         i += 3;
         continue;
       }
     }
-    out.push_back(records[i]);
-    ++i;
+    records[kept++] = records[i++];
   }
-  return out;
+  records.resize(kept);
 }
 
 std::string defaultThreadName(std::size_t index) { return "Faden " + std::to_string(index + 1); }

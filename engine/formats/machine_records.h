@@ -72,6 +72,14 @@ struct UnitExtent {
 };
 UnitExtent extentOf(std::span<const UnitPoint> points);
 
+// The extent and the last point of the absolute position list, without
+// building the list; (0, 0) and an all-0 extent for an empty plan.
+struct PositionSummary {
+  UnitExtent extent;
+  UnitPoint last;
+};
+PositionSummary summarizePositions(const plan::StitchPlan& plan);
+
 // What a format reader gives: records in the plan frame and the threads the
 // file names (none for formats without colours).
 struct FileRecords {
@@ -84,7 +92,8 @@ enum class TrimFlavour { Dst, Jef };
 // Turns the jump triples by which DST, TAP and JEF express a trim back into
 // one trim: three zero jumps (both flavours), or for Dst also the jumps
 // (2, 2), (-4, -4), (2, 2).
-std::vector<MachineRecord> collapseTrimJumps(std::span<const MachineRecord> records, TrimFlavour flavour);
+// Works in place: the list only ever shrinks.
+void collapseTrimJumps(std::vector<MachineRecord>& records, TrimFlavour flavour);
 
 // The default colour of the i-th colour block that a file gives no colour.
 plan::Thread defaultThread(std::size_t index);

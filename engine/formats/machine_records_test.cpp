@@ -55,10 +55,14 @@ TEST(MachineRecords, CollapsesTrimJumpTriplesByFlavour) {
       {Command::Stitch, 1, 1}, {Command::Jump, 0, 0}, {Command::Jump, 0, 0}, {Command::Jump, 0, 0}, {Command::Jump, 0, 0}};
   const std::vector<MachineRecord> shake = {{Command::Jump, 2, 2}, {Command::Jump, -4, -4}, {Command::Jump, 2, 2}};
   const std::vector<MachineRecord> trimmedZeros = {{Command::Stitch, 1, 1}, {Command::Trim, 0, 0}, {Command::Jump, 0, 0}};
-  EXPECT_EQ(collapseTrimJumps(zeros, TrimFlavour::Jef), trimmedZeros);
-  EXPECT_EQ(collapseTrimJumps(zeros, TrimFlavour::Dst), trimmedZeros);
-  EXPECT_EQ(collapseTrimJumps(shake, TrimFlavour::Dst), (std::vector<MachineRecord>{{Command::Trim, 0, 0}}));
-  EXPECT_EQ(collapseTrimJumps(shake, TrimFlavour::Jef), shake);
+  auto collapsed = [](std::vector<MachineRecord> records, TrimFlavour flavour) {
+    collapseTrimJumps(records, flavour);
+    return records;
+  };
+  EXPECT_EQ(collapsed(zeros, TrimFlavour::Jef), trimmedZeros);
+  EXPECT_EQ(collapsed(zeros, TrimFlavour::Dst), trimmedZeros);
+  EXPECT_EQ(collapsed(shake, TrimFlavour::Dst), (std::vector<MachineRecord>{{Command::Trim, 0, 0}}));
+  EXPECT_EQ(collapsed(shake, TrimFlavour::Jef), shake);
 }
 
 TEST(MachineRecords, RecordsToPlanAddsEndStatisticsAndThreads) {

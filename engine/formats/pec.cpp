@@ -109,6 +109,7 @@ const std::array<Rgb, 65>& pecPalette() {
 
 Result<PecStitches> encodePecStitches(const plan::StitchPlan& plan) {
   PecStitches out;
+  const std::vector<MachineRecord> records = splitMoves(plan, kPecLimits);
   ByteWriter stream;
   bool trimPending = false;
   int colorChanges = 0;
@@ -130,7 +131,7 @@ Result<PecStitches> encodePecStitches(const plan::StitchPlan& plan) {
     return Ok{};
   };
   out.blocks.push_back(blockOf(plan.threadOrder.empty() ? std::nullopt : std::optional(plan.threadOrder[0])));
-  for (const MachineRecord& r : splitMoves(plan, kPecLimits)) {
+  for (const MachineRecord& r : records) {
     if (r.cmd == Command::End) break;
     switch (r.cmd) {
       case Command::Stitch:

@@ -23,6 +23,8 @@ const std::vector<CaseKind>& caseKinds() {
       {"num.pow", numPowCase},
       {"num.jsRound", numJsRoundCase},
       {"num.numberToText", numNumberToTextCase},
+      {"formatsWrite", formatsWriteCase},
+      {"formatsRead", formatsReadCase},
   };
   return kinds;
 }

@@ -28,4 +28,8 @@ json numPowCase(const json& args);
 json numJsRoundCase(const json& args);
 json numNumberToTextCase(const json& args);
 
+// Machine-format writers and readers (engine/formats/formats_parity.cpp).
+json formatsWriteCase(const json& args);
+json formatsReadCase(const json& args);
+
 }  // namespace engine::parity

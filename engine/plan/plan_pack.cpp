@@ -35,7 +35,13 @@ Status readMeta(const json& meta, StitchPlan& plan) {
     if (!t.is_object() || !isString(t, "id") || !isString(t, "hex") || !isString(t, "name")) {
       return invalidPlan("threadOrder entry without id, hex and name");
     }
-    plan.threadOrder.push_back({t["id"].get<std::string>(), t["hex"].get<std::string>(), t["name"].get<std::string>()});
+    Thread thread{t["id"].get<std::string>(), t["hex"].get<std::string>(), t["name"].get<std::string>(), std::nullopt};
+    if (t.contains("thread") && t["thread"].is_object()) {
+      const json& ref = t["thread"];
+      auto text = [&](const char* key) { return isString(ref, key) ? ref[key].get<std::string>() : std::string(); };
+      thread.thread = ThreadRef{text("manufacturer"), text("series"), text("code")};
+    }
+    plan.threadOrder.push_back(std::move(thread));
   }
   if (meta.contains("stopHints")) {
     if (!meta["stopHints"].is_array()) return invalidPlan("stopHints is not a list");
@@ -84,7 +90,13 @@ json statsJson(const PlanStats& stats) {
 json planMeta(const StitchPlan& plan) {
   json meta = json::object();
   json threads = json::array();
-  for (const Thread& t : plan.threadOrder) threads.push_back({{"id", t.id}, {"hex", t.hex}, {"name", t.name}});
+  for (const Thread& t : plan.threadOrder) {
+    json entry = {{"id", t.id}, {"hex", t.hex}, {"name", t.name}};
+    if (t.thread) {
+      entry["thread"] = {{"manufacturer", t.thread->manufacturer}, {"series", t.thread->series}, {"code", t.thread->code}};
+    }
+    threads.push_back(std::move(entry));
+  }
   meta["threadOrder"] = std::move(threads);
   json hints = json::array();
   for (const StopHint& h : plan.stopHints) {

@@ -1,0 +1,118 @@
+// The machine-format readers and writers for the page: bytes and packed
+// plans cross as typed arrays, the rest of a plan as JSON text. Failures
+// answer {ok: false, error: code, message: text}; web/formats/ turns them
+// into thrown errors with the message.
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/formats/bmp.h"
+#include "engine/formats/inf.h"
+#include "engine/formats/machine_file.h"
+#include "engine/plan/plan_pack.h"
+
+namespace {
+
+using emscripten::val;
+using engine::formats::Bytes;
+
+// Copies a JavaScript typed array (or array of numbers) into a vector.
+template <typename T>
+std::vector<T> vectorOf(const val& array) {
+  const std::size_t n = array["length"].as<std::size_t>();
+  std::vector<T> out(n);
+  val(emscripten::typed_memory_view(n, out.data())).call<void>("set", array);
+  return out;
+}
+
+template <typename T>
+val typedArrayOf(const char* type, const std::vector<T>& data) {
+  return val::global(type).new_(emscripten::typed_memory_view(data.size(), data.data()));
+}
+
+val failure(const engine::Error& e) {
+  val out = val::object();
+  out.set("ok", false);
+  out.set("error", e.code);
+  out.set("message", e.detail);
+  return out;
+}
+
+val bytesAnswer(const engine::Result<Bytes>& bytes) {
+  if (!bytes) return failure(bytes.error());
+  val out = val::object();
+  out.set("ok", true);
+  out.set("bytes", typedArrayOf("Uint8Array", *bytes));
+  return out;
+}
+
+// A packed plan from the page; its meta must hold threadOrder and stats.
+engine::Result<engine::plan::StitchPlan> planOf(const val& xy, const val& commands, const std::string& meta) {
+  const nlohmann::json parsed = nlohmann::json::parse(meta, nullptr, false);
+  if (parsed.is_discarded()) return engine::makeError("plan.invalid", "meta is not JSON");
+  return engine::plan::unpackPlan({vectorOf<double>(xy), vectorOf<std::uint8_t>(commands), parsed, {}});
+}
+
+std::string machineFormatOf(const std::string& name) { return engine::formats::machineFormatOf(name).value_or(""); }
+
+// The formats as JSON: [{extension, maxStitch, maxJump, readable}].
+std::string machineFormats() {
+  nlohmann::json out = nlohmann::json::array();
+  for (const auto& f : engine::formats::machineFormats()) {
+    out.push_back({{"extension", f.extension},
+                   {"maxStitch", f.limits.maxStitch},
+                   {"maxJump", f.limits.maxJump},
+                   {"readable", f.read != nullptr}});
+  }
+  return out.dump();
+}
+
+val readMachineFile(const std::string& name, const val& bytes, const val& companion) {
+  const std::vector<std::uint8_t> data = vectorOf<std::uint8_t>(bytes);
+  std::vector<std::uint8_t> inf;
+  const bool hasInf = !companion.isNull() && !companion.isUndefined();
+  if (hasInf) inf = vectorOf<std::uint8_t>(companion);
+  const auto plan = engine::formats::readMachineFile(
+      name, data, hasInf ? std::optional<std::span<const std::uint8_t>>(inf) : std::nullopt);
+  if (!plan) return failure(plan.error());
+  const engine::plan::PackedPlan packed = engine::plan::packPlan(*plan);
+  val out = val::object();
+  out.set("ok", true);
+  out.set("xy", typedArrayOf("Float64Array", packed.xy));
+  out.set("commands", typedArrayOf("Uint8Array", packed.commands));
+  out.set("meta", packed.meta.dump());
+  return out;
+}
+
+val writeMachineFile(const std::string& extension, const val& xy, const val& commands, const std::string& meta,
+                     const std::string& designName) {
+  const engine::formats::FormatEntry* format = engine::formats::formatByExtension(extension);
+  if (format == nullptr) return failure({"format.unsupported", "Unsupported machine format: " + extension});
+  const auto plan = planOf(xy, commands, meta);
+  if (!plan) return failure(plan.error());
+  return bytesAnswer(format->write(*plan, designName));
+}
+
+val writeInf(const val& xy, const val& commands, const std::string& meta) {
+  const auto plan = planOf(xy, commands, meta);
+  if (!plan) return failure(plan.error());
+  return bytesAnswer(engine::formats::writeInf(*plan));
+}
+
+val writeBmp(const val& rgba, int width, int height) {
+  return bytesAnswer(engine::formats::writeBmp(vectorOf<std::uint8_t>(rgba), width, height));
+}
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(tessaline_formats) {
+  emscripten::function("machineFormatOf", &machineFormatOf);
+  emscripten::function("machineFormats", &machineFormats);
+  emscripten::function("readMachineFile", &readMachineFile);
+  emscripten::function("writeMachineFile", &writeMachineFile);
+  emscripten::function("writeInf", &writeInf);
+  emscripten::function("writeBmp", &writeBmp);
+}

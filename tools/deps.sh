@@ -15,7 +15,7 @@ packages=(
   # the engine as WebAssembly, and the page
   emscripten node-acorn nodejs
   # running the application in tests
-  xvfb xauth webkit2gtk-driver dbus dbus-x11 at-spi2-core
+  xvfb xauth webkit2gtk-driver dbus dbus-x11 at-spi2-core x11-utils
 )
 
 missing=()

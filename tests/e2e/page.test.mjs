@@ -110,3 +110,41 @@ test('the crash screen shows when start-up throws, and the page starts again onc
     assert.equal(again.interactive, true);
   });
 });
+
+/**
+ * The X window whose title holds `word`, with its size and size hints, once it
+ * has appeared. Found by an ASCII word: the X tools print other characters of
+ * a title in encodings of their own.
+ */
+async function xWindow(word, env) {
+  const deadline = Date.now() + 15_000;
+  while (Date.now() < deadline) {
+    const tree = spawnSync('xwininfo', ['-root', '-tree'], { encoding: 'utf8', env }).stdout;
+    const line = tree.split('\n').find((l) => /"[^"]*"/.exec(l)?.[0].includes(word));
+    const found = line && /^\s*(0x[0-9a-f]+) .*?\s(\d+)x(\d+)[+-]/.exec(line);
+    if (found) {
+      const hints = spawnSync('xprop', ['-id', found[1], 'WM_NORMAL_HINTS'], { encoding: 'utf8', env }).stdout;
+      const minimum = /minimum size: (\d+) by (\d+)/.exec(hints);
+      return { width: Number(found[2]), height: Number(found[3]), minimum: minimum && [Number(minimum[1]), Number(minimum[2])] };
+    }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error(`no window titled with ${word}`);
+}
+
+test('the manual window "help" opens at 980 x 900 with its minimum size of 560 x 420', async () => {
+  const env = systemLanguage('en_US.UTF-8');
+  await withApp(env, async (session) => {
+    await settled(session);
+    const title = tableText('en', 'help', 'help.windowTitle');
+    // The request the page's openHelpWindow sends (its unit test holds it to these values).
+    const created = await session.invoke('window_create', {
+      label: 'help', url: 'index.html?help=1', title, width: 980, height: 900,
+      minWidth: 560, minHeight: 420, resizable: true, theme: null,
+    });
+    assert.equal(created.status, 200, String(created.body));
+    const window = await xWindow(title.split(' ').at(-1), { ...process.env, ...env });
+    assert.deepEqual(window, { width: 980, height: 900, minimum: [560, 420] });
+    assert.deepEqual((await session.invoke('window_focus', { label: 'help' })).body, true);
+  });
+});

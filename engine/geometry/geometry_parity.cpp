@@ -5,6 +5,7 @@
 #include "engine/geometry/needle.h"
 #include "engine/geometry/offset.h"
 #include "engine/geometry/region.h"
+#include "engine/geometry/region_path.h"
 #include "engine/geometry/ring.h"
 #include "engine/parity/cases.h"
 
@@ -108,6 +109,24 @@ json resampleCase(const json& args) {
   const bool closed = args.contains("closed") && args["closed"].is_boolean() && args["closed"].get<bool>();
   if (deviation > 0) return pointsBits(geometry::adaptiveResample(lines[0], L, deviation));
   return pointsBits(geometry::resample(lines[0], L, closed));
+}
+
+json pathBooleanCase(const json& args) {
+  if (!args.is_object() || !args.contains("paths") || !args["paths"].is_array()) return {{"error", "args need op and paths"}};
+  std::vector<model::Path> paths;
+  for (const json& p : args["paths"]) {
+    auto path = model::pathFromJson(p);
+    if (!path) return errorOf(path.error());
+    paths.push_back(std::move(*path));
+  }
+  const std::string op = args.contains("op") && args["op"].is_string() ? args["op"].get<std::string>() : "";
+  using Op = geometry::BooleanOp;
+  const Op kind = op == "union" ? Op::Union : op == "intersect" ? Op::Intersect : op == "exclude" ? Op::Exclude : Op::Difference;
+  geometry::BooleanOptions options;
+  options.smooth = args.contains("smooth") && args["smooth"].is_boolean() && args["smooth"].get<bool>();
+  const auto result = geometry::pathBoolean(kind, paths, options);
+  if (!result) return nullptr;
+  return bits(model::pathToFlat(*result));
 }
 
 }  // namespace engine::parity

@@ -76,6 +76,8 @@ TEST(DesignModel, ReadsProjectObjectsAndPaths) {
 
   EXPECT_EQ(pathFromJson(pathToJson(o.path)).value(), o.path);
   EXPECT_EQ(pathFromFlat(pathToFlat(o.path)).value(), o.path);
+  const std::vector<Path> list = {o.path, Path{}, o.path};
+  EXPECT_EQ(pathsFromFlat(pathsToFlat(list)).value(), list);
 }
 
 TEST(DesignModel, RejectsBadRecordsWithTheirReference) {
@@ -94,6 +96,7 @@ TEST(DesignModel, RejectsBadRecordsWithTheirReference) {
   }
   EXPECT_FALSE(pathFromFlat({1, 0, 1, 0, 0}));
   EXPECT_FALSE(pathFromFlat({1, 0, 0, 7}));
+  EXPECT_FALSE(pathsFromFlat({2, 0}));
 }
 
 }  // namespace

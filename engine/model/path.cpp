@@ -75,8 +75,10 @@ json pathToJson(const Path& path) {
   return {{"subpaths", std::move(subs)}};
 }
 
-Result<Path> pathFromFlat(const std::vector<double>& flat) {
-  std::size_t i = 0;
+namespace {
+
+// Reads one path in flat form starting at flat[i]; i ends after it.
+Result<Path> readFlatPath(const std::vector<double>& flat, std::size_t& i) {
   const auto take = [&](double& v) {
     if (i >= flat.size()) return false;
     v = flat[i++];
@@ -106,8 +108,38 @@ Result<Path> pathFromFlat(const std::vector<double>& flat) {
     }
     path.subpaths.push_back(std::move(sub));
   }
-  if (i != flat.size()) return invalidPath("trailing numbers");
   return path;
+}
+
+}  // namespace
+
+Result<Path> pathFromFlat(const std::vector<double>& flat) {
+  std::size_t i = 0;
+  auto path = readFlatPath(flat, i);
+  if (path && i != flat.size()) return invalidPath("trailing numbers");
+  return path;
+}
+
+Result<std::vector<Path>> pathsFromFlat(const std::vector<double>& flat) {
+  if (flat.empty() || !(flat[0] >= 0) || flat[0] != std::floor(flat[0])) return invalidPath("bad path count");
+  std::size_t i = 1;
+  std::vector<Path> paths;
+  for (double k = 0; k < flat[0]; ++k) {
+    auto path = readFlatPath(flat, i);
+    if (!path) return path.error();
+    paths.push_back(std::move(*path));
+  }
+  if (i != flat.size()) return invalidPath("trailing numbers");
+  return paths;
+}
+
+std::vector<double> pathsToFlat(const std::vector<Path>& paths) {
+  std::vector<double> flat{static_cast<double>(paths.size())};
+  for (const Path& p : paths) {
+    const auto one = pathToFlat(p);
+    flat.insert(flat.end(), one.begin(), one.end());
+  }
+  return flat;
 }
 
 std::vector<double> pathToFlat(const Path& path) {

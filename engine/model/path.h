@@ -52,4 +52,8 @@ json pathToJson(const Path& path);
 Result<Path> pathFromFlat(const std::vector<double>& flat);
 std::vector<double> pathToFlat(const Path& path);
 
+// A list of paths: the path count, then each path's flat form.
+Result<std::vector<Path>> pathsFromFlat(const std::vector<double>& flat);
+std::vector<double> pathsToFlat(const std::vector<Path>& paths);
+
 }  // namespace engine::model

@@ -14,6 +14,7 @@ const std::vector<CaseKind>& caseKinds() {
       {"offsetRings", offsetRingsCase},
       {"bufferShapes", bufferShapesCase},
       {"resample", resampleCase},
+      {"pathBoolean", pathBooleanCase},
       {"runningLines", runningLinesCase},
       {"num.sin", numSinCase},
       {"num.cos", numCosCase},

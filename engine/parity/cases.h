@@ -14,6 +14,7 @@ json regionBooleanCase(const json& args);
 json offsetRingsCase(const json& args);
 json bufferShapesCase(const json& args);
 json resampleCase(const json& args);
+json pathBooleanCase(const json& args);
 
 // engine/stitch/running_parity.cpp
 json runningLinesCase(const json& args);

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "engine/geometry/fit_curve.h"
 #include "engine/geometry/flatten.h"
 #include "engine/geometry/offset.h"
 #include "engine/geometry/needle.h"
@@ -14,6 +15,7 @@
 #include "engine/geometry/polyline.h"
 #include "engine/geometry/region.h"
 #include "engine/geometry/region_index.h"
+#include "engine/geometry/region_path.h"
 #include "engine/geometry/ring.h"
 #include "engine/plan/plan_pack.h"
 #include "engine/wasm/typed_arrays.h"
@@ -199,6 +201,114 @@ class RingIndex {
   engine::geometry::RegionIndex index_;
 };
 
+val flatPathOf(const std::optional<engine::model::Path>& path) {
+  if (!path) return val::null();
+  return typedArrayOf(engine::model::pathToFlat(*path));
+}
+
+engine::Result<std::vector<engine::model::Path>> pathsFrom(const val& flat) {
+  return engine::model::pathsFromFlat(vectorFrom<double>(flat));
+}
+
+val booleanPaths(const std::string& op, const val& flatPaths, bool smooth, const val& flatPreserve) {
+  auto paths = pathsFrom(flatPaths);
+  if (!paths) return errorReply(paths.error());
+  engine::geometry::BooleanOptions options;
+  options.smooth = smooth;
+  if (!flatPreserve.isNull() && !flatPreserve.isUndefined()) {
+    auto preserve = pathsFrom(flatPreserve);
+    if (!preserve) return errorReply(preserve.error());
+    options.preserve = std::move(*preserve);
+  }
+  using Op = engine::geometry::BooleanOp;
+  Op kind;
+  if (op == "union") {
+    kind = Op::Union;
+  } else if (op == "intersect") {
+    kind = Op::Intersect;
+  } else if (op == "exclude") {
+    kind = Op::Exclude;
+  } else if (op == "difference") {
+    kind = Op::Difference;
+  } else {
+    return errorReply(engine::makeError("region.invalid", "unknown boolean operation " + op));
+  }
+  return flatPathOf(engine::geometry::pathBoolean(kind, *paths, options));
+}
+
+val ringsToPath(const val& region, const val& flatPreserve, bool smooth, double minAreaMm2) {
+  auto r = regionFrom(region);
+  if (!r) return errorReply(r.error());
+  auto preserve = pathsFrom(flatPreserve);
+  if (!preserve) return errorReply(preserve.error());
+  return flatPathOf(engine::geometry::regionToPath(*r, {std::move(*preserve), smooth, minAreaMm2}));
+}
+
+// Per path: status 0 (nothing left), 1 (unchanged) or 2 (the next of `paths`).
+val knockoutPaths(const val& flatPaths) {
+  auto paths = pathsFrom(flatPaths);
+  if (!paths) return errorReply(paths.error());
+  const auto results = engine::geometry::knockoutPaths(*paths);
+  std::vector<std::uint8_t> status;
+  std::vector<engine::model::Path> changed;
+  for (std::size_t i = 0; i < results.size(); ++i) {
+    if (!results[i]) {
+      status.push_back(0);
+    } else if (*results[i] == (*paths)[i]) {
+      status.push_back(1);
+    } else {
+      status.push_back(2);
+      changed.push_back(*results[i]);
+    }
+  }
+  val out = val::object();
+  out.set("status", typedArrayOf(status));
+  out.set("paths", typedArrayOf(engine::model::pathsToFlat(changed)));
+  return out;
+}
+
+val splitIntoParts(const val& flat) {
+  auto path = pathFrom(flat);
+  if (!path) return errorReply(path.error());
+  return typedArrayOf(engine::model::pathsToFlat(engine::geometry::splitIntoParts(*path)));
+}
+
+val removeHoles(const val& flat) {
+  auto path = pathFrom(flat);
+  if (!path) return errorReply(path.error());
+  const auto r = engine::geometry::removeHoles(*path);
+  val out = val::object();
+  out.set("path", typedArrayOf(engine::model::pathToFlat(r.path)));
+  out.set("removed", static_cast<double>(r.removed));
+  return out;
+}
+
+val smoothOutline(const val& flat, double tolerance) {
+  auto path = pathFrom(flat);
+  if (!path) return errorReply(path.error());
+  return typedArrayOf(engine::model::pathToFlat(engine::geometry::smoothOutline(*path, tolerance)));
+}
+
+val fitBezierPath(const val& xy, bool closed, double tolerance, double cornerAngleDeg, bool smoothSeam) {
+  const auto sub = engine::geometry::fitCurve(pointsFrom(xy), closed, tolerance, cornerAngleDeg, smoothSeam);
+  return typedArrayOf(engine::model::pathToFlat({{sub}}));
+}
+
+// Arc-length access to one polyline, kept by the page while it samples.
+class PolylineWalker {
+ public:
+  PolylineWalker(const val& xy, bool closed) : walker_(pointsFrom(xy), closed) {}
+  double length() const { return walker_.length(); }
+  // [px, py, tx, ty] at arc length s.
+  val at(double s) const {
+    const auto r = walker_.at(s);
+    return typedArrayOf(std::vector<double>{r.p.x, r.p.y, r.tangent.x, r.tangent.y});
+  }
+
+ private:
+  engine::geometry::PolylineWalker walker_;
+};
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(tessaline_geometry) {
@@ -213,6 +323,17 @@ EMSCRIPTEN_BINDINGS(tessaline_geometry) {
   emscripten::function("polylineTangents", &polylineTangents);
   emscripten::function("pathDistance", &pathDistance);
   emscripten::function("nearestOnPath", &nearestOnPath);
+  emscripten::function("booleanPaths", &booleanPaths);
+  emscripten::function("ringsToPath", &ringsToPath);
+  emscripten::function("knockoutPaths", &knockoutPaths);
+  emscripten::function("splitIntoParts", &splitIntoParts);
+  emscripten::function("removeHoles", &removeHoles);
+  emscripten::function("smoothOutline", &smoothOutline);
+  emscripten::function("fitBezierPath", &fitBezierPath);
+  emscripten::class_<PolylineWalker>("PolylineWalker")
+      .constructor<const val&, bool>()
+      .function("length", &PolylineWalker::length)
+      .function("at", &PolylineWalker::at);
   emscripten::class_<RingIndex>("RingIndex")
       .constructor<const val&, const val&>()
       .function("contains", &RingIndex::contains)

@@ -46,3 +46,17 @@ export interface BindingRingIndex {
   segmentCuts(ax: number, ay: number, bx: number, by: number): Float64Array;
   delete(): void;
 }
+
+/** Arc-length access to one polyline in the module's memory: delete() frees it. */
+export interface BindingPolylineWalker {
+  length(): number;
+  /** [px, py, tx, ty] at arc length s. */
+  at(s: number): Float64Array;
+  delete(): void;
+}
+
+/** Per path 0 (nothing left), 1 (unchanged) or 2 (the next of `paths`, a flat path list). */
+export interface BindingKnockout {
+  status: Uint8Array;
+  paths: Float64Array;
+}

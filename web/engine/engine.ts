@@ -25,6 +25,14 @@ export interface EngineModule {
   pathDistance(a: Float64Array, b: Float64Array): B.BindingPathDistance | null | B.BindingError;
   nearestOnPath(path: Float64Array, x: number, y: number): { x: number; y: number } | null | B.BindingError;
   RingIndex: new (xy: Float64Array, offsets: Uint32Array) => B.BindingRingIndex;
+  booleanPaths(op: string, paths: Float64Array, smooth: boolean, preserve: Float64Array | null): Float64Array | null | B.BindingError;
+  ringsToPath(region: B.BindingRegion, preserve: Float64Array, smooth: boolean, minAreaMm2: number): Float64Array | null | B.BindingError;
+  knockoutPaths(paths: Float64Array): B.BindingKnockout | B.BindingError;
+  splitIntoParts(path: Float64Array): Float64Array | B.BindingError;
+  removeHoles(path: Float64Array): { path: Float64Array; removed: number } | B.BindingError;
+  smoothOutline(path: Float64Array, tolerance: number): Float64Array | B.BindingError;
+  fitBezierPath(xy: Float64Array, closed: boolean, tolerance: number, cornerAngleDeg: number, smoothSeam: boolean): Float64Array;
+  PolylineWalker: new (xy: Float64Array, closed: boolean) => B.BindingPolylineWalker;
 }
 
 /** Compiles the engine's WebAssembly module from the page's assets. */

@@ -3,7 +3,14 @@ import { fileURLToPath } from 'node:url';
 import { beforeAll, describe, expect, it } from 'vitest';
 import { instantiateEngine } from './engine';
 import {
+  PolylineWalker,
   RingIndex,
+  booleanPaths,
+  fitBezierPath,
+  knockoutPaths,
+  removeHoles,
+  ringsToPath,
+  splitIntoParts,
   booleanPolygons,
   flattenPath,
   flattenSubpaths,
@@ -89,6 +96,38 @@ describe('geometry through the binding', () => {
     expect(d?.distance).toBe(3);
     expect(pathDistance(other, other)?.distance).toBe(0);
     expect(nearestOnPath(other, { x: 0, y: 1 })).toEqual({ x: 5, y: 1 });
+  });
+
+  it('combines paths, keeps the curves and keeps unchanged records', () => {
+    const circle: Path = {
+      subpaths: [
+        {
+          closed: true,
+          anchors: [[5, 0, 0, 1], [0, 5, -1, 0], [-5, 0, 0, -1], [0, -5, 1, 0]].map(([x, y, tx, ty]) => {
+            const k = 0.5522847498 * 5;
+            return { p: { x: x!, y: y! }, hIn: { x: x! - tx! * k, y: y! - ty! * k }, hOut: { x: x! + tx! * k, y: y! + ty! * k }, smooth: true };
+          }),
+        },
+      ],
+    };
+    const far = rectanglePath(20, 0, 2, 2);
+    const union = booleanPaths('union', [circle, far]);
+    expect(union?.subpaths).toHaveLength(2);
+    expect(union?.subpaths).toContainEqual(circle.subpaths[0]);
+    expect(booleanPaths('intersect', [rectanglePath(0, 0, 1, 1), far])).toBeNull();
+    const [a, b] = knockoutPaths([far, circle]);
+    expect(a).toBe(far);
+    expect(b).toBe(circle);
+    expect(splitIntoParts(circle)[0]).toBe(circle);
+    expect(removeHoles(circle).path).toBe(circle);
+    const back = ringsToPath(pathToRings(rectanglePath(0, 0, 4, 4)));
+    expect(back?.subpaths[0]?.anchors).toHaveLength(4);
+    const fitted = fitBezierPath([{ x: 0, y: 0 }, { x: 1, y: 0.5 }, { x: 2, y: 0.8 }, { x: 3, y: 0.5 }, { x: 4, y: 0 }], false, 0.05);
+    expect(fitted.anchors[0]?.p).toEqual({ x: 0, y: 0 });
+    const walker = new PolylineWalker([{ x: 0, y: 0 }, { x: 10, y: 0 }], false);
+    expect(walker.length).toBe(10);
+    expect(walker.at(4).p).toEqual({ x: 4, y: 0 });
+    walker.dispose();
   });
 
   it('edits paths structurally without touching the input', () => {

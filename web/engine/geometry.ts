@@ -10,7 +10,13 @@
 //   installGeometryEngine(await loadEngine());
 //   const rings = flattenPath(object.path, 0.1);
 //   const box = pathBounds(object.path);
-import type { BindingError, BindingPolylines, BindingRegion, BindingRingIndex } from './binding-types';
+import type {
+  BindingError,
+  BindingPolylineWalker,
+  BindingPolylines,
+  BindingRegion,
+  BindingRingIndex,
+} from './binding-types';
 import type { EngineModule } from './engine';
 import { packPolylines, unpackPolylines, type Point } from './plan';
 
@@ -87,6 +93,56 @@ export function packPath(path: Path): Float64Array {
     }
   }
   return flat;
+}
+
+/** A path list in flat form: the count, then each path. */
+export function packPaths(paths: readonly Path[]): Float64Array {
+  const parts = paths.map((p) => packed(p));
+  const flat = new Float64Array(1 + parts.reduce((n, p) => n + p.length, 0));
+  flat[0] = paths.length;
+  let at = 1;
+  for (const p of parts) {
+    flat.set(p, at);
+    at += p.length;
+  }
+  return flat;
+}
+
+/** Reads paths back from their flat form, starting at `at`; answers the next position. */
+function readPath(flat: Float64Array, at: number): [Path, number] {
+  let i = at;
+  const subpaths: Subpath[] = [];
+  const count = flat[i++]!;
+  for (let s = 0; s < count; s++) {
+    const closed = flat[i++] === 1;
+    const n = flat[i++]!;
+    const anchors: Anchor[] = [];
+    for (let k = 0; k < n; k++) {
+      const p = { x: flat[i]!, y: flat[i + 1]! };
+      const smooth = flat[i + 2] === 1;
+      const hIn = flat[i + 3] === 1 ? { x: flat[i + 4]!, y: flat[i + 5]! } : null;
+      const hOut = flat[i + 6] === 1 ? { x: flat[i + 7]!, y: flat[i + 8]! } : null;
+      anchors.push({ p, hIn, hOut, smooth });
+      i += 9;
+    }
+    subpaths.push({ closed, anchors });
+  }
+  return [{ subpaths }, i];
+}
+
+export function unpackPath(flat: Float64Array): Path {
+  return readPath(flat, 0)[0];
+}
+
+export function unpackPaths(flat: Float64Array): Path[] {
+  const out: Path[] = [];
+  let at = 1;
+  for (let k = 0; k < flat[0]!; k++) {
+    const [path, next] = readPath(flat, at);
+    out.push(path);
+    at = next;
+  }
+  return out;
 }
 
 const packedPaths = new WeakMap<Path, Float64Array>();
@@ -282,6 +338,88 @@ export class RingIndex {
   dispose(): void {
     this.index?.delete();
     this.index = null;
+  }
+}
+
+export interface RingsToPathOptions {
+  /** Paths whose Bézier segments rings get back where they follow them. */
+  preserve?: readonly Path[];
+  smooth?: boolean;
+  minAreaMm2?: number;
+}
+
+/** Polygons back as a path (null when no ring is left); deterministic for equal input. */
+export function ringsToPath(polygons: Polygons, options: RingsToPathOptions = {}): Path | null {
+  const flat = check(
+    bound().ringsToPath(regionOf(polygons), packPaths(options.preserve ?? []), options.smooth ?? false, options.minAreaMm2 ?? 0.05),
+  );
+  return flat && unpackPath(flat);
+}
+
+/**
+ * The paths combined in order (union of all, intersection of all, xor of all,
+ * the first minus all others); preserve defaults to the input paths.
+ */
+export function booleanPaths(
+  op: BooleanOp,
+  paths: readonly Path[],
+  options: { smooth?: boolean; preserve?: readonly Path[] } = {},
+): Path | null {
+  const preserve = options.preserve ? packPaths(options.preserve) : null;
+  const flat = check(bound().booleanPaths(op, packPaths(paths), options.smooth ?? false, preserve));
+  return flat && unpackPath(flat);
+}
+
+/** Each path minus all later ones: null when nothing remains, the same record when it did not shrink. */
+export function knockoutPaths(paths: readonly Path[]): (Path | null)[] {
+  const reply = check(bound().knockoutPaths(packPaths(paths)));
+  const changed = unpackPaths(reply.paths);
+  let next = 0;
+  return paths.map((p, i) => (reply.status[i] === 0 ? null : reply.status[i] === 1 ? p : changed[next++]!));
+}
+
+/** One path per outer ring with its holes, or [path] when it does not split. */
+export function splitIntoParts(path: Path): Path[] {
+  const parts = unpackPaths(check(bound().splitIntoParts(packed(path))));
+  return parts.length <= 1 ? [path] : parts;
+}
+
+/** The path without tiny rings and holes; the same record when nothing was removed. */
+export function removeHoles(path: Path): { path: Path; removed: number } {
+  const r = check(bound().removeHoles(packed(path)));
+  return r.removed === 0 ? { path, removed: 0 } : { path: unpackPath(r.path), removed: r.removed };
+}
+
+/** Each sub-path resampled, simplified and refitted at the tolerance. */
+export function smoothOutline(path: Path, tolerance: number): Path {
+  return unpackPath(check(bound().smoothOutline(packed(path), tolerance)));
+}
+
+/** One sub-path of Bézier anchors following the points within the tolerance. */
+export function fitBezierPath(points: readonly Point[], closed: boolean, tolerance: number, cornerAngleDeg = 42, smoothSeam = false): Subpath {
+  return unpackPath(bound().fitBezierPath(xyOf(points), closed, tolerance, cornerAngleDeg, smoothSeam)).subpaths[0]!;
+}
+
+/** Arc-length access to a polyline (a closed one joined back to its start). Call dispose() when done. */
+export class PolylineWalker {
+  private walker: BindingPolylineWalker | null;
+  readonly length: number;
+
+  constructor(points: readonly Point[], closed: boolean) {
+    this.walker = new (bound().PolylineWalker)(xyOf(points), closed);
+    this.length = this.walker.length();
+  }
+
+  /** The point and unit tangent at arc length s (clamped to [0, length]). */
+  at(s: number): { p: Point; tangent: Point } {
+    if (!this.walker) throw new Error('PolylineWalker: used after dispose()');
+    const [px, py, tx, ty] = this.walker.at(s);
+    return { p: { x: px!, y: py! }, tangent: { x: tx!, y: ty! } };
+  }
+
+  dispose(): void {
+    this.walker?.delete();
+    this.walker = null;
   }
 }
 

@@ -1,0 +1,67 @@
+#include "engine/geometry/keys.h"
+
+#include <cmath>
+
+#include "engine/geometry/number_text.h"
+
+namespace engine::geometry {
+
+namespace {
+
+// The page's number text, except that negative zero keeps its sign.
+void appendNumber(std::string& out, double v) {
+  if (v == 0 && std::signbit(v)) {
+    out += "-0";
+  } else {
+    out += num::numberToText(v);
+  }
+}
+
+void appendPoint(std::string& out, Point p) {
+  appendNumber(out, p.x);
+  out += ',';
+  appendNumber(out, p.y);
+}
+
+}  // namespace
+
+std::string pathKey(const model::Path& path) {
+  std::string out;
+  for (std::size_t s = 0; s < path.subpaths.size(); ++s) {
+    if (s > 0) out += '|';
+    const model::Subpath& sub = path.subpaths[s];
+    out += sub.closed ? 'c' : 'o';
+    for (std::size_t a = 0; a < sub.anchors.size(); ++a) {
+      if (a > 0) out += ';';
+      const model::Anchor& anchor = sub.anchors[a];
+      appendPoint(out, anchor.p);
+      out += '>';
+      if (anchor.hIn) {
+        appendPoint(out, *anchor.hIn);
+      } else {
+        out += '*';
+      }
+      out += '>';
+      if (anchor.hOut) {
+        appendPoint(out, *anchor.hOut);
+      } else {
+        out += '*';
+      }
+    }
+  }
+  return out;
+}
+
+std::string ringKey(const Rings& rings) {
+  std::string out;
+  for (std::size_t r = 0; r < rings.size(); ++r) {
+    if (r > 0) out += '|';
+    for (std::size_t i = 0; i < rings[r].size(); ++i) {
+      if (i > 0) out += ';';
+      appendPoint(out, rings[r][i]);
+    }
+  }
+  return out;
+}
+
+}  // namespace engine::geometry

@@ -1,0 +1,24 @@
+// Text keys of paths and rings for caches: exact (every bit of every
+// number), written with the page's number text so that keys made in C++
+// and in TypeScript agree.
+//
+//   std::string k = pathKey(path);   // "c0,0>*>1,0;4,0>*>*|o..."
+//   std::string r = ringKey(rings);  // "0,0;4,0;4,4|1,1;2,1;2,2"
+#pragma once
+
+#include <string>
+
+#include "engine/geometry/point.h"
+#include "engine/model/path.h"
+
+namespace engine::geometry {
+
+// Per sub-path "c" or "o", then per anchor the point, in-handle and
+// out-handle as "x,y" (negative zero "-0", a missing handle "*") joined by
+// ">", anchors joined by ";", sub-paths by "|".
+std::string pathKey(const model::Path& path);
+
+// The rings' points "x,y" joined by ";", rings by "|".
+std::string ringKey(const Rings& rings);
+
+}  // namespace engine::geometry

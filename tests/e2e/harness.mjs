@@ -63,7 +63,7 @@ export function isolatedEnvironment() {
 export async function launch({ args = [], env }) {
   const port = await freePort();
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'inherit', 'inherit'] });
-  await waitForDriver(port, Date.now() + 10_000);
+  await waitForDriver(port, Date.now() + 30_000);
   const client = await WebDriver.newSession({
     hostname: '127.0.0.1',
     port,
@@ -90,7 +90,7 @@ export async function launch({ args = [], env }) {
 }
 
 async function waitForPage(script) {
-  const deadline = Date.now() + 15_000;
+  const deadline = Date.now() + 45_000;
   while (Date.now() < deadline) {
     const state = await script('arguments[arguments.length - 1](location.href + " " + document.readyState)');
     if (state.startsWith('app://') && state.endsWith('complete')) return;

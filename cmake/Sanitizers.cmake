@@ -15,6 +15,16 @@ function(tessaline_fuzz_target name)
   endif()
 endfunction()
 
+# tessaline_fuzz_each(link source...): one fuzz target per source file, named
+# after it and linked with `link`.
+function(tessaline_fuzz_each link)
+  set(TESSALINE_FUZZ_LINK ${link})
+  foreach(f IN LISTS ARGN)
+    get_filename_component(name ${f} NAME_WE)
+    tessaline_fuzz_target(${name} ${f})
+  endforeach()
+endfunction()
+
 # In the fuzz build every library is instrumented for coverage, so libFuzzer
 # is guided through the readers that live in the engine library.
 if(TESSALINE_FUZZ)

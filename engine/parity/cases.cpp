@@ -26,6 +26,8 @@ const std::vector<CaseKind>& caseKinds() {
       {"num.numberToText", numNumberToTextCase},
       {"formatsWrite", formatsWriteCase},
       {"formatsRead", formatsReadCase},
+      {"model.checkTable", modelCheckTableCase},
+      {"model.satinWidth", modelSatinWidthCase},
   };
   return kinds;
 }

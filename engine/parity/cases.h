@@ -33,4 +33,9 @@ json numNumberToTextCase(const json& args);
 json formatsWriteCase(const json& args);
 json formatsReadCase(const json& args);
 
+// The model's record checks over their shared case table, and satin widths
+// (engine/model/model_parity.cpp).
+json modelCheckTableCase(const json& args);
+json modelSatinWidthCase(const json& args);
+
 }  // namespace engine::parity

@@ -33,6 +33,10 @@ export interface EngineModule {
   smoothOutline(path: Float64Array, tolerance: number): Float64Array | B.BindingError;
   fitBezierPath(xy: Float64Array, closed: boolean, tolerance: number, cornerAngleDeg: number, smoothSeam: boolean): Float64Array;
   PolylineWalker: new (xy: Float64Array, closed: boolean) => B.BindingPolylineWalker;
+  /** The model's record checks over JSON text (engine/model/model_checks.h). */
+  checkModelRecord(check: string, recordJson: string, place: string): string;
+  /** The satin width answers over JSON text (engine/model/model_checks.h). */
+  satinWidthQuery(query: string, argsJson: string): string;
 }
 
 /** Compiles the engine's WebAssembly module from the page's assets. */

@@ -74,6 +74,11 @@ let lastDisplayPath = '';
 /** Where the last tablet save went, for the hint after an export. */
 export const lastTabletDisplayPath = () => lastDisplayPath;
 
+/** Remembers where a document save went; only a non-empty path replaces the last one. */
+export function noteTabletDisplayPath(path: string): void {
+  if (path) lastDisplayPath = path;
+}
+
 const companionName = (name: string, ext: string) => {
   const dot = name.lastIndexOf('.');
   return `${dot > 0 ? name.slice(0, dot) : name}.${ext}`;

@@ -4,23 +4,9 @@
 // from -W/2 to W/2 and y from -H/2 to H/2. Bounds are taken over anchors and
 // handles, which contain the drawn curve, so a fitted design never pokes out.
 
-export interface Point {
-  readonly x: number;
-  readonly y: number;
-}
-export interface Anchor {
-  readonly p: Point;
-  readonly hIn: Point | null;
-  readonly hOut: Point | null;
-  readonly smooth: boolean;
-}
-export interface SubPath {
-  readonly anchors: readonly Anchor[];
-  readonly closed: boolean;
-}
-export interface Path {
-  readonly subpaths: readonly SubPath[];
-}
+import type { Anchor, Path, Point, SubPath } from '../../document/model';
+
+export type { Anchor, Path, Point, SubPath };
 export interface Bounds {
   readonly minX: number;
   readonly minY: number;

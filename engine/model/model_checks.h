@@ -1,0 +1,42 @@
+// The model's record checks by name, over JSON text: the one door through
+// which the page's binding, the parity corpus and the shared table of check
+// cases reach stitch-parameter normalisation, the ITH and position
+// compensation checks, width profiles, thread colours and stitch fonts.
+//
+//   checkModelRecord("params", R"({"mode":"running"})", "object 2")
+//   // {"error":"model.invalid","detail":"invalid running params in object 2"}
+//   checkModelRecord("widthProfile", "[...]", "")   // {"value":true}
+//   satinWidthQuery("maxSatinWidth", R"({"mode":"satin","widthMm":3})")  // {"value":3}
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace engine::model {
+
+// Runs the check `check` on the record in `recordJson`:
+//   "params"               normalizeParams(record, place)
+//   "paramsByMode"         normalizeParamsByMode(record, place)
+//   "ith"                  validateIthParams(record)
+//   "positionCompensation" validatePositionCompensation(record)
+//   "threadColor"          validateThreadColor(record, place as fallback id)
+//   "widthProfile"         validateWidthProfile(record)
+//   "branchProfile"        validateBranchProfile(record)
+//   "stitchGlyph"          validateStitchGlyph(record)
+//   "stitchFont"           validateStitchFont(record)
+// and answers {"value": result} or {"error": code, "detail": message} as
+// JSON text. Unreadable JSON answers the error "model.json", an unknown
+// check "model.check".
+std::string checkModelRecord(std::string_view check, std::string_view recordJson, std::string_view place);
+
+// The satin width answers of engine/model/satin_width.h over JSON text, in
+// the same reply form:
+//   "widthAt"               {profile, positions} -> the widths at the positions
+//   "maxSatinWidth"         params -> mm
+//   "satinHalfExtent"       params -> mm
+//   "reverseWidthProfile"   params -> params
+//   "effectiveWidthProfile" {closed: [flag per sub-path], params, subpathIndex} -> stops or null
+// A widthAt profile that is not a valid branch profile answers "model.invalid".
+std::string satinWidthQuery(std::string_view query, std::string_view argsJson);
+
+}  // namespace engine::model

@@ -1,0 +1,259 @@
+// Stitch parameters: the record of each stitch mode, and their normalisation
+// and checks, which run in the engine.
+//
+// The rules live once, in the engine (engine/model/), because the compile
+// applies them too: the page calls the same code through the binding, so the
+// editor and the compile never disagree about a parameter. The page's engine
+// copy must be handed over once, after it loaded:
+//
+//   useModelEngine(await loadEngine());
+//   const params = normalizeParams(stored, 'object 3');   // throws Error('invalid fill params in object 3')
+import type { EngineModule } from '../engine/engine';
+import { devFreeze } from './model';
+import type { DesignObject, PaletteEntry, Path, Point, PositionCompensation, Project, StitchFont, StitchGlyph } from './model';
+
+export interface WidthStop {
+  readonly position: number;
+  readonly widthMm: number;
+}
+
+export interface FillGradient {
+  readonly colorId: string;
+  readonly position: number;
+  readonly width: number;
+  readonly reversed?: true;
+  readonly part?: 2;
+  readonly seed?: number;
+  readonly overlapMm?: number;
+}
+
+export type FillUnderlay = 'none' | 'centerWalk' | 'edgeRun' | 'zigzag' | 'centerZigzag' | 'grid';
+export type FillPattern =
+  | 'standard'
+  | 'brick'
+  | 'diagonal'
+  | 'random'
+  | 'lanes'
+  | 'wave'
+  | 'tile'
+  | 'crosshatch'
+  | 'contour'
+  | 'satin'
+  | 'meander'
+  | 'chevron';
+
+export interface FillParams {
+  readonly mode: 'fill';
+  readonly angleDeg: number;
+  readonly spacingMm: number;
+  readonly maxStitchLenMm: number;
+  readonly pullCompMm: number;
+  readonly underlay: FillUnderlay;
+  readonly pullCompPct?: number;
+  readonly pattern?: FillPattern;
+  readonly patternAngleDeg?: number;
+  readonly satinSplitMm?: number;
+  readonly fanDensity?: 'off' | 'normal' | 'strong';
+  readonly edgeContour?: boolean;
+  readonly coverThin?: true;
+  readonly fillAngleLines?: readonly { readonly start: Point; readonly end: Point }[];
+  readonly guidePathId?: string;
+  readonly guideCurve?: readonly Point[];
+  readonly guideMode?: 'across';
+  readonly guideDerived?: true;
+  readonly gradient?: FillGradient;
+}
+
+export interface SatinParams {
+  readonly mode: 'satin';
+  readonly widthMm: number;
+  readonly spacingMm: number;
+  readonly underlay: 'none' | 'centerWalk' | 'zigzag' | 'centerZigzag';
+  readonly style?: 'auto' | 'centerline' | 'contour';
+  readonly cap?: 'auto' | 'none' | 'start' | 'end' | 'both';
+  readonly pathRole?: 'centerline';
+  readonly subpathWidthProfiles?: readonly (readonly WidthStop[])[];
+  readonly widthProfile?: readonly WidthStop[];
+  readonly tiltDeg?: number;
+  readonly foam?: true;
+  readonly autoDensity?: true;
+  readonly maxStitchLenMm?: number;
+}
+
+export interface RunningParams {
+  readonly mode: 'running';
+  readonly stitchLenMm: number;
+  readonly bean?: true;
+  readonly basting?: true;
+  readonly style?: 'plain' | 'bean' | 'hand' | 'cross' | 'rope' | 'chain';
+  readonly styleWidthMm?: number;
+  readonly stylePitchMm?: number;
+  readonly handStrength?: number;
+  readonly dynamicStrength?: number;
+  readonly route?: 'centerline' | 'redwork';
+  readonly redworkGapMm?: number;
+}
+
+export interface AppliqueParams {
+  readonly mode: 'applique';
+  readonly placementStitchLenMm: number;
+  readonly tackStitchLenMm: number;
+  readonly coverStitch: 'satin' | 'running' | 'none';
+  readonly coverWidthMm: number;
+  readonly coverSpacingMm: number;
+  readonly coverRunStitchLenMm: number;
+  readonly coverRunBean: boolean;
+  readonly fabricHex: string;
+  readonly fabric?: 'teddy' | 'waffle' | 'smooth';
+  readonly isPatch?: true;
+  readonly coverGaps?: readonly { readonly sub: number; readonly from: number; readonly to: number }[];
+  readonly maxStitchLenMm?: number;
+}
+
+export interface QuiltParams {
+  readonly mode: 'quilt';
+  readonly pattern: string;
+  readonly sizeMm: number;
+  readonly angleDeg: number;
+  readonly stitchLenMm: number;
+  readonly style: 'plain' | 'bean' | 'double';
+  readonly frame: true;
+}
+
+export interface ManualParams {
+  readonly mode: 'manual';
+  readonly tie?: false;
+  readonly splitLong?: false;
+}
+
+export interface NoneParams {
+  readonly mode: 'none';
+}
+
+export interface IthParams {
+  readonly mode: 'ith';
+  readonly kind: 'turn-flat' | 'turn-filled' | 'raw-edge' | 'envelope' | 'zip-pouch';
+  readonly stitchLenMm: number;
+  readonly passes: 1 | 2;
+  readonly frontSeamOffsetMm: number;
+  readonly allowanceMm: number;
+  readonly openings: readonly unknown[];
+  readonly layers: readonly unknown[];
+  readonly steps: readonly unknown[];
+  readonly preparedPartIds: readonly string[];
+  readonly envelope?: unknown;
+  readonly zip?: unknown;
+  readonly attachments?: readonly unknown[];
+}
+
+export type StitchParams =
+  | FillParams
+  | SatinParams
+  | RunningParams
+  | AppliqueParams
+  | QuiltParams
+  | ManualParams
+  | NoneParams
+  | IthParams;
+export type StitchMode = StitchParams['mode'];
+
+type ModelChecks = Pick<EngineModule, 'checkModelRecord' | 'satinWidthQuery'>;
+let engine: ModelChecks | null = null;
+
+/** Hands the page's engine copy to the checks; call once after loading it. */
+export function useModelEngine(loaded: ModelChecks): void {
+  engine = loaded;
+}
+
+function loadedEngine(): ModelChecks {
+  if (!engine) throw new Error('the engine is not loaded');
+  return engine;
+}
+
+/** The value of an engine reply, frozen in development; a failure throws its message. */
+function replyValue(reply: string): unknown {
+  const answer = JSON.parse(reply) as { value?: unknown; error?: string; detail?: string };
+  if ('error' in answer) throw new Error(answer.detail);
+  return devFreeze(answer.value);
+}
+
+/** Runs one of the engine's record checks; throws an Error whose message is the check's message. */
+export function checkModelRecord(check: string, record: unknown, place = ''): unknown {
+  return replyValue(loadedEngine().checkModelRecord(check, JSON.stringify(record ?? null), place));
+}
+
+const satinWidthQuery = (query: string, args: unknown) => replyValue(loadedEngine().satinWidthQuery(query, JSON.stringify(args)));
+
+/** The record normalised for its mode; `place` names it in the failure ("object 3"). */
+export const normalizeParams = (record: unknown, place: string) => checkModelRecord('params', record, place) as StitchParams;
+
+/** Every valid remembered record under its own mode; a failing ITH record fails the object. */
+export const normalizeParamsByMode = (map: unknown, place: string) =>
+  checkModelRecord('paramsByMode', map, place) as Partial<Record<StitchMode, StitchParams>>;
+
+export const validateIthParams = (record: unknown) => checkModelRecord('ith', record) as IthParams;
+export const validateWidthProfile = (stops: unknown) => checkModelRecord('widthProfile', stops) as boolean;
+export const validateBranchProfile = (stops: unknown) => checkModelRecord('branchProfile', stops) as boolean;
+
+/** Fails with "position.error.settings". */
+export const validatePositionCompensation = (record: unknown) =>
+  checkModelRecord('positionCompensation', record) as PositionCompensation;
+
+/** Fails with "invalid thread colour", "invalid thread identity" or "invalid thread catalog reference". */
+export const validateThreadColor = (entry: unknown, fallbackId = '') =>
+  checkModelRecord('threadColor', entry, fallbackId) as PaletteEntry;
+
+/** Fails with the broken rule's message ("Invalid stitch font colour", "Stitch font colour sequence mismatch", ...). */
+export const validateStitchGlyph = (record: unknown) => checkModelRecord('stitchGlyph', record) as StitchGlyph;
+export const validateStitchFont = (record: unknown) => checkModelRecord('stitchFont', record) as StitchFont;
+
+// Satin widths.
+
+/** The widths of a profile at the positions (clamped to [0, 1]); the profile must be valid. */
+export const widthsAt = (profile: readonly WidthStop[], positions: readonly number[]) =>
+  satinWidthQuery('widthAt', { profile, positions }) as number[];
+
+/** The profile's width curve: monotone cubic between the stops, never beyond a stop's extreme. */
+export const widthAt = (profile: readonly WidthStop[]) => (position: number) => widthsAt(profile, [position])[0]!;
+
+/** The widest the satin gets: its width, or the largest stop of the profiles that shape it. */
+export const maxSatinWidth = (params: SatinParams) => satinWidthQuery('maxSatinWidth', params) as number;
+
+/** How far around its path a satin reaches: half its widest, more where end caps can stick out. */
+export const satinHalfExtent = (params: SatinParams) => satinWidthQuery('satinHalfExtent', params) as number;
+
+/** The params with the width profile mirrored, for a path whose direction was reversed. */
+export const reverseWidthProfile = <P extends StitchParams>(params: P) => satinWidthQuery('reverseWidthProfile', params) as P;
+
+/** The profile that shapes sub-path `subpathIndex`, or nothing. */
+export function effectiveWidthProfile(path: Path, params: SatinParams, subpathIndex: number): readonly WidthStop[] | undefined {
+  const closed = path.subpaths.map((s) => s.closed);
+  return (satinWidthQuery('effectiveWidthProfile', { closed, params, subpathIndex }) as WidthStop[] | null) ?? undefined;
+}
+
+// Fill gradients: the primary carries the gradient, its partner (part 2) is
+// derived from it and stitched in the gradient's second colour.
+
+export function gradientOf(object: Pick<DesignObject, 'params'>): FillGradient | undefined {
+  return object.params.mode === 'fill' ? object.params.gradient : undefined;
+}
+
+export const isGradientPrimary = (object: Pick<DesignObject, 'params'>) => {
+  const g = gradientOf(object);
+  return g !== undefined && g.part !== 2;
+};
+
+export const isGradientPartner = (object: Pick<DesignObject, 'params'>) => gradientOf(object)?.part === 2;
+
+// Position compensation.
+
+export const compensationEnabled = (project: Pick<Project, 'positionCompensation'>) => project.positionCompensation?.enabled === true;
+
+/** ITH and appliqué objects are left out of position compensation. */
+export const compensationExcluded = (object: Pick<DesignObject, 'params'>) =>
+  object.params.mode === 'ith' || object.params.mode === 'applique';
+
+/** The refusal of position compensation for a multi-hoop export. */
+export function compensationMultiHoopError(_project: Pick<Project, 'positionCompensation'>, multiHoop: boolean) {
+  return multiHoop ? { key: 'position.error.multihoop' as const } : undefined;
+}

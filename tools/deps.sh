@@ -16,6 +16,8 @@ packages=(
   emscripten node-acorn nodejs
   # running the application in tests
   xvfb xauth webkit2gtk-driver dbus dbus-x11 at-spi2-core x11-utils
+  # the scripted file-chooser portal of the end-to-end tests
+  python3-gi
 )
 
 missing=()

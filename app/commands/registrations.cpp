@@ -5,6 +5,7 @@
 #include "app/known_paths/known_paths.h"
 #include "app/opened_files/opened_files.h"
 #include "app/protected_documents/commands.h"
+#include "app/publication/exports.h"
 #include "app/stitch_fonts/stitch_font_library.h"
 
 namespace commands {
@@ -17,6 +18,7 @@ Registry register_all_commands() {
   documents_folder::register_commands(registry);
   protected_documents::register_commands(registry);
   document_recovery::register_commands(registry);
+  publication::register_commands(registry);
   return registry;
 }
 

@@ -156,10 +156,14 @@ std::string extension(std::string_view name) {
   std::string_view component = slash == name.npos ? name : name.substr(slash + 1);
   std::size_t dot = component.rfind('.');
   if (dot == component.npos || dot == 0 || component == "..") return {};
-  std::string ext(component.substr(dot + 1));
-  for (char& c : ext)
+  return lower_ascii(component.substr(dot + 1));
+}
+
+std::string lower_ascii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return ext;
+  return out;
 }
 
 engine::Status helper(std::string_view name, ByteView data) {

@@ -45,6 +45,9 @@ engine::Status helper(std::string_view name, ByteView data);
 // leading one, or when `name` is not valid UTF-8.
 std::string extension(std::string_view name);
 
+// `text` with ASCII letters in lower case, as extensions are compared.
+std::string lower_ascii(std::string_view text);
+
 // Whether `data` is a font-library backup: a ZIP archive of exactly one
 // entry "tessa-line-font-library.json", stored or deflated, with matching
 // local and central headers, no data descriptor, nothing after the end

@@ -1,0 +1,144 @@
+// Exports through the real application: the page hands a file to
+// export_file, the native save dialog (GtkFileChooserNative, answered by a
+// scripted file-chooser portal) picks the destination, and the file lands
+// there whole. The 100 MiB case sends the bytes as the raw request body and
+// reports the native process's peak memory.
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { existsSync, readFileSync, readdirSync, readlinkSync, statSync, writeFileSync, openSync, readSync, closeSync } from 'node:fs';
+import { join } from 'node:path';
+import { test } from 'node:test';
+import { app, isolatedEnvironment, launch, repo } from './harness.mjs';
+
+const MiB = 1024 * 1024;
+
+/** Starts the scripted portal; answers {answer(list), calls(), stop()}. */
+async function startPortal(home, env) {
+  const answers = join(home, 'portal-answers.json');
+  const log = join(home, 'portal-log.jsonl');
+  writeFileSync(answers, '[]');
+  const portal = spawn('/usr/bin/python3', [join(repo, 'tests/e2e/file_portal.py'), answers, log], {
+    env,
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  await new Promise((ready, fail) => {
+    portal.once('exit', (code) => fail(new Error(`the file portal ended (${code})`)));
+    portal.stdout.once('data', ready);
+  });
+  return {
+    answer: (list) => writeFileSync(answers, JSON.stringify(list)),
+    calls: () => (existsSync(log) ? readFileSync(log, 'utf8').trim().split('\n').map((l) => JSON.parse(l)) : []),
+    stop: () => new Promise((done) => {
+      portal.once('exit', done);
+      portal.kill();
+    }),
+  };
+}
+
+/** The pid of the application started with this isolated home. */
+function applicationPid(home) {
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (readlinkSync(`/proc/${entry}/exe`) !== app) continue;
+      if (readFileSync(`/proc/${entry}/environ`, 'latin1').split('\0').includes(`HOME=${home}`)) return Number(entry);
+    } catch {}
+  }
+  throw new Error('the application process was not found');
+}
+
+/** Resident memory figures of a process, in MiB: {now, peak}. */
+function memory(pid) {
+  const status = readFileSync(`/proc/${pid}/status`, 'utf8');
+  const kib = (key) => Number(status.match(new RegExp(`^${key}:\\s+(\\d+) kB`, 'm'))[1]);
+  return { now: kib('VmRSS') / 1024, peak: kib('VmHWM') / 1024 };
+}
+
+/** Sends export_file with the data as the raw request body, from the page. */
+function exportRaw(session, name, size, header) {
+  return session.script(
+    `const [name, size, header, done] = arguments;
+     const data = new Uint8Array(size);
+     data.set(Array.from(header, (c) => c.charCodeAt(0)));
+     data[size - 1] = 0x45;
+     fetch('ipc://localhost/export_file', { method: 'POST', body: data,
+       headers: { 'Content-Type': 'application/octet-stream', 'x-tessaline-name': encodeURIComponent(name) } })
+       .then(async (r) => done({ status: r.status, body: await r.text() }))
+       .catch((e) => done({ status: 0, body: String(e) }));`,
+    name,
+    size,
+    header,
+  );
+}
+
+function headAndTail(path, n) {
+  const fd = openSync(path, 'r');
+  const head = Buffer.alloc(n), tail = Buffer.alloc(1);
+  readSync(fd, head, 0, n, 0);
+  readSync(fd, tail, 0, 1, statSync(path).size - 1);
+  closeSync(fd);
+  return { head: head.toString('latin1'), tail: tail[0] };
+}
+
+test('export_file saves through the native dialog; a cancelled dialog writes nothing', async () => {
+  const isolated = isolatedEnvironment();
+  const env = { ...isolated.env, GTK_USE_PORTAL: '1' };
+  const portal = await startPortal(isolated.home, env);
+  const session = await launch({ env });
+  try {
+    const target = join(isolated.home, 'Blatt.pdf');
+    portal.answer([target, null]);
+    const saved = await session.invoke('export_file', {
+      defaultName: 'Blatt.pdf',
+      data: Array.from('%PDF-1.4\n', (c) => c.charCodeAt(0)),
+      sidecars: [],
+    });
+    assert.deepEqual(saved, { status: 200, raw: false, body: target });
+    assert.equal(readFileSync(target, 'latin1'), '%PDF-1.4\n');
+
+    const cancelled = await session.invoke('export_file', { defaultName: 'Other.pdf', data: [37, 80, 68, 70, 45], sidecars: [] });
+    assert.deepEqual(cancelled, { status: 200, raw: false, body: null });
+    assert.ok(!existsSync(join(isolated.home, 'Other.pdf')));
+
+    const calls = portal.calls();
+    assert.deepEqual(calls.map((c) => [c.method, c.options.current_name]), [['SaveFile', 'Blatt.pdf'], ['SaveFile', 'Other.pdf']]);
+  } finally {
+    await session.close().catch(() => {});
+    await portal.stop();
+    isolated.remove();
+  }
+});
+
+test('a 100 MiB export_file goes through end to end', async () => {
+  const isolated = isolatedEnvironment();
+  const env = { ...isolated.env, GTK_USE_PORTAL: '1' };
+  const portal = await startPortal(isolated.home, env);
+  const session = await launch({ env });
+  try {
+    const size = 100 * MiB;
+    const target = join(isolated.home, 'Film.mp4');
+    portal.answer([target]);
+    const pid = applicationPid(isolated.home);
+    const before = memory(pid);
+    const started = Date.now();
+    const reply = await exportRaw(session, 'Film.mp4', size, '\0\0\0\x18ftypisom');
+    const ms = Date.now() - started;
+    const after = memory(pid);
+    assert.equal(reply.status, 200, reply.body);
+    assert.equal(JSON.parse(reply.body), target);
+    assert.equal(statSync(target).size, size);
+    assert.deepEqual(headAndTail(target, 12), { head: '\0\0\0\x18ftypisom', tail: 0x45 });
+    console.log(
+      `100 MiB export_file: ${ms} ms; native resident memory ${before.now.toFixed(0)} MiB before, ` +
+        `peak ${after.peak.toFixed(0)} MiB (${(after.peak / 100).toFixed(2)} x the file), ` +
+        `peak above the start ${(after.peak - before.now).toFixed(0)} MiB (${((after.peak - before.now) / 100).toFixed(2)} x)`,
+    );
+    // WebKit holds about two copies of a request body before the shell reads
+    // it, and the shell one more: anything beyond that is a copy of ours.
+    assert.ok(after.peak - before.now < 4 * 100, `the export took ${after.peak - before.now} MiB more`);
+  } finally {
+    await session.close().catch(() => {});
+    await portal.stop();
+    isolated.remove();
+  }
+});

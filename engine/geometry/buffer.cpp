@@ -4,9 +4,12 @@
 #include <cmath>
 
 #include "engine/geometry/affine.h"
+#include "engine/geometry/keys.h"
+#include "engine/geometry/number_text.h"
 #include "engine/geometry/numeric.h"
 #include "engine/geometry/offset.h"
 #include "engine/geometry/ring.h"
+#include "engine/geometry/weighted_cache.h"
 
 namespace engine::geometry {
 
@@ -89,11 +92,22 @@ Result<Region> bufferShapes(const Rings& rings, const std::vector<Line>& lines, 
 
 Result<Region> erodeRegion(const Region& region, double d) {
   if (!(d > 0) || region.empty()) return region;
+  // Fills erode the same shapes by the same widths many times over.
+  static WeightedCache<Region> cache(256);
+  const Rings rings = regionRings(region);
+  const std::string key = num::numberToText(d) + "|" + ringKey(rings);
+  if (const Region* hit = cache.find(key)) return *hit;
   std::vector<Region> strokes;
-  for (const Ring& r : regionRings(region)) addStrokes(strokes, r, d, true);
+  std::size_t points = 0;
+  for (const Ring& r : rings) {
+    addStrokes(strokes, r, d, true);
+    points += r.size();
+  }
   auto cut = chunkedUnion(strokes);
   if (!cut) return cut.error();
-  return regionDifference(region, *cut);
+  Region eroded = regionDifference(region, *cut);
+  cache.insert(key, eroded, 16 * points);
+  return eroded;
 }
 
 Result<Region> closeRegion(const Region& region, double r) {

@@ -18,7 +18,8 @@ namespace engine::geometry {
 Result<Region> bufferShapes(const Rings& rings, const std::vector<Line>& lines, double d, bool chunked);
 
 // The region minus the union of the strokes of its rings (half-width d
-// rectangles per edge, circles at the vertices).
+// rectangles per edge, circles at the vertices); remembered per (d, rings)
+// in a 256-entry weighted cache.
 Result<Region> erodeRegion(const Region& region, double d);
 
 // The region grown by r (with the strokes of its outlines and holes) and

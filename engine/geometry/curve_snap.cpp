@@ -65,22 +65,30 @@ Snap snapPoint(Point v, const std::vector<Chain>& chains) {
       const Bounds& b = chains[c].boxes[s];
       if (v.x < b.minX || v.x > b.maxX || v.y < b.minY || v.y > b.maxY) continue;
       const Cubic& cubic = chains[c].segments[s];
-      int k = 0;
-      double kd = INFINITY;
-      for (int i = 0; i < kSamples; ++i) {
-        const double d = distance(cubic.at(i / double(kSamples - 1)), v);
-        if (d < kd) kd = d, k = i;
-      }
-      double lo = std::max(0.0, (k - 1) / double(kSamples - 1)), hi = std::min(1.0, (k + 1) / double(kSamples - 1));
-      for (int r = 0; r < kRefinements; ++r) {
-        const double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
-        if (distance(cubic.at(m1), v) <= distance(cubic.at(m2), v)) {
-          hi = m2;
-        } else {
-          lo = m1;
+      double t;
+      if (chains[c].straight[s]) {
+        // A straight segment: the exact projection.
+        const Point ab = cubic.p3 - cubic.p0;
+        const double l2 = dot(ab, ab);
+        t = l2 > 0 ? std::clamp(dot(v - cubic.p0, ab) / l2, 0.0, 1.0) : 0;
+      } else {
+        int k = 0;
+        double kd = INFINITY;
+        for (int i = 0; i < kSamples; ++i) {
+          const double d = distance(cubic.at(i / double(kSamples - 1)), v);
+          if (d < kd) kd = d, k = i;
         }
+        double lo = std::max(0.0, (k - 1) / double(kSamples - 1)), hi = std::min(1.0, (k + 1) / double(kSamples - 1));
+        for (int r = 0; r < kRefinements; ++r) {
+          const double m1 = lo + (hi - lo) / 3, m2 = hi - (hi - lo) / 3;
+          if (distance(cubic.at(m1), v) <= distance(cubic.at(m2), v)) {
+            hi = m2;
+          } else {
+            lo = m1;
+          }
+        }
+        t = (lo + hi) / 2;
       }
-      const double t = (lo + hi) / 2;
       const Point p = cubic.at(t);
       const double d = distance(p, v);
       if (d <= bestD) {
@@ -179,7 +187,9 @@ std::optional<model::Subpath> snapRingToCurves(const Ring& ring, const std::vect
 
   model::Subpath out;
   out.closed = true;
-  for (std::size_t i = 0; i < n; ++i) out.anchors.push_back(cornerAnchor(snaps[i].found ? snaps[i].p : ring[i]));
+  // Anchors stay on the ring's own vertices (the snap search is approximate);
+  // the source pieces give the handles between them.
+  for (std::size_t i = 0; i < n; ++i) out.anchors.push_back(cornerAnchor(ring[i]));
   // Each edge's curve pieces; an edge without them stays straight.
   std::vector<std::vector<PieceCubic>> pieces(n);
   bool joined = false;
@@ -213,7 +223,7 @@ std::optional<model::Subpath> snapRingToCurves(const Ring& ring, const std::vect
     start.hOut = handle(piece.front(), true);
     sub.anchors.push_back(start);
     for (std::size_t k = 1; k < piece.size(); ++k) {
-      model::Anchor joint = cornerAnchor(piece[k].cubic.p0);
+      model::Anchor joint = cornerAnchor(piece[k].cubic.p0);  // a source anchor
       joint.hIn = handle(piece[k - 1], false);
       joint.hOut = handle(piece[k], true);
       joint.smooth = joint.hIn && joint.hOut;

@@ -170,7 +170,7 @@ model::Subpath fitCurve(const std::vector<Point>& input, bool closed, double tol
     const Point t = normalized(next - prev);
     return outgoing ? t : t * -1;
   };
-  Fitter fitter{line, tolerance};
+  Fitter fitter{line, tolerance, kMaxCubics, {}, {}};
   for (std::size_t k = 0; k + 1 < at.size(); ++k) {
     fitter.fit(at[k], at[k + 1], tangentAt(at[k], true), tangentAt(at[k + 1], false));
   }

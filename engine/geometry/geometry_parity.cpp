@@ -6,6 +6,8 @@
 #include "engine/geometry/offset.h"
 #include "engine/geometry/region.h"
 #include "engine/geometry/region_path.h"
+#include "engine/geometry/skeleton.h"
+#include "engine/geometry/split_path.h"
 #include "engine/geometry/ring.h"
 #include "engine/parity/cases.h"
 
@@ -127,6 +129,27 @@ json pathBooleanCase(const json& args) {
   const auto result = geometry::pathBoolean(kind, paths, options);
   if (!result) return nullptr;
   return bits(model::pathToFlat(*result));
+}
+
+json skeletonCase(const json& args) {
+  if (!args.is_object()) return {{"error", "args need rings"}};
+  geometry::SkeletonOptions options;
+  options.pxPerMm = numberArg(args, "pxPerMm", 4);
+  json out = json::array();
+  for (const auto& b : geometry::skeleton(ringsFromJson(args["rings"]), options)) {
+    out.push_back({{"closed", b.closed}, {"points", pointsBits(b.points)}, {"widths", bits(b.widths)}});
+  }
+  return out;
+}
+
+json splitPathCase(const json& args) {
+  if (!args.is_object() || !args.contains("path")) return {{"error", "args need path and line"}};
+  auto path = model::pathFromJson(args["path"]);
+  if (!path) return errorOf(path.error());
+  const Rings line = ringsFromJson(json::array({args["line"]}));
+  json out = json::array();
+  for (const auto& part : geometry::splitPathByLine(*path, line[0])) out.push_back(bits(model::pathToFlat(part)));
+  return out;
 }
 
 }  // namespace engine::parity

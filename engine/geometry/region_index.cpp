@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/geometry/keys.h"
 #include "engine/geometry/ring.h"
+#include "engine/geometry/weighted_cache.h"
 
 namespace engine::geometry {
 
@@ -139,6 +141,24 @@ bool RegionIndex::clearSegment(Point a, Point b, double clearance) const {
     for (std::uint32_t i = 0; i < edges.size(); ++i) check(i);
   }
   return clear;
+}
+
+std::size_t RegionIndex::bandEntries() const {
+  std::size_t n = 0;
+  for (const auto& band : bands_) n += band.size();
+  return n;
+}
+
+std::shared_ptr<const RegionIndex> cachedRegionIndex(const Rings& rings) {
+  std::size_t points = 0;
+  for (const Ring& r : rings) points += r.size();
+  if (points < kBandMinPoints) return std::make_shared<const RegionIndex>(rings);
+  static WeightedCache<std::shared_ptr<const RegionIndex>> cache(128);
+  const std::string key = ringKey(rings);
+  if (const auto* hit = cache.find(key)) return *hit;
+  auto index = std::make_shared<const RegionIndex>(rings);
+  cache.insert(key, index, 384 * points + 4 * index->bandEntries());
+  return index;
 }
 
 }  // namespace engine::geometry

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/geometry/box_tree.h"
@@ -33,6 +34,8 @@ class RegionIndex {
   // Both ends inside, and no edge crosses the segment or comes closer than
   // clearance to it.
   bool clearSegment(Point a, Point b, double clearance) const;
+  // Edge indices held by the band table (for weighing the index).
+  std::size_t bandEntries() const;
 
  private:
   Rings rings_;
@@ -41,5 +44,9 @@ class RegionIndex {
   std::vector<std::vector<std::uint32_t>> bands_;  // edge indices per 2 mm band
   bool indexed(Point p) const;
 };
+
+// The index of the rings, remembered by their ring key when they hold at
+// least 32 points (weighing 384 bytes per point plus the band table).
+std::shared_ptr<const RegionIndex> cachedRegionIndex(const Rings& rings);
 
 }  // namespace engine::geometry

@@ -93,7 +93,9 @@ TEST(RegionToPath, StraightSmoothAndDroppedRings) {
   EXPECT_EQ(plain->subpaths[0].anchors.size(), 4u);
   EXPECT_FALSE(regionToPath(Region{}));
   const Region disc = pathRegion(circle(0, 0, 5), 0.05);
-  const auto smooth = regionToPath(disc, {.smooth = true});
+  RegionToPathOptions smoothly;
+  smoothly.smooth = true;
+  const auto smooth = regionToPath(disc, smoothly);
   ASSERT_TRUE(smooth);
   EXPECT_LT(smooth->subpaths[0].anchors.size(), disc[0].outline.size() / 4);
   EXPECT_LT(deviationFrom(*smooth, disc[0].outline), 0.15);

@@ -15,6 +15,8 @@ const std::vector<CaseKind>& caseKinds() {
       {"bufferShapes", bufferShapesCase},
       {"resample", resampleCase},
       {"pathBoolean", pathBooleanCase},
+      {"skeleton", skeletonCase},
+      {"splitPath", splitPathCase},
       {"runningLines", runningLinesCase},
       {"num.sin", numSinCase},
       {"num.cos", numCosCase},

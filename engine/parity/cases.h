@@ -15,6 +15,8 @@ json offsetRingsCase(const json& args);
 json bufferShapesCase(const json& args);
 json resampleCase(const json& args);
 json pathBooleanCase(const json& args);
+json skeletonCase(const json& args);
+json splitPathCase(const json& args);
 
 // engine/stitch/running_parity.cpp
 json runningLinesCase(const json& args);

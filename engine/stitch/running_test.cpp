@@ -64,7 +64,9 @@ TEST(RunningStitch, SixStylesOnStraightAndClosedLines) {
     EXPECT_EQ(straight[0].size(), c.straight);
     const auto closed = linesOf(squarePath(), params, 0);
     ASSERT_EQ(closed.size(), 1u);
-    if (c.closed) EXPECT_EQ(closed[0].size(), c.closed);
+    if (c.closed) {
+      EXPECT_EQ(closed[0].size(), c.closed);
+    }
   }
   // Plain stitches are 2.5 mm and every corner of the square is a needle point.
   const auto square = linesOf(squarePath(), {{"stitchLenMm", 2.5}}, 0)[0];

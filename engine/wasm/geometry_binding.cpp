@@ -10,6 +10,7 @@
 #include "engine/geometry/fit_curve.h"
 #include "engine/geometry/flatten.h"
 #include "engine/geometry/offset.h"
+#include "engine/geometry/path_mapper.h"
 #include "engine/geometry/needle.h"
 #include "engine/geometry/path_distance.h"
 #include "engine/geometry/polyline.h"
@@ -17,6 +18,8 @@
 #include "engine/geometry/region_index.h"
 #include "engine/geometry/region_path.h"
 #include "engine/geometry/ring.h"
+#include "engine/geometry/skeleton.h"
+#include "engine/geometry/split_path.h"
 #include "engine/plan/plan_pack.h"
 #include "engine/wasm/typed_arrays.h"
 
@@ -294,6 +297,47 @@ val fitBezierPath(const val& xy, bool closed, double tolerance, double cornerAng
   return typedArrayOf(engine::model::pathToFlat({{sub}}));
 }
 
+val centerlinesOf(const val& xy, const val& offsets, double pxPerMm) {
+  auto rings = listsFrom(xy, offsets);
+  if (!rings) return errorReply(rings.error());
+  engine::geometry::SkeletonOptions options;
+  options.pxPerMm = pxPerMm;
+  std::vector<std::vector<Point>> lines;
+  std::vector<double> widths;
+  std::vector<std::uint8_t> closed;
+  for (auto& b : engine::geometry::skeleton(*rings, options)) {
+    lines.push_back(std::move(b.points));
+    widths.insert(widths.end(), b.widths.begin(), b.widths.end());
+    closed.push_back(b.closed ? 1 : 0);
+  }
+  val out = packedPolylinesOf(lines);
+  out.set("widths", typedArrayOf(widths));
+  out.set("closed", typedArrayOf(closed));
+  return out;
+}
+
+val splitPathByLine(const val& flat, const val& lineXY, const val& flatPreserve) {
+  auto path = pathFrom(flat);
+  if (!path) return errorReply(path.error());
+  std::optional<engine::model::Path> preserve;
+  if (!flatPreserve.isNull() && !flatPreserve.isUndefined()) {
+    auto p = pathFrom(flatPreserve);
+    if (!p) return errorReply(p.error());
+    preserve = std::move(*p);
+  }
+  return typedArrayOf(engine::model::pathsToFlat(engine::geometry::splitPathByLine(*path, pointsFrom(lineXY), preserve)));
+}
+
+val pathPointMapper(const val& flatFrom, const val& flatTo) {
+  auto from = pathFrom(flatFrom);
+  if (!from) return errorReply(from.error());
+  auto to = pathFrom(flatTo);
+  if (!to) return errorReply(to.error());
+  const auto m = engine::geometry::pathPointMapper(*from, *to);
+  if (!m) return val::null();
+  return typedArrayOf(std::vector<double>(m->begin(), m->end()));
+}
+
 // Arc-length access to one polyline, kept by the page while it samples.
 class PolylineWalker {
  public:
@@ -330,6 +374,9 @@ EMSCRIPTEN_BINDINGS(tessaline_geometry) {
   emscripten::function("removeHoles", &removeHoles);
   emscripten::function("smoothOutline", &smoothOutline);
   emscripten::function("fitBezierPath", &fitBezierPath);
+  emscripten::function("centerlinesOf", &centerlinesOf);
+  emscripten::function("splitPathByLine", &splitPathByLine);
+  emscripten::function("pathPointMapper", &pathPointMapper);
   emscripten::class_<PolylineWalker>("PolylineWalker")
       .constructor<const val&, bool>()
       .function("length", &PolylineWalker::length)

@@ -60,3 +60,9 @@ export interface BindingKnockout {
   status: Uint8Array;
   paths: Float64Array;
 }
+
+/** Centre-line branches: points per branch, a width per point, closed flags. */
+export interface BindingCenterlines extends BindingPolylines {
+  widths: Float64Array;
+  closed: Uint8Array;
+}

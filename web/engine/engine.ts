@@ -37,6 +37,9 @@ export interface EngineModule {
   checkModelRecord(check: string, recordJson: string, place: string): string;
   /** The satin width answers over JSON text (engine/model/model_checks.h). */
   satinWidthQuery(query: string, argsJson: string): string;
+  centerlinesOf(xy: Float64Array, offsets: Uint32Array, pxPerMm: number): B.BindingCenterlines | B.BindingError;
+  splitPathByLine(path: Float64Array, line: Float64Array, preserve: Float64Array | null): Float64Array | B.BindingError;
+  pathPointMapper(from: Float64Array, to: Float64Array): Float64Array | null | B.BindingError;
 }
 
 /** Compiles the engine's WebAssembly module from the page's assets. */

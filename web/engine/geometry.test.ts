@@ -5,6 +5,10 @@ import { instantiateEngine } from './engine';
 import {
   PolylineWalker,
   RingIndex,
+  centerlinesOf,
+  mapFillGuides,
+  pathPointMapper,
+  splitPathByLine,
   booleanPaths,
   fitBezierPath,
   knockoutPaths,
@@ -128,6 +132,24 @@ describe('geometry through the binding', () => {
     expect(walker.length).toBe(10);
     expect(walker.at(4).p).toEqual({ x: 4, y: 0 });
     walker.dispose();
+  });
+
+  it('finds centre lines, cuts paths with a line and maps edits', () => {
+    const bar = [[{ x: 0, y: 0 }, { x: 20, y: 0 }, { x: 20, y: 2 }, { x: 0, y: 2 }]];
+    const lines = centerlinesOf(bar);
+    expect(lines).toHaveLength(1);
+    expect(lines[0]!.widths).toHaveLength(lines[0]!.points.length);
+    const square = rectanglePath(0, 0, 10, 10);
+    expect(splitPathByLine(square, [{ x: 3, y: 2 }, { x: 3, y: 8 }])).toHaveLength(2);
+    expect(splitPathByLine(square, [{ x: 20, y: 0 }, { x: 20, y: 5 }])[0]).toBe(square);
+    const f = pathPointMapper(square, translatePath(square, 2, 3));
+    expect(f?.({ x: 1, y: 1 })).toEqual({ x: 3, y: 4 });
+    const bent = mapPath(square, (p) => (p.x === 10 && p.y === 10 ? { x: 12, y: 10 } : p));
+    expect(pathPointMapper(square, bent)).toBeNull();
+    const fill = { params: { mode: 'fill', guideCurve: [{ x: 1, y: 1 }] } };
+    expect(mapFillGuides(fill, (p) => ({ x: p.x + 1, y: p.y })).params.guideCurve).toEqual([{ x: 2, y: 1 }]);
+    const satin = { params: { mode: 'satin' } };
+    expect(mapFillGuides(satin, (p) => p)).toBe(satin);
   });
 
   it('edits paths structurally without touching the input', () => {

@@ -423,6 +423,59 @@ export class PolylineWalker {
   }
 }
 
+export interface CenterLine {
+  points: Point[];
+  closed: boolean;
+  /** The local shape width (a diameter, mm) at each point. */
+  widths: number[];
+}
+
+/** The centre-line branches of the area of the rings, at the raster resolution. */
+export function centerlinesOf(rings: Point[][], options: { pxPerMm?: number } = {}): CenterLine[] {
+  const { xy, offsets } = packPolylines(rings);
+  const reply = check(bound().centerlinesOf(xy, offsets, options.pxPerMm ?? 4));
+  return unpackPolylines(reply).map((points, i) => ({
+    points,
+    closed: reply.closed[i] === 1,
+    widths: Array.from(reply.widths.subarray(reply.offsets[i]!, reply.offsets[i + 1]!)),
+  }));
+}
+
+/** The path's area cut by a drawn line; [path] (the same record) when nothing is cut. */
+export function splitPathByLine(path: Path, polyline: readonly Point[], preserve?: Path): Path[] {
+  const parts = unpackPaths(check(bound().splitPathByLine(packed(path), xyOf(polyline), preserve ? packed(preserve) : null)));
+  return parts.length === 1 && parts[0] && JSON.stringify(parts[0]) === JSON.stringify(packedShape(path)) ? [path] : parts;
+}
+
+// The path as the engine gives it back, for telling an unchanged answer.
+function packedShape(path: Path): Path {
+  return unpackPath(packed(path));
+}
+
+/**
+ * The point function of the affine that carries `from` onto `to` (same
+ * structure, all points within 1e-6 mm), or null when there is none.
+ */
+export function pathPointMapper(from: Path, to: Path): ((p: Point) => Point) | null {
+  const m = check(bound().pathPointMapper(packed(from), packed(to)));
+  if (!m) return null;
+  const [a, b, c, d, e, f] = m as unknown as [number, number, number, number, number, number];
+  return (p) => ({ x: a * p.x + c * p.y + e, y: b * p.x + d * p.y + f });
+}
+
+/** A fill object with its angle lines' ends and its guide curve mapped by f; any other object unchanged. */
+export function mapFillGuides<T extends { params?: Record<string, unknown> }>(object: T, f: (p: Point) => Point): T {
+  const params = object.params;
+  if (!params || params.mode !== 'fill') return object;
+  const lines = params.fillAngleLines as { start: Point; end: Point }[] | undefined;
+  const curve = params.guideCurve as Point[] | undefined;
+  if (!lines && !curve) return object;
+  const next: Record<string, unknown> = { ...params };
+  if (lines) next.fillAngleLines = lines.map((l) => ({ ...l, start: f(l.start), end: f(l.end) }));
+  if (curve) next.guideCurve = curve.map(f);
+  return { ...object, params: next };
+}
+
 // Structural path edits: new records, the input untouched.
 
 /** The path with f applied to every anchor point and every present handle. */

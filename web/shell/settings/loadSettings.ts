@@ -6,6 +6,7 @@
 // record belongs) reads as the default, so no stored junk reaches the editor
 // or the stitch engine.
 
+import { engineLimits, type Range } from '../../engine/defaults';
 import { readStored, writeStored } from '../storage';
 import {
   defaultSettings,
@@ -30,11 +31,12 @@ type StoredRecord = Readonly<Record<string, unknown>>;
 
 const isRecord = (v: unknown): v is StoredRecord => typeof v === 'object' && v !== null && !Array.isArray(v);
 const isFiniteNumber = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v);
-const inRange = (v: unknown, low: number, high: number): v is number => isFiniteNumber(v) && v >= low && v <= high;
+const inRange = (v: unknown, r: Range): v is number => isFiniteNumber(v) && v >= r.min && v <= r.max;
 
-/** Satin widths stay within 1 to 8 mm; anything that is not a finite number becomes 1. */
+/** Satin widths stay within the satin generator's 1 to 8 mm; anything that is not a finite number becomes 1. */
 export function clampSatinWidth(value: unknown): number {
-  return isFiniteNumber(value) ? Math.max(1, Math.min(8, value)) : 1;
+  const { min, max } = engineLimits.satinWidthMm;
+  return isFiniteNumber(value) ? Math.max(min, Math.min(max, value)) : min;
 }
 
 export function isValidHoop(v: unknown): v is Hoop {
@@ -79,18 +81,19 @@ function withoutField(record: ParamsRecord, field: string): ParamsRecord {
 
 function loadIth(stored: unknown, d: IthDefaults): IthDefaults {
   const s = isRecord(stored) ? stored : {};
-  const frontSeamOffsetMm = inRange(s.frontSeamOffsetMm, 0, 5)
+  const r = engineLimits.ith;
+  const frontSeamOffsetMm = inRange(s.frontSeamOffsetMm, r.frontSeamOffsetMm)
     ? s.frontSeamOffsetMm
-    : inRange(s.backSeamInsetMm, 0, 5)
+    : inRange(s.backSeamInsetMm, r.frontSeamOffsetMm)
       ? s.backSeamInsetMm
       : d.frontSeamOffsetMm;
   // 6 mm was the allowance before the front seam offset existed.
   const olderDefaultAllowance = !('frontSeamOffsetMm' in s) && s.allowanceMm === 6;
   return {
-    stitchLenMm: inRange(s.stitchLenMm, 1, 5) ? s.stitchLenMm : d.stitchLenMm,
+    stitchLenMm: inRange(s.stitchLenMm, r.stitchLenMm) ? s.stitchLenMm : d.stitchLenMm,
     passes: s.passes === 1 || s.passes === 2 ? s.passes : d.passes,
     frontSeamOffsetMm,
-    allowanceMm: olderDefaultAllowance ? 5 : inRange(s.allowanceMm, 0, 100) ? s.allowanceMm : d.allowanceMm,
+    allowanceMm: olderDefaultAllowance ? 5 : inRange(s.allowanceMm, r.allowanceMm) ? s.allowanceMm : d.allowanceMm,
   };
 }
 

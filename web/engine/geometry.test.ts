@@ -6,6 +6,7 @@ import {
   PolylineWalker,
   RingIndex,
   centerlinesOf,
+  cubicBezier,
   mapFillGuides,
   pathPointMapper,
   splitPathByLine,
@@ -164,5 +165,21 @@ describe('geometry through the binding', () => {
     expect(restartSubpath(square, 0, 0)).toBe(square);
     expect(restartSubpath(arch, 0, 1).subpaths[0]!.anchors[0]!.p).toEqual({ x: 10, y: 0 });
     expect(arch.subpaths[0]!.anchors[0]!.p).toEqual({ x: 0, y: 0 });
+  });
+
+  it('evaluates, splits and flattens one cubic', () => {
+    const c = { p0: { x: 0, y: 0 }, p1: { x: 0, y: 8 }, p2: { x: 10, y: 8 }, p3: { x: 10, y: 0 } };
+    expect(cubicBezier.at(c, 0.5)).toEqual({ x: 5, y: 6 });
+    const [left, right] = cubicBezier.split(c, 0.3);
+    expect(left.p3).toEqual(right.p0);
+    for (const t of [0, 0.25, 0.6, 1]) {
+      const near = (a: { x: number; y: number }, b: { x: number; y: number }) => Math.hypot(a.x - b.x, a.y - b.y) < 1e-12;
+      expect(near(cubicBezier.at(left, t), cubicBezier.at(c, 0.3 * t))).toBe(true);
+      expect(near(cubicBezier.at(right, t), cubicBezier.at(c, 0.3 + 0.7 * t))).toBe(true);
+    }
+    // The flattened segment is the arch's own flattening, within 0.01 mm of the curve.
+    const points = cubicBezier.flatten(c, 0.01);
+    expect(points).toEqual(flattenPath(arch, 0.01)[0]);
+    expect(points.at(-1)).toEqual(c.p3);
   });
 });

@@ -541,3 +541,48 @@ export function rectanglePath(x: number, y: number, w: number, h: number): Path 
   const corner = (px: number, py: number): Anchor => ({ p: { x: px, y: py }, hIn: null, hOut: null, smooth: false });
   return { subpaths: [{ closed: true, anchors: [corner(x, y), corner(x + w, y), corner(x + w, y + h), corner(x, y + h)] }] };
 }
+
+/** One cubic Bézier segment: start, its two control points, end. */
+export interface Cubic {
+  p0: Point;
+  p1: Point;
+  p2: Point;
+  p3: Point;
+}
+
+const lerp = (a: Point, b: Point, t: number): Point => ({ x: a.x + (b.x - a.x) * t, y: a.y + (b.y - a.y) * t });
+
+/** Single cubic segments: a point at a parameter, a split, and flattening through the engine. */
+export const cubicBezier = {
+  /** The point at parameter t in [0, 1]. */
+  at(c: Cubic, t: number): Point {
+    const u = 1 - t;
+    const w0 = u * u * u, w1 = 3 * u * u * t, w2 = 3 * u * t * t, w3 = t * t * t;
+    return { x: w0 * c.p0.x + w1 * c.p1.x + w2 * c.p2.x + w3 * c.p3.x, y: w0 * c.p0.y + w1 * c.p1.y + w2 * c.p2.y + w3 * c.p3.y };
+  },
+
+  /** The two cubics before and after parameter t (de Casteljau); they meet at `at(c, t)`. */
+  split(c: Cubic, t: number): [Cubic, Cubic] {
+    const a = lerp(c.p0, c.p1, t), b = lerp(c.p1, c.p2, t), d = lerp(c.p2, c.p3, t);
+    const ab = lerp(a, b, t), bd = lerp(b, d, t);
+    const m = lerp(ab, bd, t);
+    return [
+      { p0: c.p0, p1: a, p2: ab, p3: m },
+      { p0: m, p1: bd, p2: d, p3: c.p3 },
+    ];
+  },
+
+  /** The segment flattened within the tolerance, from p0 to p3 (the flattening of every path). */
+  flatten(c: Cubic, tolerance: number): Point[] {
+    return flattenSubpath(
+      {
+        closed: false,
+        anchors: [
+          { p: c.p0, hIn: null, hOut: c.p1, smooth: false },
+          { p: c.p3, hIn: c.p2, hOut: null, smooth: false },
+        ],
+      },
+      tolerance,
+    );
+  },
+};

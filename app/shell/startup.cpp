@@ -16,6 +16,7 @@
 #include "app/known_paths/known_paths.h"
 #include "app/opened_files/opened_files.h"
 #include "app/platform/folders.h"
+#include "app/platform/renderer_choice.h"
 #include "app/protected_documents/storage.h"
 #include "app/shell/dialogs_gtk.h"
 #include "app/shell/logging.h"
@@ -67,6 +68,7 @@ config::AppConfig build_config_on_own_thread() {
 }  // namespace
 
 int run(int argc, char** argv) {
+  platform::choose_renderer();
   bool automation = false;
   for (int i = 1; i < argc; ++i) automation = automation || std::strcmp(argv[i], "--automation") == 0;
 

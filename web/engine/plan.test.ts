@@ -1,5 +1,17 @@
 import { describe, expect, it } from 'vitest';
-import { emptyStats, packPlan, packPolylines, planOwners, setPlanOwners, stitchesByObject, unpackPlan, unpackPolylines, type StitchPlan } from './plan';
+import {
+  emptyStats,
+  packPlan,
+  packPolylines,
+  packRuns,
+  planOwners,
+  setPlanOwners,
+  stitchesByObject,
+  unpackPlan,
+  unpackPolylines,
+  unpackRuns,
+  type StitchPlan,
+} from './plan';
 
 function samplePlan(): StitchPlan {
   const plan: StitchPlan = {
@@ -69,5 +81,22 @@ describe('packed polylines', () => {
     expect(Array.from(p.offsets)).toEqual([0, 2, 2, 3]);
     expect(unpackPolylines(p)).toEqual(lists);
     expect(() => unpackPolylines({ xy: p.xy, offsets: new Uint32Array([0, 2]) })).toThrow();
+  });
+});
+
+describe('packed runs', () => {
+  it('moves the points of run items into one polyline list and back, other items unchanged', () => {
+    const items = [
+      { type: 'run', points: [{ x: 0, y: 0 }, { x: 1, y: 0 }], objectId: 'a' },
+      { type: 'trim', at: { x: 1, y: 0 } },
+      { type: 'run', points: [{ x: 2, y: 2 }], objectId: 'b' },
+    ];
+    const transfer: Transferable[] = [];
+    const packed = packRuns(items, transfer);
+    expect(packed.items).toEqual([{ type: 'run', run: 0, objectId: 'a' }, items[1], { type: 'run', run: 1, objectId: 'b' }]);
+    expect(Array.from(packed.runs.offsets)).toEqual([0, 2, 3]);
+    expect(transfer).toHaveLength(2);
+    expect(unpackRuns(structuredClone(packed))).toEqual(items);
+    expect(() => unpackRuns({ ...packed, items: [{ type: 'run', run: 5 }] })).toThrow(/no point list/);
   });
 });

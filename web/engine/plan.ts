@@ -187,3 +187,41 @@ export function stitchesByObject(plan: StitchPlan): Map<string, Stitch[]> {
   }
   return out;
 }
+
+/** A compile item: runs carry their points; other item types pass as they are. */
+export interface RunItem {
+  type: 'run';
+  points: Point[];
+  [field: string]: unknown;
+}
+export type PlanItem = RunItem | { type: string; [field: string]: unknown };
+
+/** Items with each run's points moved into `runs`; a run item names its list by index (`run`). */
+export interface PackedRuns {
+  runs: PackedPolylines;
+  items: Record<string, unknown>[];
+}
+
+const isRun = (item: PlanItem): item is RunItem => item.type === 'run';
+
+export function packRuns(items: readonly PlanItem[], transfer: Transferable[] = []): PackedRuns {
+  const lists: Point[][] = [];
+  const packedItems = items.map((item) => {
+    if (!isRun(item)) return { ...item };
+    const { points, ...rest } = item;
+    lists.push(points);
+    return { ...rest, run: lists.length - 1 };
+  });
+  return { runs: packPolylines(lists, transfer), items: packedItems };
+}
+
+export function unpackRuns(packed: PackedRuns): PlanItem[] {
+  const lists = unpackPolylines(packed.runs);
+  return packed.items.map((item) => {
+    if (item.type !== 'run') return { ...item } as PlanItem;
+    const { run, ...rest } = item;
+    const points = typeof run === 'number' ? lists[run] : undefined;
+    if (!points) throw new Error(`packed runs: run item names no point list (${String(run)})`);
+    return { ...rest, type: 'run', points };
+  });
+}

@@ -93,7 +93,7 @@ Result<Region> bufferShapes(const Rings& rings, const std::vector<Line>& lines, 
 Result<Region> erodeRegion(const Region& region, double d) {
   if (!(d > 0) || region.empty()) return region;
   // Fills erode the same shapes by the same widths many times over.
-  static WeightedCache<Region> cache(256);
+  static SharedWeightedCache<Region> cache(256);
   const Rings rings = regionRings(region);
   const std::string key = num::numberToText(d) + "|" + ringKey(rings);
   if (const Region* hit = cache.find(key)) return *hit;

@@ -153,7 +153,7 @@ std::shared_ptr<const RegionIndex> cachedRegionIndex(const Rings& rings) {
   std::size_t points = 0;
   for (const Ring& r : rings) points += r.size();
   if (points < kBandMinPoints) return std::make_shared<const RegionIndex>(rings);
-  static WeightedCache<std::shared_ptr<const RegionIndex>> cache(128);
+  static SharedWeightedCache<std::shared_ptr<const RegionIndex>> cache(128);
   const std::string key = ringKey(rings);
   if (const auto* hit = cache.find(key)) return *hit;
   auto index = std::make_shared<const RegionIndex>(rings);

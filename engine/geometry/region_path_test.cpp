@@ -209,5 +209,15 @@ TEST(WeightedCache, DropsOldestByCountAndWeight) {
   EXPECT_FALSE(cache.find("c"));
 }
 
+TEST(WeightedCache, SharedCachesEmptyTogether) {
+  static SharedWeightedCache<int> first, second;
+  first.insert("a", 1, 1);
+  second.insert("b", 2, 1);
+  clearSharedCaches();
+  EXPECT_EQ(first.size() + second.size(), 0u);
+  first.insert("a", 1, 1);  // still in use afterwards
+  EXPECT_TRUE(first.find("a"));
+}
+
 }  // namespace
 }  // namespace engine::geometry

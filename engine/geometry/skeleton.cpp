@@ -229,7 +229,7 @@ std::vector<SkeletonBranch> skeletonOf(const Rings& rings, const SkeletonOptions
 
 std::vector<SkeletonBranch> skeleton(const Rings& rings, const SkeletonOptions& options) {
   // Skeletons are costly and asked for again and again for the same shape.
-  static WeightedCache<std::vector<SkeletonBranch>> cache(128);
+  static SharedWeightedCache<std::vector<SkeletonBranch>> cache(128);
   const std::string key = num::numberToText(options.pxPerMm) + "|" + num::numberToText(options.pruneMinMm) + "|" +
                           ringKey(rings);
   if (const auto* hit = cache.find(key)) return *hit;

@@ -6,13 +6,19 @@
 //   WeightedCache<Region> eroded(256);
 //   if (const Region* hit = eroded.find(key)) return *hit;
 //   eroded.insert(key, region, 16 * pointCount);
+//
+// The geometry's own memo tables are SharedWeightedCaches: one call of
+// clearSharedCaches() empties them all (the page does so when the active tab
+// changes, so the shapes of the tab left behind do not hold memory).
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <list>
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace engine::geometry {
 
@@ -69,5 +75,30 @@ class WeightedCache {
   std::list<Entry> order_;  // oldest first
   std::map<std::string, typename std::list<Entry>::iterator> index_;
 };
+
+namespace internal {
+inline std::vector<std::function<void()>>& sharedCacheClearers() {
+  static std::vector<std::function<void()>> clearers;
+  return clearers;
+}
+}  // namespace internal
+
+// A WeightedCache that clearSharedCaches() empties; meant for function-local
+// statics, which live to the end of the program.
+template <typename Value>
+class SharedWeightedCache : public WeightedCache<Value> {
+ public:
+  explicit SharedWeightedCache(std::size_t maxEntries = 128, std::size_t maxBytes = 8u << 20)
+      : WeightedCache<Value>(maxEntries, maxBytes) {
+    internal::sharedCacheClearers().push_back([this] { this->clear(); });
+  }
+  SharedWeightedCache(const SharedWeightedCache&) = delete;
+  SharedWeightedCache& operator=(const SharedWeightedCache&) = delete;
+};
+
+// Empties every SharedWeightedCache made so far.
+inline void clearSharedCaches() {
+  for (const auto& clear : internal::sharedCacheClearers()) clear();
+}
 
 }  // namespace engine::geometry

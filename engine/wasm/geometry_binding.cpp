@@ -10,6 +10,7 @@
 #include "engine/geometry/fit_curve.h"
 #include "engine/geometry/flatten.h"
 #include "engine/geometry/offset.h"
+#include "engine/geometry/weighted_cache.h"
 #include "engine/geometry/path_mapper.h"
 #include "engine/geometry/needle.h"
 #include "engine/geometry/path_distance.h"
@@ -377,6 +378,7 @@ EMSCRIPTEN_BINDINGS(tessaline_geometry) {
   emscripten::function("centerlinesOf", &centerlinesOf);
   emscripten::function("splitPathByLine", &splitPathByLine);
   emscripten::function("pathPointMapper", &pathPointMapper);
+  emscripten::function("clearGeometryCaches", &engine::geometry::clearSharedCaches);
   emscripten::class_<PolylineWalker>("PolylineWalker")
       .constructor<const val&, bool>()
       .function("length", &PolylineWalker::length)

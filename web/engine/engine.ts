@@ -40,6 +40,7 @@ export interface EngineModule {
   centerlinesOf(xy: Float64Array, offsets: Uint32Array, pxPerMm: number): B.BindingCenterlines | B.BindingError;
   splitPathByLine(path: Float64Array, line: Float64Array, preserve: Float64Array | null): Float64Array | B.BindingError;
   pathPointMapper(from: Float64Array, to: Float64Array): Float64Array | null | B.BindingError;
+  clearGeometryCaches(): void;
 }
 
 /** Compiles the engine's WebAssembly module from the page's assets. */

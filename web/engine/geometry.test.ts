@@ -28,6 +28,7 @@ import {
   pathToRings,
   rectanglePath,
   resamplePolyline,
+  resetGeometryCaches,
   restartSubpath,
   reversePath,
   ringsArea,
@@ -57,7 +58,11 @@ describe('geometry through the binding', () => {
   it('flattens, bounds and caches per path record', () => {
     const square = rectanglePath(0, 0, 10, 10);
     expect(flattenPath(square)).toEqual([[{ x: 0, y: 0 }, { x: 10, y: 0 }, { x: 10, y: 10 }, { x: 0, y: 10 }]]);
-    expect(flattenPath(square)).toBe(flattenPath(square));
+    const cached = flattenPath(square);
+    expect(flattenPath(square)).toBe(cached);
+    resetGeometryCaches();
+    expect(flattenPath(square)).not.toBe(cached);
+    expect(flattenPath(square)).toEqual(cached);
     expect(flattenSubpaths(square)[0]?.closed).toBe(true);
     const curve = flattenPath(arch, 0.05)[0]!;
     expect(curve.length).toBeGreaterThan(8);

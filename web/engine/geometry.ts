@@ -152,9 +152,11 @@ function packed(path: Path): Float64Array {
   return flat;
 }
 
-// Per path record, per tolerance.
+// Per path record, per tolerance; every table is dropped by resetGeometryCaches.
+const memoResets: (() => void)[] = [];
 function memo<T>() {
-  const table = new WeakMap<object, Map<number, T>>();
+  let table = new WeakMap<object, Map<number, T>>();
+  memoResets.push(() => (table = new WeakMap()));
   return (key: object, tolerance: number, compute: () => T): T => {
     let byTolerance = table.get(key);
     if (!byTolerance) table.set(key, (byTolerance = new Map()));
@@ -168,6 +170,16 @@ const flattenCache = memo<Point[][]>();
 const subpathsCache = memo<{ points: Point[]; closed: boolean }[]>();
 const boundsCache = memo<Bounds>();
 const ringsCache = memo<Polygons>();
+
+/**
+ * Empties the per-path geometry caches of this engine copy, here and inside
+ * the engine (called when the active tab changes, so the shapes of the tab
+ * left behind hold no memory).
+ */
+export function resetGeometryCaches(): void {
+  for (const reset of memoResets) reset();
+  engine?.clearGeometryCaches();
+}
 
 /**
  * One polyline per sub-path that yields more than one point: Bézier segments

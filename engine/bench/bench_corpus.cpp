@@ -1,5 +1,8 @@
 #include "engine/bench/bench_corpus.h"
 
+#include "engine/compile/compile_corpus.h"
+#include "engine/compile/job_dispatch.h"
+
 #include <cmath>
 
 #include "engine/formats/format_benchmarks.h"
@@ -98,6 +101,18 @@ void resampleLine() {
   keep(static_cast<double>(geometry::resample(line, 2.5).size()));
 }
 
+// Every project of the compile corpus, with the run caches emptied first
+// (cold) or as the previous compile left them (warm: every object is a hit).
+void compileCorpus(bool cold) {
+  if (cold) compile::runCaches().clear();
+  double stitches = 0;
+  for (const compile::CorpusCase& c : compile::compileCorpus()) {
+    const compile::JobReply r = compile::dispatchJob(c.payload);
+    if (r.ok) stitches += static_cast<double>(r.arrays.all()[1].u8.size());
+  }
+  keep(stitches);
+}
+
 }  // namespace
 
 void keep(double value) { sink = sink + value; }
@@ -105,6 +120,8 @@ void keep(double value) { sink = sink + value; }
 const std::vector<BenchCase>& benchCases() {
   static const std::vector<BenchCase> cases = {
       {"parity/evaluate-version", parityEvaluation},
+      {"compile/corpus-cold", [] { compileCorpus(true); }},
+      {"compile/corpus-warm", [] { compileCorpus(false); }},
       {"numeric/sin-1e5", [] { elementaryCalls<num::sin>(-10, 10); }},
       {"numeric/cos-1e5", [] { elementaryCalls<num::cos>(-10, 10); }},
       {"numeric/exp-1e5", [] { elementaryCalls<num::exp>(-20, 20); }},

@@ -4,11 +4,13 @@
 //   tessaline-cli parity CORPUS.jsonl   one answer line per corpus line
 //   tessaline-cli convert IN OUT        machine files (machine_file_commands.h)
 //   tessaline-cli info FILE
+//   tessaline-cli compile PROJECT       the plan's statistics (see compile_command.h)
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <string_view>
 
+#include "engine/cli/compile_command.h"
 #include "engine/cli/machine_file_commands.h"
 #include "engine/parity/parity.h"
 #include "engine/version.h"
@@ -19,7 +21,8 @@ int usage() {
   std::cerr << "usage: tessaline-cli version\n"
                "       tessaline-cli parity CORPUS.jsonl\n"
                "       tessaline-cli convert IN OUT\n"
-               "       tessaline-cli info FILE\n";
+               "       tessaline-cli info FILE\n"
+               "       tessaline-cli compile PROJECT [--tie-stitches] [--snap SNAP.json] [--plan OUT.json]\n";
   return 2;
 }
 
@@ -49,5 +52,6 @@ int main(int argc, char** argv) {
   if (command == "parity" && argc == 3) return runParity(argv[2]);
   if (command == "convert" && argc == 4) return engine::cli::runConvert(argv[2], argv[3]);
   if (command == "info" && argc == 3) return engine::cli::runInfo(argv[2]);
+  if (command == "compile") return engine::cli::runCompile(argc, argv);
   return usage();
 }

@@ -9,6 +9,7 @@ json versionCase(const json&) { return engineVersion(); }
 const std::vector<CaseKind>& caseKinds() {
   static const std::vector<CaseKind> kinds = {
       {"version", versionCase},
+      {"compileCorpus", compileCorpusCase},
       {"flattenPath", flattenPathCase},
       {"regionBoolean", regionBooleanCase},
       {"offsetRings", offsetRingsCase},

@@ -21,6 +21,9 @@ json splitPathCase(const json& args);
 // engine/stitch/running_parity.cpp
 json runningLinesCase(const json& args);
 
+// The design compile of a corpus project by name (engine/compile/compile_parity.cpp).
+json compileCorpusCase(const json& args);
+
 // The numeric floor (engine/geometry/numeric_parity.cpp).
 json numSinCase(const json& args);
 json numCosCase(const json& args);

@@ -66,3 +66,17 @@ export interface BindingCenterlines extends BindingPolylines {
   widths: Float64Array;
   closed: Uint8Array;
 }
+
+/** The typed arrays a job reply or seed carries beside its JSON record. */
+export type BindingFlatArray = Float64Array | Uint8Array | Uint32Array;
+
+/** A job's answer: its result record, in which {"$array": i} stands for arrays[i]. */
+export type BindingJobReply =
+  | { ok: true; kind: string; json: string; arrays: BindingFlatArray[] }
+  | { ok: false; error: string; diagnostic: string };
+
+/** The memory budget the engine's run caches register their entries with. */
+export interface BindingCacheBudget {
+  remember(name: string, bytes: number): void;
+  forget(name: string): void;
+}

@@ -41,6 +41,13 @@ export interface EngineModule {
   splitPathByLine(path: Float64Array, line: Float64Array, preserve: Float64Array | null): Float64Array | B.BindingError;
   pathPointMapper(from: Float64Array, to: Float64Array): Float64Array | null | B.BindingError;
   clearGeometryCaches(): void;
+  dispatchJob(payloadJson: string): B.BindingJobReply;
+  mergeSeed(seedJson: string, arrays: B.BindingFlatArray[]): string;
+  setCacheBudget(budget: B.BindingCacheBudget): void;
+  clearCacheBudget(): void;
+  dropCacheEntry(name: string): boolean;
+  clearRunCaches(): void;
+  calculationVocabulary(): string;
 }
 
 /** Compiles the engine's WebAssembly module from the page's assets. */

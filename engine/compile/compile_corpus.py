@@ -1,0 +1,173 @@
+#!/usr/bin/env python3
+"""Writes compile_corpus.json: the projects every build of the engine must
+compile to identical plans (parity) and the benchmark compiles.
+
+  python3 engine/compile/compile_corpus.py > engine/compile/compile_corpus.json
+"""
+import json
+import math
+
+PALETTE = [
+    {"id": "red", "hex": "#cb3939", "name": "Red"},
+    {"id": "blue", "hex": "#2871c5", "name": "Blue"},
+    {"id": "green", "hex": "#3f8742", "name": "Green"},
+    {"id": "gold", "hex": "#f9af36", "name": "Gold"},
+]
+HOOP = {"name": "Test 200", "widthMm": 200, "heightMm": 200}
+
+
+def r(v):
+    return round(v, 3)
+
+
+def anchor(x, y, h_in=None, h_out=None):
+    pt = lambda p: None if p is None else {"x": r(p[0]), "y": r(p[1])}
+    return {"p": pt((x, y)), "hIn": pt(h_in), "hOut": pt(h_out), "smooth": h_in is not None}
+
+
+def obj(oid, color, subpaths, params=None, **fields):
+    p = {"mode": "running", "stitchLenMm": 2.5}
+    p.update(params or {})
+    o = {"id": oid, "name": "Object " + oid, "colorId": color,
+         "path": {"subpaths": [{"closed": closed, "anchors": anchors} for closed, anchors in subpaths]},
+         "params": p, "visible": True}
+    o.update(fields)
+    return o
+
+
+def polyline(oid, color, pts, closed=False, params=None, **fields):
+    return obj(oid, color, [(closed, [anchor(x, y) for x, y in pts])], params, **fields)
+
+
+def circle(oid, color, cx, cy, radius, params=None, **fields):
+    k = 0.5523 * radius
+    anchors = [
+        anchor(cx + radius, cy, (cx + radius, cy - k), (cx + radius, cy + k)),
+        anchor(cx, cy + radius, (cx + k, cy + radius), (cx - k, cy + radius)),
+        anchor(cx - radius, cy, (cx - radius, cy + k), (cx - radius, cy - k)),
+        anchor(cx, cy - radius, (cx - k, cy - radius), (cx + k, cy - radius)),
+    ]
+    return obj(oid, color, [(True, anchors)], params, **fields)
+
+
+def wave(oid, color, x0, y0, length, amplitude, periods, params=None, **fields):
+    anchors = []
+    step = length / (2 * periods)
+    for i in range(2 * periods + 1):
+        x, y = x0 + i * step, y0 + (amplitude if i % 2 else -amplitude)
+        anchors.append(anchor(x, y, (x - step / 2, y), (x + step / 2, y)))
+    return obj(oid, color, [(False, anchors)], params, **fields)
+
+
+def star(oid, color, cx, cy, outer, inner, points, **fields):
+    pts = []
+    for i in range(2 * points):
+        a = math.pi * i / points
+        rad = outer if i % 2 == 0 else inner
+        pts.append((cx + rad * math.cos(a), cy + rad * math.sin(a)))
+    return polyline(oid, color, pts, closed=True, **fields)
+
+
+def square(oid, color, x, y, side, **fields):
+    return polyline(oid, color, [(x, y), (x + side, y), (x + side, y + side), (x, y + side)], closed=True, **fields)
+
+
+class Lcg:
+    def __init__(self, seed):
+        self.state = seed
+
+    def next(self):
+        self.state = (self.state * 1103515245 + 12345) % (1 << 31)
+        return self.state / (1 << 31)
+
+
+def project(objects):
+    return {"designName": "Corpus", "objects": objects, "palette": PALETTE, "hoop": HOOP}
+
+
+def case(name, objects, options=None, snap=None):
+    c = {"name": name, "project": project(objects)}
+    if options:
+        c["options"] = options
+    if snap:
+        c["snap"] = snap
+    return c
+
+
+def cases():
+    out = []
+    out.append(case("one-line", [polyline("a", "red", [(0, 0), (40, 0)])]))
+    out.append(case("jump-between", [polyline("a", "red", [(0, 0), (10, 0)]), polyline("b", "red", [(15, 0), (25, 0)])]))
+    out.append(case("trim-between", [polyline("a", "red", [(0, 0), (10, 0)]), polyline("b", "red", [(22, 0), (32, 0)])]))
+    out.append(case("tie-stitches", [polyline("a", "red", [(0, 0), (10, 3)]), polyline("b", "red", [(30, 0), (30, 12)]),
+                                     polyline("c", "blue", [(0, 20), (20, 20)])], {"tieStitches": True}))
+    out.append(case("colours-a-b-a", [square("a", "red", 0, 0, 10), square("b", "blue", 15, 0, 10),
+                                      square("c", "red", 30, 0, 10)]))
+    out.append(case("ring-grid", [square("s%d" % i, PALETTE[i % 3]["id"], (i % 3) * 14, (i // 3) * 14, 10)
+                                  for i in range(9)]))
+    out.append(case("curves", [wave("w1", "green", 0, 0, 60, 6, 3), wave("w2", "green", 0, 20, 60, 3, 6),
+                               circle("c1", "gold", 80, 10, 12)]))
+    out.append(case("circles-dynamic", [circle("c%d" % i, "blue", 20 * i, 0, 4 + 2 * i, {"dynamicStrength": i * 2.0})
+                                        for i in range(5)]))
+    out.append(case("bean-rings", [circle("b1", "red", 0, 0, 10, {"bean": True}), square("b2", "red", 25, -5, 10, params={"bean": True}),
+                                   polyline("b3", "red", [(0, 20), (30, 25)], params={"bean": True})]))
+    out.append(case("stops-after", [polyline("a", "red", [(0, 0), (10, 0)], stopAfter=True),
+                                    polyline("b", "red", [(12, 0), (22, 0)], stopAfter=True),
+                                    polyline("c", "blue", [(0, 10), (20, 10)], stopAfter=True)]))
+    out.append(case("locked-starts", [polyline("a", "red", [(0, 0), (20, 0)]),
+                                      polyline("b", "red", [(50, 0), (22, 0)], startLocked=True),
+                                      square("c", "red", 55, 5, 10, startLocked=True),
+                                      circle("d", "red", 80, 10, 6, startLocked=True)]))
+    out.append(case("trim-after", [polyline("a", "red", [(0, 0), (10, 0)], trimAfter="jump"),
+                                   polyline("b", "red", [(40, 0), (50, 0)], trimAfter="trim"),
+                                   polyline("c", "red", [(51, 0), (60, 0)]),
+                                   polyline("d", "blue", [(60, 10), (70, 10)], trimAfter="jump"),
+                                   polyline("e", "red", [(0, 30), (10, 30)])]))
+    out.append(case("registration", [square("a", "red", 0, 0, 20), polyline("m1", "gold", [(-10, -10), (-5, -10)], registration=True),
+                                     polyline("m2", "gold", [(40, 40), (45, 40)], registration=True),
+                                     square("b", "blue", 25, 0, 10)], {"stopAfterRegistration": True}))
+    out.append(case("hidden-and-none", [polyline("a", "red", [(0, 0), (10, 0)], visible=False),
+                                        polyline("b", "red", [(0, 5), (10, 5)], params={"mode": "none"}),
+                                        polyline("c", "blue", [(0, 10), (10, 10)])]))
+    out.append(case("placed-copies", [
+        polyline("p%d" % k, "green", [(r(10 * math.cos(a)), r(10 * math.sin(a))), (r(25 * math.cos(a)), r(25 * math.sin(a)))],
+                 stitchPlacement=[r(math.cos(a)), r(math.sin(a)), r(-math.sin(a)), r(math.cos(a)), 0, 0])
+        for k, a in enumerate([i * math.pi / 3 for i in range(6)])]))
+    out.append(case("styles", [wave("rope", "red", 0, 0, 40, 4, 2, {"style": "rope", "styleWidthMm": 1.5}),
+                               wave("chain", "red", 0, 15, 40, 4, 2, {"style": "chain"}),
+                               wave("cross", "blue", 0, 30, 40, 4, 2, {"style": "cross"}),
+                               wave("hand", "blue", 0, 45, 40, 4, 2, {"style": "hand"}),
+                               circle("cross-ring", "green", 60, 20, 10, {"style": "cross"})]))
+    snap = {"maxSatinStitchMm": 6, "runningDynamicStrength": 2, "trimThresholdMm": 3, "tieStitchMm": 1.2,
+            "machineSpeedSpm": 800}
+    out.append(case("other-settings", [polyline("a", "red", [(0, 0), (10, 0)]), polyline("b", "red", [(14, 0), (24, 0)]),
+                                       circle("c", "red", 40, 0, 8)], {"tieStitches": True}, snap))
+    spiral = [(r(0.9 * t * math.cos(t)), r(0.9 * t * math.sin(t))) for t in [i * 0.2 for i in range(1, 200)]]
+    out.append(case("spiral", [polyline("s", "gold", spiral)]))
+    rng = Lcg(7)
+    scribbles = []
+    for i in range(40):
+        n = 2 + int(rng.next() * 6)
+        pts = [(r(rng.next() * 150), r(rng.next() * 150)) for _ in range(n)]
+        scribbles.append(polyline("r%d" % i, PALETTE[int(rng.next() * 4)]["id"], pts, closed=rng.next() < 0.3))
+    out.append(case("scribbles", scribbles))
+    out.append(case("stars", [star("st%d" % i, "red" if i < 3 else "blue", 30 * i, 0, 12, 5, 5 + i) for i in range(6)]))
+    out.append(case("zigzag", [polyline("z", "green", [(i * 3, 8 if i % 2 else 0) for i in range(30)], params={"stitchLenMm": 1.8})]))
+    out.append(case("two-subpaths", [obj("t", "red", [(False, [anchor(0, 0), anchor(20, 0)]),
+                                                      (True, [anchor(0, 10), anchor(10, 10), anchor(5, 18)])])]))
+    # The benchmark's large design: 160 curved objects in four colours.
+    big = []
+    for i in range(160):
+        x, y = (i % 16) * 11, (i // 16) * 11
+        if i % 3 == 0:
+            big.append(circle("c%d" % i, PALETTE[(i // 40) % 4]["id"], x, y, 4.5))
+        elif i % 3 == 1:
+            big.append(wave("w%d" % i, PALETTE[(i // 40) % 4]["id"], x - 5, y, 10, 2, 2))
+        else:
+            big.append(star("s%d" % i, PALETTE[(i // 40) % 4]["id"], x, y, 5, 2.5, 5))
+    out.append(case("large", big, {"tieStitches": True}))
+    return out
+
+
+if __name__ == "__main__":
+    print(json.dumps(cases(), separators=(",", ":")))

@@ -1,0 +1,673 @@
+#include "engine/compile/design_compile.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "engine/compile/object_compile.h"
+#include "engine/compile/object_keys.h"
+#include "engine/compile/planned_start.h"
+#include "engine/compile/run_caches.h"
+#include "engine/geometry/path_distance.h"
+#include "engine/geometry/polyline.h"
+#include "engine/model/defaults.h"
+#include "engine/plan/plan_builder.h"
+
+namespace engine::compile {
+
+namespace {
+
+using model::DesignObject;
+using plan::Command;
+using ObjectList = std::vector<const DesignObject*>;
+
+constexpr double kSamePointMm = 1e-7;
+constexpr double kMinTieMm = 0.2;
+constexpr double kSoloHoopMm = 100000;
+
+bool flag(const json& j, const char* key, bool fallback) {
+  return j.is_object() && j.contains(key) && j[key].is_boolean() ? j[key].get<bool>() : fallback;
+}
+
+std::string trimAfterOf(const PlanItem& run) { return run.trimAfter.empty() ? "auto" : run.trimAfter; }
+
+// The first sewn point of a list of items, if any.
+std::optional<Point> firstPoint(const Items& items) {
+  for (const PlanItem& item : items) {
+    if (item.isRun() && !item.points.empty()) return item.points.front();
+  }
+  return std::nullopt;
+}
+
+// Where the needle is after an object, the thread in use and what follows.
+struct Needle {
+  std::optional<Point> point;
+  std::string colorId;
+  std::string trimAfter;  // "" before anything was sewn
+};
+
+// The needle after items sewn in colorId: the last point (or last literal
+// command) of the last run with points.
+Needle needleAfter(const Items& items, const std::string& colorId, Needle needle) {
+  for (auto it = items.rbegin(); it != items.rend(); ++it) {
+    if (!it->isRun() || it->points.empty()) continue;
+    if (it->hasLiteral()) {
+      needle.point = Point{it->literalCommands.back().x, it->literalCommands.back().y};
+    } else {
+      needle.point = it->points.back();
+    }
+    needle.colorId = it->literalThreadIds.empty() ? colorId : it->literalThreadIds.back();
+    needle.trimAfter = trimAfterOf(*it);
+    return needle;
+  }
+  return needle;
+}
+
+// Walks runs from the planned start as the emission would, counting trims
+// and travel.
+struct Walk {
+  std::optional<Point> at;
+  std::string trimAfter;
+  MoveCost cost;
+  double trimMm;
+
+  void run(const PlanItem& r) {
+    if (!r.isRun() || r.points.empty()) return;
+    if (at) {
+      const MoveCost m = moveCost(*at, r.points.front(), r.forceTrimBefore, r.trimBefore, trimAfter, trimMm);
+      cost.trims += m.trims;
+      cost.distance += m.distance;
+    }
+    at = r.points.back();
+    trimAfter = trimAfterOf(r);
+  }
+  void moveTo(Point p) {
+    if (!at) return;
+    const MoveCost m = moveCost(*at, p, false, false, trimAfter, trimMm);
+    cost.trims += m.trims;
+    cost.distance += m.distance;
+  }
+};
+
+class Assembler {
+ public:
+  Assembler(const model::Project& project, const CompileOptions& options, const model::Snap& snap,
+            std::vector<plan::Notice>& notices)
+      : project_(project), options_(options), snap_(snap), notices_(notices) {}
+
+  CalcResult<std::vector<ColorBlock>> run();
+
+ private:
+  const model::Project& project_;
+  const CompileOptions& options_;
+  const model::Snap& snap_;
+  std::vector<plan::Notice>& notices_;
+  std::vector<ColorBlock> blocks_;
+  bool open_ = false;
+  Needle needle_;
+  ColorBlock registration_;
+  const DesignObject* firstMark_ = nullptr;
+
+  PlannedStart plannedFor(const DesignObject& o) const {
+    PlannedStart p;
+    if (needle_.point && o.colorId == needle_.colorId) p.startNear = needle_.point;
+    p.trimMm = snap_.trimThresholdMm;
+    p.previousTrimAfter = needle_.trimAfter;
+    return p;
+  }
+
+  CalcResult<Items> compile(const DesignObject& o, const PlannedStart* planned, const ObjectList& later) {
+    return compileObjectRuns(o, snap_, planned, later);
+  }
+
+  void add(const DesignObject& o, const std::string& colorId, const Items& items);
+  CalcStatus compileSequence(const ObjectList& seq);
+  CalcResult<std::optional<Point>> endTarget(const ObjectList& seq, std::size_t k);
+  void placeRegistration();
+};
+
+void Assembler::add(const DesignObject& o, const std::string& colorId, const Items& items) {
+  if (items.empty()) return;
+  if (options_.onObjectRuns) options_.onObjectRuns(o, items);
+  const bool allStops = std::all_of(items.begin(), items.end(), [](const PlanItem& i) { return i.isStop(); });
+  if (!(open_ && allStops) && (!open_ || blocks_.back().colorId != colorId)) {
+    blocks_.push_back({colorId, {}, {}});
+    open_ = true;
+  }
+  for (const PlanItem& item : items) {
+    if (!open_) {
+      blocks_.push_back({colorId, {}, {}});
+      open_ = true;
+    }
+    blocks_.back().items.push_back(item);
+    blocks_.back().owners.push_back(o.id);
+    // A glyph with colour changes of its own ends the block: its last thread
+    // need not be the block's colour.
+    if (item.isRun() && item.literalThreadIds.size() > 1) open_ = false;
+  }
+  needle_ = needleAfter(items, colorId, needle_);
+}
+
+// The first point the next object would sew when it started at the point of
+// this object's path nearest to it.
+CalcResult<std::optional<Point>> Assembler::endTarget(const ObjectList& seq, std::size_t k) {
+  if (k + 1 >= seq.size()) return std::optional<Point>{};
+  const DesignObject& cur = *seq[k];
+  const DesignObject& next = *seq[k + 1];
+  if (next.colorId != cur.colorId || next.mode == "ith") return std::optional<Point>{};
+  PlannedStart probe;
+  if (auto d = geometry::pathDistance(cur.path, next.path)) {
+    probe.startNear = d->a;
+  } else if (!cur.path.subpaths.empty() && !cur.path.subpaths[0].anchors.empty()) {
+    probe.startNear = cur.path.subpaths[0].anchors[0].p;
+  }
+  probe.trimMm = snap_.trimThresholdMm;
+  ObjectList later(seq.begin() + static_cast<long>(k) + 2, seq.end());
+  auto items = compile(next, &probe, later);
+  if (!items) return items.error();
+  return firstPoint(*items);
+}
+
+CalcStatus Assembler::compileSequence(const ObjectList& seq) {
+  std::map<std::size_t, Items> kept;  // successors compiled by the lookahead
+  for (std::size_t k = 0; k < seq.size(); ++k) {
+    const DesignObject& o = *seq[k];
+    ObjectList later;
+    for (std::size_t j = k + 1; j < seq.size() && seq[j]->mode != "ith"; ++j) later.push_back(seq[j]);
+    PlannedStart planned = plannedFor(o);
+    auto end = endTarget(seq, k);
+    if (!end) return end.error();
+    planned.endNear = *end;
+    Items a;
+    if (auto it = kept.find(k); it != kept.end()) {
+      a = std::move(it->second);
+      kept.erase(it);
+    } else {
+      auto compiled = compile(o, &planned, later);
+      if (!compiled) return compiled.error();
+      a = std::move(*compiled);
+    }
+    const bool lookahead =
+        k + 1 < seq.size() && seq[k + 1]->colorId == o.colorId && seq[k + 1]->mode != "ith";
+    if (lookahead) {
+      const DesignObject& succ = *seq[k + 1];
+      ObjectList succLater(later.begin() + (later.empty() ? 0 : 1), later.end());
+      auto succEnd = endTarget(seq, k + 1);
+      if (!succEnd) return succEnd.error();
+      // The successor as it would start after the given items of o.
+      const auto following = [&](const Items& items) -> CalcResult<Items> {
+        const Needle n = needleAfter(items, o.colorId, needle_);
+        PlannedStart p;
+        if (n.point && succ.colorId == n.colorId) p.startNear = n.point;
+        p.endNear = *succEnd;
+        p.trimMm = snap_.trimThresholdMm;
+        p.previousTrimAfter = n.trimAfter;
+        return compile(succ, &p, succLater);
+      };
+      const auto score = [&](const Items& x, const Items& y) {
+        Walk w{planned.startNear, planned.previousTrimAfter, {}, snap_.trimThresholdMm};
+        for (const PlanItem& i : x) w.run(i);
+        for (const PlanItem& i : y) w.run(i);
+        if (*succEnd) w.moveTo(**succEnd);
+        return w.cost;
+      };
+      auto b = following(a);
+      if (!b) return b.error();
+      if (auto p = firstPoint(*b)) {
+        PlannedStart again = planned;
+        again.endNear = *p;
+        auto a2 = compile(o, &again, later);
+        if (!a2) return a2.error();
+        auto b2 = following(*a2);
+        if (!b2) return b2.error();
+        if (cheaper(score(*a2, *b2), score(a, *b))) {
+          a = std::move(*a2);
+          b = std::move(b2);
+        }
+      }
+      kept[k + 1] = std::move(*b);
+    }
+    add(o, o.colorId, a);
+  }
+  return Ok{};
+}
+
+void Assembler::placeRegistration() {
+  if (registration_.items.empty()) return;
+  if (blocks_.empty()) {
+    blocks_.push_back(std::move(registration_));
+    return;
+  }
+  ColorBlock& first = blocks_.front();
+  Items items = registration_.items;
+  std::vector<std::string> owners = registration_.owners;
+  if (options_.stopAfterRegistration) {
+    items.push_back(PlanItem::stop("multihoop.stopAlign", nullptr, firstMark_->id));
+    owners.push_back(firstMark_->id);
+  }
+  items.insert(items.end(), first.items.begin(), first.items.end());
+  owners.insert(owners.end(), first.owners.begin(), first.owners.end());
+  first.items = std::move(items);
+  first.owners = std::move(owners);
+}
+
+CalcResult<std::vector<ColorBlock>> Assembler::run() {
+  // Prepared parts of in-the-hoop objects are sewn apart from the design.
+  std::vector<std::string> prepared;
+  for (const DesignObject& o : project_.objects) {
+    const json& ids = o.params.contains("preparedPartIds") ? o.params["preparedPartIds"] : json();
+    if (o.mode != "ith" || !ids.is_array()) continue;
+    for (const json& id : ids) {
+      if (id.is_string()) prepared.push_back(id.get<std::string>());
+    }
+  }
+  const auto isPrepared = [&](const DesignObject& o) {
+    return std::find(prepared.begin(), prepared.end(), o.id) != prepared.end();
+  };
+
+  ObjectList taking;
+  if (!options_.ithFrameRootId.empty()) {
+    const DesignObject* root = nullptr;
+    for (const DesignObject& o : project_.objects) {
+      if (o.id == options_.ithFrameRootId) root = &o;
+    }
+    if (!root || root->mode != "ith") return CalculationError{"ith.error.references", "", {}, "", {}};
+    taking.push_back(root);
+  } else {
+    for (const DesignObject& o : project_.objects) {
+      if (!isPrepared(o)) taking.push_back(&o);
+    }
+    if (!prepared.empty()) notices_.push_back({"", "ith.parts.separate"});
+  }
+  const auto sews = [](const DesignObject* o) { return o->visible && isStitching(*o); };
+
+  for (const DesignObject* o : taking) {
+    if (!sews(o) || !o->bastingFrame || o->registration) continue;
+    PlannedStart planned;
+    if (needle_.point && o->colorId == needle_.colorId) planned.startNear = needle_.point;
+    planned.trimMm = snap_.trimThresholdMm;
+    auto items = compile(*o, &planned, {});
+    if (!items) return items.error();
+    add(*o, o->colorId, *items);
+  }
+
+  ObjectList main;
+  for (const DesignObject* o : taking) {
+    if (!sews(o) || o->bastingFrame) continue;
+    if (o->registration) {
+      auto items = compile(*o, nullptr, {});
+      if (!items) return items.error();
+      if (!firstMark_) {
+        firstMark_ = o;
+        registration_.colorId = o->colorId;
+      }
+      for (PlanItem& item : *items) {
+        if (item.isRun()) item.noTie = true;
+        registration_.items.push_back(std::move(item));
+        registration_.owners.push_back(o->id);
+      }
+      continue;
+    }
+    main.push_back(o);
+  }
+  if (auto sequence = compileSequence(main); !sequence) return sequence.error();
+  placeRegistration();
+
+  std::vector<ColorBlock> blocks;
+  for (ColorBlock& b : blocks_) {
+    if (std::any_of(b.items.begin(), b.items.end(), [](const PlanItem& i) { return i.isRun(); })) {
+      blocks.push_back(std::move(b));
+    }
+  }
+  return blocks;
+}
+
+// The point `back` mm before the end of a run, along it.
+Point pointBeforeEnd(const std::vector<Point>& pts, double back) {
+  double left = back;
+  for (std::size_t i = pts.size() - 1; i > 0; --i) {
+    const double seg = geometry::distance(pts[i], pts[i - 1]);
+    if (seg >= left && seg > 0) return geometry::lerp(pts[i], pts[i - 1], left / seg);
+    left -= seg;
+  }
+  return pts.front();
+}
+
+// The point `along` mm from the start of a run.
+Point pointAfterStart(const std::vector<Point>& pts, double along) {
+  double left = along;
+  for (std::size_t i = 1; i < pts.size(); ++i) {
+    const double seg = geometry::distance(pts[i - 1], pts[i]);
+    if (seg >= left && seg > 0) return geometry::lerp(pts[i - 1], pts[i], left / seg);
+    left -= seg;
+  }
+  return pts.back();
+}
+
+// A plain run turned toward the needle: an "open" run reversed when its end
+// is nearer, a "ring" reopened at its point nearest the needle.
+std::vector<Point> orientToNeedle(const PlanItem& run, const std::optional<Point>& needle) {
+  if (!needle || run.points.size() < 2) return run.points;
+  if (run.orient == "open") {
+    const double toStart = geometry::distance(*needle, run.points.front());
+    const double toEnd = geometry::distance(*needle, run.points.back());
+    if (toEnd < toStart - 1e-9) return {run.points.rbegin(), run.points.rend()};
+  } else if (run.orient == "ring" && run.points.size() > 2) {
+    std::size_t best = 0;
+    double bestD = geometry::distanceSquared(*needle, run.points[0]);
+    for (std::size_t k = 1; k + 1 < run.points.size(); ++k) {
+      const double d = geometry::distanceSquared(*needle, run.points[k]);
+      if (d < bestD) {
+        bestD = d;
+        best = k;
+      }
+    }
+    return openRingAt(run.points, best);
+  }
+  return run.points;
+}
+
+plan::Thread threadOf(const model::Project& project, const std::string& colorId) {
+  for (const model::PaletteEntry& e : project.palette) {
+    if (e.id == colorId) return {e.id, e.hex, e.name};
+  }
+  return {colorId, "#000000", colorId};
+}
+
+// Turns colour blocks into machine commands.
+class Emitter {
+ public:
+  Emitter(const model::Project& project, const CompileOptions& options, const model::Snap& snap)
+      : project_(project), options_(options), snap_(snap), b_(snap.machineSpeedSpm),
+        tie_(std::max(kMinTieMm, snap.tieStitchMm)) {}
+
+  CalcResult<plan::StitchPlan> emit(const std::vector<ColorBlock>& blocks);
+
+ private:
+  const model::Project& project_;
+  const CompileOptions& options_;
+  const model::Snap& snap_;
+  plan::PlanBuilder b_;
+  double tie_;
+  std::optional<Point> needle_;
+  bool colorChanged_ = false;
+  std::string lastTrimAfter_ = "auto";
+  bool tieInDue_ = true;
+  // The last run sewn, for its tie-off.
+  std::vector<Point> lastPoints_;
+  bool lastNoTie_ = true;
+  bool lastForceTie_ = false;
+  std::string lastOwner_;
+  std::vector<PlanItem> pending_;  // stops waiting for the next sewing
+
+  void stitch(Point p, const std::string& owner) {
+    b_.stitch(p.x, p.y, owner);
+    needle_ = p;
+  }
+  void tieOff() {
+    if (!(options_.tieStitches || lastForceTie_) || !needle_ || lastPoints_.size() < 2 || lastNoTie_) return;
+    const Point at = *needle_;
+    stitch(pointBeforeEnd(lastPoints_, tie_), lastOwner_);
+    stitch(at, lastOwner_);
+    b_.sew(2 * tie_);
+  }
+  void trim() {
+    if (needle_) b_.command(Command::Trim, needle_->x, needle_->y);
+  }
+  void flushStops() {
+    if (needle_) {
+      for (const PlanItem& s : pending_) {
+        b_.plan().stopHints.push_back(
+            {b_.size(), s.messageKey, s.params.is_null() ? "" : s.params.dump(), s.objectId});
+        b_.command(Command::Stop, needle_->x, needle_->y);
+      }
+    }
+    pending_.clear();
+  }
+  void jump(Point p) {
+    b_.command(Command::Jump, p.x, p.y);
+    needle_ = p;
+  }
+  void queueStop(const PlanItem& stop) {
+    if (!needle_) return;
+    const bool hint = stop.messageKey == "object.stopAfterHint";
+    if (hint && !pending_.empty()) return;
+    if (!hint) {
+      pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
+                                    [](const PlanItem& p) { return p.messageKey == "object.stopAfterHint"; }),
+                     pending_.end());
+    }
+    pending_.push_back(stop);
+  }
+  CalcStatus literalRun(const PlanItem& run, const std::string& owner);
+  void plainRun(const PlanItem& run, const std::string& owner);
+};
+
+CalcStatus Emitter::literalRun(const PlanItem& run, const std::string& owner) {
+  const plan::Stitch& first = run.literalCommands.front();
+  const Point firstPos{first.x, first.y};
+  if (needle_ && !colorChanged_) {
+    const bool far = geometry::distance(*needle_, firstPos) > snap_.trimThresholdMm;
+    if (lastTrimAfter_ == "trim" || (run.literalColorPart && lastTrimAfter_ != "jump" && far)) {
+      tieOff();
+      trim();
+    }
+  }
+  flushStops();
+  if (first.cmd == Command::Stitch && (!needle_ || geometry::distance(*needle_, firstPos) > kSamePointMm)) {
+    jump(firstPos);
+  }
+  std::size_t thread = 0;
+  for (const plan::Stitch& c : run.literalCommands) {
+    const Point p{c.x, c.y};
+    const Point at = run.literalColorPart && needle_ ? *needle_ : p;
+    switch (c.cmd) {
+      case Command::Stitch:
+        if (needle_) b_.sew(geometry::distance(*needle_, p));
+        stitch(p, owner);
+        break;
+      case Command::Jump:
+        jump(p);
+        break;
+      case Command::ColorChange:
+        if (++thread >= run.literalThreadIds.size()) {
+          return CalculationError{"Stitch font colour sequence missing", "", {}, "", {}};
+        }
+        b_.plan().threadOrder.push_back(threadOf(project_, run.literalThreadIds[thread]));
+        b_.command(c.cmd, at.x, at.y);
+        break;
+      case Command::Trim:
+      case Command::Stop:
+        b_.command(c.cmd, at.x, at.y);
+        break;
+      case Command::End:
+        break;
+    }
+  }
+  lastNoTie_ = true;
+  tieInDue_ = false;
+  colorChanged_ = false;
+  lastTrimAfter_ = trimAfterOf(run);
+  return Ok{};
+}
+
+void Emitter::plainRun(const PlanItem& run, const std::string& owner) {
+  const std::vector<Point> pts = orientToNeedle(run, needle_);
+  const bool continuing = run.continueFromPrevious && needle_ && !colorChanged_ && lastTrimAfter_ != "trim" &&
+                          geometry::distance(pts.front(), *needle_) <= kSamePointMm;
+  if (!continuing && needle_ && !colorChanged_) {
+    const bool far = geometry::distance(pts.front(), *needle_) > snap_.trimThresholdMm;
+    if (run.forceTrimBefore || lastTrimAfter_ == "trim" || (lastTrimAfter_ != "jump" && (run.trimBefore || far))) {
+      tieOff();
+      trim();
+      tieInDue_ = true;
+    }
+  }
+  flushStops();
+  if (!continuing) jump(pts.front());
+  const bool tieIn = (options_.tieStitches || run.forceTie) && (tieInDue_ || run.forceTie) && pts.size() >= 2 &&
+                     !run.noTie;
+  if (tieIn) {
+    stitch(pts.front(), owner);
+    stitch(pointAfterStart(pts, tie_), owner);
+    stitch(pts.front(), owner);
+    b_.sew(2 * tie_);
+    for (std::size_t i = 1; i < pts.size(); ++i) stitch(pts[i], owner);
+  } else {
+    for (std::size_t i = continuing ? 1 : 0; i < pts.size(); ++i) stitch(pts[i], owner);
+  }
+  b_.sew(geometry::polylineLength(pts, false));
+  tieInDue_ = false;
+  colorChanged_ = false;
+  lastPoints_ = pts;
+  lastNoTie_ = run.noTie;
+  lastForceTie_ = run.forceTie;
+  lastOwner_ = owner;
+  lastTrimAfter_ = trimAfterOf(run);
+}
+
+CalcResult<plan::StitchPlan> Emitter::emit(const std::vector<ColorBlock>& blocks) {
+  auto& threadOrder = b_.plan().threadOrder;
+  bool endedLiteral = false;
+  for (const ColorBlock& block : blocks) {
+    const bool newThread = !(endedLiteral && !threadOrder.empty() && threadOrder.back().id == block.colorId);
+    if (!threadOrder.empty() && newThread) {
+      tieOff();
+      trim();
+      flushStops();
+      if (needle_) b_.command(Command::ColorChange, needle_->x, needle_->y);
+      colorChanged_ = true;
+      tieInDue_ = true;
+    }
+    if (newThread) threadOrder.push_back(threadOf(project_, block.colorId));
+    for (std::size_t k = 0; k < block.items.size(); ++k) {
+      const PlanItem& item = block.items[k];
+      if (item.isStop()) {
+        queueStop(item);
+        continue;
+      }
+      if (item.points.empty()) continue;
+      if (item.hasLiteral()) {
+        if (auto done = literalRun(item, block.owners[k]); !done) {
+          CalculationError e = done.error();
+          e.diagnostic.objectId = block.owners[k];
+          return e;
+        }
+        endedLiteral = true;
+      } else {
+        plainRun(item, block.owners[k]);
+        endedLiteral = false;
+      }
+    }
+  }
+  if (needle_) {
+    tieOff();
+    if (!pending_.empty()) trim();
+    flushStops();
+    b_.command(Command::End, needle_->x, needle_->y);
+  }
+  return b_.finish();
+}
+
+const DesignObject* objectById(const model::Project& project, const std::optional<std::string>& id) {
+  if (!id) return nullptr;
+  for (const DesignObject& o : project.objects) {
+    if (o.id == *id) return &o;
+  }
+  return nullptr;
+}
+
+// The stitches of a plan as polylines, split at every other command.
+std::vector<std::vector<Point>> stitchPolylines(const plan::StitchPlan& plan) {
+  std::vector<std::vector<Point>> lines(1);
+  for (const plan::Stitch& s : plan.stitches) {
+    if (s.cmd == Command::Stitch) {
+      lines.back().push_back({s.x, s.y});
+    } else if (!lines.back().empty()) {
+      lines.emplace_back();
+    }
+  }
+  if (lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+}  // namespace
+
+CompileOptions compileOptionsFromJson(const json& j) {
+  CompileOptions o;
+  o.tieStitches = flag(j, "tieStitches", false);
+  o.stopAfterRegistration = flag(j, "stopAfterRegistration", false);
+  o.multiHoop = flag(j, "multiHoop", false);
+  if (j.is_object() && j.contains("ithFrameRootId") && j["ithFrameRootId"].is_string()) {
+    o.ithFrameRootId = j["ithFrameRootId"].get<std::string>();
+  }
+  return o;
+}
+
+CalcResult<std::vector<ColorBlock>> assembleBlocks(const model::Project& project, const CompileOptions& options,
+                                                   const model::Snap& snap, std::vector<plan::Notice>& notices) {
+  return Assembler(project, options, snap, notices).run();
+}
+
+CalcResult<plan::StitchPlan> emitPlan(const std::vector<ColorBlock>& blocks, const model::Project& project,
+                                      const CompileOptions& options, const model::Snap& snap) {
+  return Emitter(project, options, snap).emit(blocks);
+}
+
+CalcResult<plan::StitchPlan> compileDesign(const model::Project& project, const CompileOptions& options,
+                                           const model::Snap& snap) {
+  const auto fail = [&](const CalculationError& e) {
+    return toCalculationError(e, "stitch-plan", objectById(project, diagnosticOf(e).objectId));
+  };
+  const json& compensation = project.positionCompensation;
+  if (compensation.is_object() && flag(compensation, "enabled", false)) {
+    CalculationError e = options.multiHoop ? CalculationError{"position.error.multihoop", "", {}, "", {}}
+                                           : unavailable("position compensation");
+    e.diagnostic.stage = "position-compensation";
+    return fail(e);
+  }
+  std::vector<plan::Notice> notices;
+  auto blocks = assembleBlocks(project, options, snap, notices);
+  if (!blocks) return fail(blocks.error());
+  auto plan = emitPlan(*blocks, project, options, snap);
+  if (!plan) return fail(plan.error());
+  plan->notices = std::move(notices);
+
+  std::vector<const DesignObject*> sewing;
+  for (const DesignObject& o : project.objects) {
+    if (o.visible && isStitching(o)) sewing.push_back(&o);
+  }
+  if (sewing.size() >= 2) {
+    std::set<std::string>& tokens = runCaches().designTokens;
+    tokens.clear();
+    for (const DesignObject* o : sewing) tokens.insert(objectKey(*o, snap));
+  }
+  return plan;
+}
+
+model::Project oneObjectDesign(const model::DesignObject& object) {
+  model::Project p;
+  p.objects = {object};
+  p.palette = {{object.colorId, "#000000", "", false, std::nullopt}};
+  p.hoop = model::defaultHoop();
+  p.positionCompensation = nullptr;
+  p.generators = json::object();
+  return p;
+}
+
+CalcResult<std::vector<std::vector<Point>>> compileAlone(const model::DesignObject& object, const model::Snap& snap) {
+  const std::string key = objectKey(object, snap);
+  RunCache<Polylines>& cache = runCaches().solos;
+  if (const Polylines* hit = cache.get(key)) return *hit;
+  model::Project p = oneObjectDesign(object);
+  p.hoop = {"solo", kSoloHoopMm, kSoloHoopMm, "none"};
+  p.objects[0].visible = true;
+  auto plan = compileDesign(p, {}, snap);
+  if (!plan) return plan.error();
+  Polylines lines = stitchPolylines(*plan);
+  cache.put(key, lines);
+  return lines;
+}
+
+}  // namespace engine::compile

@@ -1,0 +1,129 @@
+// The stitch engine's job protocol and caches through the binding.
+//
+//   dispatchJob(payloadJson) -> {ok, kind, json, arrays} | {ok: false, error, diagnostic}
+//       json is the result record whose {"$array": i} stand for arrays[i]
+//   mergeSeed(seedJson, arrays) -> "" or the reason the seed was refused
+//   setCacheBudget({remember(name, bytes), forget(name)}) / clearCacheBudget()
+//   dropCacheEntry(name) -> whether the entry existed
+//   clearRunCaches()
+//   calculationVocabulary() -> {"stages": [...], "keys": [...]}: what diagnostics may name
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/compile/calculation_error.h"
+#include "engine/compile/job_dispatch.h"
+#include "engine/compile/run_caches.h"
+#include "engine/wasm/typed_arrays.h"
+
+namespace {
+
+using emscripten::val;
+using engine::compile::FlatArray;
+using engine::compile::FlatArrays;
+using nlohmann::json;
+
+val arraysOut(const FlatArrays& arrays) {
+  val list = val::array();
+  for (const FlatArray& a : arrays.all()) {
+    switch (a.type) {
+      case FlatArray::Type::Float64: list.call<void>("push", engine::wasm::typedArrayOf(a.f64)); break;
+      case FlatArray::Type::Uint8: list.call<void>("push", engine::wasm::typedArrayOf(a.u8)); break;
+      case FlatArray::Type::Uint32: list.call<void>("push", engine::wasm::typedArrayOf(a.u32)); break;
+    }
+  }
+  return list;
+}
+
+FlatArrays arraysIn(const val& list) {
+  FlatArrays arrays;
+  const unsigned n = list["length"].as<unsigned>();
+  for (unsigned i = 0; i < n; ++i) {
+    const val a = list[i];
+    const std::string type = a["constructor"]["name"].as<std::string>();
+    if (type == "Uint8Array") {
+      arrays.add(engine::wasm::vectorFrom<std::uint8_t>(a));
+    } else if (type == "Uint32Array") {
+      arrays.add(engine::wasm::vectorFrom<std::uint32_t>(a));
+    } else {
+      arrays.add(engine::wasm::vectorFrom<double>(a));
+    }
+  }
+  return arrays;
+}
+
+val dispatchJob(const std::string& payloadJson) {
+  const json payload = json::parse(payloadJson, nullptr, false);
+  const engine::compile::JobReply reply =
+      engine::compile::dispatchJob(payload.is_discarded() ? json() : payload);
+  val out = val::object();
+  out.set("ok", reply.ok);
+  if (reply.ok) {
+    out.set("kind", reply.kind);
+    out.set("json", reply.result.dump());
+    out.set("arrays", arraysOut(reply.arrays));
+  } else {
+    out.set("error", reply.error);
+    out.set("diagnostic", reply.diagnostic.dump());
+  }
+  return out;
+}
+
+std::string mergeSeed(const std::string& seedJson, const val& arrays) {
+  const json j = json::parse(seedJson, nullptr, false);
+  if (j.is_discarded()) return "seed is not JSON";
+  auto seed = engine::compile::seedFrom(j, arraysIn(arrays));
+  if (!seed) return seed.error().detail;
+  engine::compile::runCaches().mergeSeed(*seed);
+  return "";
+}
+
+// The page's memory budget, called from the caches as they store and drop.
+class PageBudget : public engine::compile::CacheBudget {
+ public:
+  explicit PageBudget(val budget) : budget_(std::move(budget)) {}
+  void remember(const std::string& name, double bytes) override { budget_.call<void>("remember", name, bytes); }
+  void forget(const std::string& name) override { budget_.call<void>("forget", name); }
+
+ private:
+  val budget_;
+};
+
+std::unique_ptr<PageBudget>& pageBudget() {
+  static std::unique_ptr<PageBudget> budget;
+  return budget;
+}
+
+void setCacheBudget(val budget) {
+  pageBudget() = std::make_unique<PageBudget>(std::move(budget));
+  engine::compile::setCacheBudget(pageBudget().get());
+}
+
+void clearCacheBudget() {
+  engine::compile::setCacheBudget(nullptr);
+  pageBudget().reset();
+}
+
+bool dropCacheEntry(const std::string& name) { return engine::compile::dropCacheEntry(name); }
+
+void clearRunCaches() { engine::compile::runCaches().clear(); }
+
+std::string calculationVocabulary() {
+  json stages = json::array();
+  for (std::string_view s : engine::compile::stageNames()) stages.push_back(std::string(s));
+  return json{{"stages", stages}, {"keys", engine::compile::whitelistedKeys()}}.dump();
+}
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(compile) {
+  emscripten::function("dispatchJob", &dispatchJob);
+  emscripten::function("mergeSeed", &mergeSeed);
+  emscripten::function("setCacheBudget", &setCacheBudget);
+  emscripten::function("clearCacheBudget", &clearCacheBudget);
+  emscripten::function("dropCacheEntry", &dropCacheEntry);
+  emscripten::function("clearRunCaches", &clearRunCaches);
+  emscripten::function("calculationVocabulary", &calculationVocabulary);
+}

@@ -15,11 +15,10 @@ import type { EngineModule } from './engine';
 import {
   type PackedPlan,
   type PackedPolylines,
-  type Point,
+  type PackedRuns,
   type Stitch,
   type StitchPlan,
   unpackPlan,
-  unpackPolylines,
 } from './plan';
 
 /** The five settings every job carries. */
@@ -49,13 +48,11 @@ type FlatArray = BindingFlatArray;
 /** A job's seed: the engine cache entries written while it ran. */
 export interface Seed {
   prototypes: [string, PackedPolylines][];
-  items: [string, { runs: PackedPolylines; items: unknown[] }][];
+  items: [string, PackedRuns][];  // unpackRuns (plan.ts) puts their points back
   solos: [string, PackedPolylines][];
   designTokens: string[];
 }
 
-/** The compile items of a seed entry with their points back in place. */
-export type SeedItem = { type: 'run'; points: Point[]; [flag: string]: unknown } | { type: 'stop'; [field: string]: unknown };
 
 export interface JobAnswer {
   kind: string;
@@ -114,15 +111,6 @@ export function mergeSeed(engine: JobEngine, seed: Seed): void {
   const text = JSON.stringify(flatten(seed, arrays));
   const refused = engine.mergeSeed(text, arrays);
   if (refused) throw new Error(`seed refused: ${refused}`);
-}
-
-/** A seed entry's items with their points put back from the packed runs. */
-export function unpackSeedItems(entry: { runs: PackedPolylines; items: unknown[] }): SeedItem[] {
-  const lists = unpackPolylines(entry.runs);
-  return entry.items.map((raw) => {
-    const { run, ...item } = raw as { run?: number; type: string };
-    return (item.type === 'run' ? { ...item, points: lists[run ?? -1] ?? [] } : item) as SeedItem;
-  });
 }
 
 /** A job answered on the calling thread, its plans and polylines unpacked. */

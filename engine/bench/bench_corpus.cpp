@@ -101,14 +101,17 @@ void resampleLine() {
   keep(static_cast<double>(geometry::resample(line, 2.5).size()));
 }
 
-// Every project of the compile corpus, with the run caches emptied first
-// (cold) or as the previous compile left them (warm: every object is a hit).
-void compileCorpus(bool cold) {
-  if (cold) compile::runCaches().clear();
+// Every project of the compile corpus from empty run caches, each compiled
+// `times` times in a row: every compile after the first finds all its
+// objects in the caches, so "twice" minus "cold" is the cached compile.
+void compileCorpus(int times) {
   double stitches = 0;
   for (const compile::CorpusCase& c : compile::compileCorpus()) {
-    const compile::JobReply r = compile::dispatchJob(c.payload);
-    if (r.ok) stitches += static_cast<double>(r.arrays.all()[1].u8.size());
+    compile::runCaches().clear();
+    for (int k = 0; k < times; ++k) {
+      const compile::JobReply r = compile::dispatchJob(c.payload);
+      if (r.ok) stitches += r.result["value"]["meta"]["stats"]["stitchCount"].get<double>();
+    }
   }
   keep(stitches);
 }
@@ -120,8 +123,8 @@ void keep(double value) { sink = sink + value; }
 const std::vector<BenchCase>& benchCases() {
   static const std::vector<BenchCase> cases = {
       {"parity/evaluate-version", parityEvaluation},
-      {"compile/corpus-cold", [] { compileCorpus(true); }},
-      {"compile/corpus-warm", [] { compileCorpus(false); }},
+      {"compile/corpus-cold", [] { compileCorpus(1); }},
+      {"compile/corpus-twice", [] { compileCorpus(2); }},
       {"numeric/sin-1e5", [] { elementaryCalls<num::sin>(-10, 10); }},
       {"numeric/cos-1e5", [] { elementaryCalls<num::cos>(-10, 10); }},
       {"numeric/exp-1e5", [] { elementaryCalls<num::exp>(-20, 20); }},

@@ -72,6 +72,31 @@ def square(oid, color, x, y, side, **fields):
     return polyline(oid, color, [(x, y), (x + side, y), (x + side, y + side), (x, y + side)], closed=True, **fields)
 
 
+def letter(oid, x, y, turn=(1, 0), group="text-1", color="red"):
+    """A stitch-font letter in two colours (an L: red stem, blue foot), 4 x 6 mm,
+    placed at (x, y) and turned by the unit vector `turn` (exact decimals)."""
+    c, s = turn
+    h, d = (c, s), (-s, c)
+    place = lambda fx, fy: (r(x + h[0] * fx + d[0] * fy), r(y + h[1] * fx + d[1] * fy))
+    stem = [(0, 0), (0, 2), (0, 4), (0, 6)]
+    foot = [(0, 6), (2, 6), (4, 6)]
+    stitches = [{"x": 0, "y": 0, "cmd": "jump"}] + [{"x": a, "y": b, "cmd": "stitch"} for a, b in stem]
+    stitches += [{"x": 0, "y": 6, "cmd": "colorChange"}] + [{"x": a, "y": b, "cmd": "stitch"} for a, b in foot]
+    stitches += [{"x": 4, "y": 6, "cmd": "end"}]
+    marker = lambda fx, fy: (False, [anchor(*place(fx, fy))])
+    o = obj(oid, color, [(False, [anchor(*place(0, 0)), anchor(*place(0, 6)), anchor(*place(4, 6))]),
+                         marker(0, 0), marker(4, 0), marker(0, 6)], {"mode": "manual"})
+    o["params"] = {"mode": "manual"}
+    source = {"fontId": "corpus-font", "contentVersion": 1,
+              "glyph": {"character": oid, "stitches": stitches, "threads": [{"hex": "#cb3939"}, {"hex": "#2871c5"}]},
+              "threadIds": ["red", "blue"], "frameSubpath": 1,
+              "frame": [{"x": 0, "y": 0}, {"x": 4, "y": 0}, {"x": 0, "y": 6}]}
+    if group:
+        source["colorOrderGroup"] = group
+    o["stitchSource"] = source
+    return o
+
+
 class Lcg:
     def __init__(self, seed):
         self.state = seed
@@ -155,6 +180,8 @@ def cases():
     out.append(case("zigzag", [polyline("z", "green", [(i * 3, 8 if i % 2 else 0) for i in range(30)], params={"stitchLenMm": 1.8})]))
     out.append(case("two-subpaths", [obj("t", "red", [(False, [anchor(0, 0), anchor(20, 0)]),
                                                       (True, [anchor(0, 10), anchor(10, 10), anchor(5, 18)])])]))
+    out.append(case("lettering", [letter("T", 0, 0), letter("E", 20, 0, (0.6, 0.8)), letter("X", 40, 0),
+                                  letter("S", 0, 30, group=None), polyline("u", "blue", [(0, 40), (40, 40)])]))
     # The benchmark's large design: 160 curved objects in four colours.
     big = []
     for i in range(160):

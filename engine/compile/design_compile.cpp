@@ -5,6 +5,8 @@
 #include <optional>
 #include <set>
 
+#include "engine/compile/color_parts.h"
+#include "engine/compile/glyph_objects.h"
 #include "engine/compile/object_compile.h"
 #include "engine/compile/object_keys.h"
 #include "engine/compile/planned_start.h"
@@ -123,6 +125,7 @@ class Assembler {
 
   void add(const DesignObject& o, const std::string& colorId, const Items& items);
   CalcStatus compileSequence(const ObjectList& seq);
+  std::size_t sewColorGroup(const ObjectList& seq, std::size_t k);
   CalcResult<std::optional<Point>> endTarget(const ObjectList& seq, std::size_t k);
   void placeRegistration();
 };
@@ -172,6 +175,11 @@ CalcResult<std::optional<Point>> Assembler::endTarget(const ObjectList& seq, std
 CalcStatus Assembler::compileSequence(const ObjectList& seq) {
   std::map<std::size_t, Items> kept;  // successors compiled by the lookahead
   for (std::size_t k = 0; k < seq.size(); ++k) {
+    if (const std::size_t sewn = sewColorGroup(seq, k); sewn > 0) {
+      kept.erase(k);
+      k += sewn - 1;
+      continue;
+    }
     const DesignObject& o = *seq[k];
     ObjectList later;
     for (std::size_t j = k + 1; j < seq.size() && seq[j]->mode != "ith"; ++j) later.push_back(seq[j]);
@@ -231,6 +239,32 @@ CalcStatus Assembler::compileSequence(const ObjectList& seq) {
     add(o, o.colorId, a);
   }
   return Ok{};
+}
+
+// Sews the stitch-font letters of one colour group that start at seq[k] by
+// their reordered colour parts; answers how many objects it sewed (0 when
+// seq[k] starts no group or the order does not improve).
+std::size_t Assembler::sewColorGroup(const ObjectList& seq, std::size_t k) {
+  const std::string group = colorGroupOf(*seq[k]);
+  if (group.empty()) return 0;
+  std::size_t end = k + 1;
+  while (end < seq.size() && colorGroupOf(*seq[end]) == group) ++end;
+  const ObjectList letters(seq.begin() + static_cast<long>(k), seq.begin() + static_cast<long>(end));
+  ColorOrderContext context{needle_.point, needle_.colorId, ""};
+  if (end < seq.size()) {
+    const DesignObject& next = *seq[end];
+    context.endColorId = hasStitchSource(next) ? threadIdsOf(next).front() : next.colorId;
+  }
+  const auto parts = optimizeColorParts(letters, context);
+  if (!parts) return 0;
+  std::vector<std::size_t> partCount(letters.size(), 0);
+  for (const ColorPart& p : *parts) ++partCount[p.object];
+  for (const ColorPart& p : *parts) {
+    const DesignObject& o = *letters[p.object];
+    const bool last = p.index + 1 == partCount[p.object];
+    add(o, p.colorId, {colorPartRun(p, last ? o.trimAfter : "auto")});
+  }
+  return letters.size();
 }
 
 void Assembler::placeRegistration() {

@@ -1,5 +1,7 @@
 #include "engine/compile/job_dispatch.h"
 
+#include <optional>
+
 #include "engine/compile/design_compile.h"
 #include "engine/compile/object_compile.h"
 
@@ -9,11 +11,19 @@ namespace {
 
 using model::DesignObject;
 
-// What a job answers on success: its result record (arrays in the table).
-using JobWork = CalcResult<json> (*)(const json& payload, FlatArrays& arrays);
+// The payload with its project and objects, each read once for the
+// prelude and the work.
+struct JobInput {
+  const json& payload;
+  std::optional<model::Project> project;
+  std::optional<std::vector<DesignObject>> objects;
+};
 
-CalcResult<json> compileJob(const json& payload, FlatArrays& arrays);
-CalcResult<json> liveBakeJob(const json& payload, FlatArrays& arrays);
+// What a job answers on success: its result record (arrays in the table).
+using JobWork = CalcResult<json> (*)(const JobInput& in, FlatArrays& arrays);
+
+CalcResult<json> compileJob(const JobInput& in, FlatArrays& arrays);
+CalcResult<json> liveBakeJob(const JobInput& in, FlatArrays& arrays);
 
 struct JobKind {
   std::string_view kind;
@@ -58,14 +68,13 @@ CalculationError invalidPayload(const std::string& detail) {
 }
 
 CalcResult<model::Project> projectOf(const json& payload) {
-  if (!payload.contains("project")) return invalidPayload("the job has no project");
   auto project = model::projectFromJson(payload["project"]);
   if (!project) return invalidPayload(project.error().detail);
   return std::move(*project);
 }
 
 CalcResult<std::vector<DesignObject>> objectsOf(const json& payload) {
-  if (!payload.contains("objects") || !payload["objects"].is_array()) return invalidPayload("the job has no objects list");
+  if (!payload["objects"].is_array()) return invalidPayload("the job's objects are not a list");
   std::vector<DesignObject> objects;
   for (const json& j : payload["objects"]) {
     auto o = model::designObjectFromJson(j);
@@ -75,25 +84,32 @@ CalcResult<std::vector<DesignObject>> objectsOf(const json& payload) {
   return objects;
 }
 
-// The in-the-hoop availability test of the prelude: the project's first
-// visible in-the-hoop object of an unavailable kind, every visible object of
-// `objects`, and in-the-hoop `params`.
-CalcStatus ithPrelude(const json& payload) {
+CalcResult<JobInput> readInput(const json& payload) {
+  JobInput in{payload, std::nullopt, std::nullopt};
   if (payload.contains("project")) {
     auto project = projectOf(payload);
     if (!project) return project.error();
-    for (const DesignObject& o : project->objects) {
-      if (auto checked = checkIthAvailable(o); !checked) return checked.error();
-    }
+    in.project = std::move(*project);
   }
   if (payload.contains("objects")) {
     auto objects = objectsOf(payload);
     if (!objects) return objects.error();
-    for (const DesignObject& o : *objects) {
+    in.objects = std::move(*objects);
+  }
+  return in;
+}
+
+// The in-the-hoop availability test of the prelude: the project's first
+// visible in-the-hoop object of an unavailable kind, every visible object of
+// `objects`, and in-the-hoop `params`.
+CalcStatus ithPrelude(const JobInput& in) {
+  for (const auto* list : {in.project ? &in.project->objects : nullptr, in.objects ? &*in.objects : nullptr}) {
+    if (!list) continue;
+    for (const DesignObject& o : *list) {
       if (auto checked = checkIthAvailable(o); !checked) return checked.error();
     }
   }
-  if (payload.contains("params")) return checkIthParams(payload["params"]);
+  if (in.payload.contains("params")) return checkIthParams(in.payload["params"]);
   return Ok{};
 }
 
@@ -102,18 +118,18 @@ json withSeed(json result, FlatArrays& arrays) {
   return result;
 }
 
-CalcResult<json> compileJob(const json& payload, FlatArrays& arrays) {
-  auto project = projectOf(payload);
-  if (!project) return project.error();
+CalcResult<json> compileJob(const JobInput& in, FlatArrays& arrays) {
+  if (!in.project) return invalidPayload("the job has no project");
+  const json& payload = in.payload;
   const CompileOptions options = compileOptionsFromJson(payload.contains("options") ? payload["options"] : json());
-  auto plan = compileDesign(*project, options, engineSettings());
+  auto plan = compileDesign(*in.project, options, engineSettings());
   if (!plan) return plan.error();
   return withSeed({{"value", packedPlanJson(*plan, arrays)}}, arrays);
 }
 
-CalcResult<json> liveBakeJob(const json& payload, FlatArrays& arrays) {
-  auto objects = objectsOf(payload);
-  if (!objects) return objects.error();
+CalcResult<json> liveBakeJob(const JobInput& in, FlatArrays& arrays) {
+  if (!in.objects) return invalidPayload("the job has no objects list");
+  const std::vector<DesignObject>* objects = &*in.objects;
   json plans = json::array();
   for (std::size_t i = 0; i < objects->size(); ++i) {
     auto plan = compileDesign(oneObjectDesign((*objects)[i]), {}, engineSettings());
@@ -174,7 +190,9 @@ JobReply dispatchJob(const json& payload) {
     return failure(workerError("job payload without a kind"));
   }
   const std::string kind = payload["kind"].get<std::string>();
-  if (auto ith = ithPrelude(payload); !ith) return failure(ith.error());
+  auto input = readInput(payload);
+  if (!input) return failure(input.error());
+  if (auto ith = ithPrelude(*input); !ith) return failure(ith.error());
   loadEngineSettings(model::snapFromJson(payload.contains("snap") ? payload["snap"] : json()));
   runCaches().resetCollectors();
 
@@ -186,7 +204,7 @@ JobReply dispatchJob(const json& payload) {
     return failure(e);
   }
   JobReply reply;
-  auto result = k->work(payload, reply.arrays);
+  auto result = k->work(*input, reply.arrays);
   if (!result) return failure(result.error());
   reply.ok = true;
   reply.kind = kind;

@@ -9,18 +9,29 @@ namespace {
 struct ModeRow {
   std::string_view mode;
   ModeGenerator generate;  // nullptr: not available yet
+  Spread spread = Spread::No;
 };
 
 // One row per stitch mode the design model knows.
 constexpr ModeRow kModes[] = {
     {"running", runningItems},
-    {"fill", nullptr},
+    {"fill", nullptr, Spread::Yes},
     {"satin", nullptr},
     {"applique", nullptr},
     {"quilt", nullptr},
     {"manual", nullptr},
     {"ith", nullptr},
 };
+
+constexpr double kTinyStepMm = 0.05;
+constexpr double kSpreadMm = 0.3;
+
+const ModeRow* rowOf(std::string_view mode) {
+  for (const ModeRow& row : kModes) {
+    if (row.mode == mode) return &row;
+  }
+  return nullptr;
+}
 
 constexpr double kLineClosesMm = 1e-9;
 
@@ -31,10 +42,37 @@ bool flag(const json& params, const char* key) {
 }  // namespace
 
 ModeGenerator generatorOf(std::string_view mode) {
-  for (const ModeRow& row : kModes) {
-    if (row.mode == mode) return row.generate;
+  const ModeRow* row = rowOf(mode);
+  return row ? row->generate : nullptr;
+}
+
+bool modeSpreads(std::string_view mode) {
+  const ModeRow* row = rowOf(mode);
+  return row && row->spread == Spread::Yes;
+}
+
+std::vector<Point> spreadTinySteps(const std::vector<Point>& run) {
+  const std::size_t n = run.size();
+  std::vector<Point> out = run;
+  const auto tiny = [&](std::size_t i) { return geometry::distance(run[i], run[i + 1]) <= kTinyStepMm; };
+  // The direction of the step nearest before point i (else after it) that is not tiny.
+  const auto direction = [&](std::size_t i) -> Point {
+    for (std::size_t k = i; k-- > 0;) {
+      if (!tiny(k)) return geometry::normalized(run[k + 1] - run[k]);
+    }
+    for (std::size_t k = i; k + 1 < n; ++k) {
+      if (!tiny(k)) return geometry::normalized(run[k + 1] - run[k]);
+    }
+    return {1, 0};
+  };
+  for (std::size_t i = 1; i + 1 < n; ++i) {
+    if (!tiny(i - 1) || !tiny(i)) continue;
+    const Point dir = direction(i);
+    out[i] = run[i] + dir * kSpreadMm;
+    out[i + 1] = run[i + 1] - dir * kSpreadMm;
+    ++i;  // the moved point starts no second triple
   }
-  return nullptr;
+  return out;
 }
 
 bool modeAvailable(std::string_view mode) { return generatorOf(mode) != nullptr; }

@@ -10,7 +10,11 @@
 // in, give its mode's row the function:
 //
 //   CalcResult<Items> fillItems(const ModeInput& in);   // engine/stitch/fill/...
-//   {"fill", fillItems},
+//   {"fill", fillItems, Spread::Yes},
+//
+// A row marked Spread::Yes has its runs spread after the generator ran (see
+// spreadTinySteps): generators that place lock stitches on one spot leave
+// them to be made visible here.
 #pragma once
 
 #include <string_view>
@@ -36,12 +40,21 @@ struct ModeInput {
 };
 
 using ModeGenerator = CalcResult<Items> (*)(const ModeInput& in);
+enum class Spread { No, Yes };
 
 // The generator of a stitch mode; nullptr for a mode without one (not built
 // yet, or "none", which sews nothing).
 ModeGenerator generatorOf(std::string_view mode);
 // True when the mode's generator exists.
 bool modeAvailable(std::string_view mode);
+// True when the mode's runs are spread after generating.
+bool modeSpreads(std::string_view mode);
+
+// Wherever two consecutive steps of a run are both 0.05 mm or shorter, the
+// middle point moves 0.3 mm forward and the next one 0.3 mm backward along
+// the local stitch direction (the nearest earlier step longer than 0.05 mm,
+// else the nearest later one, else +x), so that stitches on one spot show.
+std::vector<Point> spreadTinySteps(const std::vector<Point>& run);
 
 // Running stitch: one run per line of the running generator.
 CalcResult<Items> runningItems(const ModeInput& in);

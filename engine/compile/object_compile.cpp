@@ -1,5 +1,6 @@
 #include "engine/compile/object_compile.h"
 
+#include "engine/compile/glyph_objects.h"
 #include "engine/compile/mode_generators.h"
 #include "engine/compile/object_keys.h"
 #include "engine/compile/run_caches.h"
@@ -76,13 +77,20 @@ model::Path mapPath(const model::Path& path, const geometry::Affine& m) {
 // the last run's trimAfter and the planned-start rotation.
 CalcResult<Items> objectRuns(const model::DesignObject& o, const model::Snap& snap, const PlannedStart* planned,
                              const std::vector<const model::DesignObject*>& later) {
-  const ModeGenerator generate = generatorOf(o.mode);
-  if (!generate) return unavailable("the stitch mode \"" + o.mode + "\"");
-  auto generated = generate(ModeInput{o, snap, planned, later});
+  CalcResult<Items> generated = Items{};
+  if (hasStitchSource(o)) {
+    generated = glyphItems(o);
+  } else {
+    const ModeGenerator generate = generatorOf(o.mode);
+    if (!generate) return unavailable("the stitch mode \"" + o.mode + "\"");
+    generated = generate(ModeInput{o, snap, planned, later});
+  }
   if (!generated) return generated.error();
+  const bool spread = !hasStitchSource(o) && modeSpreads(o.mode);
   Items items;
   for (PlanItem& item : *generated) {
     if (item.isRun() && item.points.size() < 2) continue;
+    if (spread && item.isRun() && !item.hasLiteral()) item.points = spreadTinySteps(item.points);
     items.push_back(std::move(item));
   }
   if (o.mode != "ith" && o.trimAfter != "auto") {

@@ -1,0 +1,146 @@
+// The rules of other areas that the commit step and the document operations
+// call: symmetry reflow and links, shape and text generators, stitch-text
+// poses, in-the-hoop references, and the stitch engine's per-object services.
+//
+// Each area installs its implementation once at start-up (and in its tests);
+// until it has, the rule is the neutral one written here: a project without
+// symmetry, generators of those kinds or in-the-hoop objects passes through
+// unchanged, and builders answer nothing, so edits of plain objects work on
+// their own.
+//
+//   installDerivedRules({ reflowSymmetry, syncGradientPartners });
+//   const next = derivedRules().reflowSymmetry(current, candidate);
+import type { Affine, DesignObject, Generator, Path, Point, Project, Stitch, SymmetryAxis } from './model';
+import type { StitchParams } from './params';
+
+/** What a symmetry rule throws to refuse an edit: its translation key starts with "symmetry.". */
+export function symmetryErrorKey(error: unknown): string | null {
+  const key = (error as { key?: unknown } | null)?.key;
+  return typeof key === 'string' && key.startsWith('symmetry.') ? key : null;
+}
+
+/** What the clipboard keeps of a text generator some of whose objects were copied. */
+export interface TextCopy {
+  readonly spec: Generator;
+  readonly memberIds: readonly string[];
+  /** Object id to the single character it shows. */
+  readonly characters: Readonly<Record<string, string>>;
+  /** The path object the text follows, if any. */
+  readonly guide?: DesignObject;
+  readonly groupName?: string;
+}
+
+export interface DerivedRules {
+  // Symmetry.
+  /** The candidate with every symmetric copy rebuilt from its source; throws a symmetry error to refuse. */
+  reflowSymmetry(current: Project, candidate: Project): Project;
+  /** Gradient partners of symmetric copies kept in step; throws "symmetry.tooLarge". */
+  syncGradientPartners(project: Project): Project;
+  createSymmetryCopies(project: Project, axisId: string, ids: readonly string[]): Project;
+  createJoinedSymmetry(project: Project, axisId: string, ids: readonly string[], sector: number): Project;
+  updateSymmetryAxis(project: Project, axisId: string, partial: Partial<SymmetryAxis>): Project;
+  dissolveSymmetryLinks(project: Project, linkIds: readonly string[]): Project;
+  /** Keeps only the selected members of the selected objects' links; answers the removed ids. */
+  dissolveSymmetryForSelection(project: Project, ids: readonly string[]): { project: Project; removed: readonly string[] };
+  replaceJoinedSource(project: Project, linkId: string, path: Path): Project;
+  /** The similarity mapping one outline onto the other, or null. */
+  similarityBetween(from: Path, to: Path): Affine | null;
+  /** Parameters carried through an affine (fill angles, guides, width profiles). */
+  transformParams(params: StitchParams, m: Affine): StitchParams;
+
+  // Generators.
+  shapeGeneratorObject(genId: string, generator: Generator, existing: DesignObject | undefined): DesignObject | null;
+  shapeGeneratorPath(generator: Generator): Path | null;
+  /** Outline text rebuilt; null when the builder gives nothing. */
+  buildTextObjects(genId: string, generator: Generator, objects: readonly DesignObject[], line: readonly Point[] | null, relayout: boolean): DesignObject[] | null;
+  layoutStitchText(genId: string, generator: Generator, objects: readonly DesignObject[], line: readonly Point[] | null): DesignObject[] | null;
+  subsetStitchFont(generator: Generator): Generator;
+  syncTextFromObjects(project: Project, genId: string): Generator;
+  autoTextMode(fontName: unknown, heightMm: unknown): string | null;
+  /** The three frame markers of a stitch-font object still form an unscaled rigid copy of its glyph frame. */
+  stitchTextPose(object: DesignObject): boolean;
+  closedPathBaseAnchor(line: readonly Point[]): Point;
+  /**
+   * Text and stitch-text generators re-created for copies whose members were
+   * all copied (moved by the first member's affine); partly copied text
+   * becomes single-letter generators or plain objects.
+   */
+  rebuildTextCopies(project: Project, copies: ReadonlyMap<string, string>, textCopies: Readonly<Record<string, TextCopy>>): Project;
+  arcPositionOnClosedPath(line: readonly Point[], p: Point): Point;
+
+  // In-the-hoop.
+  carryIthParams(before: DesignObject, after: DesignObject): DesignObject;
+  pruneDeletedIthReferences(project: Project): Project;
+  normalizeIth(project: Project): Project;
+  /** In-the-hoop references of copied objects pointed at the copies (dropped where the target was not copied). */
+  remapIthReferences(params: StitchParams, ids: ReadonlyMap<string, string>): StitchParams;
+
+  // Stitch engine.
+  /** The object's stitches as the compile makes them; null when it cannot compute them here. */
+  objectStitches(object: DesignObject): readonly Stitch[] | null;
+  /** Centre lines of rings at a raster resolution; null when the engine offers none. */
+  centerLines(rings: Point[][], pixelsPerMm: number): { points: Point[]; meanWidthMm: number }[] | null;
+  storeMotifPart(genId: string, part: number, path: Path, params: StitchParams, revision: string): void;
+  clearMotifParts(genId: string): void;
+}
+
+const same = <T>(value: T) => value;
+
+const neutral: DerivedRules = {
+  reflowSymmetry: (_current, candidate) => candidate,
+  syncGradientPartners: same,
+  createSymmetryCopies: same,
+  createJoinedSymmetry: same,
+  updateSymmetryAxis: (project, axisId, partial) => {
+    const axis = project.symmetryAxes?.[axisId];
+    if (!axis || axis.locked) return project;
+    return { ...project, symmetryAxes: { ...project.symmetryAxes, [axisId]: { ...axis, ...partial, id: axisId } } };
+  },
+  dissolveSymmetryLinks: same,
+  dissolveSymmetryForSelection: (project) => ({ project, removed: [] }),
+  replaceJoinedSource: same,
+  similarityBetween: () => null,
+  transformParams: same,
+  shapeGeneratorObject: () => null,
+  shapeGeneratorPath: () => null,
+  buildTextObjects: () => null,
+  layoutStitchText: () => null,
+  subsetStitchFont: same,
+  syncTextFromObjects: (project, genId) => project.generators![genId]!,
+  autoTextMode: () => null,
+  stitchTextPose: () => true,
+  closedPathBaseAnchor: (line) => line[0]!,
+  arcPositionOnClosedPath: (_line, p) => p,
+  // Without the lettering rules, copied letters become plain objects.
+  rebuildTextCopies: (project, copies, textCopies) => {
+    const copyIds = new Set(copies.values());
+    const loose = project.objects.map((o) => {
+      if (!copyIds.has(o.id) || !o.genId || !(o.genId in textCopies)) return o;
+      const { genId: _g, ...rest } = o;
+      return rest;
+    });
+    return loose.some((o, i) => o !== project.objects[i]) ? { ...project, objects: loose } : project;
+  },
+  carryIthParams: (_before, after) => after,
+  pruneDeletedIthReferences: same,
+  normalizeIth: same,
+  remapIthReferences: same,
+  objectStitches: () => null,
+  centerLines: () => null,
+  storeMotifPart: () => {},
+  clearMotifParts: () => {},
+};
+
+let rules: DerivedRules = neutral;
+
+/** Installs an area's rules over the current ones. */
+export function installDerivedRules(partial: Partial<DerivedRules>): void {
+  rules = { ...rules, ...partial };
+}
+
+/** Back to the neutral rules (for tests that installed some). */
+export function resetDerivedRules(): void {
+  rules = neutral;
+}
+
+export const derivedRules = (): DerivedRules => rules;

@@ -1,0 +1,90 @@
+import { beforeAll, describe, expect, it } from 'vitest';
+import type { DesignObject, PatternGenerator, Project } from './model';
+import type { FillParams } from './params';
+import { dissolveEditedRadials, ensureGradientPartners, followRotations, trackStitchTextFrames } from './tracking';
+import { createRadialPattern } from './generators';
+import { rotation, scaling, transformPath, translation } from './paths';
+import { FILL, ids, projectWith, rectPath, square, useTestEngine } from './testing/fixtures';
+
+beforeAll(useTestEngine);
+
+const gradientFill = (id: string, fields: Partial<DesignObject> = {}) =>
+  square(id, 0, 0, 10, { params: { ...FILL, gradient: { colorId: 'second', position: 0, width: 1 } }, ...fields });
+
+describe('gradient partners', () => {
+  it('gives a gradient fill one partner right after it, and leaves a complete project as it is', () => {
+    const p = projectWith([gradientFill('g'), square('x', 20, 0)]);
+    const r = ensureGradientPartners(p);
+    expect(ids(r)).toEqual(['g', 'g~verlauf2', 'x']);
+    const partner = r.objects[1]!;
+    expect(partner.colorId).toBe('second');
+    expect(partner.genId).toBe('g');
+    expect((partner.params as FillParams).gradient!.part).toBe(2);
+    expect(ensureGradientPartners(r)).toBe(r);
+  });
+
+  it('rebuilds a partner from an edited primary and drops an orphaned one', () => {
+    const r = ensureGradientPartners(projectWith([gradientFill('g')]));
+    const edited = { ...r, objects: [{ ...r.objects[0]!, path: rectPath(0, 0, 30, 30) }, r.objects[1]!] };
+    expect(ensureGradientPartners(edited).objects[1]!.path).toBe(edited.objects[0]!.path);
+    expect(ids(ensureGradientPartners({ ...r, objects: [r.objects[1]!] }))).toEqual([]);
+  });
+});
+
+describe('rotation tracking', () => {
+  const turned = (before: Project, m: Parameters<typeof transformPath>[1], fields: Partial<DesignObject> = {}) => ({
+    ...before,
+    objects: before.objects.map((o) => ({ ...o, path: transformPath(o.path, m), ...fields })),
+  });
+
+  it.each<[string, Parameters<typeof transformPath>[1], number | undefined]>([
+    ['a turned outline turns its rotation', rotation(90, { x: 0, y: 0 }), 100],
+    ['a move keeps it', translation(5, 5), 10],
+    ['a mirror reflects it', scaling(-1, 1, { x: 0, y: 0 }), 170],
+  ])('%s', (_n, m, expected) => {
+    const before = projectWith([square('a', 0, 0, 10, { rotationDeg: 10 })]);
+    const after = followRotations(before, turned(before, m));
+    expect(after.objects[0]!.rotationDeg).toBeCloseTo(expected!);
+  });
+
+  it('leaves a rotation set by the edit itself and an unset one at 0', () => {
+    const before = projectWith([square('a', 0, 0, 10, { rotationDeg: 10 }), square('b', 0, 0)]);
+    const edited = turned(before, translation(1, 0));
+    const mine = { ...edited, objects: [{ ...edited.objects[0]!, rotationDeg: 42 }, edited.objects[1]!] };
+    const r = followRotations(before, mine);
+    expect(r.objects[0]!.rotationDeg).toBe(42);
+    expect('rotationDeg' in r.objects[1]!).toBe(false);
+  });
+});
+
+describe('radial patterns edited member by member', () => {
+  it('dissolves a pattern whose member was changed alone, keeps it when nothing changed', () => {
+    const made = createRadialPattern(projectWith([square('a', 10, 0, 4)]), ['a'], { x: 0, y: 0 })!.project;
+    expect(dissolveEditedRadials(made, made)).toBe(made);
+    const edited = { ...made, objects: made.objects.map((o, i) => (i === 2 ? { ...o, params: { ...FILL, spacingMm: 1 } } : o)) };
+    const r = dissolveEditedRadials(made, edited);
+    expect(r.generators).toBeUndefined();
+    expect(r.objects.every((o) => !o.genId && !o.patternPose)).toBe(true);
+    expect((Object.values(made.generators!)[0] as PatternGenerator).count).toBe(6);
+  });
+});
+
+describe('stitch-text frames', () => {
+  it('moves the generator origin and turns its rotation with letters moved together', () => {
+    const marker = (x: number, y: number) => ({ closed: false, anchors: [{ p: { x, y }, hIn: null, hOut: null, smooth: false }] });
+    const glyph = (id: string, x: number): DesignObject =>
+      square(id, x, 0, 4, {
+        genId: 'T',
+        params: { mode: 'manual' },
+        path: { subpaths: [marker(x, 0), marker(x + 1, 0), marker(x, 1)] },
+        stitchSource: { frameSubpath: 0 } as never,
+      });
+    const gen = { kind: 'stitch-text', origin: { x: 0, y: 0 }, rotationDeg: 0 } as const;
+    const before = projectWith([glyph('a', 0), glyph('b', 5)], { generators: { T: gen } });
+    const m = rotation(90, { x: 0, y: 0 });
+    const after = { ...before, objects: before.objects.map((o) => ({ ...o, path: transformPath(o.path, m) })) };
+    const r = trackStitchTextFrames(before, after).generators!.T as unknown as { origin: { x: number }; rotationDeg: number };
+    expect(r.rotationDeg).toBeCloseTo(90);
+    expect(trackStitchTextFrames(before, before)).toBe(before);
+  });
+});

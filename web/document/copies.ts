@@ -4,10 +4,10 @@
 // or at an offset.
 //
 //   const { copies, ids } = cloneObjects(selected);
-//   const next = relinkCopies(withCopies, selected, copies, {}, new Map(), 0, 0, symmetrySnapshot(project));
+//   const next = relinkCopies(withCopies, selected, copies, { symmetryData: symmetrySnapshot(project) });
 import { affineAngle, composeAffine, IDENTITY_AFFINE, invertAffine } from './affine';
 import { derivedRules, type TextCopy } from './derivedRules';
-import type { Affine, DesignObject, Generator, Project, ShapeGenerator, SymmetryAxis, SymmetryLink } from './model';
+import type { Affine, DesignObject, Generator, Point, Project, ShapeGenerator, SymmetryAxis, SymmetryLink } from './model';
 import type { StitchParams } from './params';
 import { affineBetween, mapPoint } from './paths';
 import { deepCopy, findObject, mapFillParams, objectsById, withField, withMap } from './projectRecords';
@@ -92,6 +92,14 @@ const sameAxis = (a: SymmetryAxis, b: Pick<SymmetryAxis, 'count' | 'center' | 'a
 };
 
 export interface RelinkOptions {
+  /** What the copy kept of the text generators its objects belong to. */
+  readonly textCopies?: Readonly<Record<string, TextCopy>>;
+  /** Source palette id to the id the copies use. */
+  readonly colors?: ReadonlyMap<string, string>;
+  /** How far the copies were moved, for text whose letters give no mapping. */
+  readonly offset?: Point;
+  /** The symmetry records taken when the copy was made (default: the project's). */
+  readonly symmetryData?: SymmetryData;
   /** Re-create symmetry links whose members were all copied (default true). */
   readonly linkCopies?: boolean;
 }
@@ -100,15 +108,9 @@ export interface RelinkOptions {
  * Re-creates the copies' symmetry links, shape generators and text. `project`
  * already holds the copies; `sources[i]` is the object `copies[i]` was made from.
  */
-export function relinkCopies(
-  project: Project,
-  sources: readonly DesignObject[],
-  copies: readonly DesignObject[],
-  textCopies: Readonly<Record<string, TextCopy>>,
-  data: SymmetryData = symmetrySnapshot(project),
-  options: RelinkOptions = {},
-): Project {
+export function relinkCopies(project: Project, sources: readonly DesignObject[], copies: readonly DesignObject[], options: RelinkOptions = {}): Project {
   const rules = derivedRules();
+  const data = options.symmetryData ?? symmetrySnapshot(project);
   const idMap = new Map(sources.map((s, i) => [s.id, copies[i]!.id]));
   const shapeOf = (o: DesignObject) => {
     const g = o.genId ? (data.generators[o.genId] ?? project.generators?.[o.genId]) : undefined;
@@ -173,7 +175,9 @@ export function relinkCopies(
     out = withMap(out, 'symmetryAxes', axes);
     out = withMap(out, 'symmetryLinks', links);
   }
-  return rules.rebuildTextCopies(out, idMap, textCopies);
+  const placed = objectsById(out.objects);
+  const relinked = copies.map((c) => placed.get(c.id) ?? c);
+  return rules.rebuildTextCopies(out, sources, relinked, options.textCopies ?? {}, options.colors ?? new Map(), options.offset ?? { x: 0, y: 0 });
 }
 
 /** What the clipboard keeps of the text generators some copied objects belong to. */
@@ -237,6 +241,6 @@ export function duplicateSelection(project: Project, selection: readonly string[
   }
   const objects = project.objects.flatMap((o) => [o, ...(after.get(o.id) ?? [])]);
   const placed = objectsById(objects);
-  const next = relinkCopies({ ...project, objects }, sources, copies.map((c) => placed.get(c.id)!), textCopiesOf(project, sources));
+  const next = relinkCopies({ ...project, objects }, sources, copies.map((c) => placed.get(c.id)!), { textCopies: textCopiesOf(project, sources), offset: { x: dx, y: dy } });
   return { project: next, selection: copies.map((c) => c.id) };
 }

@@ -37,11 +37,13 @@ export interface DerivedRules {
   /** Gradient partners of symmetric copies kept in step; throws "symmetry.tooLarge". */
   syncGradientPartners(project: Project): Project;
   createSymmetryCopies(project: Project, axisId: string, ids: readonly string[]): Project;
-  createJoinedSymmetry(project: Project, axisId: string, ids: readonly string[], sector: number): Project;
+  createJoinedSymmetry(project: Project, axisId: string, ids: readonly string[], sector: unknown): Project;
   updateSymmetryAxis(project: Project, axisId: string, partial: Partial<SymmetryAxis>): Project;
   dissolveSymmetryLinks(project: Project, linkIds: readonly string[]): Project;
-  /** Keeps only the selected members of the selected objects' links; answers the removed ids. */
-  dissolveSymmetryForSelection(project: Project, ids: readonly string[]): { project: Project; removed: readonly string[] };
+  /** Removes the axis and dissolves every link on it. */
+  removeSymmetryAxis(project: Project, axisId: string): Project;
+  /** Keeps only the selected members of the selected objects' links and dissolves those links. */
+  dissolveSymmetryForSelection(project: Project, ids: readonly string[]): Project;
   replaceJoinedSource(project: Project, linkId: string, path: Path): Project;
   /** The similarity mapping one outline onto the other, or null. */
   similarityBetween(from: Path, to: Path): Affine | null;
@@ -49,31 +51,48 @@ export interface DerivedRules {
   transformParams(params: StitchParams, m: Affine): StitchParams;
 
   // Generators.
-  shapeGeneratorObject(genId: string, generator: Generator, existing: DesignObject | undefined): DesignObject | null;
+  /** The one object of a shape generator, starting from its previous object when there is one. */
+  shapeGeneratorObject(genId: string, generator: Generator, previous: readonly DesignObject[]): DesignObject[] | null;
   shapeGeneratorPath(generator: Generator): Path | null;
   /** Outline text rebuilt; null when the builder gives nothing. */
   buildTextObjects(genId: string, generator: Generator, objects: readonly DesignObject[], line: readonly Point[] | null, relayout: boolean): DesignObject[] | null;
   layoutStitchText(genId: string, generator: Generator, objects: readonly DesignObject[], line: readonly Point[] | null): DesignObject[] | null;
-  subsetStitchFont(generator: Generator): Generator;
-  syncTextFromObjects(project: Project, genId: string): Generator;
-  autoTextMode(fontName: unknown, heightMm: unknown): string | null;
-  /** The three frame markers of a stitch-font object still form an unscaled rigid copy of its glyph frame. */
-  stitchTextPose(object: DesignObject): boolean;
+  /** A font holding deep copies of only the glyphs of these characters. */
+  subsetStitchFont(font: unknown, characters: readonly string[]): unknown;
+  /** The text generator brought up to date with edits made to its letter objects. */
+  syncTextFromObjects(generator: Generator, objects: readonly DesignObject[]): Generator;
+  autoTextMode(font: unknown, heightMm: unknown, mode: 'auto'): string | null;
+  /** The pose of a stitch-font object; throws when its frame markers are no unscaled rigid copy of the glyph frame. */
+  stitchTextPose(object: DesignObject): unknown;
   closedPathBaseAnchor(line: readonly Point[]): Point;
   /**
    * Text and stitch-text generators re-created for copies whose members were
    * all copied (moved by the first member's affine); partly copied text
    * becomes single-letter generators or plain objects.
    */
-  rebuildTextCopies(project: Project, copies: ReadonlyMap<string, string>, textCopies: Readonly<Record<string, TextCopy>>): Project;
-  arcPositionOnClosedPath(line: readonly Point[], p: Point): Point;
+  rebuildTextCopies(
+    project: Project,
+    sources: readonly DesignObject[],
+    copies: readonly DesignObject[],
+    textCopies: Readonly<Record<string, TextCopy>>,
+    colors: ReadonlyMap<string, string>,
+    offset: Point,
+  ): Project;
+  /** The arc length, from the first point, of the point's nearest projection onto the closed polyline. */
+  arcPositionOnClosedPath(line: readonly Point[], p: Point): number;
 
   // In-the-hoop.
   carryIthParams(before: DesignObject, after: DesignObject): DesignObject;
-  pruneDeletedIthReferences(project: Project): Project;
+  /** References to objects that the edit removed leave the in-the-hoop records. */
+  pruneDeletedIthReferences(before: Project, after: Project): Project;
+  /** The project with its motif steps normalised (the project of the in-the-hoop check). */
   normalizeIth(project: Project): Project;
+  /** Motif object id to the in-the-hoop object that owns it. */
+  ithMotifOwners(project: Project): ReadonlyMap<string, string>;
   /** In-the-hoop references of copied objects pointed at the copies (dropped where the target was not copied). */
   remapIthReferences(params: StitchParams, ids: ReadonlyMap<string, string>): StitchParams;
+  /** Motif steps naming an object that was split name its replacements instead. */
+  expandIthReferences(project: Project, replacements: ReadonlyMap<string, readonly string[]>): Project;
 
   // Stitch engine.
   /** The object's stitches as the compile makes them; null when it cannot compute them here. */
@@ -97,7 +116,12 @@ const neutral: DerivedRules = {
     return { ...project, symmetryAxes: { ...project.symmetryAxes, [axisId]: { ...axis, ...partial, id: axisId } } };
   },
   dissolveSymmetryLinks: same,
-  dissolveSymmetryForSelection: (project) => ({ project, removed: [] }),
+  removeSymmetryAxis: (project, axisId) => {
+    const { [axisId]: _gone, ...axes } = project.symmetryAxes ?? {};
+    const { symmetryAxes: _a, ...rest } = project;
+    return Object.keys(axes).length > 0 ? { ...rest, symmetryAxes: axes } : rest;
+  },
+  dissolveSymmetryForSelection: same,
   replaceJoinedSource: same,
   similarityBetween: () => null,
   transformParams: same,
@@ -106,14 +130,14 @@ const neutral: DerivedRules = {
   buildTextObjects: () => null,
   layoutStitchText: () => null,
   subsetStitchFont: same,
-  syncTextFromObjects: (project, genId) => project.generators![genId]!,
+  syncTextFromObjects: same,
   autoTextMode: () => null,
-  stitchTextPose: () => true,
+  stitchTextPose: () => undefined,
   closedPathBaseAnchor: (line) => line[0]!,
-  arcPositionOnClosedPath: (_line, p) => p,
+  arcPositionOnClosedPath: () => 0,
   // Without the lettering rules, copied letters become plain objects.
-  rebuildTextCopies: (project, copies, textCopies) => {
-    const copyIds = new Set(copies.values());
+  rebuildTextCopies: (project, _sources, copies, textCopies) => {
+    const copyIds = new Set(copies.map((c) => c.id));
     const loose = project.objects.map((o) => {
       if (!copyIds.has(o.id) || !o.genId || !(o.genId in textCopies)) return o;
       const { genId: _g, ...rest } = o;
@@ -122,9 +146,11 @@ const neutral: DerivedRules = {
     return loose.some((o, i) => o !== project.objects[i]) ? { ...project, objects: loose } : project;
   },
   carryIthParams: (_before, after) => after,
-  pruneDeletedIthReferences: same,
+  pruneDeletedIthReferences: (_before, after) => after,
   normalizeIth: same,
+  ithMotifOwners: () => new Map(),
   remapIthReferences: same,
+  expandIthReferences: same,
   objectStitches: () => null,
   centerLines: () => null,
   storeMotifPart: () => {},

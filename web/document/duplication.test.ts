@@ -137,6 +137,6 @@ describe('duplicates and paste', () => {
     expect(copies[0]!.groupId).toBeUndefined();
     expect(map.get('a')).toBe(copies[0]!.id);
     const plain = projectWith([...copies]);
-    expect(relinkCopies(plain, [square('a', 0, 0)], copies, {})).toBe(plain);
+    expect(relinkCopies(plain, [square('a', 0, 0)], copies)).toBe(plain);
   });
 });

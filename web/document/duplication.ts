@@ -99,7 +99,7 @@ export function duplicateSelectionGrid(project: Project, selection: readonly str
   for (const cell of rest) {
     const { copies } = cloneObjects(objects);
     const moved = copies.map((c) => moveObject(c, cell.dx, cell.dy));
-    out = relinkCopies({ ...out, objects: [...out.objects, ...moved] }, objects, moved, textCopiesOf(project, objects), unlinked, { linkCopies: false });
+    out = relinkCopies({ ...out, objects: [...out.objects, ...moved] }, objects, moved, { textCopies: textCopiesOf(project, objects), offset: { x: cell.dx, y: cell.dy }, symmetryData: unlinked, linkCopies: false });
     copyIds.push(...moved.map((c) => c.id));
   }
   return { project: out, selection: [...ids, ...copyIds] };
@@ -156,7 +156,7 @@ export function duplicateSelectionLinear(project: Project, selection: readonly s
   const unlinked = { ...data, symmetryLinks: {} };
   const chosen = new Set(objects.map((o) => o.id));
   const allCopies: DesignObject[] = [];
-  const pairs: [DesignObject[], DesignObject[]][] = [];
+  const pairs: [DesignObject[], Point][] = [];
   for (const cell of layout.cells.slice(1)) {
     const { copies, ids } = cloneObjects(objects);
     const placed = copies.map((c, i) => {
@@ -167,11 +167,11 @@ export function duplicateSelectionLinear(project: Project, selection: readonly s
       return mapFillParams(o, (p) => (p.guidePathId ? withField(p, 'guidePathId', ids.get(p.guidePathId)) : p));
     });
     allCopies.push(...placed);
-    pairs.push([objects, placed]);
+    pairs.push([placed, cell]);
   }
   const lastIndex = Math.max(...project.objects.map((o, i) => (chosen.has(o.id) ? i : -1)));
   let out: Project = { ...project, objects: [...project.objects.slice(0, lastIndex + 1), ...allCopies, ...project.objects.slice(lastIndex + 1)] };
   const texts = textCopiesOf(project, objects);
-  for (const [sources, copies] of pairs) out = relinkCopies(out, sources, copies, texts, unlinked, { linkCopies: false });
+  for (const [copies, offset] of pairs) out = relinkCopies(out, objects, copies, { textCopies: texts, offset, symmetryData: unlinked, linkCopies: false });
   return { project: out, selection: [...chosen, ...allCopies.map((c) => c.id)] };
 }

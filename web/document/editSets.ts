@@ -22,14 +22,6 @@ export interface ObjectEditSet {
 
 export type EditSetResult = { project: Project; selection: string[] } | { refused: 'symmetry.dissolveFirst' } | null;
 
-/** In-the-hoop motif steps that named a replaced object name its replacements. */
-function redirectIthSteps(objects: readonly DesignObject[], replacedBy: ReadonlyMap<string, string[]>): DesignObject[] {
-  if (replacedBy.size === 0) return [...objects];
-  const rules = derivedRules();
-  const firstReplacement = new Map([...replacedBy].map(([old, added]) => [old, added[0]!]));
-  return objects.map((o) => (o.params.mode === 'ith' ? { ...o, params: rules.remapIthReferences(o.params, firstReplacement) } : o));
-}
-
 export function applyObjectEdits(project: Project, edits: ObjectEditSet): EditSetResult {
   const update = edits.update ?? [];
   const remove = new Set(edits.remove ?? []);
@@ -61,7 +53,7 @@ export function applyObjectEdits(project: Project, edits: ObjectEditSet): EditSe
   }
   if (!edits.addAtBottom && firstRemoved === undefined) objects.push(...loose);
   const replacedBy = new Map([...slotted].map(([old, list]) => [old, list.map((o) => o.id)]));
-  let out: Project = { ...project, objects: redirectIthSteps(objects, replacedBy) };
+  let out = derivedRules().expandIthReferences({ ...project, objects }, replacedBy);
   out = removalFollowUps(out, remove);
   out = pathFollowUps(out, new Set(updates.keys()));
   const exists = objectsById(out.objects);

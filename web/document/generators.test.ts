@@ -117,15 +117,15 @@ describe('generator edits', () => {
     const gen = { kind: 'stitch-text', font: font([p.palette[0]!.hex, '#123456']) } as Generator;
     const r = applyStitchTextPalette(p, gen);
     const map = (r.generator as unknown as { threadColorIds: Record<string, string> }).threadColorIds;
-    expect(map.t0).toBe(p.palette[0]!.id);
+    expect(map[p.palette[0]!.hex.toLowerCase()]).toBe(p.palette[0]!.id);
     expect(r.project.palette.at(-1)!.hex).toBe('#123456');
-    expect(map.t1).toBe(r.project.palette.at(-1)!.id);
+    expect(map['#123456']).toBe(r.project.palette.at(-1)!.id);
     expect(applyStitchTextPalette(p, { kind: 'stitch-text', font: font(['#111111']) } as Generator).project).toBe(p);
     expect(() => applyStitchTextPalette(p, gen, { '#123456': 'red' })).toThrow('Invalid stitch font colour');
   });
 
   it('edits a generator, rebuilds its objects through its builder and selects them', () => {
-    installDerivedRules({ shapeGeneratorObject: (genId, g, existing) => square(existing?.id ?? 'new', 0, 0, (g as unknown as { size: number }).size, { genId }) });
+    installDerivedRules({ shapeGeneratorObject: (genId, g, previous) => [square(previous[0]?.id ?? 'new', 0, 0, (g as unknown as { size: number }).size, { genId })] });
     const p = projectWith([square('s', 0, 0, 5, { genId: 'S' })], { generators: { S: { kind: 'shape', size: 5 } as unknown as Generator } });
     const r = editGenerator(p, 'S', { size: 8 })!;
     expect(pathBounds(r.project.objects[0]!.path).maxX).toBe(8);

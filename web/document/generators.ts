@@ -42,11 +42,9 @@ export function regenerateGenerator(project: Project, genId: string, relayout = 
     case 'stitch-text':
       built = rules.layoutStitchText(genId, gen, members, line?.points ?? null);
       break;
-    case 'shape': {
-      const one = rules.shapeGeneratorObject(genId, gen, members[0]);
-      built = one && [one];
+    case 'shape':
+      built = rules.shapeGeneratorObject(genId, gen, members);
       break;
-    }
     default:
       built = buildPatternObjects(genId, gen as PatternGenerator, members, line);
   }
@@ -145,9 +143,10 @@ export function isMulticolorFont(generator: Generator): boolean {
 }
 
 /**
- * Gives every thread of a multicolour font a palette entry (an override's
- * colour when one is given for its hex): the one it already names, else the
- * first entry of that hex, else a new entry. Throws "Invalid stitch font
+ * Gives every thread colour of a multicolour font a palette entry (an
+ * override's colour when one is given for its hex), keyed by the thread's
+ * lower-case hex: the entry it already names, else the first entry of that
+ * hex, else a new entry. Throws "Invalid stitch font
  * colour" for a colour that is not "#" with six hex digits.
  */
 export function applyStitchTextPalette(project: Project, generator: Generator, overrides: Readonly<Record<string, string>> = {}): { project: Project; generator: Generator } {
@@ -160,17 +159,18 @@ export function applyStitchTextPalette(project: Project, generator: Generator, o
     const override = overrides[lower];
     const hex = override ?? thread.hex;
     if (!HEX6.test(hex)) throw new Error('Invalid stitch font colour');
-    const named = override === undefined ? gen.threadColorIds?.[thread.id] : undefined;
+    if (map[lower]) continue;
+    const named = override === undefined ? (gen.threadColorIds?.[lower] ?? gen.threadColorIds?.[thread.hex]) : undefined;
     if (named && palette.some((e) => e.id === named)) {
-      map[thread.id] = named;
+      map[lower] = named;
       continue;
     }
     const same = palette.find((e) => e.hex.toLowerCase() === hex.toLowerCase());
-    if (same) map[thread.id] = same.id;
+    if (same) map[lower] = same.id;
     else {
       const entry: PaletteEntry = { id: randomUuid(), name: thread.name, hex };
       palette.push(entry);
-      map[thread.id] = entry.id;
+      map[lower] = entry.id;
     }
   }
   const next = palette.length === project.palette.length ? project : { ...project, palette };
@@ -192,7 +192,7 @@ export function editGenerator(
     const first = generatorMembers(project, genId)[0];
     if (first) gen = { ...gen, colorId: first.colorId } as StitchTextRecord;
   }
-  if (start.kind === 'text') gen = rules.syncTextFromObjects(project, genId) as StitchTextRecord;
+  if (start.kind === 'text') gen = rules.syncTextFromObjects(start, generatorMembers(project, genId)) as StitchTextRecord;
   const isText = gen.kind === 'text' || gen.kind === 'stitch-text';
   if (isText && gen.pathId && 'pathId' in partial && !partial.pathId) {
     const b = objectBounds(generatorMembers(project, genId));
@@ -205,7 +205,7 @@ export function editGenerator(
   }
   let out = project;
   if (next.kind === 'stitch-text') {
-    next = rules.subsetStitchFont(next) as StitchTextRecord;
+    next = withUsedGlyphs(next);
     const paletted = applyStitchTextPalette(out, next, overrides);
     out = paletted.project;
     next = paletted.generator as StitchTextRecord;
@@ -217,12 +217,19 @@ export function editGenerator(
       next.stitchMode === 'auto' &&
       gen.fontName !== undefined &&
       next.fontName !== undefined &&
-      rules.autoTextMode(gen.fontName, gen.heightMm) !== rules.autoTextMode(next.fontName, next.heightMm));
+      rules.autoTextMode(gen.fontName, gen.heightMm, 'auto') !== rules.autoTextMode(next.fontName, next.heightMm, 'auto'));
   out = withGenerator(out, genId, next as Generator);
   if (overrides && Object.keys(overrides).length > 0 && next.kind === 'stitch-text') out = recolorOverridden(out, genId, overrides);
   out = regenerateGenerator(out, genId, relayout);
   const members = generatorMembers(out, genId).map((o) => o.id);
   return { project: out, selection: members.length > 0 ? members : null };
+}
+
+/** The stitch text with its font cut down to the glyphs its text uses. */
+export function withUsedGlyphs<G extends Generator>(generator: G): G {
+  const gen = generator as unknown as StitchTextRecord;
+  if (gen.font === undefined) return generator;
+  return { ...generator, font: derivedRules().subsetStitchFont(gen.font, [...new Set(gen.text ?? '')]) };
 }
 
 /** Glyph objects whose first thread colour was overridden take their first thread id as colour. */

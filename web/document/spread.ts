@@ -8,6 +8,7 @@
 //   const next = spreadObjects(project, selection, 40);
 import type { Affine, DesignObject, PatternGenerator, Point, Project, ShapeGenerator } from './model';
 import { composeAffine, IDENTITY_AFFINE } from './affine';
+import { derivedRules } from './derivedRules';
 import { boundsCenter, EMPTY_BOUNDS, hasBounds, transformPath, translation, unionBounds, type Bounds } from './paths';
 import { mapObjects, withGenerator } from './projectRecords';
 import { boundsOf, clampMoveToArea, transformObject } from './transforms';
@@ -49,6 +50,7 @@ function unitsOf(project: Project): string[][] {
     else firstBy.set(key, id);
   };
   const links = project.symmetryLinks ?? {};
+  for (const [motif, owner] of derivedRules().ithMotifOwners(project)) join(motif, owner);
   for (const o of objects) {
     if (o.groupId) byKey(`g:${o.groupId}`, o.id);
     if (o.genId) {

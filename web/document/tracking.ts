@@ -9,6 +9,7 @@
 //   let next = followRotations(before, after);
 //   next = ensureGradientPartners(next);
 import { affineAngle } from './affine';
+import { PolylineWalker } from '../engine/geometry';
 import { derivedRules } from './derivedRules';
 import type { Affine, DesignObject, PatternGenerator, Point, Project, TextGenerator } from './model';
 import type { FillParams } from './params';
@@ -213,12 +214,22 @@ export function trackTextAnchors(before: Project, after: Project): { project: Pr
     } else {
       anchor = gen.pathAnchor ?? rules.closedPathBaseAnchor(line);
     }
-    const projected = rules.arcPositionOnClosedPath(line, anchor);
+    const projected = pointAtArc(line, rules.arcPositionOnClosedPath(line, anchor));
     if (gen.pathAnchor && Math.hypot(projected.x - gen.pathAnchor.x, projected.y - gen.pathAnchor.y) <= 1e-8) continue;
     out = withGenerator(out, id, { ...gen, pathAnchor: projected });
     if (!sitRight) reflow.push(id);
   }
   return { project: out, reflow };
+}
+
+/** The point at arc length s of the closed polyline. */
+function pointAtArc(line: readonly Point[], s: number): Point {
+  const walker = new PolylineWalker(line, true);
+  try {
+    return walker.at(s).p;
+  } finally {
+    walker.dispose();
+  }
 }
 
 /** Whether every letter of the generator moved by the same mapping as its path. */

@@ -60,6 +60,6 @@ export function pasteRecord(project: Project, record: ClipboardRecord | null): {
     palette: palette.length === project.palette.length ? project.palette : palette,
     objects: [...project.objects, ...copies],
   };
-  const next = relinkCopies(withCopies, record.objects, copies, record.textCopies ?? {}, record.symmetryData);
+  const next = relinkCopies(withCopies, record.objects, copies, { textCopies: record.textCopies ?? {}, colors, symmetryData: record.symmetryData });
   return { project: next, selection: copies.map((c) => c.id) };
 }

@@ -51,13 +51,21 @@ function reflow(before: Project, candidate: Project): Project {
   return out;
 }
 
+function posed(check: () => unknown): void {
+  try {
+    check();
+  } catch {
+    throw new Refused();
+  }
+}
+
 /** Stitch-font objects may only move rigidly and may never lose their stitches. */
 function guardStitchFonts(before: Project, after: Project): void {
   const rules = derivedRules();
   const old = objectsById(before.objects);
   for (const o of after.objects) {
     const prev = old.get(o.id);
-    if (o.stitchSource && prev?.path !== o.path && !rules.stitchTextPose(o)) throw new Refused();
+    if (o.stitchSource && prev?.path !== o.path) posed(() => rules.stitchTextPose(o));
     if (!prev?.stitchSource) continue;
     const kindBefore = prev.genId ? before.generators?.[prev.genId]?.kind : undefined;
     const kindAfter = o.genId ? after.generators?.[o.genId]?.kind : undefined;
@@ -135,7 +143,7 @@ export function commitProject(state: ProjectState, candidate: Project, options: 
     next = ensureGradientPartners(dissolveEditedRadials(before, next));
     next = rules.syncGradientPartners(next);
     if (options.trackRotations !== false) next = followRotations(before, next);
-    next = rules.normalizeIth(rules.pruneDeletedIthReferences(next));
+    next = rules.normalizeIth(rules.pruneDeletedIthReferences(before, next));
   } catch (error) {
     if (error instanceof Refused) return state;
     const key = symmetryErrorKey(error);

@@ -26,6 +26,7 @@ import {
   dissolveGenerator,
   editGenerator,
   isMulticolorFont,
+  withUsedGlyphs,
 } from '../document/generators';
 import { applyImageImport, importObjects, type ImageImportOptions, type Placement, type TracedResult } from '../document/imports';
 import {
@@ -206,12 +207,7 @@ export function createProjectStore(options: ProjectStoreOptions = {}) {
     deleteSymmetryAxis(axisId: string) {
       const axis = project().symmetryAxes?.[axisId];
       if (!axis || axis.locked) return;
-      guarded(() => {
-        const links = Object.values(project().symmetryLinks ?? {}).filter((l) => l.axisId === axisId).map((l) => l.id);
-        const dissolved = links.length > 0 ? derivedRules().dissolveSymmetryLinks(project(), links) : project();
-        const { [axisId]: _gone, ...axes } = dissolved.symmetryAxes ?? {};
-        commit(withField(dissolved, 'symmetryAxes', Object.keys(axes).length > 0 ? axes : undefined));
-      });
+      guarded(() => commit(derivedRules().removeSymmetryAxis(project(), axisId)));
     },
     linkSymmetry(axisId: string, ids: readonly string[]) {
       guarded(() => commit(derivedRules().createSymmetryCopies(project(), axisId, ids)));
@@ -222,8 +218,9 @@ export function createProjectStore(options: ProjectStoreOptions = {}) {
     },
     retainSymmetrySelection() {
       guarded(() => {
-        const { project: p, removed } = derivedRules().dissolveSymmetryForSelection(project(), state.selection);
-        commit(removalFollowUps(p, new Set(removed)));
+        const next = derivedRules().dissolveSymmetryForSelection(project(), state.selection);
+        const kept = new Set(next.objects.map((o) => o.id));
+        commit(removalFollowUps(next, new Set(project().objects.filter((o) => !kept.has(o.id)).map((o) => o.id))));
       });
     },
     editJoinedSource(linkId: string, path: Path, variant?: number) {
@@ -275,7 +272,7 @@ export function createProjectStore(options: ProjectStoreOptions = {}) {
     },
 
     // Objects.
-    addObjects(objects: readonly DesignObject[], axisId?: string, sector?: number) {
+    addObjects(objects: readonly DesignObject[], axisId?: string, sector?: unknown) {
       if (objects.length === 0) return;
       const added = objects.map(deepCopy);
       const ids = added.map((o) => o.id);
@@ -322,9 +319,9 @@ export function createProjectStore(options: ProjectStoreOptions = {}) {
     placeBastingFrame: (name: string) => guarded(() => apply(placeBastingFrame(project(), name, running()))),
 
     // Generators.
-    addShape(generator: Generator, axisId?: string, sector?: number) {
+    addShape(generator: Generator, axisId?: string, sector?: unknown) {
       const id = randomUuid();
-      const object = derivedRules().shapeGeneratorObject(id, generator, undefined);
+      const object = derivedRules().shapeGeneratorObject(id, generator, [])?.[0];
       if (!object) return;
       guarded(() => {
         let next = withGenerator({ ...project(), objects: [...project().objects, object] }, id, generator);
@@ -347,7 +344,7 @@ export function createProjectStore(options: ProjectStoreOptions = {}) {
       const colored = applyStitchTextPalette(project(), generator, overrides);
       let gen = colored.generator;
       if (isMulticolorFont(gen)) gen = { ...gen, colorOrder: 'safe' } as Generator;
-      gen = rules.subsetStitchFont(gen);
+      gen = withUsedGlyphs(gen);
       const objects = rules.layoutStitchText(id, gen, [], null);
       if (!objects || objects.length === 0) return;
       guarded(() => commit(withGenerator({ ...colored.project, objects: [...colored.project.objects, ...objects] }, id, gen), { selection: objects.map((o) => o.id) }));

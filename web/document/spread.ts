@@ -11,7 +11,7 @@ import { composeAffine, IDENTITY_AFFINE } from './affine';
 import { derivedRules } from './derivedRules';
 import { boundsCenter, EMPTY_BOUNDS, hasBounds, transformPath, translation, unionBounds, type Bounds } from './paths';
 import { mapObjects, withGenerator } from './projectRecords';
-import { boundsOf, clampMoveToArea, transformObject } from './transforms';
+import { boundsOf, clampMoveToArea, transformObject, transformParams } from './transforms';
 
 export interface SpreadUnit {
   readonly ids: readonly string[];
@@ -145,7 +145,8 @@ function followGenerators(project: Project, deltas: ReadonlyMap<string, Point>):
         ...r,
         radial: { ...r.radial!, pivot: shift(r.radial!.pivot)! },
         motif: transformPath(r.motif, m),
-        ...(r.parts && { parts: r.parts.map((part) => ({ ...part, path: transformPath(part.path, m) })) }),
+        params: transformParams(r.params, m, null),
+        ...(r.parts && { parts: r.parts.map((part) => ({ ...part, path: transformPath(part.path, m), params: transformParams(part.params, m, null) })) }),
       });
     }
   }

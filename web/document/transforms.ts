@@ -59,7 +59,7 @@ const normalizeDeg = (deg: number) => {
 };
 
 /** Parameters carried through the transform: fill guide and angle-line points, fill and quilt angles. */
-function transformParams(p: StitchParams, m: Affine, t: SelectionTransform | null): StitchParams {
+export function transformParams(p: StitchParams, m: Affine, t: SelectionTransform | null): StitchParams {
   if (p.mode === 'quilt' && t?.kind === 'rotate') return { ...p, angleDeg: mod(p.angleDeg + t.deg, 180) };
   if (p.mode === 'quilt' && t?.kind === 'mirror') return { ...p, angleDeg: mod(180 - p.angleDeg, 180) };
   if (p.mode !== 'fill') return p;

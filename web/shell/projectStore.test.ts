@@ -1,6 +1,7 @@
 import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
-import { FILL, ids, line, projectWith, square, testSettings, useTestEngine } from '../document/testing/fixtures';
+import { FILL, ids, line, projectWith, rectPath, square, testSettings, useTestEngine } from '../document/testing/fixtures';
 import type { DesignObject, Project } from '../document/model';
+import { installDerivedRules, resetDerivedRules } from '../document/derivedRules';
 import { createProjectStore, clickSelection, expandToGroups, type ProjectStore } from './projectStore';
 
 beforeAll(useTestEngine);
@@ -139,6 +140,49 @@ describe('commits, undo and the dirty rule', () => {
     expect(store.get().symmetryError).toBe('symmetry.dissolveFirst');
     expect(store.get().clipboard).toBeNull();
     expect(store.get().project.objects).toHaveLength(2);
+  });
+
+  it('removing a gradient partner alone strips the gradient from its primary; removing the primary removes the partner', () => {
+    const primary = square('p', 0, 0, 10, { params: { ...FILL, gradient: { colorId: 'x', position: 0, width: 1 } } });
+    const store = storeWith([primary]);
+    store.setDesignName('partnered');
+    expect(ids(store.get().project)).toEqual(['p', 'p~verlauf2']);
+    store.removeObjects(['p~verlauf2']);
+    expect(ids(store.get().project)).toEqual(['p']);
+    expect((store.get().project.objects[0]!.params as typeof FILL).gradient).toBeUndefined();
+    store.undo();
+    store.removeObjects(['p']);
+    expect(ids(store.get().project)).toEqual([]);
+  });
+
+  it('setObjectPath detaches the object from its generator; stitch-font objects are left alone', () => {
+    const store = storeWith([square('s', 0, 0, 10, { genId: 'G' }), square('g', 20, 0, 10, { stitchSource: {} as never, params: { mode: 'manual' } })], {
+      generators: { G: { kind: 'shape' } as never },
+    });
+    store.setObjectPath('s', rectPath(0, 0, 5, 5));
+    expect(store.get().project.objects[0]!.genId).toBeUndefined();
+    const before = store.get();
+    store.setObjectPath('g', rectPath(0, 0, 5, 5));
+    expect(store.get()).toBe(before);
+  });
+
+  it('refuses without a message an edit that strips a stitch-font object or breaks its pose', () => {
+    installDerivedRules({
+      stitchTextPose: (o) => {
+        if (o.path.subpaths.length !== 1) throw new Error('stitch text pose');
+      },
+    });
+    try {
+      const store = storeWith([square('g', 0, 0, 10, { stitchSource: {} as never, params: { mode: 'manual' } })]);
+      const before = store.get();
+      store.updateObject('g', { params: FILL });
+      store.updateObject('g', { path: { subpaths: [] } });
+      expect(store.get()).toBe(before);
+      store.updateObject('g', { path: rectPath(1, 0, 10, 10) });
+      expect(store.canUndo()).toBe(true);
+    } finally {
+      resetDerivedRules();
+    }
   });
 
   it('throws the palette and compensation errors to the caller and keeps the state', () => {

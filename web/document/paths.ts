@@ -142,17 +142,27 @@ export const mirrors = (m: Affine) => m[0] * m[3] - m[1] * m[2] < 0;
  * of the first two). Null otherwise.
  */
 export function affineBetween(from: Path, to: Path): Affine | null {
+  const m = fittedAffine(from, to);
+  return m && affineFits(m, from, to) ? m : null;
+}
+
+/** The affine fitted on a few anchors of two outlines of one structure, not yet checked on the others; null for different structures. */
+export function fittedAffine(from: Path, to: Path): Affine | null {
   if (from.subpaths.length !== to.subpaths.length || from.subpaths.some((s, i) => s.anchors.length !== to.subpaths[i]!.anchors.length)) return null;
   const a = from.subpaths.flatMap((s) => s.anchors);
-  const b = to.subpaths.flatMap((s) => s.anchors);
-  if (a.length === 0) return null;
-  const m = fitAffine(a, b);
-  if (!m) return null;
-  for (let n = 0; n < a.length; n++) {
-    const p = a[n]!.p, q = b[n]!.p;
-    if (Math.abs(m[0] * p.x + m[2] * p.y + m[4] - q.x) >= 1e-6 || Math.abs(m[1] * p.x + m[3] * p.y + m[5] - q.y) >= 1e-6) return null;
+  return a.length === 0 ? null : fitAffine(a, to.subpaths.flatMap((s) => s.anchors));
+}
+
+/** Whether m maps every anchor of `from` onto the anchor of `to` at the same place, within 1e-6 mm. */
+export function affineFits(m: Affine, from: Path, to: Path): boolean {
+  for (let i = 0; i < from.subpaths.length; i++) {
+    const a = from.subpaths[i]!.anchors, b = to.subpaths[i]!.anchors;
+    for (let n = 0; n < a.length; n++) {
+      const p = a[n]!.p, q = b[n]!.p;
+      if (Math.abs(m[0] * p.x + m[2] * p.y + m[4] - q.x) >= 1e-6 || Math.abs(m[1] * p.x + m[3] * p.y + m[5] - q.y) >= 1e-6) return false;
+    }
   }
-  return m;
+  return true;
 }
 
 function fitAffine(a: readonly Anchor[], b: readonly Anchor[]): Affine {

@@ -13,7 +13,7 @@ import { PolylineWalker } from '../engine/geometry';
 import { derivedRules } from './derivedRules';
 import type { Affine, DesignObject, PatternGenerator, Point, Project, TextGenerator } from './model';
 import type { FillParams } from './params';
-import { affineBetween, affineOfTriangles, flattenPath, isIdentity, mapPoint, mirrors } from './paths';
+import { affineBetween, affineFits, affineOfTriangles, fittedAffine, flattenPath, isIdentity, mapPoint, mirrors } from './paths';
 import { detachFromGenerator, findObject, mapObjects, objectsById, withGenerator } from './projectRecords';
 
 const PARTNER_SUFFIX = '~verlauf2';
@@ -36,15 +36,17 @@ export function followRotations(before: Project, after: Project): Project {
     if (!prev || prev === o) return o;
     const oldDeg = prev.rotationDeg ?? 0;
     if (o.rotationDeg !== undefined && o.rotationDeg !== prev.rotationDeg) return o;
-    let deg = oldDeg;
-    if (o.path !== prev.path) {
-      const m = affineBetween(prev.path, o.path);
-      if (m) deg = affineAngle(m, oldDeg);
-    }
-    deg = normalizeDeg(deg);
     const current = o.rotationDeg ?? 0;
-    if (Math.abs(deg - current) <= 1e-7 && (o.rotationDeg !== undefined || Math.abs(deg) <= 1e-7)) return o;
-    return { ...o, rotationDeg: deg };
+    const unchanged = (deg: number) => Math.abs(deg - current) <= 1e-7 && (o.rotationDeg !== undefined || Math.abs(deg) <= 1e-7);
+    let deg = normalizeDeg(oldDeg);
+    if (o.path !== prev.path) {
+      // Checking the mapping on every anchor only matters when it would turn
+      // the rotation: a whole design moved keeps its rotations cheaply.
+      const m = fittedAffine(prev.path, o.path);
+      const turned = m && normalizeDeg(affineAngle(m, oldDeg));
+      if (turned !== null && !unchanged(turned) && affineFits(m!, prev.path, o.path)) deg = turned;
+    }
+    return unchanged(deg) ? o : { ...o, rotationDeg: deg };
   });
 }
 

@@ -35,4 +35,8 @@ describe('commit latency, 500 objects × 200 anchors', () => {
     store.undo();
     store.redo();
   });
+  // The floor of any move: the new anchor records themselves.
+  bench('reference: 100,000 moved anchor records', () => {
+    for (const o of store.get().project.objects) for (const s of o.path.subpaths) s.anchors.map((a) => ({ ...a, p: { x: a.p.x + 1, y: a.p.y } }));
+  });
 });

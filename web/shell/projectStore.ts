@@ -618,6 +618,14 @@ export function createProjectStore(options: ProjectStoreOptions = {}) {
   return actions;
 }
 
+let instance: ProjectStore | null = null;
+
+/** The page's project store, created on first use with the page's settings. */
+export function projectStore(): ProjectStore {
+  instance ??= createProjectStore();
+  return instance;
+}
+
 /** The objects moved to the front of the list (stitched first), in their order. */
 function bringToFrontOfList(project: Project, first: readonly DesignObject[]): Project {
   const set = new Set(first);

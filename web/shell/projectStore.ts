@@ -144,25 +144,24 @@ export function createProjectStore(options: ProjectStoreOptions = {}) {
   };
   const running = () => settings().running as unknown as RunningParams;
 
-  const updateFields = (list: readonly { id: string; partial: Partial<DesignObject> }[], guardStitchFonts: boolean) =>
-    commit(
-      list.reduce((p, { id, partial }) => {
-        const o = findObject(p, id);
-        if (!o) return p;
-        if (guardStitchFonts && o.stitchSource && ('path' in partial || 'params' in partial || 'stitchSource' in partial)) return p;
-        const keys = Object.keys(partial) as (keyof DesignObject)[];
-        if (keys.every((k) => o[k] === partial[k])) return p;
-        return mapObjects(p, (x) => (x.id === id ? ({ ...x, ...partial, id } as DesignObject) : x));
-      }, project()),
-    );
-
-  const updateParamsOf = (list: readonly { id: string; params: StitchParams }[]) =>
+  const updateFields = (list: readonly { id: string; partial: Partial<DesignObject> }[], guardStitchFonts: boolean) => {
+    const partials = new Map<string, Partial<DesignObject>>();
+    for (const { id, partial } of list) partials.set(id, { ...partials.get(id), ...partial });
     commit(
       mapObjects(project(), (o) => {
-        const hit = list.find((u) => u.id === o.id);
-        return hit && !o.stitchSource ? { ...o, params: deepCopy(hit.params) } : o;
+        const partial = partials.get(o.id);
+        if (!partial) return o;
+        if (guardStitchFonts && o.stitchSource && ('path' in partial || 'params' in partial || 'stitchSource' in partial)) return o;
+        const keys = Object.keys(partial) as (keyof DesignObject)[];
+        return keys.every((k) => o[k] === partial[k]) ? o : ({ ...o, ...partial, id: o.id } as DesignObject);
       }),
     );
+  };
+
+  const updateParamsOf = (list: readonly { id: string; params: StitchParams }[]) => {
+    const byId = new Map(list.map((u) => [u.id, u.params]));
+    commit(mapObjects(project(), (o) => (byId.has(o.id) && !o.stitchSource ? { ...o, params: deepCopy(byId.get(o.id)!) } : o)));
+  };
 
   /** Whether a selected object shares a symmetry link with an unselected one. */
   const splitsSymmetry = () => {

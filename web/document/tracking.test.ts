@@ -1,7 +1,7 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { DesignObject, PatternGenerator, Project } from './model';
 import type { FillParams } from './params';
-import { dissolveEditedRadials, ensureGradientPartners, followRotations, trackStitchTextFrames } from './tracking';
+import { dissolveEditedRadials, ensureGradientPartners, followRotations, trackStitchTextFrames, trackTextAnchors } from './tracking';
 import { createRadialPattern } from './generators';
 import { rotation, scaling, transformPath, translation } from './paths';
 import { FILL, ids, projectWith, rectPath, square, useTestEngine } from './testing/fixtures';
@@ -86,5 +86,30 @@ describe('stitch-text frames', () => {
     const r = trackStitchTextFrames(before, after).generators!.T as unknown as { origin: { x: number }; rotationDeg: number };
     expect(r.rotationDeg).toBeCloseTo(90);
     expect(trackStitchTextFrames(before, before)).toBe(before);
+  });
+});
+
+describe('text on closed paths', () => {
+  const ring = square('ring', 0, 0, 20, { params: { mode: 'none' } });
+  const letter = square('l', 5, 5, 2, { genId: 'T' });
+  const text = (fields: object = {}) => ({ T: { kind: 'text', pathId: 'ring', ...fields } as const });
+
+  it('gives new text without an anchor one on its path and asks for a new layout', () => {
+    const p = projectWith([ring, letter], { generators: text() });
+    const r = trackTextAnchors({ ...p, generators: {} }, p);
+    expect((r.project.generators!.T as unknown as { pathAnchor: unknown }).pathAnchor).toEqual({ x: 0, y: 0 });
+    expect(r.reflow).toEqual(['T']);
+    expect(trackTextAnchors(r.project, r.project).reflow).toEqual([]);
+  });
+
+  it('carries the anchor along a moved path; letters moved with it need no new layout', () => {
+    const before = projectWith([ring, letter], { generators: text({ pathAnchor: { x: 0, y: 0 } }) });
+    const m = translation(3, 0);
+    const moved = { ...before, objects: before.objects.map((o) => ({ ...o, path: transformPath(o.path, m) })) };
+    const r = trackTextAnchors(before, moved);
+    expect((r.project.generators!.T as unknown as { pathAnchor: unknown }).pathAnchor).toEqual({ x: 3, y: 0 });
+    expect(r.reflow).toEqual([]);
+    const pathOnly = { ...before, objects: [moved.objects[0]!, before.objects[1]!] };
+    expect(trackTextAnchors(before, pathOnly).reflow).toEqual(['T']);
   });
 });

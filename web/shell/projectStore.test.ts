@@ -130,6 +130,24 @@ describe('commits, undo and the dirty rule', () => {
     expect(store.get().symmetryError).toBeNull();
   });
 
+  it('a symmetry rule that refuses inside the commit sets its key and keeps the project', () => {
+    installDerivedRules({
+      reflowSymmetry: () => {
+        throw Object.assign(new Error('too many copies'), { key: 'symmetry.tooLarge' });
+      },
+    });
+    try {
+      const store = storeWith([square('a', 0, 0)]);
+      const project = store.get().project;
+      store.updateObject('a', { name: 'b' });
+      expect(store.get().symmetryError).toBe('symmetry.tooLarge');
+      expect(store.get().project).toBe(project);
+      expect(store.canUndo()).toBe(false);
+    } finally {
+      resetDerivedRules();
+    }
+  });
+
   it('cutting one half of a mirrored pair is refused: nothing is copied or removed', () => {
     const ref = (variant: number) => ({ linkId: 'L', sourceId: 'a', variant });
     const store = storeWith([square('a', 0, 0, 10, { symmetry: ref(0) }), square('b', -10, 0, 10, { symmetry: ref(1) })], {

@@ -276,7 +276,7 @@ describe('tabs and sessions', () => {
     expect(store.get().tabs).toHaveLength(1);
   });
 
-  // Mend: a deleted file's tab keeps unsaved edits; it only forgets the path.
+  // #13: deleting a file closed or reset its tab even with unsaved edits; a dirty tab now keeps them and only forgets the path.
   it('closeTabForPath keeps a dirty tab and its edits, closes a clean one and resets the only one', () => {
     const store = make();
     store.openProjectInNewTab(projectWith([]), '/d/clean.kiv');

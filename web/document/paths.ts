@@ -124,9 +124,6 @@ export const reverseSubpath = (s: SubPath): SubPath => ({
 });
 export const reversePath = (path: Path): Path => ({ subpaths: path.subpaths.map(reverseSubpath) });
 
-export const isIdentity = (m: Affine, tolerance = 1e-12) =>
-  [1, 0, 0, 1, 0, 0].every((v, i) => Math.abs(m[i]! - v) <= tolerance);
-
 /** Whether the linear part is a rotation (no scale, no shear, mirror allowed), within 1e-7. */
 export function isRigid(m: Affine): boolean {
   const near = (v: number, t: number) => Math.abs(v - t) <= 1e-7;

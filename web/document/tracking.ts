@@ -13,7 +13,7 @@ import { PolylineWalker } from '../engine/geometry';
 import { derivedRules } from './derivedRules';
 import type { Affine, DesignObject, PatternGenerator, Point, Project, TextGenerator } from './model';
 import type { FillParams } from './params';
-import { affineBetween, affineFits, affineOfTriangles, fittedAffine, flattenPath, isIdentity, mapPoint, mirrors } from './paths';
+import { affineBetween, affineFits, affineOfTriangles, fittedAffine, flattenPath, mapPoint, mirrors } from './paths';
 import { detachFromGenerator, findObject, mapObjects, objectsById, withGenerator } from './projectRecords';
 
 const PARTNER_SUFFIX = '~verlauf2';
@@ -160,7 +160,7 @@ export function trackStitchTextFrames(before: Project, after: Project): Project 
     if (olds.length === 0 || olds.length !== news.length) continue;
     const of = frameOf(olds[0]!), nf = frameOf(news[0]!);
     const m = of && nf && affineOfTriangles(of, nf);
-    if (!m || isIdentity(m, 1e-8 / 6)) continue;
+    if (!m || [1, 0, 0, 1, 0, 0].reduce((sum, v, i) => sum + Math.abs(m[i]! - v), 0) < 1e-8) continue;
     const fits = olds.every((o, i) => {
       const a = frameOf(o), b = frameOf(news[i]!);
       return !!a && !!b && a.every((p, k) => Math.hypot(mapPoint(m, p).x - b[k]!.x, mapPoint(m, p).y - b[k]!.y) <= 1e-5);

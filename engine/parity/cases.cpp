@@ -31,6 +31,9 @@ const std::vector<CaseKind>& caseKinds() {
       {"formatsRead", formatsReadCase},
       {"model.checkTable", modelCheckTableCase},
       {"model.satinWidth", modelSatinWidthCase},
+      {"ith.template", ithTemplateCase},
+      {"ith.autoOpenings", ithAutoOpeningsCase},
+      {"ith.transport", ithTransportCase},
   };
   return kinds;
 }

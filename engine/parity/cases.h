@@ -43,4 +43,10 @@ json formatsReadCase(const json& args);
 json modelCheckTableCase(const json& args);
 json modelSatinWidthCase(const json& args);
 
+// In-the-hoop templates, automatic openings and carried points
+// (engine/ith/ith_parity.cpp).
+json ithTemplateCase(const json& args);
+json ithAutoOpeningsCase(const json& args);
+json ithTransportCase(const json& args);
+
 }  // namespace engine::parity

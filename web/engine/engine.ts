@@ -48,6 +48,12 @@ export interface EngineModule {
   dropCacheEntry(name: string): boolean;
   clearRunCaches(): void;
   calculationVocabulary(): string;
+  /** In-the-hoop templates and carried points over JSON text (engine/ith/). */
+  ithTemplate(path: Float64Array, kind: string): string;
+  autoOpenings(path: Float64Array, lengthMm: number): string;
+  withAutoOpenings(path: Float64Array, paramsJson: string): string;
+  ithCarriedPoints(path: Float64Array, paramsJson: string): string;
+  transportIthParams(before: Float64Array, after: Float64Array, paramsJson: string, mapped: Float64Array | null): string;
 }
 
 /** Compiles the engine's WebAssembly module from the page's assets. */

@@ -1,8 +1,13 @@
+import { readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { instantiateEngine } from '../../engine/engine';
+import { rectanglePath } from '../../engine/geometry';
+import { installIthEngine } from '../../engine/ith';
 import { MemoryStorage } from '../testing/memoryStorage';
 import { BUILT_IN_HOOPS, defaultSettings, SETTINGS_KEYS } from './defaults';
 import { FILL_ZIGZAG_MARKER, SATIN_MAX_MARKER, SETTINGS_STORAGE_KEY } from './loadSettings';
-import { createSettingsStore, newDefaultPalette, newSatinParams, snapshotKey, settingsSnapshot } from './settingsStore';
+import { createSettingsStore, newDefaultPalette, newIthParams, newSatinParams, snapshotKey, settingsSnapshot } from './settingsStore';
 
 let storage: MemoryStorage;
 beforeEach(() => {
@@ -183,6 +188,16 @@ describe('copies for new objects and the engine snapshot', () => {
     expect(copy[0]!.thread).not.toBe(withThread.defaultPalette[0]!.thread);
     const satin = newSatinParams({ ...defaultSettings(), satin: { mode: 'satin', widthMm: 11, autoDensity: true } });
     expect(satin).toEqual({ mode: 'satin', widthMm: 8 });
+  });
+
+  it('starts a new ITH object from the engine template with the settings\' four values', async () => {
+    const wasm = fileURLToPath(new URL('../../../build/wasm/engine/wasm/tessaline-engine.wasm', import.meta.url));
+    installIthEngine(await instantiateEngine(new WebAssembly.Module(readFileSync(wasm))));
+    const ith = { stitchLenMm: 3, passes: 1 as const, frontSeamOffsetMm: 0, allowanceMm: 8 };
+    const params = newIthParams(rectanglePath(0, 0, 100, 60), { ...defaultSettings(), ith });
+    expect(params).toMatchObject({ mode: 'ith', kind: 'turn-flat', ...ith });
+    expect(params.openings).toEqual([{ ring: 0, position: 0.65625, lengthMm: 30, purpose: 'turn' }]);
+    expect((params.steps as { id: string }[]).map((s) => s.id)).toEqual(['placement', 'front', 'fix', 'motif', 'back', 'seam', 'finish']);
   });
 
   it('keys the snapshot by its five values', () => {

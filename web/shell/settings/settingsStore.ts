@@ -11,6 +11,7 @@
 // and starts from the defaults.
 
 import { writable, type Readable } from 'svelte/store';
+import { ithTemplate, type PathLike } from '../../engine/ith';
 import {
   defaultSettings,
   INVENTORY_KEYS,
@@ -96,6 +97,11 @@ export const newSatinParams = (s: Settings = current()): ParamsRecord => {
 export const newQuiltParams = (s: Settings = current()): ParamsRecord => ({ ...s.quilt });
 export const newRunningParams = (s: Settings = current()): ParamsRecord => ({ ...s.running });
 export const newAppliqueParams = (s: Settings = current()): ParamsRecord => ({ ...s.applique });
+/** The engine's "turn-flat" template for the path, with the settings' four ITH values over it. */
+export const newIthParams = (path: PathLike, s: Settings = current()): ParamsRecord => {
+  const { stitchLenMm, passes, frontSeamOffsetMm, allowanceMm } = s.ith;
+  return { ...ithTemplate(path, 'turn-flat'), stitchLenMm, passes, frontSeamOffsetMm, allowanceMm };
+};
 export const newDefaultHoop = (s: Settings = current()): Hoop => ({ ...s.defaultHoop });
 export const newDefaultPalette = (s: Settings = current()): PaletteEntry[] =>
   s.defaultPalette.map((e) => ({

@@ -15,6 +15,7 @@
 #include "engine/geometry/region.h"
 #include "engine/geometry/ring.h"
 #include "engine/parity/parity.h"
+#include "engine/stitch/fill/fill_benchmarks.h"
 
 namespace engine::bench {
 
@@ -136,6 +137,9 @@ const std::vector<BenchCase>& benchCases() {
       {"geometry/union-2000-circles", unionOfCircles},
       {"geometry/inset-1mm-2000-vertex-ring", insetRing},
       {"geometry/resample-100m-line", resampleLine},
+      {"fill/square-100mm-0.4", stitch::fill::benchmarks::fillSquare},
+      {"fill/disc-200mm-12-holes-0.4", stitch::fill::benchmarks::fillDiscWithHoles},
+      {"fill/traced-logo-5000-vertices-0.4", stitch::fill::benchmarks::fillTracedLogo},
       {"formats/write-dst-100k", formats::benchmarks::writeDst},
       {"formats/write-tap-100k", formats::benchmarks::writeTap},
       {"formats/write-exp-100k", formats::benchmarks::writeExp},

@@ -19,6 +19,7 @@ const std::vector<CaseKind>& caseKinds() {
       {"skeleton", skeletonCase},
       {"splitPath", splitPathCase},
       {"runningLines", runningLinesCase},
+      {"fillRuns", fillRunsCase},
       {"num.sin", numSinCase},
       {"num.cos", numCosCase},
       {"num.exp", numExpCase},

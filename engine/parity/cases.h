@@ -24,6 +24,9 @@ json runningLinesCase(const json& args);
 // The design compile of a corpus project by name (engine/compile/compile_parity.cpp).
 json compileCorpusCase(const json& args);
 
+// engine/stitch/fill/fill_parity.cpp
+json fillRunsCase(const json& args);
+
 // The numeric floor (engine/geometry/numeric_parity.cpp).
 json numSinCase(const json& args);
 json numCosCase(const json& args);

@@ -1,0 +1,338 @@
+#include "engine/stitch/fill/fill.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/geometry/affine.h"
+#include "engine/geometry/offset.h"
+#include "engine/geometry/polyline.h"
+#include "engine/geometry/region_index.h"
+#include "engine/geometry/ring.h"
+#include "engine/stitch/fill/fill_shape.h"
+#include "engine/stitch/fill/order.h"
+#include "engine/stitch/fill/run_cleanup.h"
+#include "engine/stitch/fill/serpentine.h"
+#include "engine/stitch/rows.h"
+
+namespace engine::stitch::fill {
+
+namespace {
+
+using geometry::distance;
+using geometry::Rings;
+
+constexpr double kMinRunMm = 0.05;
+constexpr double kContourSimplifyMm = 0.2;
+// Satin rows without a split length are sewn border to border.
+constexpr double kUnsplitRowMm = 1e9;
+constexpr double kSatinPruneShare = 0.5;
+constexpr double kSatinJitterShare = 0.25;
+
+struct Shape {
+  FillShape fill;
+  geometry::RegionIndex index;
+  double tolerance = 0;  // F: how far rows reach past the outline
+};
+
+double pathLength(const Line& run) { return geometry::polylineLength(run, false); }
+
+bool usable(const Line& run) {
+  if (run.size() < 2) return false;
+  for (const Point& q : run) {
+    if (!std::isfinite(q.x) || !std::isfinite(q.y)) return false;
+  }
+  return pathLength(run) > kMinRunMm;
+}
+
+std::vector<Line> usableRuns(std::vector<Line> runs) {
+  std::vector<Line> out;
+  for (Line& r : runs) {
+    if (usable(r)) out.push_back(std::move(r));
+  }
+  return out;
+}
+
+// Steps of at most len from the last point of the line to q (q included).
+void appendCut(Line& line, Point q, double len) {
+  const Point from = line.back();
+  const int steps = std::max(1, static_cast<int>(std::ceil(distance(from, q) / len - 1e-9)));
+  for (int k = 1; k <= steps; ++k) line.push_back(geometry::lerp(from, q, static_cast<double>(k) / steps));
+}
+
+std::vector<Line> cleaned(std::vector<Line> runs, const Shape& shape, double stitchMm) {
+  const CleanupParams cp{stitchMm, shape.tolerance};
+  for (Line& r : runs) r = cleanFillRun(r, cp, shape.index);
+  return runs;
+}
+
+bool betterCandidate(double score, std::size_t runs, double bestScore, std::size_t bestRuns) {
+  return score < bestScore || (score == bestScore && runs < bestRuns);
+}
+
+// --- straight rows and the serpentine ---
+
+std::vector<Line> straightRows(const Shape& shape, const FillParams& p, const FillContext& ctx) {
+  const OffsetRule rule = rowOffsetRule(p);
+  RowFillParams rp;
+  rp.angleDeg = p.angleDeg;
+  rp.spacingMm = p.spacingMm;
+  rp.stitchMm = p.maxStitchLenMm;
+  rp.offsetRule = rule;
+  rp.extendMm = p.pullCompMm;
+  rp.extendPct = p.pullCompPct;
+  std::vector<Line> best = rowFill(shape.fill.rings, rp);
+  double bestScore = fillScore(best, ctx, ctx.startNear);
+  if (best.size() == 1 && bestScore == 0) return cleaned(std::move(best), shape, p.maxStitchLenMm);
+
+  const SerpentineRows rows{p.angleDeg, p.spacingMm, p.maxStitchLenMm, rule, p.pullCompMm, p.pullCompPct};
+  SerpentineInfo info;
+  SerpentineOptions base;
+  base.startNear = ctx.startNear;
+  base.endNear = ctx.endNear;
+  base.info = &info;
+  std::vector<Line> serp = serpentineFill(shape.fill.rings, rows, base);
+  double serpScore = fillScore(serp, ctx, ctx.startNear);
+  const int comps = info.comps;
+  const auto consider = [&](const SerpentineOptions& o, bool onlyLower) {
+    std::vector<Line> v = serpentineFill(shape.fill.rings, rows, o);
+    const double s = fillScore(v, ctx, ctx.startNear);
+    if (s < serpScore || (!onlyLower && betterCandidate(s, v.size(), serpScore, serp.size()))) {
+      serp = std::move(v);
+      serpScore = s;
+    }
+  };
+  if (comps > 1 && comps <= kMaxVariantComponents && serpScore > 0) {
+    for (bool coarse : {false, true}) {
+      const int lastFirst = ctx.startNear ? 0 : comps - 1;
+      for (int first = 0; first <= lastFirst; ++first) {
+        if (!coarse && first == 0) continue;  // the one computed above
+        SerpentineOptions o = base;
+        o.info = nullptr;
+        o.coarseOrder = coarse;
+        if (first > 0) o.firstComp = first;
+        consider(o, false);
+      }
+    }
+  }
+  if (ctx.endNear && !serp.empty() && distance(serp.back().back(), *ctx.endNear) > ctx.trimMm) {
+    SerpentineOptions o = base;
+    o.info = nullptr;
+    o.reserveEnd = true;
+    consider(o, true);
+  }
+  if (betterCandidate(serpScore, serp.size(), bestScore, best.size())) best = std::move(serp);
+  return cleaned(std::move(best), shape, p.maxStitchLenMm);
+}
+
+// --- crosshatch ---
+
+// The needle period of crosshatch rows: a multiple of the spacing, or the
+// spacing a multiple of it, never longer than the stitch length.
+double crosshatchPeriod(double V, double K) {
+  if (V > K) return V / std::ceil(V / K);
+  double n = std::max(1.0, std::ceil(1 / V));
+  if (n * V > K) n = std::max(1.0, std::floor(K / V));
+  return n * V;
+}
+
+double smallestTurnedY(const Rings& rings, double rad, Point centre) {
+  double y = INFINITY;
+  for (const auto& r : rings) {
+    for (const Point& q : r) y = std::min(y, geometry::rotatePoint(q, rad, centre).y);
+  }
+  return y;
+}
+
+std::vector<Line> crosshatch(const Shape& shape, const FillParams& p) {
+  const double V = p.spacingMm, K = p.maxStitchLenMm;
+  const double U = crosshatchPeriod(V, K);
+  const Bounds& b = shape.fill.bounds;
+  const Point centre{(b.minX + b.maxX) / 2, (b.minY + b.maxY) / 2};
+  const double angles[2] = {p.angleDeg, p.angleDeg + 90};
+  std::vector<Line> out;
+  for (int pass = 0; pass < 2; ++pass) {
+    const double rad = geometry::degToRad(angles[pass]);
+    const double otherRad = geometry::degToRad(angles[1 - pass]);
+    // The other pass's first row at the centre, seen in this pass's frame:
+    // its x sets this pass's needle phase, so each grid meets the other's rows.
+    const Point onOther{centre.x, smallestTurnedY(shape.fill.rings, otherRad, centre) + V / 2};
+    const Point design = geometry::rotatePoint(onOther, -otherRad, centre);
+    double phase = std::fmod(geometry::rotatePoint(design, rad, centre).x, U);
+    if (phase < 0) phase += U;
+    // Rows are laid on the shape moved by -phase (in design x, which moves
+    // this pass's frame by the same amount) with the grid at 0, then moved back.
+    Rings moved = shape.fill.rings;
+    for (auto& r : moved) {
+      for (Point& q : r) q.x -= phase;
+    }
+    RowFillParams rp;
+    rp.angleDeg = angles[pass];
+    rp.spacingMm = V;
+    rp.stitchMm = K;
+    rp.offsetRule.kind = OffsetRule::Kind::None;
+    rp.extendMm = p.pullCompMm;
+    rp.extendPct = p.pullCompPct;
+    rp.rowStitchMm = U;
+    for (Line& run : rowFill(moved, rp)) {
+      for (Point& q : run) q.x += phase;
+      out.push_back(std::move(run));
+    }
+  }
+  return cleaned(std::move(out), shape, K);
+}
+
+// --- satin ---
+
+// Drops short middle stitches where the chord over them is short and inside.
+Line pruneShortStitches(const Line& run, double S, const geometry::RegionIndex& index) {
+  if (run.size() < 4) return run;
+  Line out{run[0], run[1]};
+  for (std::size_t i = 2; i + 1 < run.size(); ++i) {
+    const Point before = out[out.size() - 2], q = run[i], next = run[i + 1];
+    const double len = distance(out.back(), q);
+    const double shorter = std::min(distance(before, out.back()), distance(q, next));
+    if (len <= kSatinPruneShare * shorter && distance(out.back(), next) <= S && insideSegment(out.back(), next, index)) {
+      continue;
+    }
+    out.push_back(q);
+  }
+  out.push_back(run.back());
+  return out.size() < 2 ? run : out;
+}
+
+std::vector<Line> satinRows(const Shape& shape, const FillParams& p, double maxSatinMm) {
+  const double split = satinSplitLength(p, maxSatinMm);
+  const double S = split > 0 ? split : kUnsplitRowMm;
+  RowFillParams rp;
+  rp.angleDeg = p.angleDeg;
+  rp.spacingMm = p.spacingMm;
+  rp.stitchMm = p.maxStitchLenMm;
+  rp.extendMm = p.pullCompMm;
+  rp.extendPct = p.pullCompPct;
+  rp.rowStitchMm = S;
+  rp.offsetRule.kind = split > 0 ? OffsetRule::Kind::Random : OffsetRule::Kind::None;
+  rp.offsetRule.strength = S;
+  std::vector<Line> runs = rowFill(shape.fill.rings, rp);
+  for (Line& r : runs) r = pruneShortStitches(r, S, shape.index);
+  if (split <= 0) return runs;
+  // Every stitch longer than S is cut on a hashed grid; the stitch counter
+  // runs across all runs.
+  int k = 0;
+  for (Line& r : runs) {
+    Line out{r.front()};
+    for (std::size_t i = 1; i < r.size(); ++i, ++k) {
+      const Point a = r[i - 1], b = r[i];
+      const double l = distance(a, b);
+      if (l > S) {
+        const std::vector<double> cuts = rowNeedles(0, l, S, rowHash(k, 0) * S, RowJitter{k, kSatinJitterShare * S});
+        for (std::size_t c = 1; c + 1 < cuts.size(); ++c) out.push_back(geometry::lerp(a, b, cuts[c] / l));
+      }
+      out.push_back(b);
+    }
+    r = std::move(out);
+  }
+  return runs;
+}
+
+// --- edge contour ---
+
+void appendEdgeContour(std::vector<Line>& runs, const Shape& shape, const FillParams& p) {
+  if (runs.empty()) return;
+  Rings grown = shape.fill.rings;
+  if (p.pullCompMm > 0) {
+    Rings g = geometry::offsetRings(shape.fill.rings, shape.fill.holes, p.pullCompMm);
+    if (!g.empty()) grown = std::move(g);
+  }
+  const std::vector<bool> holes = geometry::holeFlags(grown);
+  const double L = p.maxStitchLenMm;
+  Line& last = runs.back();
+  for (std::size_t r = 0; r < grown.size(); ++r) {
+    if (holes[r]) continue;
+    const geometry::Ring ring = geometry::simplifyRing(grown[r], kContourSimplifyMm);
+    if (ring.size() < 2) continue;
+    std::size_t start = 0;
+    for (std::size_t i = 1; i < ring.size(); ++i) {
+      if (distance(ring[i], last.back()) < distance(ring[start], last.back())) start = i;
+    }
+    appendCut(last, ring[start], L);
+    for (std::size_t i = 1; i <= ring.size(); ++i) appendCut(last, ring[(start + i) % ring.size()], L);
+  }
+}
+
+}  // namespace
+
+Status fillAvailable(const FillParams& p) {
+  const auto unavailable = [](std::string what) { return Status(makeError("fill.unavailable", std::move(what))); };
+  if (p.pattern == "contour" || p.pattern == "meander" || p.pattern == "chevron") {
+    return unavailable("the " + p.pattern + " pattern");
+  }
+  if (!p.underlay.empty() && p.underlay != "none") return unavailable("the " + p.underlay + " underlay");
+  if (p.hasGradient) return unavailable("gradient fills");
+  if (p.coverThin) return unavailable("cover-thin fills");
+  const bool guided = p.pattern == "standard" || p.pattern == "brick" || p.pattern == "diagonal";
+  if (guided && p.guideCurvePoints >= 2) return unavailable("guide curves");
+  if ((p.pattern == "standard" || p.pattern == "satin") && p.fillAngleLineCount >= 2) return unavailable("angle lines");
+  return Ok{};
+}
+
+double fillScore(const std::vector<Line>& runs, const FillContext& ctx, std::optional<Point> startNear) {
+  if (runs.empty()) return INFINITY;
+  double score = 0;
+  if (ctx.score) {
+    score = ctx.score(runs);
+  } else {
+    for (std::size_t k = 1; k < runs.size(); ++k) score += distance(runs[k - 1].back(), runs[k].front()) > ctx.trimMm;
+  }
+  if (ctx.endNear && distance(runs.back().back(), *ctx.endNear) > ctx.trimMm) score += 1;
+  if (startNear && distance(runs.front().front(), *startNear) > ctx.trimMm) score += 1;
+  return score;
+}
+
+Result<std::vector<Line>> generateFillShape(const model::Path& path, const FillParams& p, const FillContext& ctx) {
+  if (Status s = fillAvailable(p); !s) return s.error();
+  FillShape fill = prepareFillShape(path);
+  if (fill.empty() || !(fill.bounds.width() > 0) || !(fill.bounds.height() > 0)) return std::vector<Line>{};
+  const double span = std::max(fill.bounds.width(), fill.bounds.height());
+  const double tolerance = p.pullCompMm + span * p.pullCompPct / 200;
+  geometry::RegionIndex index(fill.rings);
+  const Shape shape{std::move(fill), std::move(index), tolerance};
+
+  std::vector<Line> cover;
+  if (p.pattern == "crosshatch") {
+    cover = crosshatch(shape, p);
+  } else if (p.pattern == "satin") {
+    cover = satinRows(shape, p, ctx.maxSatinStitchMm);
+  } else {
+    cover = straightRows(shape, p, ctx);
+  }
+  cover = usableRuns(std::move(cover));
+  if (p.edgeContour) appendEdgeContour(cover, shape, p);
+  return cover;
+}
+
+Result<std::vector<Line>> generateFill(const model::Path& path, const FillParams& p, const FillContext& ctx) {
+  if (Status s = fillAvailable(p); !s) return s.error();
+  const std::vector<model::Path> islands = splitFillIslands(path);
+  if (islands.size() < 2) return generateFillShape(path, p, ctx);
+  std::vector<FillPart> parts;
+  for (const model::Path& island : islands) {
+    auto runs = generateFillShape(island, p, ctx);
+    if (!runs) return runs.error();
+    parts.push_back({island, std::move(*runs)});
+  }
+  const IslandOrderOptions options{ctx.startNear, ctx.endNear, ctx.trimMm, ctx.lockFirst};
+  const auto regenerate = [&](const FillPart& part, std::optional<Point> start, std::optional<Point> end) {
+    FillContext again = ctx;
+    again.startNear = start;
+    again.endNear = end;
+    auto runs = generateFillShape(part.path, p, again);
+    return runs ? std::move(*runs) : std::vector<Line>{};
+  };
+  std::vector<Line> out;
+  for (FillPart& part : orderFillIslands(std::move(parts), options, regenerate)) {
+    for (Line& r : part.runs) out.push_back(std::move(r));
+  }
+  return out;
+}
+
+}  // namespace engine::stitch::fill

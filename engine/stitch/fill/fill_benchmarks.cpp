@@ -1,0 +1,73 @@
+#include "engine/stitch/fill/fill_benchmarks.h"
+
+#include "engine/bench/bench_corpus.h"
+#include "engine/geometry/affine.h"
+#include "engine/geometry/buffer.h"
+#include "engine/geometry/numeric.h"
+#include "engine/stitch/fill/fill.h"
+
+namespace engine::stitch::fill::benchmarks {
+
+namespace {
+
+model::Subpath closedPolygon(const geometry::Ring& ring) {
+  model::Subpath sub;
+  sub.closed = true;
+  for (const auto& p : ring) sub.anchors.push_back({p, std::nullopt, std::nullopt, false});
+  return sub;
+}
+
+void benchFill(const model::Path& path) { bench::keep(static_cast<double>(fillStitches(path))); }
+
+}  // namespace
+
+model::Path squarePath() { return {{closedPolygon({{0, 0}, {100, 0}, {100, 100}, {0, 100}})}}; }
+
+model::Path discWithHolesPath() {
+  model::Path path{{closedPolygon(geometry::circleRing({100, 100}, 100, 360))}};
+  for (int k = 0; k < 12; ++k) {
+    const double a = 2 * geometry::kPi * k / 12;
+    const double r = k % 2 == 0 ? 60 : 35;
+    path.subpaths.push_back(closedPolygon(
+        geometry::circleRing({100 + r * num::cos(a), 100 + r * num::sin(a)}, 9, 72)));
+  }
+  return path;
+}
+
+model::Path tracedLogoPath() {
+  geometry::Ring ring;
+  for (int i = 0; i < 5000; ++i) {
+    const double t = 2 * geometry::kPi * i / 5000;
+    const double r = 50 + 9 * num::sin(7 * t) + 3 * num::sin(31 * t) + 0.4 * num::sin(211 * t);
+    ring.push_back({60 + r * num::cos(t), 60 + r * num::sin(t)});
+  }
+  return {{closedPolygon(ring)}};
+}
+
+std::size_t fillStitches(const model::Path& path) {
+  FillParams p;
+  p.angleDeg = 45;
+  p.spacingMm = 0.4;
+  p.maxStitchLenMm = 4;
+  p.pullCompMm = 0.2;
+  std::size_t n = 0;
+  for (const auto& run : generateFill(path, p).value()) n += run.size();
+  return n;
+}
+
+void fillSquare() {
+  static const model::Path path = squarePath();
+  benchFill(path);
+}
+
+void fillDiscWithHoles() {
+  static const model::Path path = discWithHolesPath();
+  benchFill(path);
+}
+
+void fillTracedLogo() {
+  static const model::Path path = tracedLogoPath();
+  benchFill(path);
+}
+
+}  // namespace engine::stitch::fill::benchmarks

@@ -1,0 +1,26 @@
+// Benchmark cases of the fill generator at 0.4 mm row spacing (rows in
+// engine/bench/bench_corpus.cpp), and the shapes they fill.
+#pragma once
+
+#include <vector>
+
+#include "engine/geometry/point.h"
+#include "engine/model/path.h"
+
+namespace engine::stitch::fill::benchmarks {
+
+// A 100 x 100 mm square.
+model::Path squarePath();
+// A 200 x 200 mm disc with 12 round holes.
+model::Path discWithHolesPath();
+// A wavy outline of 5,000 vertices, about 120 mm across, like a traced logo.
+model::Path tracedLogoPath();
+
+// The stitches (needle points) of the fill of a path at 45 degrees.
+std::size_t fillStitches(const model::Path& path);
+
+void fillSquare();
+void fillDiscWithHoles();
+void fillTracedLogo();
+
+}  // namespace engine::stitch::fill::benchmarks

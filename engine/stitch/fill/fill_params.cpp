@@ -1,0 +1,109 @@
+#include "engine/stitch/fill/fill_params.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/geometry/affine.h"
+#include "engine/geometry/numeric.h"
+
+namespace engine::stitch::fill {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr double kMinSpacingMm = 0.05;
+constexpr double kMinStitchMm = 0.3;
+// Rows of "wave" swing through one period every 3.5 mm across the rows, and
+// "tile" turns its triangle every 1.2 mm.
+constexpr double kWavePeriodMm = 3.5;
+constexpr double kTilePeriodMm = 1.2;
+
+void readNumber(const json& params, const char* key, double& out) {
+  if (!params.contains(key) || !params[key].is_number()) return;
+  const double v = params[key].get<double>();
+  if (std::isfinite(v)) out = v;
+}
+
+void readString(const json& params, const char* key, std::string& out) {
+  if (params.contains(key) && params[key].is_string()) out = params[key].get<std::string>();
+}
+
+bool readFlag(const json& params, const char* key) {
+  return params.contains(key) && params[key].is_boolean() && params[key].get<bool>();
+}
+
+int arraySize(const json& params, const char* key) {
+  return params.contains(key) && params[key].is_array() ? static_cast<int>(params[key].size()) : 0;
+}
+
+}  // namespace
+
+FillParams readFillParams(const json& params) {
+  FillParams p;
+  if (!params.is_object()) return p;
+  readNumber(params, "angleDeg", p.angleDeg);
+  readNumber(params, "spacingMm", p.spacingMm);
+  readNumber(params, "maxStitchLenMm", p.maxStitchLenMm);
+  readNumber(params, "pullCompMm", p.pullCompMm);
+  readNumber(params, "pullCompPct", p.pullCompPct);
+  readNumber(params, "patternAngleDeg", p.patternAngleDeg);
+  readNumber(params, "satinSplitMm", p.satinSplitMm);
+  readString(params, "pattern", p.pattern);
+  readString(params, "underlay", p.underlay);
+  p.spacingMm = std::max(kMinSpacingMm, p.spacingMm);
+  p.maxStitchLenMm = std::max(kMinStitchMm, p.maxStitchLenMm);
+  p.pullCompMm = std::max(0.0, p.pullCompMm);
+  p.pullCompPct = std::max(0.0, p.pullCompPct);
+  p.edgeContour = readFlag(params, "edgeContour");
+  p.coverThin = readFlag(params, "coverThin");
+  p.fillAngleLineCount = arraySize(params, "fillAngleLines");
+  p.guideCurvePoints = arraySize(params, "guideCurve");
+  p.hasGradient = params.contains("gradient") && params["gradient"].is_object();
+  return p;
+}
+
+bool isStraightRowPattern(const std::string& pattern) {
+  return pattern != "crosshatch" && pattern != "satin" && pattern != "contour" && pattern != "meander" &&
+         pattern != "chevron";
+}
+
+OffsetRule rowOffsetRule(const FillParams& p) {
+  using Kind = OffsetRule::Kind;
+  const double L = p.maxStitchLenMm;
+  OffsetRule rule;
+  if (p.pattern == "brick") {
+    rule.kind = Kind::Half;
+  } else if (p.pattern == "diagonal") {
+    // Each row moves on by L / 6 while that slant stays above 8 degrees.
+    rule.kind = Kind::Diagonal;
+    rule.spacingMm = p.spacingMm;
+    rule.angleDeg = geometry::radToDeg(num::atan2(6 * p.spacingMm, L));
+  } else if (p.pattern == "lanes") {
+    rule.kind = Kind::Diagonal;
+    rule.spacingMm = p.spacingMm;
+    rule.angleDeg = p.patternAngleDeg;
+  } else if (p.pattern == "random") {
+    rule.kind = Kind::Random;
+    rule.strength = L;  // jitter 0.25 L
+  } else if (p.pattern == "wave") {
+    rule.kind = Kind::Wave;
+    rule.spacingMm = p.spacingMm;
+    rule.periodMm = kWavePeriodMm;
+  } else if (p.pattern == "tile") {
+    rule.kind = Kind::Triangle;
+    rule.spacingMm = p.spacingMm;
+    rule.periodMm = kTilePeriodMm;
+  }
+  return rule;
+}
+
+double satinSplitLength(const FillParams& p, double maxSatinMm) {
+  double out = 0;
+  for (double v : {maxSatinMm, p.satinSplitMm}) {
+    if (std::isfinite(v) && v > 0) out = out > 0 ? std::min(out, v) : v;
+  }
+  return out;
+}
+
+}  // namespace engine::stitch::fill

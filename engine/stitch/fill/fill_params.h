@@ -1,0 +1,52 @@
+// Fill parameters as the fill generator reads them from an object's params,
+// and the needle rules derived from them.
+//
+//   FillParams p = readFillParams(object.params);
+//   stitch::OffsetRule rule = rowOffsetRule(p);     // needle grid per row
+//   double split = satinSplitLength(p, snap.maxSatinStitchMm);
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "engine/stitch/rows.h"
+
+namespace engine::stitch::fill {
+
+struct FillParams {
+  double angleDeg = 0;         // rows run along (cos a, -sin a)
+  double spacingMm = 0.4;      // floored at 0.05
+  double maxStitchLenMm = 3;   // floored at 0.3
+  double pullCompMm = 0;       // at least 0
+  double pullCompPct = 0;      // at least 0
+  std::string pattern = "standard";
+  double patternAngleDeg = 30;  // slant of "lanes"
+  double satinSplitMm = 0;      // 0: none
+  std::string underlay = "none";
+  bool edgeContour = false;
+
+  // Options that bend or split the rows, read so that the generator can
+  // tell whether they apply.
+  bool coverThin = false;
+  int fillAngleLineCount = 0;
+  int guideCurvePoints = 0;
+  bool hasGradient = false;
+};
+
+// Missing or mistyped values keep their defaults; numbers are floored as
+// noted above, non-finite ones ignored.
+FillParams readFillParams(const nlohmann::json& params);
+
+// The patterns sewn in straight rows ("standard" and every unknown name).
+bool isStraightRowPattern(const std::string& pattern);
+
+// The needle-grid offset of each row for the pattern, at the fill's stitch
+// length: "standard" staggers by quarters, "brick" by halves, "diagonal"
+// and "lanes" slant, "random" hashes with jitter, "wave" and "tile" swing.
+OffsetRule rowOffsetRule(const FillParams& p);
+
+// The smaller of the positive finite values of maxSatinMm and the split
+// length of the "satin" pattern, or 0 when neither is one.
+double satinSplitLength(const FillParams& p, double maxSatinMm);
+
+}  // namespace engine::stitch::fill

@@ -1,0 +1,59 @@
+// The serpentine optimiser: a shape's rows grouped into sections and strung
+// into as few runs as possible, sewn as serpentines with the travel between
+// sections hidden inside the shape (under rows not sewn yet).
+//
+//   SerpentineInfo info;
+//   std::vector<Line> runs = serpentineFill(rings, {.angleDeg = 45, .spacingMm = 0.4, .stitchMm = 4,
+//                                                   .offsetRule = rule}, {.startNear = needle, .info = &info});
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "engine/geometry/point.h"
+#include "engine/stitch/rows.h"
+
+namespace engine::stitch::fill {
+
+using geometry::Line;
+using geometry::Point;
+using geometry::Rings;
+
+struct SerpentineRows {
+  double angleDeg = 0;
+  double spacingMm = 0.4;  // floored at 0.05
+  double stitchMm = 3;     // floored at 0.3
+  OffsetRule offsetRule;
+  double pullCompMm = 0;
+  double pullCompPct = 0;
+};
+
+struct SerpentineInfo {
+  int comps = 0;  // connected groups of sections
+};
+
+struct SerpentineOptions {
+  std::optional<Point> startNear;
+  std::optional<Point> endNear;
+  SerpentineInfo* info = nullptr;
+  // The component sewn first; out of range (or the end component while
+  // there are others) gives no runs.
+  std::optional<int> firstComp;
+  // Order components by their first section's midpoint rather than by the
+  // nearest end of any section.
+  bool coarseOrder = false;
+  // Keep the section nearest endNear for the very end of its component.
+  bool reserveEnd = false;
+  bool shortenTravel = true;
+};
+
+// Shapes with more sections than this give no runs.
+inline constexpr std::size_t kMaxSerpentineSections = 4000;
+// Candidates and staircases one step of the optimiser tries.
+inline constexpr int kSectionCandidates = 6;
+inline constexpr int kStaircaseCandidates = 24;
+
+// The runs in design coordinates; no runs for a shape without rows.
+std::vector<Line> serpentineFill(const Rings& rings, const SerpentineRows& rows, const SerpentineOptions& o);
+
+}  // namespace engine::stitch::fill

@@ -142,3 +142,44 @@ TEST(TravelSeparator, MeasuresOnlyParallelTravelNearTheLine) {
 
 }  // namespace
 }  // namespace engine::stitch::fill
+
+namespace engine::stitch::fill {
+namespace {
+
+Line lineAlongX(double from, double to, double step, double y = 0) {
+  Line out;
+  for (double x = from; x <= to + 1e-9; x += step) out.push_back({x, y});
+  return out;
+}
+
+TEST(TravelSeparator, SpreadMovesTravelOffEarlierTravelOnly) {
+  const Line again = lineAlongX(0, 20, 2);
+  TravelSeparator onIt(nullptr, 4);
+  onIt.record({0, 0}, {20, 0});
+  const Line spread = onIt.spread(again);
+  TravelSeparator earlier;
+  earlier.record({0, 0}, {20, 0});
+  EXPECT_LT(earlier.overlapLength(spread), earlier.overlapLength(again) - 10);
+  EXPECT_EQ(spread.front(), again.front());
+  EXPECT_EQ(spread.back(), again.back());
+  for (std::size_t k = 1; k < spread.size(); ++k) EXPECT_LE(distance(spread[k - 1], spread[k]), 4 + 1e-9);
+
+  TravelSeparator beside(nullptr, 4);
+  beside.record({0, 0.3}, {20, 0.3});
+  EXPECT_EQ(beside.spread(again), again);
+  // Where no side is safe the travel stays on the earlier one.
+  TravelSeparator walled([](Point a, Point b) { return a.y == 0 && b.y == 0; }, 4);
+  walled.record({0, 0}, {20, 0});
+  EXPECT_EQ(walled.spread(again), again);
+}
+
+TEST(StraightenRun, JoinsPointsOnALineUpToTheLength) {
+  const Line dense = lineAlongX(0, 10, 0.5);
+  EXPECT_EQ(straightenRun(dense, 4, nullptr), (Line{{0, 0}, {4, 0}, {8, 0}, {10, 0}}));
+  // A bend of more than 0.3 mm keeps its corner.
+  const Line bent = {{0, 0}, {1, 0}, {2, 1}, {3, 0}, {4, 0}};
+  EXPECT_EQ(straightenRun(bent, 10, nullptr), (Line{{0, 0}, {1, 0}, {2, 1}, {3, 0}, {4, 0}}));
+}
+
+}  // namespace
+}  // namespace engine::stitch::fill

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/geometry/polyline.h"
+
 namespace engine::stitch::fill {
 
 namespace {
@@ -45,6 +47,29 @@ int shortStitches(const Line& points) {
   int n = 0;
   for (std::size_t k = 1; k < points.size(); ++k) n += distance(points[k - 1], points[k]) < kShortStitchMm ? 1 : 0;
   return n;
+}
+
+constexpr double kOffsetPieceMm = 1;
+constexpr double kOffsetTaperMm = 1.5;
+constexpr double kMinMitre = 0.5;
+constexpr double kSeparations[] = {0.55, -0.55, 1.1, -1.1};
+constexpr double kSeparationGainMm = 0.5;
+constexpr double kSeparatedEnoughMm = 0.1;
+constexpr double kSpreadMinStretchMm = 3;
+constexpr double kSpreadOverlapMm = 0.7;
+constexpr double kSpreadOverlapShare = 0.6;
+constexpr double kStraightenDeviationMm = 0.3;
+constexpr double kMinChordMm = 1e-6;
+
+// Every segment divided into pieces of at most len.
+Line cutInto(const Line& points, double len) {
+  if (points.empty()) return points;
+  Line out{points.front()};
+  for (std::size_t k = 1; k < points.size(); ++k) {
+    const int steps = std::max(1, static_cast<int>(std::ceil(distance(points[k - 1], points[k]) / len - 1e-9)));
+    for (int s = 1; s <= steps; ++s) out.push_back(geometry::lerp(points[k - 1], points[k], static_cast<double>(s) / steps));
+  }
+  return out;
 }
 
 }  // namespace
@@ -118,6 +143,111 @@ double TravelSeparator::overlapLength(const Line& points) const {
   double total = 0;
   for (std::size_t k = 1; k < points.size(); ++k) total += overlap(points[k - 1], points[k]);
   return total;
+}
+
+Line TravelSeparator::offset(const Line& points, double d) const {
+  const Line pieces = cutInto(points, kOffsetPieceMm);
+  if (pieces.size() < 3) return pieces;
+  std::vector<double> along(pieces.size(), 0);
+  for (std::size_t k = 1; k < pieces.size(); ++k) along[k] = along[k - 1] + distance(pieces[k - 1], pieces[k]);
+  const double total = along.back();
+  Line out{pieces.front()};
+  for (std::size_t k = 1; k + 1 < pieces.size(); ++k) {
+    const Point n1 = geometry::leftNormal(geometry::normalized(pieces[k] - pieces[k - 1]));
+    const Point n2 = geometry::leftNormal(geometry::normalized(pieces[k + 1] - pieces[k]));
+    const Point mitre = geometry::normalized(n1 + n2);
+    const double factor = geometry::dot(mitre, n1);
+    const double taper = std::min({1.0, along[k] / kOffsetTaperMm, (total - along[k]) / kOffsetTaperMm});
+    Point q = pieces[k];
+    if (factor >= kMinMitre) {
+      const Point moved = pieces[k] + mitre * (d * taper / factor);
+      if (safe(out.back(), moved) && safe(moved, pieces[k + 1])) q = moved;
+    }
+    out.push_back(q);
+  }
+  out.push_back(pieces.back());
+  return out;
+}
+
+Line TravelSeparator::separated(const Line& stretch) const {
+  // A stitch is acceptable when safe or when it lies on the stretch itself.
+  TravelSeparator own;
+  own.recordLine(stretch);
+  const auto acceptable = [&](const Line& line) {
+    for (std::size_t k = 1; k < line.size(); ++k) {
+      const double len = distance(line[k - 1], line[k]);
+      if (!safe(line[k - 1], line[k]) && own.overlap(line[k - 1], line[k]) < len - 1e-9) return false;
+    }
+    return true;
+  };
+  Line best = stretch;
+  double bestOverlap = overlapLength(stretch);
+  for (double d : kSeparations) {
+    if (bestOverlap < kSeparatedEnoughMm) break;
+    Line candidate = offset(stretch, d);
+    if (!acceptable(candidate)) continue;
+    candidate = cutInto(straightenRun(candidate, maxLen_, safe_), maxLen_);
+    if (!acceptable(candidate)) continue;
+    const double o = overlapLength(candidate);
+    if (o < bestOverlap - kSeparationGainMm) {
+      best = std::move(candidate);
+      bestOverlap = o;
+    }
+  }
+  return best;
+}
+
+Line TravelSeparator::spread(const Line& points) {
+  if (points.size() < 2) return points;
+  Line out{points.front()};
+  const auto overlapping = [&](Point a, Point b) {
+    const double len = distance(a, b);
+    return len >= kMinOverlapSegmentMm && overlap(a, b) >= std::min(kSpreadOverlapMm, kSpreadOverlapShare * len);
+  };
+  std::size_t k = 1;
+  while (k < points.size()) {
+    if (!overlapping(points[k - 1], points[k])) {
+      record(points[k - 1], points[k]);
+      out.push_back(points[k]);
+      ++k;
+      continue;
+    }
+    // The stretch of consecutive overlapping stitches from here.
+    std::size_t end = k;
+    while (end + 1 < points.size() && overlapping(points[end], points[end + 1])) ++end;
+    Line stretch(points.begin() + (k - 1), points.begin() + end + 1);
+    if (geometry::polylineLength(stretch, false) >= kSpreadMinStretchMm) stretch = separated(stretch);
+    for (std::size_t s = 1; s < stretch.size(); ++s) {
+      record(stretch[s - 1], stretch[s]);
+      out.push_back(stretch[s]);
+    }
+    k = end + 1;
+  }
+  return out;
+}
+
+Line straightenRun(const Line& points, double maxLen, const SafeSegment& safe) {
+  if (points.size() < 3) return points;
+  Line out{points.front()};
+  std::size_t i = 0;
+  while (i + 1 < points.size()) {
+    std::size_t reach = i + 1;
+    for (std::size_t j = i + 2; j < points.size(); ++j) {
+      const Point a = points[i], b = points[j];
+      const double chord = distance(a, b);
+      bool ok = chord <= maxLen && chord > kMinChordMm;
+      for (std::size_t m = i + 1; ok && m < j; ++m) {
+        const double t = geometry::dot(points[m] - a, b - a) / (chord * chord);
+        ok = t >= 0 && t <= 1 && geometry::distanceToSegment(points[m], a, b) <= kStraightenDeviationMm;
+      }
+      ok = ok && (!safe || safe(a, b));
+      if (!ok) break;
+      reach = j;
+    }
+    out.push_back(points[reach]);
+    i = reach;
+  }
+  return out;
 }
 
 double selfOverlap(const Line& points) {

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "engine/geometry/affine.h"
-#include "engine/geometry/offset.h"
 #include "engine/geometry/polyline.h"
 #include "engine/geometry/region_index.h"
 #include "engine/geometry/ring.h"
+#include "engine/stitch/fill/edge_contour.h"
 #include "engine/stitch/fill/fill_shape.h"
 #include "engine/stitch/fill/order.h"
 #include "engine/stitch/fill/run_cleanup.h"
@@ -22,7 +22,6 @@ using geometry::distance;
 using geometry::Rings;
 
 constexpr double kMinRunMm = 0.05;
-constexpr double kContourSimplifyMm = 0.2;
 // Satin rows without a split length are sewn border to border.
 constexpr double kUnsplitRowMm = 1e9;
 constexpr double kSatinPruneShare = 0.5;
@@ -50,13 +49,6 @@ std::vector<Line> usableRuns(std::vector<Line> runs) {
     if (usable(r)) out.push_back(std::move(r));
   }
   return out;
-}
-
-// Steps of at most len from the last point of the line to q (q included).
-void appendCut(Line& line, Point q, double len) {
-  const Point from = line.back();
-  const int steps = std::max(1, static_cast<int>(std::ceil(distance(from, q) / len - 1e-9)));
-  for (int k = 1; k <= steps; ++k) line.push_back(geometry::lerp(from, q, static_cast<double>(k) / steps));
 }
 
 std::vector<Line> cleaned(std::vector<Line> runs, const Shape& shape, double stitchMm) {
@@ -234,31 +226,6 @@ std::vector<Line> satinRows(const Shape& shape, const FillParams& p, double maxS
   return runs;
 }
 
-// --- edge contour ---
-
-void appendEdgeContour(std::vector<Line>& runs, const Shape& shape, const FillParams& p) {
-  if (runs.empty()) return;
-  Rings grown = shape.fill.rings;
-  if (p.pullCompMm > 0) {
-    Rings g = geometry::offsetRings(shape.fill.rings, shape.fill.holes, p.pullCompMm);
-    if (!g.empty()) grown = std::move(g);
-  }
-  const std::vector<bool> holes = geometry::holeFlags(grown);
-  const double L = p.maxStitchLenMm;
-  Line& last = runs.back();
-  for (std::size_t r = 0; r < grown.size(); ++r) {
-    if (holes[r]) continue;
-    const geometry::Ring ring = geometry::simplifyRing(grown[r], kContourSimplifyMm);
-    if (ring.size() < 2) continue;
-    std::size_t start = 0;
-    for (std::size_t i = 1; i < ring.size(); ++i) {
-      if (distance(ring[i], last.back()) < distance(ring[start], last.back())) start = i;
-    }
-    appendCut(last, ring[start], L);
-    for (std::size_t i = 1; i <= ring.size(); ++i) appendCut(last, ring[(start + i) % ring.size()], L);
-  }
-}
-
 }  // namespace
 
 Status fillAvailable(const FillParams& p) {
@@ -306,7 +273,7 @@ Result<std::vector<Line>> generateFillShape(const model::Path& path, const FillP
     cover = straightRows(shape, p, ctx);
   }
   cover = usableRuns(std::move(cover));
-  if (p.edgeContour) appendEdgeContour(cover, shape, p);
+  if (p.edgeContour) appendEdgeContour(cover, shape.fill.rings, shape.fill.holes, p.pullCompMm, p.maxStitchLenMm);
   return cover;
 }
 

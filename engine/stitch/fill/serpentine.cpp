@@ -5,7 +5,7 @@
 
 #include "engine/geometry/affine.h"
 #include "engine/geometry/region_index.h"
-#include "engine/geometry/ring.h"
+#include "engine/stitch/fill/row_frame.h"
 #include "engine/stitch/fill/run_cleanup.h"
 #include "engine/stitch/fill/travel.h"
 
@@ -79,11 +79,13 @@ bool properCrossing(Point a, Point b, Point c, Point d, Point* at) {
 
 class Serpentine {
  public:
-  Serpentine(Rings rings, const SerpentineRows& p, const SerpentineOptions& o, std::optional<Point> startNear,
+  Serpentine(RowFrame frame, const SerpentineRows& p, const SerpentineOptions& o, std::optional<Point> startNear,
              std::optional<Point> endNear)
-      : index_(std::move(rings)), p_(p), o_(o), startNear_(startNear), endNear_(endNear) {
+      : index_(std::move(frame.rings)), rows_(std::move(frame.rows)), p_(p), o_(o), startNear_(startNear),
+        endNear_(endNear) {
     f_ = std::max(0.05, p.spacingMm);
     h_ = std::max(0.3, p.stitchMm);
+    v_ = frame.growth + kInsideMarginMm;
   }
 
   std::vector<Line> sew() {
@@ -111,6 +113,7 @@ class Serpentine {
 
  private:
   geometry::RegionIndex index_;
+  std::vector<Row> rows_;
   SerpentineRows p_;
   SerpentineOptions o_;
   std::optional<Point> startNear_, endNear_;
@@ -140,23 +143,8 @@ class Serpentine {
   bool inside(Point a, Point b) const { return insideSegment(a, b, index_, v_); }
 
   bool buildSections() {
-    Bounds bounds;
-    for (const auto& r : index_.rings()) {
-      for (const Point& q : r) bounds.add(q);
-    }
-    std::vector<Row> rows = scanRows(index_.rings(), bounds, f_);
-    double growth = 0;
-    for (Row& row : rows) {
-      for (RowSegment& seg : row) {
-        const double g = p_.pullCompMm + (seg.x1 - seg.x0) * p_.pullCompPct / 200;
-        growth = std::max(growth, g);
-        seg.x0 -= g;
-        seg.x1 += g;
-      }
-    }
-    v_ = growth + kInsideMarginMm;
     const double far = 2 * h_, apart = std::max(2 * f_, kMinSplitMm);
-    for (const Section& s : rowSections(rows)) {
+    for (const Section& s : rowSections(rows_)) {
       Section piece;
       for (const RowSegment& seg : s.segs) {
         if (!piece.segs.empty()) {
@@ -727,28 +715,17 @@ class Serpentine {
 
 }  // namespace
 
-std::vector<Line> serpentineFill(const Rings& input, const SerpentineRows& p, const SerpentineOptions& o) {
-  Rings cleaned;
-  Bounds box;
-  for (const auto& r : input) {
-    geometry::Ring c = geometry::dedupeRing(r, 1e-9);
-    if (c.size() < 3) continue;
-    for (const Point& q : c) box.add(q);
-    cleaned.push_back(std::move(c));
-  }
-  if (cleaned.empty() || !(box.width() > 0) || !(box.height() > 0)) return {};
-  const Point centre{(box.minX + box.maxX) / 2, (box.minY + box.maxY) / 2};
-  const double rad = geometry::degToRad(p.angleDeg);
-  const auto turn = [&](Point q) { return geometry::rotatePoint(q, rad, centre); };
-  for (auto& r : cleaned) {
-    for (Point& q : r) q = turn(q);
-  }
+std::vector<Line> serpentineFill(const Rings& rings, const SerpentineRows& p, const SerpentineOptions& o) {
+  auto frame = rowFrame(rings, {p.angleDeg, p.spacingMm, p.pullCompMm, p.pullCompPct});
+  if (!frame) return {};
   std::optional<Point> start, end;
-  if (o.startNear) start = turn(*o.startNear);
-  if (o.endNear) end = turn(*o.endNear);
-  std::vector<Line> runs = Serpentine(std::move(cleaned), p, o, start, end).sew();
+  if (o.startNear) start = frame->toFrame(*o.startNear);
+  if (o.endNear) end = frame->toFrame(*o.endNear);
+  const Point centre = frame->centre;
+  const double radians = frame->radians;
+  std::vector<Line> runs = Serpentine(std::move(*frame), p, o, start, end).sew();
   for (Line& run : runs) {
-    for (Point& q : run) q = geometry::rotatePoint(q, -rad, centre);
+    for (Point& q : run) q = geometry::rotatePoint(q, -radians, centre);
   }
   return runs;
 }

@@ -311,9 +311,9 @@ class Serpentine {
   }
 
   // True when a -> b properly crosses a stitch of the current run (travel
-  // may cross travel); crossings near a stitch's ends and crossings of
-  // stitches shorter than the row gap do not count.
-  bool crosses(Point a, Point b, bool travel) const {
+  // may cross travel); unless strict, crossings near a stitch's ends and
+  // crossings of stitches shorter than the row gap do not count.
+  bool crosses(Point a, Point b, bool travel, bool strict = false) const {
     if (!hasRun()) return false;
     const Run& r = runs_.back();
     Bounds box;
@@ -327,10 +327,10 @@ class Serpentine {
       for (std::size_t k = c * kCrossChunk + 1; k <= last; ++k) {
         if (travel && r.travel[k]) continue;
         const Point c0 = r.points[k - 1], c1 = r.points[k];
-        if (distance(c0, c1) < shortStitch) continue;
+        if (!strict && distance(c0, c1) < shortStitch) continue;
         Point at;
         if (!properCrossing(a, b, c0, c1, &at)) continue;
-        if (distance(at, c0) <= nearEnd || distance(at, c1) <= nearEnd) continue;
+        if (!strict && (distance(at, c0) <= nearEnd || distance(at, c1) <= nearEnd)) continue;
         return true;
       }
     }
@@ -382,7 +382,7 @@ class Serpentine {
         const Point cur = runs_.back().points.back();
         if (inside(cur, piece.front())) {
           joined = true;
-        } else if (inside(cur, piece.back()) && !crosses(cur, piece.back(), false)) {
+        } else if (inside(cur, piece.back()) && !crosses(cur, piece.back(), false, true)) {
           std::reverse(piece.begin(), piece.end());
           joined = true;
         }

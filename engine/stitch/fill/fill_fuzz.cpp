@@ -1,0 +1,44 @@
+// libFuzzer target: the fill generator on arbitrary outlines and parameters.
+// Bytes: pattern, angle, spacing, stitch length, pull compensation, flags,
+// then points as signed byte pairs in 0.5 mm (0x80 starts a new sub-path).
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+#include "engine/stitch/fill/fill.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace engine;
+  static const char* const patterns[] = {"standard", "brick", "diagonal", "random", "lanes",
+                                         "wave",     "tile",  "crosshatch", "satin"};
+  if (size < 6) return 0;
+  stitch::fill::FillParams p;
+  p.pattern = patterns[data[0] % 9];
+  p.angleDeg = data[1] * (360.0 / 256);
+  p.spacingMm = std::max(0.05, data[2] / 64.0);
+  p.maxStitchLenMm = std::max(0.3, data[3] / 16.0);
+  p.pullCompMm = data[4] / 64.0;
+  p.edgeContour = (data[5] & 1) != 0;
+  p.satinSplitMm = (data[5] & 2) != 0 ? 3 : 0;
+  model::Path path;
+  path.subpaths.push_back({{}, true});
+  for (std::size_t i = 6; i + 1 < size && i < 6 + 2 * 256; i += 2) {
+    if (data[i] == 0x80) {
+      path.subpaths.push_back({{}, true});
+      continue;
+    }
+    const double x = static_cast<std::int8_t>(data[i]) * 0.5, y = static_cast<std::int8_t>(data[i + 1]) * 0.5;
+    path.subpaths.back().anchors.push_back({{x, y}, std::nullopt, std::nullopt, false});
+  }
+  stitch::fill::FillContext ctx;
+  if (data[5] & 4) ctx.startNear = geometry::Point{0, 0};
+  if (data[5] & 8) ctx.endNear = geometry::Point{10, 10};
+  auto runs = stitch::fill::generateFill(path, p, ctx);
+  if (!runs) std::abort();
+  for (const auto& run : *runs) {
+    for (const auto& q : run) {
+      if (!std::isfinite(q.x) || !std::isfinite(q.y)) std::abort();
+    }
+  }
+  return 0;
+}

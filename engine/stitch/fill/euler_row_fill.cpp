@@ -39,8 +39,8 @@ struct Edge {
 
 class EulerFill {
  public:
-  EulerFill(RowFrame frame, const EulerRowParams& p)
-      : frame_(std::move(frame)), index_(frame_.rings), p_(p), h_(std::max(0.3, p.stitchMm)),
+  EulerFill(RowFrame frame, const FillRows& p, bool edgeContour)
+      : frame_(std::move(frame)), index_(frame_.rings), p_(p), edgeContour_(edgeContour), h_(std::max(0.3, p.stitchMm)),
         v_(frame_.growth + kInsideMarginMm) {}
 
   std::vector<Line> sew() {
@@ -51,7 +51,7 @@ class EulerFill {
     buildOutlineEdges();
     evenOutOddNodes();
     std::vector<Line> runs = tours();
-    if (runs.size() == 1 && p_.edgeContour) {
+    if (runs.size() == 1 && edgeContour_) {
       appendEdgeContour(runs, frame_.rings, geometry::holeFlags(frame_.rings), p_.pullCompMm, h_);
     }
     const auto inside = [&](Point a, Point b) { return insideSegment(a, b, index_, v_); };
@@ -65,7 +65,8 @@ class EulerFill {
  private:
   RowFrame frame_;
   geometry::RegionIndex index_;
-  EulerRowParams p_;
+  FillRows p_;
+  bool edgeContour_;
   double h_, v_;
   std::vector<Point> nodes_;
   std::map<std::pair<long long, long long>, int> nodeAt_;
@@ -361,10 +362,10 @@ class EulerFill {
 
 }  // namespace
 
-std::vector<Line> eulerRowFill(const geometry::Rings& rings, const EulerRowParams& p) {
-  auto frame = rowFrame(rings, {p.angleDeg, p.spacingMm, p.pullCompMm, p.pullCompPct});
+std::vector<Line> eulerRowFill(const geometry::Rings& rings, const FillRows& rows, bool edgeContour) {
+  auto frame = rowFrame(rings, rows);
   if (!frame) return {};
-  return EulerFill(std::move(*frame), p).sew();
+  return EulerFill(std::move(*frame), rows, edgeContour).sew();
 }
 
 }  // namespace engine::stitch::fill

@@ -4,30 +4,21 @@
 // connected part of the shape is sewn as one run. The zigzag underlay is
 // sewn this way.
 //
-//   std::vector<Line> runs = eulerRowFill(rings, {.angleDeg = 45, .spacingMm = 2, .stitchMm = 3});
+//   std::vector<Line> runs = eulerRowFill(rings, rows);   // FillRows: angle, spacing, ...
 #pragma once
 
 #include <vector>
 
 #include "engine/geometry/point.h"
-#include "engine/stitch/rows.h"
+#include "engine/stitch/fill/row_frame.h"
 
 namespace engine::stitch::fill {
-
-struct EulerRowParams {
-  double angleDeg = 0;
-  double spacingMm = 2;  // floored at 0.05
-  double stitchMm = 3;   // floored at 0.3
-  OffsetRule offsetRule;
-  double pullCompMm = 0;
-  double pullCompPct = 0;
-  bool edgeContour = true;  // when the tour gives one run, follow it by the edge contour
-};
 
 // Shapes with more row segments than this give no runs.
 inline constexpr std::size_t kMaxEulerRowSegments = 3000;
 
-// The runs in design coordinates; none for a shape without rows.
-std::vector<geometry::Line> eulerRowFill(const geometry::Rings& rings, const EulerRowParams& p);
+// The runs in design coordinates; none for a shape without rows. With
+// edgeContour, a tour that gives one run is followed by the edge contour.
+std::vector<geometry::Line> eulerRowFill(const geometry::Rings& rings, const FillRows& rows, bool edgeContour = true);
 
 }  // namespace engine::stitch::fill

@@ -20,11 +20,10 @@ TEST(EulerRowFill, SewsEveryRowOfAConnectedShapeInOneRunInside) {
   for (const auto& [name, rings] : shapes) {
     for (bool contour : {false, true}) {
       SCOPED_TRACE(std::string(name) + (contour ? " with contour" : ""));
-      EulerRowParams p;
+      FillRows p;
       p.spacingMm = 2;
       p.stitchMm = 3;
-      p.edgeContour = contour;
-      const auto runs = eulerRowFill(rings, p);
+      const auto runs = eulerRowFill(rings, p, contour);
       ASSERT_EQ(runs.size(), 1u);
       const geometry::RegionIndex index(rings);
       std::set<long> rows;
@@ -44,7 +43,7 @@ TEST(EulerRowFill, SewsEveryRowOfAConnectedShapeInOneRunInside) {
 }
 
 TEST(EulerRowFill, TooManyRowsGiveNothing) {
-  EulerRowParams p;
+  FillRows p;
   p.spacingMm = 0.05;
   EXPECT_TRUE(eulerRowFill({{{0, 0}, {400, 0}, {400, 400}, {0, 400}}}, p).empty());
   EXPECT_TRUE(eulerRowFill({{{0, 0}, {10, 0}, {20, 0}}}, p).empty());

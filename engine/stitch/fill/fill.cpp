@@ -76,7 +76,7 @@ std::vector<Line> straightRows(const Shape& shape, const FillParams& p, const Fi
   double bestScore = fillScore(best, ctx, ctx.startNear);
   if (best.size() == 1 && bestScore == 0) return cleaned(std::move(best), shape, p.maxStitchLenMm);
 
-  const SerpentineRows rows{p.angleDeg, p.spacingMm, p.maxStitchLenMm, rule, p.pullCompMm, p.pullCompPct};
+  const FillRows rows{p.angleDeg, p.spacingMm, p.maxStitchLenMm, rule, p.pullCompMm, p.pullCompPct};
   SerpentineInfo info;
   SerpentineOptions base;
   base.startNear = ctx.startNear;

@@ -49,8 +49,8 @@ TEST(OrderItems, TrimsOutweighDistance) {
   EXPECT_EQ(order, (std::vector<int>{0, 2, 1}));
 }
 
-SerpentineRows rowsAt(double spacing, double stitch) {
-  SerpentineRows rows;
+FillRows rowsAt(double spacing, double stitch) {
+  FillRows rows;
   rows.spacingMm = spacing;
   rows.stitchMm = stitch;
   return rows;

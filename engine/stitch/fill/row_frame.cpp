@@ -17,7 +17,7 @@ constexpr double kDuplicateMm = 1e-9;
 geometry::Point RowFrame::toFrame(geometry::Point p) const { return geometry::rotatePoint(p, radians, centre); }
 geometry::Point RowFrame::toDesign(geometry::Point p) const { return geometry::rotatePoint(p, -radians, centre); }
 
-std::optional<RowFrame> rowFrame(const geometry::Rings& input, const RowFrameParams& p) {
+std::optional<RowFrame> rowFrame(const geometry::Rings& input, const FillRows& p) {
   RowFrame frame;
   geometry::Bounds box;
   for (const auto& r : input) {

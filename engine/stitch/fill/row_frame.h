@@ -2,7 +2,7 @@
 // scanned and lengthened by the pull compensation: the frame in which the
 // serpentine and Euler-tour fills work.
 //
-//   auto frame = rowFrame(rings, {.angleDeg = 45, .spacingMm = 0.4});
+//   auto frame = rowFrame(rings, rows);                // FillRows: angle, spacing, ...
 //   for (const Row& row : frame->rows) ...;           // y grows by the spacing
 //   Point design = frame->toDesign(frame->rows[0][0].x0, frame->rows[0][0].y);
 #pragma once
@@ -15,9 +15,12 @@
 
 namespace engine::stitch::fill {
 
-struct RowFrameParams {
-  double angleDeg = 0;
+// How a fill lays its rows.
+struct FillRows {
+  double angleDeg = 0;     // rows run along (cos a, -sin a)
   double spacingMm = 0.4;  // floored at 0.05
+  double stitchMm = 3;     // floored at 0.3
+  OffsetRule offsetRule;   // the needle grid of each row
   double pullCompMm = 0;   // each row end grows by this
   double pullCompPct = 0;  // and by this share of the row's length / 200
 };
@@ -34,6 +37,6 @@ struct RowFrame {
 };
 
 // Nothing for rings without area.
-std::optional<RowFrame> rowFrame(const geometry::Rings& rings, const RowFrameParams& p);
+std::optional<RowFrame> rowFrame(const geometry::Rings& rings, const FillRows& p);
 
 }  // namespace engine::stitch::fill

@@ -79,7 +79,7 @@ bool properCrossing(Point a, Point b, Point c, Point d, Point* at) {
 
 class Serpentine {
  public:
-  Serpentine(RowFrame frame, const SerpentineRows& p, const SerpentineOptions& o, std::optional<Point> startNear,
+  Serpentine(RowFrame frame, const FillRows& p, const SerpentineOptions& o, std::optional<Point> startNear,
              std::optional<Point> endNear)
       : index_(std::move(frame.rings)), rows_(std::move(frame.rows)), p_(p), o_(o), startNear_(startNear),
         endNear_(endNear) {
@@ -114,7 +114,7 @@ class Serpentine {
  private:
   geometry::RegionIndex index_;
   std::vector<Row> rows_;
-  SerpentineRows p_;
+  FillRows p_;
   SerpentineOptions o_;
   std::optional<Point> startNear_, endNear_;
   double f_ = 0.4, h_ = 3, v_ = kInsideMarginMm;
@@ -715,8 +715,8 @@ class Serpentine {
 
 }  // namespace
 
-std::vector<Line> serpentineFill(const Rings& rings, const SerpentineRows& p, const SerpentineOptions& o) {
-  auto frame = rowFrame(rings, {p.angleDeg, p.spacingMm, p.pullCompMm, p.pullCompPct});
+std::vector<Line> serpentineFill(const Rings& rings, const FillRows& p, const SerpentineOptions& o) {
+  auto frame = rowFrame(rings, p);
   if (!frame) return {};
   std::optional<Point> start, end;
   if (o.startNear) start = frame->toFrame(*o.startNear);

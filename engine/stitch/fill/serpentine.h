@@ -3,30 +3,20 @@
 // sections hidden inside the shape (under rows not sewn yet).
 //
 //   SerpentineInfo info;
-//   std::vector<Line> runs = serpentineFill(rings, {.angleDeg = 45, .spacingMm = 0.4, .stitchMm = 4,
-//                                                   .offsetRule = rule}, {.startNear = needle, .info = &info});
+//   std::vector<Line> runs = serpentineFill(rings, rows, {.startNear = needle, .info = &info});
 #pragma once
 
 #include <optional>
 #include <vector>
 
 #include "engine/geometry/point.h"
-#include "engine/stitch/rows.h"
+#include "engine/stitch/fill/row_frame.h"
 
 namespace engine::stitch::fill {
 
 using geometry::Line;
 using geometry::Point;
 using geometry::Rings;
-
-struct SerpentineRows {
-  double angleDeg = 0;
-  double spacingMm = 0.4;  // floored at 0.05
-  double stitchMm = 3;     // floored at 0.3
-  OffsetRule offsetRule;
-  double pullCompMm = 0;
-  double pullCompPct = 0;
-};
 
 struct SerpentineInfo {
   int comps = 0;  // connected groups of sections
@@ -54,6 +44,6 @@ inline constexpr int kSectionCandidates = 6;
 inline constexpr int kStaircaseCandidates = 24;
 
 // The runs in design coordinates; no runs for a shape without rows.
-std::vector<Line> serpentineFill(const Rings& rings, const SerpentineRows& rows, const SerpentineOptions& o);
+std::vector<Line> serpentineFill(const Rings& rings, const FillRows& rows, const SerpentineOptions& o);
 
 }  // namespace engine::stitch::fill

@@ -219,6 +219,7 @@ std::vector<FillPart> orderFillIslands(std::vector<FillPart> input, const Island
   CostPair bestCost = evaluate(best, o);
 
   // The order by the outlines: how close the islands themselves lie.
+  if (best.size() > kOutlineOrderMaxIslands) return best;
   const std::vector<FillPart> parts = withRuns(std::move(input));
   const int n = static_cast<int>(parts.size());
   // Outline distances, measured when the optimiser first asks for them.

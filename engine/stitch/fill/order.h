@@ -61,6 +61,9 @@ std::vector<FillPart> orderFillParts(std::vector<FillPart> parts, const IslandOr
 using RegeneratePart = std::function<std::vector<Line>(const FillPart&, std::optional<Point> startNear,
                                                        std::optional<Point> endNear)>;
 
+// Beyond this many islands the order by the outlines (a distance between
+// every two outlines the optimiser asks for) is not tried.
+inline constexpr std::size_t kOutlineOrderMaxIslands = 64;
 // Islands beyond these are ordered without regenerating them.
 inline constexpr std::size_t kRegenerateMaxIslands = 64;
 inline constexpr std::size_t kRegenerateMaxPoints = 100000;

@@ -134,6 +134,7 @@ class Serpentine {
   std::vector<char> visited_;
   bool firstSection_ = true;
   Placement previous_;
+  int retriesLeft_ = kSectionRetryBudget;
 
   // --- the row structure ---
 
@@ -649,7 +650,8 @@ class Serpentine {
   // reachable; puts it back as it was when no way helps.
   bool retryPrevious(int c) {
     const Placement was = previous_;
-    if (was.section < 0) return false;
+    if (was.section < 0 || retriesLeft_ <= 0) return false;
+    --retriesLeft_;
     const int otherPole = sections_[was.section].segs.size() > 1 ? 1 - was.pole : was.pole;
     const std::pair<int, Side> ways[] = {
         {was.pole, static_cast<Side>(1 - was.side)}, {otherPole, kLeft}, {otherPole, kRight}};

@@ -42,6 +42,9 @@ inline constexpr std::size_t kMaxSerpentineSections = 4000;
 // Candidates and staircases one step of the optimiser tries.
 inline constexpr int kSectionCandidates = 6;
 inline constexpr int kStaircaseCandidates = 24;
+// How often one call sews a section again another way to get unstuck;
+// past it a stuck step starts a new run at once.
+inline constexpr int kSectionRetryBudget = 64;
 
 // The runs in design coordinates; no runs for a shape without rows.
 std::vector<Line> serpentineFill(const Rings& rings, const FillRows& rows, const SerpentineOptions& o);

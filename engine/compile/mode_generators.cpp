@@ -1,5 +1,6 @@
 #include "engine/compile/mode_generators.h"
 
+#include "engine/stitch/fill/fill_items.h"
 #include "engine/stitch/running.h"
 
 namespace engine::compile {
@@ -15,7 +16,7 @@ struct ModeRow {
 // One row per stitch mode the design model knows.
 constexpr ModeRow kModes[] = {
     {"running", runningItems},
-    {"fill", nullptr, Spread::Yes},
+    {"fill", stitch::fill::fillItems, Spread::Yes},
     {"satin", nullptr},
     {"applique", nullptr},
     {"quilt", nullptr},

@@ -20,6 +20,7 @@ const std::vector<CaseKind>& caseKinds() {
       {"splitPath", splitPathCase},
       {"runningLines", runningLinesCase},
       {"fillRuns", fillRunsCase},
+      {"fillPlan", fillPlanCase},
       {"num.sin", numSinCase},
       {"num.cos", numCosCase},
       {"num.exp", numExpCase},

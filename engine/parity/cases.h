@@ -26,6 +26,7 @@ json compileCorpusCase(const json& args);
 
 // engine/stitch/fill/fill_parity.cpp
 json fillRunsCase(const json& args);
+json fillPlanCase(const json& args);
 
 // The numeric floor (engine/geometry/numeric_parity.cpp).
 json numSinCase(const json& args);

@@ -1,5 +1,6 @@
-// Parity case of the fill generator: the runs of a path with its fill
-// parameters and neighbours.
+// Parity cases of the fill generator: the runs of a path with its fill
+// parameters and neighbours, and the plan of a project with fill objects.
+#include "engine/compile/compile_corpus.h"
 #include "engine/parity/cases.h"
 #include "engine/stitch/fill/fill.h"
 
@@ -36,6 +37,14 @@ json fillRunsCase(const json& args) {
     out.push_back(std::move(pts));
   }
   return out;
+}
+
+json fillPlanCase(const json& args) {
+  if (!args.is_object() || !args.contains("project")) return {{"error", "args need a project"}};
+  return compile::compiledPlanBits({{"kind", "compile"},
+                                    {"project", args["project"]},
+                                    {"options", json::object()},
+                                    {"snap", json::object()}});
 }
 
 }  // namespace engine::parity

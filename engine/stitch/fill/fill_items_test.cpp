@@ -1,0 +1,61 @@
+#include "engine/stitch/fill/fill_items.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/compile/design_compile.h"
+#include "engine/compile/test_projects.h"
+#include "engine/geometry/region_index.h"
+#include "engine/stitch/fill/fill_shape.h"
+
+namespace engine::stitch::fill {
+namespace {
+
+using compile::testing::XY;
+using nlohmann::json;
+
+json fillObject(const std::string& id, const std::string& color, const std::vector<XY>& corners, json params) {
+  json object = compile::testing::runningObject(id, color, corners, true);
+  params["mode"] = "fill";
+  object["params"] = params;
+  return object;
+}
+
+const json kFill = {{"angleDeg", 30}, {"spacingMm", 0.4}, {"maxStitchLenMm", 4}, {"underlay", "none"}};
+
+TEST(FillItems, FillObjectsCompileIntoPlansInsideTheirShapes) {
+  const json square = fillObject("a", "red", {{0, 0}, {20, 0}, {20, 20}, {0, 20}}, kFill);
+  const json next = fillObject("b", "red", {{30, 0}, {45, 0}, {45, 15}, {30, 15}}, kFill);
+  auto project = model::projectFromJson(compile::testing::project({square, next}));
+  ASSERT_TRUE(project.ok());
+  auto plan = compile::compileDesign(*project, {}, model::defaultSnap());
+  ASSERT_TRUE(plan.ok()) << plan.error().detail;
+  std::size_t stitches = 0, trims = 0;
+  const geometry::RegionIndex a(prepareFillShape(project->objects[0].path).rings);
+  const geometry::RegionIndex b(prepareFillShape(project->objects[1].path).rings);
+  for (const plan::Stitch& s : plan->stitches) {
+    if (s.cmd == plan::Command::Trim) ++trims;
+    if (s.cmd != plan::Command::Stitch) continue;
+    ++stitches;
+    const geometry::Point p{s.x, s.y};
+    EXPECT_TRUE(a.contains(p) || b.contains(p) || std::min(a.distance(p), b.distance(p)) < 0.1) << p.x << "," << p.y;
+  }
+  EXPECT_GT(stitches, 400u);  // about 250 and 150 needle points of rows, and travel
+  EXPECT_LE(trims, 1u);
+}
+
+TEST(FillItems, UnbuiltKindsFailWithTheUnavailableKey) {
+  json params = kFill;
+  params["underlay"] = "zigzag";
+  auto project = model::projectFromJson(
+      compile::testing::project({fillObject("f", "red", {{0, 0}, {20, 0}, {20, 20}, {0, 20}}, params)}));
+  ASSERT_TRUE(project.ok());
+  auto plan = compile::compileDesign(*project, {}, model::defaultSnap());
+  ASSERT_FALSE(plan.ok());
+  const compile::Diagnostic d = compile::diagnosticOf(plan.error());
+  EXPECT_EQ(d.messageKey, "compute.unavailable");
+  EXPECT_EQ(d.stage, "fill");
+  EXPECT_EQ(d.objectId, "f");
+}
+
+}  // namespace
+}  // namespace engine::stitch::fill

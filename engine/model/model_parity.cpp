@@ -4,6 +4,8 @@
 // texts are equal bits). The checks run over their shared case table
 // (engine/model/model_checks_cases.json).
 #include "engine/model/model_checks.h"
+#include "engine/model/satin_outline.h"
+#include "engine/model/shapes.h"
 #include "engine/parity/cases.h"
 
 namespace engine::parity {
@@ -31,6 +33,35 @@ json modelSatinWidthCase(const json& args) {
     return json{{"error", "args must be {query, args}"}};
   }
   return model::satinWidthQuery(args["query"].get<std::string>(), args["args"].dump());
+}
+
+// args {path, params, agrees}: the satin outline, "auto" caps answered by
+// `agrees` (absent: every cap drawn).
+json modelSatinOutlineCase(const json& args) {
+  if (!args.is_object() || !args.contains("path") || !args.contains("params")) return json{{"error", "args must be {path, params}"}};
+  auto path = model::pathFromJson(args["path"]);
+  if (!path) return json{{"error", path.error().code}};
+  const bool agrees = !args.contains("agrees") || args["agrees"] == true;
+  json out = json::array();
+  for (const auto& ring : model::satinOutline(*path, args["params"], [&](model::Point, double) { return agrees; })) {
+    json points = json::array();
+    for (const auto& p : ring) points.push_back({p.x, p.y});
+    out.push_back(std::move(points));
+  }
+  return out;
+}
+
+// args {shape, box: [x, y, w, h], params}: a shape's outline.
+json modelShapePathCase(const json& args) {
+  const bool shaped = args.is_object() && args.contains("shape") && args["shape"].is_string() && args.contains("box") &&
+                      args["box"].is_array() && args["box"].size() == 4;
+  if (!shaped) return json{{"error", "args must be {shape, box, params}"}};
+  const json& b = args["box"];
+  for (const json& v : b) {
+    if (!v.is_number()) return json{{"error", "the box needs four numbers"}};
+  }
+  const model::ShapeBox box{b[0].get<double>(), b[1].get<double>(), b[2].get<double>(), b[3].get<double>()};
+  return model::pathToJson(model::generateShapePath(args["shape"].get<std::string>(), box, args.value("params", json::object())));
 }
 
 }  // namespace engine::parity

@@ -36,6 +36,8 @@ const std::vector<CaseKind>& caseKinds() {
       {"ith.template", ithTemplateCase},
       {"ith.autoOpenings", ithAutoOpeningsCase},
       {"ith.transport", ithTransportCase},
+      {"model.satinOutline", modelSatinOutlineCase},
+      {"model.shapePath", modelShapePathCase},
   };
   return kinds;
 }

@@ -46,6 +46,8 @@ json formatsReadCase(const json& args);
 // (engine/model/model_parity.cpp).
 json modelCheckTableCase(const json& args);
 json modelSatinWidthCase(const json& args);
+json modelSatinOutlineCase(const json& args);
+json modelShapePathCase(const json& args);
 
 // In-the-hoop templates, automatic openings and carried points
 // (engine/ith/ith_parity.cpp).

@@ -203,16 +203,31 @@ export interface DesignObject {
   readonly startLocked?: true;
 }
 
+/** The box a shape is built in: top-left corner, width and height (mm). */
+export interface ShapeBox {
+  readonly x: number;
+  readonly y: number;
+  readonly w: number;
+  readonly h: number;
+}
+
+/** A parametric outline that owns exactly one object (see shapes.ts). */
 export interface ShapeGenerator {
   readonly kind: 'shape';
+  /** One of the shape kinds; a stored file may name others, which have no outline. */
   readonly shape: string;
-  readonly box: unknown;
-  readonly params: unknown;
-  readonly rotationDeg: number;
-  readonly placement: unknown;
-  readonly pathReversed: boolean;
-  readonly pathStart: unknown;
+  readonly box: ShapeBox;
+  /** Numeric shape parameters; missing ones take the kind's default. */
+  readonly params: Readonly<Record<string, number>>;
+  /** About the box centre; absent when 0. */
+  readonly rotationDeg?: number;
+  /** A further transform: a symmetry copy, or a shape moved rigidly as a whole. */
+  readonly placement?: Affine;
+  readonly pathReversed?: true;
+  /** The start anchor: in sub-path `sub`, the anchor nearest to `near`. */
+  readonly pathStart?: { readonly sub: number; readonly near: Point };
   readonly colorId: string;
+  /** In the generator's own frame, before the placement. */
   readonly stitch: StitchParams;
   readonly name: string;
 }

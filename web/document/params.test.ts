@@ -12,6 +12,8 @@ import {
   normalizeParams,
   reverseWidthProfile,
   satinHalfExtent,
+  satinOutline,
+  satinOutlineSvg,
   validateThreadColor,
   widthAt,
   widthsAt,
@@ -78,6 +80,21 @@ describe('satin widths through the binding', () => {
     const open = { subpaths: [{ anchors: [], closed: false }] };
     expect(effectiveWidthProfile(open, satin, 0)).toEqual(profile);
     expect(effectiveWidthProfile({ subpaths: [{ anchors: [], closed: true }] }, satin, 0)).toBeUndefined();
+  });
+
+  it('outlines the satin with the caps the caller agrees to, and writes it as SVG path data', () => {
+    const anchor = (x: number) => ({ p: { x, y: 0 }, hIn: null, hOut: null, smooth: false });
+    const line = { subpaths: [{ anchors: [anchor(0), anchor(10)], closed: false }] };
+    const even: SatinParams = { ...satin, cap: 'auto', widthProfile: [{ position: 0, widthMm: 2 }, { position: 1, widthMm: 2 }] };
+    const asked: number[] = [];
+    const [ring] = satinOutline(line, even, (end, half) => (asked.push(end.x, half), end.x > 5))!;
+    expect(asked).toEqual([0, 1, 10, 1]);
+    expect(Math.max(...ring!.map((p) => p.x))).toBeCloseTo(11, 9);
+    expect(Math.min(...ring!.map((p) => p.x))).toBeCloseTo(0, 9);
+    const svg = satinOutlineSvg(line, { ...even, cap: 'none' })!;
+    expect(svg).toMatch(/^M 0 -1 L 0\.1\d* -1 L /);
+    expect(svg.endsWith(' L 0 1 Z')).toBe(true);
+    expect(satinOutline(line, { ...even, widthProfile: undefined })).toBeUndefined();
   });
 });
 

@@ -9,7 +9,9 @@
 //   useModelEngine(await loadEngine());
 //   const params = normalizeParams(stored, 'object 3');   // throws Error('invalid fill params in object 3')
 import type { EngineModule } from '../engine/engine';
+import { unpackPolylines } from '../engine/plan';
 import { devFreeze } from './model';
+import { packPath } from './pathOps';
 import type { DesignObject, PaletteEntry, Path, Point, PositionCompensation, Project, StitchFont, StitchGlyph } from './model';
 
 export interface WidthStop {
@@ -157,7 +159,7 @@ export type StitchParams =
   | IthParams;
 export type StitchMode = StitchParams['mode'];
 
-type ModelChecks = Pick<EngineModule, 'checkModelRecord' | 'satinWidthQuery'>;
+type ModelChecks = Pick<EngineModule, 'checkModelRecord' | 'satinWidthQuery' | 'satinOutline' | 'generateShapePath' | 'trapezoidAngleRange'>;
 let engine: ModelChecks | null = null;
 
 /** Hands the page's engine copy to the checks; call once after loading it. */
@@ -165,10 +167,12 @@ export function useModelEngine(loaded: ModelChecks): void {
   engine = loaded;
 }
 
-function loadedEngine(): ModelChecks {
+/** The engine copy handed over by useModelEngine. */
+export function modelEngine(): ModelChecks {
   if (!engine) throw new Error('the engine is not loaded');
   return engine;
 }
+const loadedEngine = modelEngine;
 
 /** The value of an engine reply, frozen in development; a failure throws its message. */
 function replyValue(reply: string): unknown {
@@ -229,6 +233,28 @@ export const reverseWidthProfile = <P extends StitchParams>(params: P) => satinW
 export function effectiveWidthProfile(path: Path, params: SatinParams, subpathIndex: number): readonly WidthStop[] | undefined {
   const closed = path.subpaths.map((s) => s.closed);
   return (satinWidthQuery('effectiveWidthProfile', { closed, params, subpathIndex }) as WidthStop[] | null) ?? undefined;
+}
+
+/** Asked for an open end whose cap is "auto": true draws the cap. */
+export type CapAgrees = (end: Point, halfWidth: number) => boolean;
+
+/**
+ * The area a satin with a width profile covers: one closed polyline per
+ * sub-path, capped at open ends as `cap` says; nothing when no profile
+ * shapes the satin.
+ */
+export function satinOutline(path: Path, params: SatinParams, capAgrees?: CapAgrees): Point[][] | undefined {
+  const agrees = capAgrees ? (x: number, y: number, half: number) => capAgrees({ x, y }, half) : null;
+  const reply = loadedEngine().satinOutline(packPath(path), JSON.stringify(params), agrees);
+  if ('error' in reply) throw new Error(reply.detail);
+  const outlines = unpackPolylines(reply);
+  return outlines.length > 0 ? outlines : undefined;
+}
+
+/** The satin outline as SVG path data: "M x y L x y … Z" per outline, joined by spaces. */
+export function satinOutlineSvg(path: Path, params: SatinParams, capAgrees?: CapAgrees): string | undefined {
+  const outlines = satinOutline(path, params, capAgrees);
+  return outlines?.map((ring) => `M ${ring.map((p) => `${p.x} ${p.y}`).join(' L ')} Z`).join(' ');
 }
 
 // Fill gradients: the primary carries the gradient, its partner (part 2) is

@@ -54,6 +54,11 @@ export interface EngineModule {
   withAutoOpenings(path: Float64Array, paramsJson: string): string;
   ithCarriedPoints(path: Float64Array, paramsJson: string): string;
   transportIthParams(before: Float64Array, after: Float64Array, paramsJson: string, mapped: Float64Array | null): string;
+  /** A shape kind's outline in its box, as a flat path (engine/model/shapes.h). */
+  generateShapePath(shape: string, x: number, y: number, w: number, h: number, paramsJson: string): Float64Array;
+  trapezoidAngleRange(w: number, h: number): { min: number; max: number };
+  /** The satin outline as packed polylines (engine/model/satin_outline.h); capAgrees decides "auto" caps. */
+  satinOutline(path: Float64Array, paramsJson: string, capAgrees: ((x: number, y: number, halfWidth: number) => boolean) | null): B.BindingPolylines | B.BindingError;
 }
 
 /** Compiles the engine's WebAssembly module from the page's assets. */

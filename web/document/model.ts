@@ -223,7 +223,8 @@ export interface ShapeGenerator {
   readonly rotationDeg?: number;
   /** A further transform: a symmetry copy, or a shape moved rigidly as a whole. */
   readonly placement?: Affine;
-  readonly pathReversed?: true;
+  /** The outline runs the other way (files store it only when true). */
+  readonly pathReversed?: boolean;
   /** The start anchor: in sub-path `sub`, the anchor nearest to `near`. */
   readonly pathStart?: { readonly sub: number; readonly near: Point };
   readonly colorId: string;

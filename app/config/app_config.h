@@ -29,6 +29,10 @@ inline constexpr const char* kIpcScheme = "ipc";
 inline constexpr std::string_view kAssetOrigin = "app://localhost";
 inline constexpr std::string_view kIpcOrigin = "ipc://localhost";
 
+// The account service base: its HTTPS origin followed by "/licence", a
+// setting of the build (TESSALINE_ACCOUNT_SERVICE_BASE).
+inline constexpr std::string_view kAccountServiceBase = TESSALINE_ACCOUNT_SERVICE_BASE;
+
 struct WindowConfig {
   std::string label;
   std::string page;  // asset path of the page it shows
@@ -55,6 +59,8 @@ struct AppConfig {
   std::vector<std::string> granted_windows;
   // URL patterns ("*" matches any remainder) that the page may open.
   std::vector<std::string> openable_url_patterns;
+  // URL patterns that the page's HTTPS fetch may reach: the account service.
+  std::vector<std::string> fetch_url_patterns;
 };
 
 // Builds the configuration value (on the configuration thread).
@@ -65,5 +71,11 @@ bool window_granted(const AppConfig& config, std::string_view label);
 
 // Whether the page may open `url` in the system's default handler.
 bool url_openable(const AppConfig& config, std::string_view url);
+
+// Whether the page's HTTPS fetch may send a request to `url`: it matches a
+// fetch pattern and, after the pattern's fixed part, holds no dot segment,
+// backslash, space or control character that could lead the request out of
+// it once the URL is normalised.
+bool url_fetchable(const AppConfig& config, std::string_view url);
 
 }  // namespace config

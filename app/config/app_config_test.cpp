@@ -24,5 +24,18 @@ TEST(AppConfig, OpensOnlyMailTelephoneAndWebAddresses) {
     EXPECT_FALSE(url_openable(*config, url)) << url;
 }
 
+TEST(AppConfig, FetchesOnlyUnderTheAccountServiceBase) {
+  auto config = build_config();
+  const std::string base(kAccountServiceBase);
+  const std::string origin = base.substr(0, base.find('/', 8));
+  for (const std::string& url : {base + "/account.php", base + "/account-sandbox.php", base + "/a.php?x=1#y"})
+    EXPECT_TRUE(url_fetchable(*config, url)) << url;
+  for (const std::string& url :
+       {base, base + "x/account.php", origin + "/account.php", origin + ".evil.example/licence/a",
+        origin + ":8443/licence/a", "http" + base.substr(5) + "/a", base + "/../admin", base + "/%2E%2e/admin",
+        base + "/a/./b", base + "/a/..", base + "/..\\admin", base + "/a b", base + "/a\nb"})
+    EXPECT_FALSE(url_fetchable(*config, url)) << url;
+}
+
 }  // namespace
 }  // namespace config

@@ -80,20 +80,18 @@ void handle_ipc_request(WebKitURISchemeRequest* request, const commands::Router&
                          [](unsigned char c) { return std::tolower(c); });
   call.body = read_body(request);
 
-  if (auto reply = shell_operations(call)) {
-    answer(request, *reply);
-    return;
-  }
-  std::string name = call.name;
   g_object_ref(request);
-  bool handled = router.dispatch(std::move(call), [request](commands::Reply reply) {
+  // Replies come from any thread; the request is finished on the main thread.
+  commands::Router::Respond respond = [request](commands::Reply reply) {
     auto shared = std::make_shared<commands::Reply>(std::move(reply));
     main_thread::post([request, shared] {
       answer(request, *shared);
       g_object_unref(request);
     });
-  });
-  if (!handled) {
+  };
+  if (shell_operations(call, respond)) return;
+  std::string name = call.name;
+  if (!router.dispatch(std::move(call), respond)) {
     finish_request(request, 404, "text/plain; charset=utf-8",
                    text_bytes("command " + name + " not found"), cors_headers());
     g_object_unref(request);

@@ -7,10 +7,18 @@
 namespace shell {
 namespace {
 
+// At most this many bytes are handed to WebKit per window of this length
+// (about one frame); reads beyond it wait for the next window, so the page's
+// process gets time to draw between the pieces it receives.
+constexpr gint64 kWindowMicroseconds = 16'000;
+constexpr gsize kBytesPerWindow = 1 << 20;
+
 struct PacedStream {
   GInputStream parent;
   GBytes* bytes;
   gsize offset;
+  gint64 window_start;
+  gsize window_bytes;
 };
 
 struct PacedStreamClass {
@@ -29,18 +37,48 @@ gssize paced_read(GInputStream* stream, void* buffer, gsize count, GCancellable*
   return static_cast<gssize>(n);
 }
 
+// A read held back until the next window.
+struct PendingRead {
+  GTask* task;
+  void* buffer;
+  gsize count;
+};
+
+void complete(GTask* task, void* buffer, gsize count) {
+  if (!g_task_return_error_if_cancelled(task)) {
+    auto* stream = G_INPUT_STREAM(g_task_get_source_object(task));
+    auto* self = reinterpret_cast<PacedStream*>(stream);
+    self->window_bytes += count;
+    g_task_return_int(task, paced_read(stream, buffer, count, nullptr, nullptr));
+  }
+  g_object_unref(task);
+}
+
 void paced_read_async(GInputStream* stream, void* buffer, gsize count, int, GCancellable* cancellable,
                       GAsyncReadyCallback callback, gpointer user_data) {
+  auto* self = reinterpret_cast<PacedStream*>(stream);
   GTask* task = g_task_new(stream, cancellable, callback, user_data);
-  // Returning within the call defers the callback to an idle source of the
+  // Completing within the call defers the callback to an idle source of the
   // task's priority: below redraw and input.
   g_task_set_priority(task, G_PRIORITY_DEFAULT_IDLE);
-  if (g_task_return_error_if_cancelled(task)) {
-    g_object_unref(task);
+  const gint64 now = g_get_monotonic_time();
+  if (now - self->window_start >= kWindowMicroseconds) {
+    self->window_start = now;
+    self->window_bytes = 0;
+  }
+  if (self->window_bytes < kBytesPerWindow) {
+    complete(task, buffer, count);
     return;
   }
-  g_task_return_int(task, paced_read(stream, buffer, count, nullptr, nullptr));
-  g_object_unref(task);
+  const gint64 wait_ms = std::max<gint64>(1, (self->window_start + kWindowMicroseconds - now + 999) / 1000);
+  g_timeout_add_full(G_PRIORITY_DEFAULT_IDLE, static_cast<guint>(wait_ms),
+                     [](gpointer data) -> gboolean {
+                       auto* read = static_cast<PendingRead*>(data);
+                       complete(read->task, read->buffer, read->count);
+                       delete read;
+                       return G_SOURCE_REMOVE;
+                     },
+                     new PendingRead{task, buffer, count}, nullptr);
 }
 
 gssize paced_read_finish(GInputStream*, GAsyncResult* result, GError** error) {
@@ -66,6 +104,8 @@ void paced_stream_class_init(PacedStreamClass* klass) {
 void paced_stream_init(PacedStream* self) {
   self->bytes = nullptr;
   self->offset = 0;
+  self->window_start = 0;
+  self->window_bytes = 0;
 }
 
 }  // namespace

@@ -28,12 +28,13 @@ inline constexpr const char* kRawAnswerHeader = "x-tessaline-raw";
 // Answers one app-scheme request from the asset server.
 void handle_asset_request(WebKitURISchemeRequest* request, const assets::AssetServer& server);
 
-// A handler of the shell's own operations: their answer, or nullopt for a
-// name that is not one (main thread).
-using ShellOperations = std::function<std::optional<commands::Reply>(const commands::Call&)>;
+// A handler of the shell's own operations, called on the main thread: false
+// for a name that is not one; otherwise true, and the reply goes to
+// `respond`, at once or later from another thread.
+using ShellOperations = std::function<bool(const commands::Call&, const commands::Router::Respond& respond)>;
 
-// Answers one ipc-scheme request: a shell operation at once, a command from
-// the router when its body is done.
+// Answers one ipc-scheme request: a shell operation, or a command from the
+// router, when its reply is there.
 void handle_ipc_request(WebKitURISchemeRequest* request, const commands::Router& router,
                         std::string window_label, const ShellOperations& shell_operations);
 

@@ -4,6 +4,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "app/page_http/page_http.h"
 #include "app/platform/folders.h"
 #include "app/shell/main_thread.h"
 #include "app/shell/schemes.h"
@@ -103,7 +104,9 @@ void Shell::create_context() {
         auto* self = static_cast<Shell*>(data);
         std::string label = self->label_of(webkit_uri_scheme_request_get_web_view(request));
         handle_ipc_request(request, *self->router_, std::move(label),
-                           [self](const commands::Call& call) { return self->shell_operation(call); });
+                           [self](const commands::Call& call, const commands::Router::Respond& respond) {
+                             return self->shell_operation(call, respond);
+                           });
       },
       this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
@@ -284,12 +287,18 @@ void Shell::bind_shell_operations() {
         });
 }
 
-std::optional<commands::Reply> Shell::shell_operation(const commands::Call& call) {
+bool Shell::shell_operation(const commands::Call& call, const commands::Router::Respond& respond) {
+  const bool fetch = call.name == page_http::kOperation;
   auto it = shell_operations_.find(call.name);
-  if (it == shell_operations_.end()) return std::nullopt;
-  if (!config::window_granted(config_, call.window))
-    return commands::fail("window " + call.window + " may not use " + call.name);
-  return it->second(call);
+  if (!fetch && it == shell_operations_.end()) return false;
+  if (!config::window_granted(config_, call.window)) {
+    respond(commands::fail("window " + call.window + " may not use " + call.name));
+  } else if (fetch) {
+    fetches_.post([this, call, respond] { respond(page_http::fetch(config_, call)); });
+  } else {
+    respond(it->second(call));
+  }
+  return true;
 }
 
 }  // namespace shell

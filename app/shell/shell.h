@@ -10,6 +10,8 @@
 //                  resizable, theme}             -> null; an error when the label exists
 //   window_set_theme {theme: "light"|"dark"|null} -> null
 //   open_url {url}                               -> null, for mailto:, tel:, http:, https: only
+//   http_fetch {url, method, headers, body}      -> {status, headers, body}, for the account
+//                                                   service only (page_http.h), on a thread of its own
 // GTK 3 has one dark-theme preference per application, so a theme applies to
 // every window.
 //
@@ -37,6 +39,7 @@
 #include "app/commands/router.h"
 #include "app/config/app_config.h"
 #include "app/events/events.h"
+#include "app/util/work_queue.h"
 
 namespace shell {
 
@@ -91,8 +94,8 @@ class Shell final : public events::EventSink {
   void forget_window(const std::string& label);
   std::string label_of(WebKitWebView* view) const;
   void bind_shell_operations();
-  // The answer of a shell operation, or nullopt when `call` is not one.
-  std::optional<commands::Reply> shell_operation(const commands::Call& call);
+  // Answers a shell operation through `respond`; false when `call` is not one.
+  bool shell_operation(const commands::Call& call, const commands::Router::Respond& respond);
   void set_theme(const std::optional<std::string>& theme);
 
   const config::AppConfig& config_;
@@ -108,6 +111,8 @@ class Shell final : public events::EventSink {
   std::map<std::string, WebKitWebView*> views_;    // by label
   std::optional<bool> system_prefers_dark_;          // before the page set a theme
   std::map<std::string, commands::Handler, std::less<>> shell_operations_;
+  // The page's HTTPS requests wait for the network here, never on the main thread.
+  util::WorkQueue fetches_{"fetch", 2};
 };
 
 }  // namespace shell

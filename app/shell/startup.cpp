@@ -1,7 +1,5 @@
 #include "app/shell/startup.h"
 
-#include <pthread.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +11,7 @@
 #include "app/assets/embedded_assets.h"
 #include "app/commands/registrations.h"
 #include "app/config/app_config.h"
+#include "app/config/config_thread.h"
 #include "app/known_paths/known_paths.h"
 #include "app/opened_files/opened_files.h"
 #include "app/platform/folders.h"
@@ -26,43 +25,10 @@
 namespace app_lib {
 namespace {
 
-constexpr std::size_t kConfigStackBytes = 8 * 1024 * 1024;
-
 [[noreturn]] void fatal(const std::string& message) {
   std::fprintf(stderr, "tessaline: %s\n", message.c_str());
   std::fflush(stderr);
   std::exit(101);
-}
-
-// The configuration builder needs a larger stack than a default thread has.
-config::AppConfig build_config_on_own_thread() {
-  struct Job {
-    std::optional<engine::Result<config::AppConfig>> result;
-  } job;
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, kConfigStackBytes);
-  pthread_t thread;
-  int error = pthread_create(
-      &thread, &attr,
-      [](void* data) -> void* {
-        auto* job = static_cast<Job*>(data);
-        pthread_setname_np(pthread_self(), "config");
-        try {
-          job->result = config::build_config();
-        } catch (...) {
-        }
-        return nullptr;
-      },
-      &job);
-  pthread_attr_destroy(&attr);
-  if (error != 0) fatal(std::string("unable to create thread with 8MiB stack: ") + std::strerror(error));
-  pthread_join(thread, nullptr);
-  if (!job.result || !*job.result) {
-    std::fprintf(stderr, "tessaline: the generated configuration failed during its creation\n");
-    std::exit(101);
-  }
-  return std::move(**job.result);
 }
 
 }  // namespace
@@ -72,7 +38,7 @@ int run(int argc, char** argv) {
   bool automation = false;
   for (int i = 1; i < argc; ++i) automation = automation || std::strcmp(argv[i], "--automation") == 0;
 
-  config::AppConfig config = build_config_on_own_thread();
+  config::AppConfig config = config::build_on_config_thread(config::build_config);
 
   util::WorkQueue router_thread("router", 1);
   util::WorkQueue tasks("tasks", 8);

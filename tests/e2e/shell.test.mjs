@@ -151,7 +151,7 @@ test("the desktop's open requests hand over file paths and make them known", asy
   assert.deepEqual((await session.invoke('read_opened_file', { path: kiv })).body, Array.from(Buffer.from('kiv')));
 });
 
-test('the page focuses and creates windows and opens only web and mail addresses', async () => {
+test('the page focuses and creates windows, opens only web and mail addresses and fetches only from the account service', async () => {
   const calls = [
     ['window_focus', { label: 'help' }, 200, false],
     ['window_create', { label: 'help', url: 'index.html?help=1', title: 'Handbuch', width: 980, height: 900,
@@ -163,6 +163,8 @@ test('the page focuses and creates windows and opens only web and mail addresses
                         minHeight: 1, resizable: true, theme: null }, 400, 'a window shows a page of the application'],
     ['window_set_theme', { theme: 'light' }, 200, null],
     ['open_url', { url: 'file:///etc/passwd' }, 400, 'url not allowed: file:///etc/passwd'],
+    ['http_fetch', { url: 'https://example.com/licence/account.php', method: 'POST', body: '{}' }, 400,
+     'url not allowed: https://example.com/licence/account.php'],
   ];
   for (const [command, args, status, body] of calls) {
     assert.deepEqual(await session.invoke(command, args), { status, raw: false, body }, command);

@@ -68,7 +68,7 @@ struct Project {
   std::vector<PaletteEntry> palette;
   Hoop hoop;
   json positionCompensation;  // null when absent
-  json generators;            // id -> spec
+  json generators;            // id -> generator record
   json raw;
 };
 

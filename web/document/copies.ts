@@ -191,7 +191,7 @@ export function textCopiesOf(project: Project, objects: readonly DesignObject[])
     const guide = typeof pathId === 'string' ? findObject(project, pathId) : undefined;
     const groupName = o.groupId ? project.groupNames?.[o.groupId] : undefined;
     out[o.genId!] = deepCopy({
-      spec: gen,
+      generator: gen,
       memberIds: members.map((m) => m.id),
       characters: Object.fromEntries(members.filter((m) => m.textCharacter !== undefined).map((m) => [m.id, m.textCharacter!])),
       ...(guide && { guide }),

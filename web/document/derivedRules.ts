@@ -21,7 +21,7 @@ export function symmetryErrorKey(error: unknown): string | null {
 
 /** What the clipboard keeps of a text generator some of whose objects were copied. */
 export interface TextCopy {
-  readonly spec: Generator;
+  readonly generator: Generator;
   readonly memberIds: readonly string[];
   /** Object id to the single character it shows. */
   readonly characters: Readonly<Record<string, string>>;

@@ -21,7 +21,7 @@ export function copyRecord(project: Project, selection: readonly string[]): Clip
   const textCopies = textCopiesOf(project, objects);
   const used = new Set(objects.flatMap(colorsOf));
   for (const t of Object.values(textCopies)) {
-    const colorId = (t.spec as { colorId?: unknown }).colorId;
+    const colorId = (t.generator as { colorId?: unknown }).colorId;
     if (typeof colorId === 'string') used.add(colorId);
   }
   return {

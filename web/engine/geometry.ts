@@ -18,6 +18,7 @@ import type {
   BindingRingIndex,
 } from './binding-types';
 import type { EngineModule } from './engine';
+import { engineSlot } from './engineSlot';
 import { packPolylines, unpackPolylines, type Point } from './plan';
 
 export type { Point } from './plan';
@@ -52,17 +53,14 @@ export type Polygons = RingPairs[][];
 
 export type BooleanOp = 'union' | 'intersect' | 'exclude' | 'difference';
 
-let engine: EngineModule | null = null;
+const slot = engineSlot<EngineModule>('geometry');
 
 /** Gives this module the engine copy it calls (the main thread's or a worker's). */
 export function installGeometryEngine(module: EngineModule): void {
-  engine = module;
+  slot.install(module);
 }
 
-function bound(): EngineModule {
-  if (!engine) throw new Error('geometry: no engine installed');
-  return engine;
-}
+const bound = (): EngineModule => slot.get();
 
 function check<T>(reply: T | BindingError): T {
   if (reply !== null && typeof reply === 'object' && 'error' in reply) {
@@ -178,7 +176,7 @@ const ringsCache = memo<Polygons>();
  */
 export function resetGeometryCaches(): void {
   for (const reset of memoResets) reset();
-  engine?.clearGeometryCaches();
+  slot.current()?.clearGeometryCaches();
 }
 
 /**

@@ -11,6 +11,7 @@
 //   const next = carryIthParams(before, after);          // by the affine between the outlines
 //   const moved = carryIthParams(before, after, (p) => ({ x: p.x + 5, y: p.y }));
 import type { EngineModule } from './engine';
+import { engineSlot } from './engineSlot';
 import { packPath, type Anchor, type Path, type Point } from './geometry';
 
 export type IthKind = 'turn-flat' | 'turn-filled' | 'raw-edge' | 'envelope' | 'zip-pouch';
@@ -37,17 +38,14 @@ export interface PathLike {
 
 type IthEngine = Pick<EngineModule, 'ithTemplate' | 'autoOpenings' | 'withAutoOpenings' | 'ithCarriedPoints' | 'transportIthParams'>;
 
-let engine: IthEngine | null = null;
+const slot = engineSlot<IthEngine>('ith');
 
 /** Gives this module the engine copy it calls (the main thread's or a worker's). */
 export function installIthEngine(module: IthEngine): void {
-  engine = module;
+  slot.install(module);
 }
 
-function bound(): IthEngine {
-  if (!engine) throw new Error('ith: no engine installed');
-  return engine;
-}
+const bound = (): IthEngine => slot.get();
 
 const flat = (path: PathLike) => packPath(path as Path);
 

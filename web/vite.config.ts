@@ -1,13 +1,19 @@
 import { svelte } from '@sveltejs/vite-plugin-svelte';
+import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vitest/config';
 
 const here = (p: string) => fileURLToPath(new URL(p, import.meta.url));
 
+// The account service base, from the same setting the native build reads.
+const accountServiceBase =
+  process.env.TESSALINE_ACCOUNT_SERVICE_BASE ?? readFileSync(here('../app/config/account-service-base.txt'), 'utf8').trim();
+
 export default defineConfig({
   root: here('.'),
   base: './',
   plugins: [svelte()],
+  define: { __TESSALINE_ACCOUNT_SERVICE_BASE__: JSON.stringify(accountServiceBase) },
   resolve: {
     // Component tests mount Svelte in a DOM, which needs its browser build.
     ...(process.env.VITEST && { conditions: ['browser'] }),

@@ -1,5 +1,6 @@
-// Start-up of the page: language, appearance, platform guards, the engine,
-// then the application (or, in the manual's window, the manual).
+// Start-up of the page: language, appearance, platform guards, the engine
+// (wired to its wrapper modules and every area's rules), then the
+// application (or, in the manual's window, the manual).
 //
 // The start-up screen shows from the first byte of the page (its markup is in
 // index.html) until the engine is compiled and instantiated and the view to
@@ -8,9 +9,11 @@
 import { mount } from 'svelte';
 import { loadEngine } from '../engine/engine';
 import { startAppearance } from './appearance';
+import { resetGeometryOnTabChange, wireEngine } from './engineWiring';
 import type { LoadedView } from './loadedView';
 import Root from './Root.svelte';
 import { isTouchPrimary } from './platform';
+import { projectStore } from './projectStore';
 import { startTabletLanguageSync } from './tabletLanguage';
 import { installViewportGuard } from './viewportGuard';
 
@@ -31,6 +34,8 @@ function timedEngineLoad() {
   const start = performance.now();
   return loadEngine().then((engine) => {
     performance.measure(STARTUP_MARKS.engine, { start, end: performance.now() });
+    wireEngine(engine);
+    resetGeometryOnTabChange(projectStore());
     return engine;
   });
 }

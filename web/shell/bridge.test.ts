@@ -5,6 +5,7 @@ import {
   exportFileNative,
   listDocuments,
   onOpenedFiles,
+  printFileNative,
   readDocumentPreview,
   readOpenedFile,
   renameKnownFile,
@@ -12,7 +13,7 @@ import {
 } from './bridge';
 import { answerBytes, base64Bytes, decodeBytes } from './bytes';
 import { isDocumentReference, referenceRoot } from './documentReference';
-import { CommandError, invoke } from './ipc';
+import { CommandError, invoke, RAW_ANSWER_HEADER } from './ipc';
 import { isIPad, isMac, isTablet, type PlatformEnv } from './platform';
 import { saveToTabletTarget, TabletBridgeError, writeTabletDocument } from './tabletBridge';
 import { installFakeShell } from './testing/fakeShell';
@@ -46,10 +47,25 @@ describe('commands', () => {
     await expect(failure).rejects.toMatchObject({ code: 'publication.invalid', message: 'publication.invalid', command: 'export_file' });
   });
 
-  it('sends text data as its UTF-8 bytes, as a number array', async () => {
-    const shell = installFakeShell({ export_file: () => '/home/u/a.svg' });
-    expect(await exportFileNative('a.svg', 'ä<')).toBe('/home/u/a.svg');
-    expect(shell.calls[0]!.args).toEqual({ defaultName: 'a.svg', data: [0xc3, 0xa4, 0x3c], sidecars: [] });
+  it('sends a single file as the raw request body, its name percent-encoded in a header', async () => {
+    const shell = installFakeShell({ export_file: () => '/home/u/a.svg', print_file: () => undefined });
+    expect(await exportFileNative('Blatt ä.svg', 'ä<')).toBe('/home/u/a.svg');
+    await printFileNative('Blatt.pdf', new Uint8Array([37, 80]));
+    expect(shell.calls.map(({ command, args, headers }) => [command, Array.from(args as Uint8Array), headers])).toEqual([
+      ['export_file', [0xc3, 0xa4, 0x3c], { 'Content-Type': 'application/octet-stream', 'x-tessaline-name': 'Blatt%20%C3%A4.svg' }],
+      ['print_file', [37, 80], { 'Content-Type': 'application/octet-stream', 'x-tessaline-name': 'Blatt.pdf' }],
+    ]);
+  });
+
+  it('reads a raw answer that arrives in pieces as one byte array', async () => {
+    const pieces = [new Uint8Array([1, 2]), new Uint8Array([]), new Uint8Array([3])];
+    vi.stubGlobal('fetch', async () => new Response(new ReadableStream({
+      start(controller) {
+        for (const p of pieces) controller.enqueue(p);
+        controller.close();
+      },
+    }), { headers: { [RAW_ANSWER_HEADER]: '1' } }));
+    expect(await invoke('read_opened_file', { path: '/a' })).toEqual(new Uint8Array([1, 2, 3]));
   });
 
   it('answers false and null for the operations this desktop has no command for', async () => {

@@ -26,7 +26,7 @@ import {
   type Sidecar,
 } from './bytes';
 import { DOCUMENT_REFERENCE_PREFIX } from './documentReference';
-import { invoke, listen } from './ipc';
+import { invoke, listen, RawRequest } from './ipc';
 import { currentPlatform, isAndroid, isIPad, isShell, isTablet } from './platform';
 import { saveToTabletTarget, tabletCommand, tabletPlugin, writeTabletDocument } from './tabletBridge';
 
@@ -44,6 +44,17 @@ async function orFallback<T>(fallback: T, call: () => Promise<T>): Promise<T> {
   }
 }
 
+/** The header that names the file whose bytes are the request body (percent-encoded UTF-8). */
+export const FILE_NAME_HEADER = 'x-tessaline-name';
+
+/**
+ * One file as the request body itself, its name in a header: the shell
+ * takes the bytes as they stand, where a JSON array of numbers would take
+ * many times the file's size to build and to decode.
+ */
+const rawFile = (name: string, data: Uint8Array) =>
+  new RawRequest(data as Uint8Array<ArrayBuffer>, { 'Content-Type': 'application/octet-stream', [FILE_NAME_HEADER]: encodeURIComponent(name) });
+
 /** Exports one file (with its companions) through the save dialog; answers where it went, or null. */
 export async function exportFileNative(name: string, data: Uint8Array | string, sidecars: readonly Sidecar[] = []): Promise<string | null> {
   const file: NamedFile = { name, data: toBytes(data), sidecars };
@@ -55,7 +66,9 @@ export async function exportFileNative(name: string, data: Uint8Array | string, 
     if (answer?.path) clearAndroidExportFolder();
     return answer?.path ?? null;
   }
-  return invoke('export_file', { defaultName: name, data: byteArgument(file.data), sidecars: commandSidecars(sidecars) });
+  // Companions only travel in the JSON form (where the command refuses them).
+  if (sidecars.length > 0) return invoke('export_file', { defaultName: name, data: byteArgument(file.data), sidecars: commandSidecars(sidecars) });
+  return invoke('export_file', rawFile(name, file.data));
 }
 
 /** Exports several files into one chosen place; answers how many were written, or null. */
@@ -69,7 +82,7 @@ export async function exportFilesNative(files: readonly NamedFile[]): Promise<nu
   return invoke('export_files', { files: commandFiles(files) });
 }
 
-export const printFileNative = (name: string, bytes: Uint8Array) => invoke('print_file', { name, data: byteArgument(bytes) });
+export const printFileNative = (name: string, bytes: Uint8Array) => invoke('print_file', rawFile(name, bytes));
 
 export interface FontEntry {
   readonly name: string;

@@ -30,14 +30,16 @@ export class CommandError extends Error {
   }
 }
 
-/** A request body that is sent as it stands instead of as JSON arguments. */
-export interface RawRequest {
-  readonly body: BodyInit;
-  readonly headers?: Record<string, string>;
-}
-
-function isRawRequest(value: unknown): value is RawRequest {
-  return typeof value === 'object' && value !== null && 'body' in value && !('length' in value);
+/**
+ * A request body that is sent as it stands instead of as JSON arguments. A
+ * class of its own, so that arguments which merely have a "body" key (an
+ * HTTP request's) still travel as JSON.
+ */
+export class RawRequest {
+  constructor(
+    readonly body: BodyInit,
+    readonly headers: Record<string, string> = {},
+  ) {}
 }
 
 /** Whether the page runs inside the native shell (and not in a plain browser). */
@@ -51,14 +53,39 @@ export function shellPresent(): boolean {
  * fetch failure when the shell cannot be reached at all.
  */
 export async function invoke<T = unknown>(command: string, args: object | RawRequest = {}): Promise<T> {
-  const init: RequestInit = isRawRequest(args)
-    ? { method: 'POST', body: args.body, headers: args.headers ?? {} }
-    : { method: 'POST', body: JSON.stringify(args), headers: { 'Content-Type': 'application/json' } };
+  const init: RequestInit =
+    args instanceof RawRequest
+      ? { method: 'POST', body: args.body, headers: args.headers }
+      : { method: 'POST', body: JSON.stringify(args), headers: { 'Content-Type': 'application/json' } };
   const response = await fetch(`${IPC_ORIGIN}/${command}`, init);
   if (!response.ok) throw new CommandError(command, await response.text());
-  if (response.headers.get(RAW_ANSWER_HEADER)) return new Uint8Array(await response.arrayBuffer()) as T;
+  if (response.headers.get(RAW_ANSWER_HEADER)) return (await readRawAnswer(response)) as T;
   const text = await response.text();
   return (text === '' ? null : JSON.parse(text)) as T;
+}
+
+/**
+ * A raw answer's bytes, read piece by piece as the shell hands them over:
+ * WebKit then delivers each piece as it comes instead of gathering the whole
+ * answer in one long task, so large answers leave the page's frames alone.
+ */
+async function readRawAnswer(response: Response): Promise<Uint8Array> {
+  if (!response.body) return new Uint8Array(await response.arrayBuffer());
+  const reader = response.body.getReader();
+  const pieces: Uint8Array[] = [];
+  let size = 0;
+  for (let read = await reader.read(); !read.done; read = await reader.read()) {
+    pieces.push(read.value);
+    size += read.value.byteLength;
+  }
+  if (pieces.length === 1) return pieces[0]!;
+  const bytes = new Uint8Array(size);
+  let at = 0;
+  for (const piece of pieces) {
+    bytes.set(piece, at);
+    at += piece.byteLength;
+  }
+  return bytes;
 }
 
 /** Subscribes to one native event; answers the unsubscribe action. */

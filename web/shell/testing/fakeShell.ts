@@ -7,7 +7,8 @@ import { RAW_ANSWER_HEADER, SHELL_EVENT } from '../ipc';
 export type Handler = (args: any) => unknown;
 
 export interface FakeShell {
-  readonly calls: { command: string; args: any }[];
+  /** Every call; `headers` only for a raw request body. */
+  readonly calls: { command: string; args: any; headers?: Record<string, string> }[];
   emit(event: string, payload?: unknown): void;
 }
 
@@ -35,7 +36,7 @@ export function installFakeShell(handlers: Record<string, Handler>, env: FakeEnv
     const command = decodeURIComponent(new URL(url).pathname.slice(1));
     const body = init.body;
     const args = typeof body === 'string' ? JSON.parse(body) : body;
-    calls.push({ command, args });
+    calls.push({ command, args, ...(typeof body !== 'string' && { headers: { ...(init.headers as Record<string, string>) } }) });
     const handler = handlers[command];
     if (!handler) return new Response(`unknown command: ${command}`, { status: 404 });
     try {

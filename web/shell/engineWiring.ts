@@ -1,0 +1,112 @@
+// Start-up wiring of the page's engine copy: the wrapper modules that call
+// the engine get it, and every area installs its rules for the commit step
+// and the document operations (symmetry, generators, lettering, in-the-hoop,
+// the stitch engine's per-object services) over the neutral ones.
+//
+// An area is one entry of DERIVED_AREAS: its rules as they stand, or a
+// function that builds them from the engine copy.
+//
+//   wireEngine(await loadEngine());
+//   const stop = resetGeometryOnTabChange(projectStore());
+import type { Readable } from 'svelte/store';
+import { installDerivedRules, type DerivedRules } from '../document/derivedRules';
+import type { DesignObject, Generator } from '../document/model';
+import { useModelEngine } from '../document/params';
+import { pruneDeletedIthReferences } from '../document/ithReferences';
+import { shapeGeneratorObject, shapeGeneratorPath } from '../document/shapes';
+import { similarityBetween, transformParams } from '../document/symmetry';
+import {
+  createSymmetryCopies,
+  dissolveSymmetryForSelection,
+  dissolveSymmetryLinks,
+  removeSymmetryAxis,
+  updateSymmetryAxis,
+} from '../document/symmetryLinks';
+import { reflowSymmetry } from '../document/symmetryReflow';
+import { stitchTextPose } from '../document/textGenerators';
+import { CalculationError } from '../engine/calculation-error';
+import type { EngineModule } from '../engine/engine';
+import { centerlinesOf, installGeometryEngine, resetGeometryCaches } from '../engine/geometry';
+import { carryIthParams, installIthEngine } from '../engine/ith';
+import { computeObjectStitches } from '../engine/stitch-jobs';
+import { settingsSnapshot, type SettingsSnapshot } from './settings/settingsStore';
+
+export type DerivedArea = Partial<DerivedRules> | ((engine: EngineModule, options: WiringOptions) => Partial<DerivedRules>);
+
+export interface WiringOptions {
+  /** The stitch settings per-object stitches are computed with (default: the settings store's). */
+  readonly snapshot?: () => SettingsSnapshot;
+}
+
+const linkedSymmetry: DerivedArea = {
+  reflowSymmetry,
+  createSymmetryCopies,
+  updateSymmetryAxis,
+  dissolveSymmetryLinks,
+  removeSymmetryAxis,
+  dissolveSymmetryForSelection,
+  similarityBetween: (from, to) => similarityBetween(from, to) ?? null,
+  transformParams,
+};
+
+const shapeOutline = (generator: Generator) => {
+  if (generator.kind !== 'shape') return null;
+  const path = shapeGeneratorPath(generator);
+  // A stored shape of a kind this version does not know has no outline.
+  return path.subpaths.length > 0 ? path : null;
+};
+
+const shapes: DerivedArea = {
+  shapeGeneratorPath: shapeOutline,
+  shapeGeneratorObject: (genId, generator, previous) =>
+    generator.kind === 'shape' && shapeOutline(generator) ? shapeGeneratorObject(genId, generator, previous) : null,
+};
+
+const lettering: DerivedArea = { stitchTextPose };
+
+const inTheHoop: DerivedArea = {
+  carryIthParams: (before, after) => carryIthParams(before, after),
+  pruneDeletedIthReferences,
+};
+
+const mean = (values: readonly number[]) => (values.length === 0 ? 0 : values.reduce((s, v) => s + v, 0) / values.length);
+
+const stitchEngine: DerivedArea = (engine, options) => {
+  const snapshot = options.snapshot ?? (() => settingsSnapshot());
+  return {
+    objectStitches(object: DesignObject) {
+      try {
+        return computeObjectStitches(engine, object, snapshot());
+      } catch (error) {
+        // An object the engine cannot stitch has no stitches to measure.
+        if (error instanceof CalculationError) return null;
+        throw error;
+      }
+    },
+    centerLines: (rings, pixelsPerMm) =>
+      centerlinesOf(rings, { pxPerMm: pixelsPerMm }).map((line) => ({ points: line.points, meanWidthMm: mean(line.widths) })),
+  };
+};
+
+/** Every area's rules, installed in this order (a later area overrides an earlier one's rule). */
+export const DERIVED_AREAS: readonly DerivedArea[] = [linkedSymmetry, shapes, lettering, inTheHoop, stitchEngine];
+
+/** Hands the engine copy to its wrapper modules and installs every area's rules. */
+export function wireEngine(engine: EngineModule, options: WiringOptions = {}): void {
+  useModelEngine(engine);
+  installGeometryEngine(engine);
+  installIthEngine(engine);
+  for (const area of DERIVED_AREAS) installDerivedRules(typeof area === 'function' ? area(engine, options) : area);
+}
+
+/**
+ * Empties the geometry caches whenever the active tab changes, so the shapes
+ * of the tab left behind hold no memory. Answers the unsubscribe action.
+ */
+export function resetGeometryOnTabChange(store: Readable<{ readonly activeTabId: string }>): () => void {
+  let active: string | undefined;
+  return store.subscribe(({ activeTabId }) => {
+    if (active !== undefined && activeTabId !== active) resetGeometryCaches();
+    active = activeTabId;
+  });
+}

@@ -47,6 +47,29 @@ function applicationPid(home) {
   throw new Error('the application process was not found');
 }
 
+/** The pids of the process's descendants whose executable's name contains `name`. */
+function descendants(pid, name) {
+  const parents = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'latin1');
+      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+    } catch {}
+  }
+  const below = (p) => {
+    for (let up = parents.get(p); up; up = parents.get(up)) if (up === pid) return true;
+    return false;
+  };
+  return [...parents.keys()].filter((p) => {
+    try {
+      return below(p) && readlinkSync(`/proc/${p}/exe`).includes(name);
+    } catch {
+      return false;
+    }
+  });
+}
+
 /** Resident memory figures of a process, in MiB: {now, peak}. */
 function memory(pid) {
   const status = readFileSync(`/proc/${pid}/status`, 'utf8');
@@ -119,11 +142,14 @@ test('a 100 MiB export_file goes through end to end', async () => {
     const target = join(isolated.home, 'Film.mp4');
     portal.answer([target]);
     const pid = applicationPid(isolated.home);
+    const [page] = descendants(pid, 'WebKitWebProcess');
     const before = memory(pid);
+    const pageBefore = page ? memory(page) : null;
     const started = Date.now();
     const reply = await exportRaw(session, 'Film.mp4', size, '\0\0\0\x18ftypisom');
     const ms = Date.now() - started;
     const after = memory(pid);
+    const pageAfter = page ? memory(page) : null;
     assert.equal(reply.status, 200, reply.body);
     assert.equal(JSON.parse(reply.body), target);
     assert.equal(statSync(target).size, size);
@@ -133,6 +159,12 @@ test('a 100 MiB export_file goes through end to end', async () => {
         `peak ${after.peak.toFixed(0)} MiB (${(after.peak / 100).toFixed(2)} x the file), ` +
         `peak above the start ${(after.peak - before.now).toFixed(0)} MiB (${((after.peak - before.now) / 100).toFixed(2)} x)`,
     );
+    if (pageBefore && pageAfter) {
+      console.log(
+        `100 MiB export_file: page process resident memory ${pageBefore.now.toFixed(0)} MiB before, peak ${pageAfter.peak.toFixed(0)} MiB, ` +
+          `peak above the start ${(pageAfter.peak - pageBefore.now).toFixed(0)} MiB (${((pageAfter.peak - pageBefore.now) / 100).toFixed(2)} x the file)`,
+      );
+    }
     // WebKit holds about two copies of a request body before the shell reads
     // it, and the shell one more: anything beyond that is a copy of ours.
     assert.ok(after.peak - before.now < 4 * 100, `the export took ${after.peak - before.now} MiB more`);

@@ -146,8 +146,17 @@ export function affineBetween(from: Path, to: Path): Affine | null {
 /** The affine fitted on a few anchors of two outlines of one structure, not yet checked on the others; null for different structures. */
 export function fittedAffine(from: Path, to: Path): Affine | null {
   if (from.subpaths.length !== to.subpaths.length || from.subpaths.some((s, i) => s.anchors.length !== to.subpaths[i]!.anchors.length)) return null;
-  const a = from.subpaths.flatMap((s) => s.anchors);
-  return a.length === 0 ? null : fitAffine(a, to.subpaths.flatMap((s) => s.anchors));
+  const count = from.subpaths.reduce((n, s) => n + s.anchors.length, 0);
+  return count === 0 ? null : fitAffine(from, to, count);
+}
+
+/** The n-th anchor of the path, counting through its sub-paths (read in place: the fit looks at only a few). */
+function anchorAt(path: Path, n: number): Anchor {
+  for (const s of path.subpaths) {
+    if (n < s.anchors.length) return s.anchors[n]!;
+    n -= s.anchors.length;
+  }
+  throw new RangeError('anchor index beyond the path');
 }
 
 /** Whether m maps every anchor of `from` onto the anchor of `to` at the same place, within 1e-6 mm. */
@@ -162,21 +171,23 @@ export function affineFits(m: Affine, from: Path, to: Path): boolean {
   return true;
 }
 
-function fitAffine(a: readonly Anchor[], b: readonly Anchor[]): Affine {
-  const p0 = a[0]!.p, q0 = b[0]!.p;
+function fitAffine(from: Path, to: Path, count: number): Affine {
+  const a = (n: number) => anchorAt(from, n).p;
+  const b = (n: number) => anchorAt(to, n).p;
+  const p0 = a(0), q0 = b(0);
   let j = -1, k = -1;
-  for (let n = 1; n < a.length && j < 0; n++) if (Math.abs(a[n]!.p.x - p0.x) + Math.abs(a[n]!.p.y - p0.y) > 1e-9) j = n;
+  for (let n = 1; n < count && j < 0; n++) if (Math.abs(a(n).x - p0.x) + Math.abs(a(n).y - p0.y) > 1e-9) j = n;
   if (j < 0) return translation(q0.x - p0.x, q0.y - p0.y);
-  const p1 = a[j]!.p, q1 = b[j]!.p;
+  const p1 = a(j), q1 = b(j);
   const ux = p1.x - p0.x, uy = p1.y - p0.y;
-  for (let n = j + 1; n < a.length && k < 0; n++) if (Math.abs(ux * (a[n]!.p.y - p0.y) - uy * (a[n]!.p.x - p0.x)) > 1e-9) k = n;
+  for (let n = j + 1; n < count && k < 0; n++) if (Math.abs(ux * (a(n).y - p0.y) - uy * (a(n).x - p0.x)) > 1e-9) k = n;
   if (k < 0) {
     const vx = q1.x - q0.x, vy = q1.y - q0.y;
     const len2 = ux * ux + uy * uy;
     const c = (ux * vx + uy * vy) / len2, s = (ux * vy - uy * vx) / len2;
     return [c, s, -s, c, q0.x - c * p0.x + s * p0.y, q0.y - s * p0.x - c * p0.y];
   }
-  return affineOfTriangles([p0, p1, a[k]!.p], [q0, q1, b[k]!.p])!;
+  return affineOfTriangles([p0, p1, a(k)], [q0, q1, b(k)])!;
 }
 
 /** The affine that maps the three points `from` onto `to`; null when `from` is degenerate. */

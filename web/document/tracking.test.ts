@@ -47,6 +47,13 @@ describe('rotation tracking', () => {
     expect(after.objects[0]!.rotationDeg).toBeCloseTo(expected!);
   });
 
+  it('fits the turn through every sub-path when the first holds a single anchor', () => {
+    const dot = { closed: false, anchors: [{ p: { x: 3, y: 3 }, hIn: null, hOut: null, smooth: false }] };
+    const before = projectWith([square('a', 0, 0, 10, { rotationDeg: 10 })]);
+    const marked = { ...before, objects: [{ ...before.objects[0]!, path: { subpaths: [dot, ...before.objects[0]!.path.subpaths] } }] };
+    expect(followRotations(marked, turned(marked, rotation(90, { x: 0, y: 0 }))).objects[0]!.rotationDeg).toBeCloseTo(100);
+  });
+
   it('leaves a rotation set by the edit itself and an unset one at 0', () => {
     const before = projectWith([square('a', 0, 0, 10, { rotationDeg: 10 }), square('b', 0, 0)]);
     const edited = turned(before, translation(1, 0));

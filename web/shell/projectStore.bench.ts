@@ -35,8 +35,11 @@ describe('commit latency, 500 objects × 200 anchors', () => {
     store.undo();
     store.redo();
   });
-  // The floor of any move: the new anchor records themselves.
+  // The floor of any move: the new anchor records themselves. They are kept,
+  // as a project keeps them: records that nobody keeps are optimised away or
+  // die young and cost next to nothing, which no real move enjoys.
+  let kept: unknown;
   bench('reference: 100,000 moved anchor records', () => {
-    for (const o of store.get().project.objects) for (const s of o.path.subpaths) s.anchors.map((a) => ({ ...a, p: { x: a.p.x + 1, y: a.p.y } }));
+    kept = store.get().project.objects.map((o) => o.path.subpaths.map((s) => s.anchors.map((a) => ({ ...a, p: { x: a.p.x + 1, y: a.p.y } }))));
   });
 });

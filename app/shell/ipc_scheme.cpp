@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstring>
 #include <memory>
 
@@ -29,10 +30,19 @@ void collect_header(const char* name, const char* value, gpointer data) {
   (*static_cast<std::map<std::string, std::string>*>(data))[key] = value;
 }
 
-std::vector<std::uint8_t> read_body(WebKitURISchemeRequest* request) {
+// At most this much is reserved on the page's word; a larger body still reads whole.
+constexpr std::uint64_t kMaxReserve = std::uint64_t{1} << 31;
+
+std::vector<std::uint8_t> read_body(WebKitURISchemeRequest* request, const std::optional<std::string>& declared) {
   std::vector<std::uint8_t> body;
   GInputStream* stream = webkit_uri_scheme_request_get_http_body(request);
   if (!stream) return body;
+  if (declared) {
+    std::uint64_t length = 0;
+    const char* end = declared->data() + declared->size();
+    auto [last, error] = std::from_chars(declared->data(), end, length);
+    if (error == std::errc{} && last == end) body.reserve(static_cast<std::size_t>(std::min(length, kMaxReserve)));
+  }
   std::uint8_t chunk[65536];
   for (;;) {
     gssize n = g_input_stream_read(stream, chunk, sizeof chunk, nullptr, nullptr);
@@ -78,7 +88,7 @@ void handle_ipc_request(WebKitURISchemeRequest* request, const commands::Router&
   call.content_type = call.header("content-type").value_or("");
   std::ranges::transform(call.content_type, call.content_type.begin(),
                          [](unsigned char c) { return std::tolower(c); });
-  call.body = read_body(request);
+  call.body = read_body(request, call.header(kBodyLengthHeader));
 
   g_object_ref(request);
   // Replies come from any thread; the request is finished on the main thread.

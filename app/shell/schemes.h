@@ -24,6 +24,12 @@
 namespace shell {
 
 inline constexpr const char* kRawAnswerHeader = "x-tessaline-raw";
+// The byte length of a raw request body, as the page's bridge declares it:
+// WebKit hands the body over as a stream of unknown length, and knowing it
+// lets the shell read the body into one buffer of the right size (growing
+// one by doubling would briefly hold nearly twice the body). The body is
+// read whole whatever the header says.
+inline constexpr const char* kBodyLengthHeader = "x-tessaline-length";
 
 // Answers one app-scheme request from the asset server.
 void handle_asset_request(WebKitURISchemeRequest* request, const assets::AssetServer& server);

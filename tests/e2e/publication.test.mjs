@@ -77,7 +77,7 @@ function memory(pid) {
   return { now: kib('VmRSS') / 1024, peak: kib('VmHWM') / 1024 };
 }
 
-/** Sends export_file with the data as the raw request body, from the page. */
+/** Sends export_file with the data as the raw request body, from the page, as the page's bridge does. */
 function exportRaw(session, name, size, header) {
   return session.script(
     `const [name, size, header, done] = arguments;
@@ -85,7 +85,8 @@ function exportRaw(session, name, size, header) {
      data.set(Array.from(header, (c) => c.charCodeAt(0)));
      data[size - 1] = 0x45;
      fetch('ipc://localhost/export_file', { method: 'POST', body: data,
-       headers: { 'Content-Type': 'application/octet-stream', 'x-tessaline-name': encodeURIComponent(name) } })
+       headers: { 'Content-Type': 'application/octet-stream', 'x-tessaline-name': encodeURIComponent(name),
+                  'x-tessaline-length': String(size) } })
        .then(async (r) => done({ status: r.status, body: await r.text() }))
        .catch((e) => done({ status: 0, body: String(e) }));`,
     name,

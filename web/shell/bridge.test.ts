@@ -47,13 +47,14 @@ describe('commands', () => {
     await expect(failure).rejects.toMatchObject({ code: 'publication.invalid', message: 'publication.invalid', command: 'export_file' });
   });
 
-  it('sends a single file as the raw request body, its name percent-encoded in a header', async () => {
+  it('sends a single file as the raw request body, its name percent-encoded and its length in headers', async () => {
+    const raw = { 'Content-Type': 'application/octet-stream' };
     const shell = installFakeShell({ export_file: () => '/home/u/a.svg', print_file: () => undefined });
     expect(await exportFileNative('Blatt ä.svg', 'ä<')).toBe('/home/u/a.svg');
     await printFileNative('Blatt.pdf', new Uint8Array([37, 80]));
     expect(shell.calls.map(({ command, args, headers }) => [command, Array.from(args as Uint8Array), headers])).toEqual([
-      ['export_file', [0xc3, 0xa4, 0x3c], { 'Content-Type': 'application/octet-stream', 'x-tessaline-name': 'Blatt%20%C3%A4.svg' }],
-      ['print_file', [37, 80], { 'Content-Type': 'application/octet-stream', 'x-tessaline-name': 'Blatt.pdf' }],
+      ['export_file', [0xc3, 0xa4, 0x3c], { ...raw, 'x-tessaline-name': 'Blatt%20%C3%A4.svg', 'x-tessaline-length': '3' }],
+      ['print_file', [37, 80], { ...raw, 'x-tessaline-name': 'Blatt.pdf', 'x-tessaline-length': '2' }],
     ]);
   });
 

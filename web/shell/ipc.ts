@@ -17,6 +17,8 @@
 export const APP_PROTOCOL = 'app:';
 export const IPC_ORIGIN = 'ipc://localhost';
 export const RAW_ANSWER_HEADER = 'x-tessaline-raw';
+/** A raw byte body's length, so that the shell reads the body into one buffer of the right size. */
+export const BODY_LENGTH_HEADER = 'x-tessaline-length';
 export const SHELL_EVENT = 'tessaline:event';
 
 /** A command's failure: the message is the native side's error text, unchanged. */
@@ -42,6 +44,12 @@ export class RawRequest {
   ) {}
 }
 
+/** The raw request's headers, with the body's length when the body is bytes. */
+function withBodyLength({ body, headers }: RawRequest): Record<string, string> {
+  const length = body instanceof ArrayBuffer || ArrayBuffer.isView(body) ? body.byteLength : body instanceof Blob ? body.size : null;
+  return length === null ? headers : { ...headers, [BODY_LENGTH_HEADER]: String(length) };
+}
+
 /** Whether the page runs inside the native shell (and not in a plain browser). */
 export function shellPresent(): boolean {
   return globalThis.location?.protocol === APP_PROTOCOL;
@@ -55,7 +63,7 @@ export function shellPresent(): boolean {
 export async function invoke<T = unknown>(command: string, args: object | RawRequest = {}): Promise<T> {
   const init: RequestInit =
     args instanceof RawRequest
-      ? { method: 'POST', body: args.body, headers: args.headers }
+      ? { method: 'POST', body: args.body, headers: withBodyLength(args) }
       : { method: 'POST', body: JSON.stringify(args), headers: { 'Content-Type': 'application/json' } };
   const response = await fetch(`${IPC_ORIGIN}/${command}`, init);
   if (!response.ok) throw new CommandError(command, await response.text());

@@ -30,6 +30,12 @@ export interface TextCopy {
   readonly groupName?: string;
 }
 
+/** The line a generator follows: the first sub-path of its path object, flattened at 0.2 mm. */
+export interface FollowedLine {
+  readonly points: readonly Point[];
+  readonly closed: boolean;
+}
+
 export interface DerivedRules {
   // Symmetry.
   /** The candidate with every symmetric copy rebuilt from its source; throws a symmetry error to refuse. */
@@ -55,8 +61,8 @@ export interface DerivedRules {
   shapeGeneratorObject(genId: string, generator: Generator, previous: readonly DesignObject[]): DesignObject[] | null;
   shapeGeneratorPath(generator: Generator): Path | null;
   /** Outline text rebuilt; null when the builder gives nothing. */
-  buildTextObjects(genId: string, generator: Generator, objects: readonly DesignObject[], line: readonly Point[] | null, relayout: boolean): DesignObject[] | null;
-  layoutStitchText(genId: string, generator: Generator, objects: readonly DesignObject[], line: readonly Point[] | null): DesignObject[] | null;
+  buildTextObjects(genId: string, generator: Generator, objects: readonly DesignObject[], line: FollowedLine | null, relayout: boolean): DesignObject[] | null;
+  layoutStitchText(genId: string, generator: Generator, objects: readonly DesignObject[], line: FollowedLine | null): DesignObject[] | null;
   /** A font holding deep copies of only the glyphs of these characters. */
   subsetStitchFont(font: unknown, characters: readonly string[]): unknown;
   /** The text generator brought up to date with edits made to its letter objects. */

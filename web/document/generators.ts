@@ -37,10 +37,10 @@ export function regenerateGenerator(project: Project, genId: string, relayout = 
   let built: DesignObject[] | null;
   switch (gen.kind) {
     case 'text':
-      built = rules.buildTextObjects(genId, gen, members, line?.points ?? null, relayout);
+      built = rules.buildTextObjects(genId, gen, members, line, relayout);
       break;
     case 'stitch-text':
-      built = rules.layoutStitchText(genId, gen, members, line?.points ?? null);
+      built = rules.layoutStitchText(genId, gen, members, line);
       break;
     case 'shape':
       built = rules.shapeGeneratorObject(genId, gen, members);

@@ -1,12 +1,16 @@
 // The object ids an in-the-hoop record refers to (motif steps, prepared
-// parts, attachments) and their upkeep when objects go away: deleted or
-// missing objects are removed from every ITH record of a project.
+// parts, attachments) and their upkeep when objects go away, are copied or
+// are split: deleted or missing objects are removed from every ITH record of
+// a project, copies refer to the copied objects, and split motifs are named
+// by their parts.
 //
 //   const cleaned = pruneMissingIthReferences(project);   // after reading a file
+//   const copied = remapIthReferences(params, new Map([['motif', 'motif copy']]));
 import type { DesignObject, PatternGenerator, Project } from './model';
 import type { IthParams, StitchParams } from './params';
 
 interface IthStepRecord {
+  readonly kind?: string;
   readonly action?: string;
   readonly messageKey?: string;
   readonly note?: string;
@@ -48,25 +52,65 @@ export function removeIthReferences(params: IthParams, ids: ReadonlySet<string>)
   };
 }
 
-function pruned<P extends StitchParams>(params: P, ids: ReadonlySet<string>): P {
-  return params.mode === 'ith' ? (removeIthReferences(params, ids) as P) : params;
+/**
+ * The record of a copied ITH object: references to objects that were not
+ * copied are removed first (as `removeIthReferences` does), then every
+ * remaining one names the copy. Params of other modes are returned as they are.
+ */
+export function remapIthReferences(params: StitchParams, idMap: ReadonlyMap<string, string>): StitchParams {
+  if (params.mode !== 'ith') return params;
+  const ith = removeIthReferences(params, new Set(ithReferencedIds(params).filter((id) => !idMap.has(id))));
+  const mapped = (id: string) => idMap.get(id)!;
+  if (ithReferencedIds(ith).every((id) => mapped(id) === id)) return ith;
+  return {
+    ...ith,
+    steps: steps(ith).map((s) => (s.objectIds ? { ...s, objectIds: s.objectIds.map(mapped) } : s)),
+    preparedPartIds: ith.preparedPartIds.map(mapped),
+    ...(ith.attachments && { attachments: attachments(ith).map((a) => ({ ...a, partId: mapped(a.partId) })) }),
+  };
 }
 
-function prunedObject(object: DesignObject, ids: ReadonlySet<string>): DesignObject {
-  const params = pruned(object.params, ids);
+function expandedMotifs(params: IthParams, replacements: ReadonlyMap<string, readonly string[]>): IthParams {
+  let changed = false;
+  const next = steps(params).map((s) => {
+    if (s.kind !== 'motif' || !s.objectIds?.some((id) => replacements.has(id))) return s;
+    changed = true;
+    return { ...s, objectIds: [...new Set(s.objectIds.flatMap((id) => replacements.get(id) ?? [id]))] };
+  });
+  return changed ? { ...params, steps: next } : params;
+}
+
+/**
+ * Motif steps that list an object which was split name its replacements
+ * instead, in order and without repeats, in every ITH record of the project.
+ * The same project when no step lists a replaced object.
+ */
+export function expandIthReferences(project: Project, replacements: ReadonlyMap<string, readonly string[]>): Project {
+  if (replacements.size === 0) return project;
+  return mapIthRecords(project, (params) => expandedMotifs(params, replacements));
+}
+
+type IthEdit = (params: IthParams) => IthParams;
+
+function edited<P extends StitchParams>(params: P, edit: IthEdit): P {
+  return params.mode === 'ith' ? (edit(params) as P) : params;
+}
+
+function editedObject(object: DesignObject, edit: IthEdit): DesignObject {
+  const params = edited(object.params, edit);
   let byMode = object.paramsByMode;
   const ith = byMode?.ith;
   if (ith) {
-    const next = pruned(ith, ids);
+    const next = edited(ith, edit);
     if (next !== ith) byMode = { ...byMode, ith: next };
   }
   return params === object.params && byMode === object.paramsByMode ? object : { ...object, params, ...(byMode && { paramsByMode: byMode }) };
 }
 
-function prunedPattern(generator: PatternGenerator, ids: ReadonlySet<string>): PatternGenerator {
-  const params = pruned(generator.params, ids);
+function editedPattern(generator: PatternGenerator, edit: IthEdit): PatternGenerator {
+  const params = edited(generator.params, edit);
   const parts = generator.parts?.map((part) => {
-    const p = pruned(part.params, ids);
+    const p = edited(part.params, edit);
     return p === part.params ? part : { ...part, params: p };
   });
   const partsChanged = parts !== undefined && parts.some((p, i) => p !== generator.parts![i]);
@@ -74,18 +118,23 @@ function prunedPattern(generator: PatternGenerator, ids: ReadonlySet<string>): P
   return { ...generator, params, ...(partsChanged && { parts }) };
 }
 
-/** The project without references to `ids` in any ITH record; the same project when nothing changed. */
-export function pruneIthReferences(project: Project, ids: ReadonlySet<string>): Project {
-  if (ids.size === 0) return project;
-  const objects = project.objects.map((o) => prunedObject(o, ids));
+/** Every ITH record of the project (objects' params and remembered ITH params, pattern generators and their parts) passed through `edit`; the same project when nothing changed. */
+function mapIthRecords(project: Project, edit: IthEdit): Project {
+  const objects = project.objects.map((o) => editedObject(o, edit));
   const objectsChanged = objects.some((o, i) => o !== project.objects[i]);
   let generators = project.generators;
   if (generators) {
-    const entries = Object.entries(generators).map(([id, g]) => [id, g.kind === 'pattern' ? prunedPattern(g as PatternGenerator, ids) : g] as const);
+    const entries = Object.entries(generators).map(([id, g]) => [id, g.kind === 'pattern' ? editedPattern(g as PatternGenerator, edit) : g] as const);
     if (entries.some(([id, g]) => g !== generators![id])) generators = Object.fromEntries(entries);
   }
   if (!objectsChanged && generators === project.generators) return project;
   return { ...project, objects: objectsChanged ? objects : project.objects, ...(generators && { generators }) };
+}
+
+/** The project without references to `ids` in any ITH record; the same project when nothing changed. */
+export function pruneIthReferences(project: Project, ids: ReadonlySet<string>): Project {
+  if (ids.size === 0) return project;
+  return mapIthRecords(project, (params) => removeIthReferences(params, ids));
 }
 
 function ithRecords(project: Project): IthParams[] {

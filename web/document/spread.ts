@@ -9,6 +9,7 @@
 import type { Affine, DesignObject, PatternGenerator, Point, Project, ShapeGenerator } from './model';
 import { composeAffine, IDENTITY_AFFINE } from './affine';
 import { derivedRules } from './derivedRules';
+import { IdGroups } from './idGroups';
 import { boundsCenter, EMPTY_BOUNDS, hasBounds, transformPath, translation, unionBounds, type Bounds } from './paths';
 import { mapObjects, withGenerator } from './projectRecords';
 import { boundsOf, clampMoveToArea, transformObject, transformParams } from './transforms';
@@ -32,40 +33,22 @@ const MAX_PERCENT = 500;
 /** Joins objects that must move together, by union-find over their ids. */
 function unitsOf(project: Project): string[][] {
   const objects = project.objects.filter((o) => !o.registration && !o.bastingFrame);
-  const ids = new Set(objects.map((o) => o.id));
-  const parent = new Map(objects.map((o) => [o.id, o.id]));
-  const find = (id: string): string => {
-    let root = id;
-    while (parent.get(root) !== root) root = parent.get(root)!;
-    parent.set(id, root);
-    return root;
-  };
-  const join = (a: string | undefined, b: string | undefined) => {
-    if (a && b && ids.has(a) && ids.has(b)) parent.set(find(a), find(b));
-  };
-  const firstBy = new Map<string, string>();
-  const byKey = (key: string, id: string) => {
-    const first = firstBy.get(key);
-    if (first) join(first, id);
-    else firstBy.set(key, id);
-  };
+  const groups = new IdGroups(objects.map((o) => o.id));
   const links = project.symmetryLinks ?? {};
-  for (const [motif, owner] of derivedRules().ithMotifOwners(project)) join(motif, owner);
+  for (const [motif, owner] of derivedRules().ithMotifOwners(project)) groups.join(motif, owner);
   for (const o of objects) {
-    if (o.groupId) byKey(`g:${o.groupId}`, o.id);
+    if (o.groupId) groups.joinByKey(`g:${o.groupId}`, o.id);
     if (o.genId) {
-      byKey(`gen:${o.genId}`, o.id);
-      join(o.id, o.genId);
+      groups.joinByKey(`gen:${o.genId}`, o.id);
+      groups.join(o.id, o.genId);
       const pathId = (project.generators?.[o.genId] as { pathId?: unknown } | undefined)?.pathId;
-      if (typeof pathId === 'string') join(o.id, pathId);
+      if (typeof pathId === 'string') groups.join(o.id, pathId);
     }
-    if (o.params.mode === 'fill') join(o.id, o.params.guidePathId);
+    if (o.params.mode === 'fill') groups.join(o.id, o.params.guidePathId);
     const axis = o.symmetry && links[o.symmetry.linkId]?.axisId;
-    if (axis) byKey(`axis:${axis}`, o.id);
+    if (axis) groups.joinByKey(`axis:${axis}`, o.id);
   }
-  const units = new Map<string, string[]>();
-  for (const o of objects) units.set(find(o.id), [...(units.get(find(o.id)) ?? []), o.id]);
-  return [...units.values()];
+  return groups.groups(objects.map((o) => o.id));
 }
 
 export function spreadPlan(project: Project, selection: readonly string[]): SpreadPlan {

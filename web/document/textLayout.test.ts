@@ -276,3 +276,22 @@ describe('arc positions on closed paths', () => {
     expect(near(closedPathBaseAnchor(points), expected)).toBe(true);
   });
 });
+
+describe('stitch text moved as a whole', () => {
+  it.each([
+    { name: 'moved', m: translation(4, -2) },
+    { name: 'turned', m: rotation(40, { x: 3, y: 1 }) },
+    { name: 'mirrored', m: scaling(-1, 1, { x: 2, y: 0 }) },
+  ])('lays its letters out again where they were $name', ({ m }) => {
+    installDerivedRules(textRules);
+    const gen = generator({ text: 'AB', origin: { x: 1, y: 1 }, rotationDeg: 10 });
+    const project = withGenerator(projectWith(layoutStitchText('g', gen, [], null)), 'g', gen as never);
+    const edited = { ...project, objects: project.objects.map((o) => ({ ...o, path: transformPath(o.path, m) })) };
+    const committed = commitProject(initialProjectState(project), edited).project;
+    expect(committed.generators!.g).not.toBe(gen);
+    const again = regenerateGenerator(committed, 'g');
+    const points = (p: typeof again) => p.objects.flatMap((o) => o.path.subpaths.flatMap((sub) => sub.anchors.map((an) => an.p)));
+    const before = points(committed);
+    points(again).forEach((p, i) => expect(Math.hypot(p.x - before[i]!.x, p.y - before[i]!.y)).toBeLessThan(1e-9));
+  });
+});

@@ -3,7 +3,7 @@ import { commitProject } from '../shell/commitProject';
 import { initialProjectState } from '../shell/projectState';
 import { installDerivedRules, resetDerivedRules } from './derivedRules';
 import { CalculationError } from './diagnostics';
-import { assertIth, checkIth, containment, ithRules, motifRegionPath } from './ithCheck';
+import { assertIth, checkIth, containment, ithRules, missingMotifIds, motifRegionPath } from './ithCheck';
 import { expandIthReferences, remapIthReferences, removeIthReferences } from './ithReferences';
 import type { DesignObject, Path, Project } from './model';
 import type { IthParams, SatinParams } from './params';
@@ -191,6 +191,11 @@ describe('ITH references', () => {
     const expanded = expandIthReferences(p, new Map([['b', ['b1', 'c', 'b2']]]));
     expect(stepIds(expanded, 'i')).toEqual([['a', 'b1', 'c', 'b2']]);
     expect(expandIthReferences(p, new Map([['x', ['y']]]))).toBe(p);
+  });
+
+  it('names the motif ids that no object has, each once', () => {
+    const params = ithParams([{ id: 'm', kind: 'motif', objectIds: ['a', 'x', 'x'] }, { id: 'n', kind: 'action', objectIds: ['y'] }, { id: 'o', kind: 'motif', objectIds: ['z'] }]);
+    expect(missingMotifIds(params, new Set(['a']))).toEqual(['x', 'z']);
   });
 });
 

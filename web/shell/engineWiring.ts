@@ -12,6 +12,8 @@ import type { Readable } from 'svelte/store';
 import { installDerivedRules, type DerivedRules } from '../document/derivedRules';
 import type { DesignObject, Generator } from '../document/model';
 import { useModelEngine } from '../document/params';
+import { gradientPartnerRules } from '../document/gradientPartnerSync';
+import { ithRules } from '../document/ithCheck';
 import { pruneDeletedIthReferences } from '../document/ithReferences';
 import { shapeGeneratorObject, shapeGeneratorPath } from '../document/shapes';
 import { similarityBetween, transformParams } from '../document/symmetry';
@@ -24,6 +26,7 @@ import {
 } from '../document/symmetryLinks';
 import { reflowSymmetry } from '../document/symmetryReflow';
 import { stitchTextPose } from '../document/textGenerators';
+import { textRules } from '../document/textLayout';
 import { CalculationError } from '../engine/calculation-error';
 import type { EngineModule } from '../engine/engine';
 import { centerlinesOf, installGeometryEngine, resetGeometryCaches } from '../engine/geometry';
@@ -89,7 +92,7 @@ const stitchEngine: DerivedArea = (engine, options) => {
 };
 
 /** Every area's rules, installed in this order (a later area overrides an earlier one's rule). */
-export const DERIVED_AREAS: readonly DerivedArea[] = [linkedSymmetry, shapes, lettering, inTheHoop, stitchEngine];
+export const DERIVED_AREAS: readonly DerivedArea[] = [linkedSymmetry, shapes, lettering, inTheHoop, stitchEngine, textRules, ithRules, gradientPartnerRules];
 
 /** Hands the engine copy to its wrapper modules and installs every area's rules. */
 export function wireEngine(engine: EngineModule, options: WiringOptions = {}): void {

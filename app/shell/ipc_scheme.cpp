@@ -14,12 +14,12 @@ namespace shell {
 namespace {
 
 // Cross-origin from the app scheme: allow any request shape and let the page
-// read the raw-answer marker.
+// read the raw-answer marker and the length.
 HeaderList cors_headers() {
   return {{"Access-Control-Allow-Origin", "*"},
           {"Access-Control-Allow-Methods", "POST, OPTIONS"},
           {"Access-Control-Allow-Headers", "*"},
-          {"Access-Control-Expose-Headers", kRawAnswerHeader}};
+          {"Access-Control-Expose-Headers", std::string(kRawAnswerHeader) + ", Content-Length"}};
 }
 
 std::vector<std::uint8_t> text_bytes(const std::string& text) { return {text.begin(), text.end()}; }

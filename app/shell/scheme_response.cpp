@@ -2,6 +2,8 @@
 
 #include <libsoup/soup.h>
 
+#include <string>
+
 #include "app/shell/paced_stream.h"
 
 namespace shell {
@@ -36,6 +38,8 @@ void finish_request(WebKitURISchemeRequest* request, int status, const std::stri
   webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
   SoupMessageHeaders* http = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(http, "Content-Type", content_type.c_str());
+  // The page can then size its buffer once for a large answer it reads piece by piece.
+  soup_message_headers_append(http, "Content-Length", std::to_string(g_bytes_get_size(bytes)).c_str());
   for (const auto& [name, value] : headers) soup_message_headers_append(http, name.c_str(), value.c_str());
   webkit_uri_scheme_response_set_http_headers(response, http);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, response);

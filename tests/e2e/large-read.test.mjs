@@ -28,10 +28,17 @@ test('a 200 MiB read_opened_file leaves the page animating', { skip: !process.en
          const start = performance.now();
          const r = await fetch('ipc://localhost/read_opened_file', { method: 'POST', body: JSON.stringify({ path }),
                                                                  headers: { 'Content-Type': 'application/json' } });
-         const bytes = new Uint8Array(await r.arrayBuffer());
+         // Read piece by piece into a buffer of the declared length, as the page's bridge reads raw answers.
+         const reader = r.body.getReader();
+         const bytes = new Uint8Array(Number(r.headers.get('content-length')));
+         let size = 0;
+         for (let part = await reader.read(); !part.done; part = await reader.read()) {
+           bytes.set(part.value, size);
+           size += part.value.byteLength;
+         }
          const ms = performance.now() - start;
          running = false;
-         done({ status: r.status, length: bytes.length, tail: String.fromCharCode(...bytes.subarray(bytes.length - 3)),
+         done({ status: r.status, length: size, tail: String.fromCharCode(...bytes.subarray(bytes.length - 3)),
                 ms: Math.round(ms), longestFrameGapMs: Math.round(longest), frames });
        }, 300);`,
       file,

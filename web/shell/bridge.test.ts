@@ -58,14 +58,22 @@ describe('commands', () => {
     ]);
   });
 
-  it('reads a raw answer that arrives in pieces as one byte array', async () => {
+  // The shell declares the length of its answers; a missing or wrong one must not lose or invent bytes.
+  it.each([
+    ['the declared length', '3'],
+    ['no length', null],
+    ['too short a length', '2'],
+    ['too long a length', '5'],
+  ])('reads a raw answer that arrives in pieces as one byte array, with %s', async (_name, length) => {
     const pieces = [new Uint8Array([1, 2]), new Uint8Array([]), new Uint8Array([3])];
-    vi.stubGlobal('fetch', async () => new Response(new ReadableStream({
+    const body = new ReadableStream({
       start(controller) {
         for (const p of pieces) controller.enqueue(p);
         controller.close();
       },
-    }), { headers: { [RAW_ANSWER_HEADER]: '1' } }));
+    });
+    const headers: Record<string, string> = { [RAW_ANSWER_HEADER]: '1', ...(length !== null && { 'content-length': length }) };
+    vi.stubGlobal('fetch', async () => new Response(body, { headers }));
     expect(await invoke('read_opened_file', { path: '/a' })).toEqual(new Uint8Array([1, 2, 3]));
   });
 

@@ -76,16 +76,32 @@ export async function invoke<T = unknown>(command: string, args: object | RawReq
  * A raw answer's bytes, read piece by piece as the shell hands them over:
  * WebKit then delivers each piece as it comes instead of gathering the whole
  * answer in one long task, so large answers leave the page's frames alone.
+ * With the answer's length known, each piece goes straight into its place.
  */
 async function readRawAnswer(response: Response): Promise<Uint8Array> {
   if (!response.body) return new Uint8Array(await response.arrayBuffer());
   const reader = response.body.getReader();
+  const declared = response.headers.get('content-length');
+  const length = declared === null ? NaN : Number(declared);
+  let bytes = Number.isSafeInteger(length) && length >= 0 ? new Uint8Array(length) : null;
+  // Without a length, or past a wrong one, the pieces are gathered and joined at the end.
   const pieces: Uint8Array[] = [];
   let size = 0;
   for (let read = await reader.read(); !read.done; read = await reader.read()) {
-    pieces.push(read.value);
-    size += read.value.byteLength;
+    const piece = read.value;
+    if (bytes && size + piece.byteLength <= bytes.byteLength) bytes.set(piece, size);
+    else {
+      if (bytes) pieces.push(bytes.subarray(0, size));
+      bytes = null;
+      pieces.push(piece);
+    }
+    size += piece.byteLength;
   }
+  if (bytes) return size === bytes.byteLength ? bytes : bytes.slice(0, size);
+  return joined(pieces, size);
+}
+
+function joined(pieces: readonly Uint8Array[], size: number): Uint8Array {
   if (pieces.length === 1) return pieces[0]!;
   const bytes = new Uint8Array(size);
   let at = 0;

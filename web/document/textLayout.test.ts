@@ -104,6 +104,12 @@ describe('layoutStitchText in rows', () => {
     expect(errorKey(() => layoutStitchText('g', gen, [], null))).toBe(key);
   });
 
+  it('lays out a text of 150,000 needle points', () => {
+    const dense = glyph('A', 4, Array.from({ length: 30_000 }, (_, i) => s((i % 40) / 10, (i % 50) / 10)));
+    const objects = layoutStitchText('g', generator({ text: 'AAAAA', font: font({ A: dense }) }), [], null);
+    expect([objects.length, objects[0]!.stitchSource!.frame[2]]).toEqual([5, { x: 0, y: 4.9 }]);
+  });
+
   it('lists missing characters', () => {
     expect(missingStitchCharacters(font(), 'AxB y\r\nxz')).toEqual(['x', 'y', 'z']);
     let thrown: unknown;

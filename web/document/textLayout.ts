@@ -48,6 +48,17 @@ export function objectStitches(object: Pick<DesignObject, 'path' | 'stitchSource
   return object.stitchSource.glyph.stitches.map((s) => ({ ...pose(s), cmd: s.cmd }));
 }
 
+/** The smallest and largest of the values (spreading a long list into Math.min would overflow the call stack). */
+function extent(values: Iterable<number>): { min: number; max: number } | null {
+  let min = Infinity;
+  let max = -Infinity;
+  for (const v of values) {
+    if (v < min) min = v;
+    if (v > max) max = v;
+  }
+  return min <= max ? { min, max } : null;
+}
+
 const segmentLength = (a: Point, b: Point) => Math.sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
 
 /** The arc length, from the first point, of the point's nearest projection onto the closed polyline (the first minimum wins). */
@@ -92,7 +103,7 @@ function pointAtArc(points: readonly Point[], closed: boolean, s: number): Point
 export function closedPathBaseAnchor(points: readonly Point[]): Point {
   const n = points.length;
   if (n < 2) return points[0] ? { ...points[0] } : { x: 0, y: 0 };
-  const lowest = Math.max(...points.map((p) => p.y));
+  const lowest = extent(points.map((p) => p.y))!.max;
   const low = points.map((p) => Math.abs(p.y - lowest) <= 1e-6);
   if (low.every(Boolean)) return { ...points[0]! };
   const next = (i: number) => (i + 1) % n;
@@ -152,12 +163,8 @@ const needles = (glyph: StitchGlyph) => glyph.stitches.filter((s) => s.cmd === '
 /** The glyph's frame: its needle points' top-left corner and points at least 0.001 mm to its right and below it. */
 function glyphFrame(glyph: StitchGlyph): [Point, Point, Point] {
   const points = needles(glyph);
-  const xs = points.map((s) => s.x);
-  const ys = points.map((s) => s.y);
-  const minX = points.length > 0 ? Math.min(...xs) : 0;
-  const minY = points.length > 0 ? Math.min(...ys) : 0;
-  const maxX = points.length > 0 ? Math.max(...xs) : 0;
-  const maxY = points.length > 0 ? Math.max(...ys) : 0;
+  const { min: minX, max: maxX } = extent(points.map((s) => s.x)) ?? { min: 0, max: 0 };
+  const { min: minY, max: maxY } = extent(points.map((s) => s.y)) ?? { min: 0, max: 0 };
   return [
     { x: minX, y: minY },
     { x: Math.max(maxX, minX + MIN_FRAME_MM), y: minY },
@@ -234,8 +241,8 @@ export function layoutStitchText(genId: string, generator: StitchTextGenerator, 
     const length = walker?.length ?? 0;
     if (walker && length <= 1e-9) throw new FontTextError('fonts.pathUnavailable');
     if (walker && width > length + 1e-6) throw new FontTextError('fonts.pathShort');
-    const ys = placed.flatMap((g) => needles(g.glyph).map((s) => s.y - g.glyph.baselineMm + g.y));
-    const middle = ys.length > 0 ? (Math.min(...ys) + Math.max(...ys)) / 2 : 0;
+    const heights = extent(placed.flatMap((g) => needles(g.glyph).map((s) => s.y - g.glyph.baselineMm + g.y)));
+    const middle = heights ? (heights.min + heights.max) / 2 : 0;
     const anchorArc = walker && line!.closed && generator.pathAnchor ? arcPositionOnClosedPath(line!.points, generator.pathAnchor) : 0;
     const angle = (generator.rotationDeg * Math.PI) / 180;
     const blockPose = { origin: generator.origin, cos: Math.cos(angle), sin: Math.sin(angle) };

@@ -21,6 +21,12 @@ export interface ShellFetchOptions {
   /** Text only: the shell sends the body as it stands. */
   readonly body?: string;
   readonly signal?: AbortSignal;
+  // Taken for the form of fetch's options, with no effect: the shell sends
+  // no cookies, keeps no cache and never follows a redirect (a redirect
+  // comes back as the answer).
+  readonly credentials?: RequestCredentials;
+  readonly cache?: RequestCache;
+  readonly redirect?: RequestRedirect;
 }
 
 /** The server's answer, whatever its status. */

@@ -38,6 +38,7 @@ const std::vector<CaseKind>& caseKinds() {
       {"ith.transport", ithTransportCase},
       {"model.satinOutline", modelSatinOutlineCase},
       {"model.shapePath", modelShapePathCase},
+      {"joined.symmetry", joinedSymmetryCase},
   };
   return kinds;
 }

@@ -55,4 +55,8 @@ json ithTemplateCase(const json& args);
 json ithAutoOpeningsCase(const json& args);
 json ithTransportCase(const json& args);
 
+// Joined symmetry's sectors, clips and components
+// (engine/model/joined_symmetry_parity.cpp).
+json joinedSymmetryCase(const json& args);
+
 }  // namespace engine::parity

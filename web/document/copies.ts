@@ -10,6 +10,7 @@ import { derivedRules, type TextCopy } from './derivedRules';
 import type { Affine, DesignObject, Generator, Point, Project, ShapeGenerator, SymmetryAxis, SymmetryLink } from './model';
 import type { StitchParams } from './params';
 import { affineBetween, mapPoint } from './paths';
+import { relinkJoinedCopy } from './joinedSymmetryCopies';
 import { deepCopy, findObject, mapFillParams, objectsById, withField, withMap } from './projectRecords';
 import { moveObject } from './transforms';
 import { randomUuid } from '../shell/util/uuid';
@@ -148,18 +149,31 @@ export function relinkCopies(project: Project, sources: readonly DesignObject[],
     let axes: Record<string, SymmetryAxis> = { ...(project.symmetryAxes ?? {}) };
     const links: Record<string, SymmetryLink> = { ...(project.symmetryLinks ?? {}) };
     if (options.linkCopies !== false) {
+      // An equal axis is reused; one is created only in a project without axes.
+      const placeAxis = (moved: SymmetryAxis): SymmetryAxis | undefined => {
+        const found = Object.values(axes).find((a) => sameAxis(a, moved));
+        if (found || Object.keys(axes).length > 0) return found;
+        const id = randomUuid();
+        axes = { [id]: { ...moved, id } };
+        return axes[id];
+      };
       for (const link of Object.values(data.symmetryLinks)) {
-        if (link.joined) continue;
         const axis = data.symmetryAxes[link.axisId];
         const members = sources.filter((s) => s.symmetry?.linkId === link.id);
+        if (link.joined) {
+          const copied = members.map((original) => ({ original, copy: next.get(idMap.get(original.id)!)! }));
+          const memberIds = data.joinedMembers[link.id] ?? [];
+          const m = affines.get(members[0]?.id ?? '') ?? IDENTITY_AFFINE;
+          const relinked = axis && relinkJoinedCopy(link, axis, memberIds, copied, (id) => idMap.get(id), m, placeAxis, options.colors ?? new Map());
+          if (!relinked) continue;
+          links[relinked.link.id] = relinked.link;
+          if (relinked.shape) generators[relinked.shape.id] = relinked.shape.generator;
+          for (const [id, member] of relinked.members) next.set(id, member);
+          continue;
+        }
         if (!axis || !link.sourceIds.every((id) => idMap.has(id)) || members.length !== link.sourceIds.length * axis.count * 2) continue;
         const m = affines.get(link.sourceIds[0]!) ?? IDENTITY_AFFINE;
-        const moved = { ...axis, center: mapPoint(m, axis.center), angleDeg: affineAngle(m, axis.angleDeg) };
-        let axisId = Object.values(axes).find((a) => sameAxis(a, moved))?.id;
-        if (!axisId && Object.keys(axes).length === 0) {
-          axisId = randomUuid();
-          axes = { [axisId]: { ...moved, id: axisId } };
-        }
+        const axisId = placeAxis({ ...axis, center: mapPoint(m, axis.center), angleDeg: affineAngle(m, axis.angleDeg) })?.id;
         if (!axisId) continue;
         const linkId = randomUuid();
         links[linkId] = { id: linkId, axisId, sourceIds: link.sourceIds.map((id) => idMap.get(id)!) };

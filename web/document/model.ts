@@ -88,11 +88,16 @@ export interface SymmetryAxis {
 }
 
 export interface JoinedSymmetry {
-  readonly sector: unknown;
+  /** The working region: 0 ≤ sector < 2·count of the axis. */
+  readonly sector: number;
+  /** The axis count the sector refers to. */
   readonly axisCount: number;
-  readonly source: unknown;
-  readonly shape: unknown;
-  readonly componentIds: readonly string[];
+  /** The source drawing, without symmetry and stitch placement; not itself in the object list. */
+  readonly source: DesignObject;
+  /** Present when the source is a shape: its outline replaces the source path. */
+  readonly shape?: ShapeGenerator;
+  /** Component key to object id, so that components keep their ids across rebuilds. */
+  readonly componentIds: Readonly<Record<string, string>>;
 }
 
 export interface SymmetryLink {

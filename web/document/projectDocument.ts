@@ -42,7 +42,7 @@ import {
   validateThreadColor,
   type StitchParams,
 } from './params';
-import { validateSymmetryRegistry } from './symmetryRegistry';
+import { isRegistryId, validateSymmetryRegistry } from './symmetryRegistry';
 import {
   objectThreadColorIds,
   readPoint,
@@ -690,7 +690,7 @@ export function parseProject(text: string, fallbackName?: string): Project {
     ...(stored.bundlePatches === true && { bundlePatches: true as const }),
     ...(stored.patchTackStops === 'once' && { patchTackStops: 'once' as const }),
   };
-  return devFreeze(pruneMissingIthReferences(validateSymmetryRegistry(project, stored, version)));
+  return devFreeze(pruneMissingIthReferences(validateSymmetryRegistry(project, stored, version, { readObject, readShapeGenerator, isRegistryId })));
 }
 
 /**

@@ -28,7 +28,12 @@ export type SymmetryErrorKey =
   | 'symmetry.unsupported'
   | 'symmetry.conflict'
   | 'symmetry.dissolveFirst'
-  | 'symmetry.invalidAxis';
+  | 'symmetry.invalidAxis'
+  | 'symmetry.joined.invalidRegion'
+  | 'symmetry.joined.empty'
+  | 'symmetry.joined.unsupported'
+  | 'symmetry.joined.failed'
+  | 'symmetry.joined.wholeOnly';
 
 /** At most this many objects of a project carry a symmetry reference. */
 export const MAX_SYMMETRIC_OBJECTS = 10_000;

@@ -10,6 +10,7 @@ import { devFreeze } from './model';
 import { shapeGeneratorPath } from './shapes';
 import { canBeSymmetrySource, similarityBetween, SymmetryError, symmetryTransforms, transformObject } from './symmetry';
 import { nearlyEqual, rebuildSymmetryCopies } from './symmetryLinks';
+import { reconcileJoinedSymmetry } from './joinedSymmetry';
 
 const TOLERANCE = 1e-7;
 const EDITABLE = ['path', 'params', 'paramsByMode', 'colorId', 'name', 'visible', 'locked', 'startLocked', 'trimAfter'] as const;
@@ -181,7 +182,10 @@ export function reflowSymmetry(before: Project, after: Project): Project {
   if (!after.symmetryLinks || Object.keys(after.symmetryLinks).length === 0 || untouched) return after;
   let { project, moved } = moveWholeSymmetries(before, after);
   for (const link of Object.values(after.symmetryLinks)) {
-    if (link.joined) continue;
+    if (link.joined) {
+      project = reconcileJoinedSymmetry(before, project, project.symmetryLinks![link.id]!, moved.has(link.axisId));
+      continue;
+    }
     if (!before.symmetryLinks?.[link.id]) {
       project = rebuildSymmetryCopies(project, project.symmetryLinks![link.id]!);
       continue;

@@ -3,6 +3,7 @@
 // source carried by its variant's transform. A file that breaks the
 // registry does not open, with the message of the rule it breaks.
 import type { Affine, DesignObject, Path, Point, Project, SymmetryAxis, SymmetryLink } from './model';
+import { checkJoinedConsistency, checkJoinedMembers, validateJoinedLink, type JoinedReaders } from './joinedSymmetryRegistry';
 import { canBeSymmetrySource, MAX_SYMMETRIC_OBJECTS, symmetryTransforms, transformObject } from './symmetry';
 
 type Json = Record<string, unknown>;
@@ -16,7 +17,7 @@ const GEOMETRY_TOLERANCE = 1e-6;
 const RESERVED_IDS: readonly string[] = ['__proto__', 'prototype', 'constructor'];
 
 /** An id the registry may use: 1 to 512 characters, none of the object prototype's names. */
-const isRegistryId = (v: unknown): v is string => typeof v === 'string' && v.length >= 1 && v.length <= 512 && !RESERVED_IDS.includes(v);
+export const isRegistryId = (v: unknown): v is string => typeof v === 'string' && v.length >= 1 && v.length <= 512 && !RESERVED_IDS.includes(v);
 
 function fail(message: string): never {
   throw new Error(message);
@@ -181,7 +182,7 @@ function checkMembers(objects: readonly DesignObject[], links: Record<string, Sy
  * rule's message ("symmetry requires project version 8", "invalid symmetry
  * link", "inconsistent symmetry geometry", ...).
  */
-export function validateSymmetryRegistry(project: Project, stored: Json, version: number): Project {
+export function validateSymmetryRegistry(project: Project, stored: Json, version: number, readers: JoinedReaders): Project {
   if (!usesSymmetry(stored)) return project;
   if (version < 8) fail('symmetry requires project version 8');
   const axes = readAxes(stored.symmetryAxes);
@@ -192,11 +193,17 @@ export function validateSymmetryRegistry(project: Project, stored: Json, version
     byId.set(o.id, o);
   }
   checkSources(project, links, byId);
+  for (const link of Object.values(links)) {
+    if (link.joined) links[link.id] = validateJoinedLink((stored.symmetryLinks as Json)[link.id] as Json, project, axes[link.axisId]!, version, readers);
+  }
   if (project.objects.filter((o) => o.symmetry).length > MAX_SYMMETRIC_OBJECTS) fail('too many symmetry instances');
+  checkJoinedMembers(project.objects, links, axes);
   checkMembers(project.objects, links, axes, byId);
-  return {
+  const read = {
     ...project,
     ...(Object.keys(axes).length > 0 && { symmetryAxes: axes }),
     ...(Object.keys(links).length > 0 && { symmetryLinks: links }),
   };
+  checkJoinedConsistency(read);
+  return read;
 }

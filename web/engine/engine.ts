@@ -57,6 +57,8 @@ export interface EngineModule {
   /** A shape kind's outline in its box, as a flat path (engine/model/shapes.h). */
   generateShapePath(shape: string, x: number, y: number, w: number, h: number, paramsJson: string): Float64Array;
   trapezoidAngleRange(w: number, h: number): { min: number; max: number };
+  /** Joined symmetry's sectors, clips and components over JSON text (engine/model/joined_symmetry_query.h). */
+  joinedSymmetryQuery(query: string, argsJson: string): string;
   /** The satin outline as packed polylines (engine/model/satin_outline.h); capAgrees decides "auto" caps. */
   satinOutline(path: Float64Array, paramsJson: string, capAgrees: ((x: number, y: number, halfWidth: number) => boolean) | null): B.BindingPolylines | B.BindingError;
 }

@@ -1,0 +1,25 @@
+// Joined symmetry over JSON text: the one front through which the page (by
+// the binding) and the parity corpus ask for sectors, clips and components.
+// Answers are {"value": ...} or {"error": code, "detail": ...}; doubles are
+// written in their shortest round-trip form, so equal texts mean equal bits.
+//
+//   joinedSymmetryQuery("components", R"({"path": {...}, "axis": {"center": {"x": 0, "y": 0},
+//                        "angleDeg": 90, "count": 2}, "sector": 1, "widthProfile": null})");
+//
+// Queries and their arguments (axis as above, points as {"x", "y"}):
+//   "sectorOf"       {axis, point}                       -> integer
+//   "clampPoint"     {axis, sector, point, tolerance}    -> point
+//   "clampPolyline"  {axis, sector, points, tolerance}   -> points
+//   "clip"           {axis, sector, path}                -> path
+//   "components"     {axis, sector, path, widthProfile}  -> {source, components: [{key, variants, path,
+//                                                            centerline, profiles}]}
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace engine::model {
+
+std::string joinedSymmetryQuery(std::string_view query, std::string_view argsJson);
+
+}  // namespace engine::model

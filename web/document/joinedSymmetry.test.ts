@@ -200,6 +200,17 @@ describe('reading joined symmetry', () => {
       ],
       ['a bad component key', (d) => void (storedLink(d).joined.componentIds = { 'x#1': 'a' }), 'invalid joined symmetry identity'],
       ['a source with a stitch source', (d) => void ((storedLink(d).joined.source as Record<string, unknown>).stitchSource = {}), 'invalid joined symmetry source'],
+      ['a source path without anchor lists', (d) => void ((storedLink(d).joined.source as { path: unknown }).path = { subpaths: [{}] }), 'invalid joined path'],
+      [
+        'a source of more than 100,000 anchors',
+        (d) => void ((storedLink(d).joined.source as { path: unknown }).path = { subpaths: [{ closed: false, anchors: Array.from({ length: 100_001 }, () => ({ p: { x: 1, y: 1 } })) }] }),
+        'joined symmetry source too large',
+      ],
+      [
+        'more than 20,000 component ids',
+        (d) => void (storedLink(d).joined.componentIds = Object.fromEntries(Array.from({ length: 20_001 }, (_, i) => [`0#${i}`, `id${i}`]))),
+        'joined symmetry identities too large',
+      ],
       ['a member without variants', (d) => void ((d.project.objects[1]!.symmetry as { variants?: number[] }).variants = []), 'invalid joined symmetry occurrence'],
     ];
     for (const [name, change, message] of cases) {

@@ -55,11 +55,20 @@ function canonical(value: unknown): string {
   );
 }
 
+// One outline record per shape record, so that the components' cache, keyed
+// by path records, serves shape sources too.
+const outlines = new WeakMap<ShapeGenerator, Path>();
+function outlineOf(shape: ShapeGenerator): Path {
+  let path = outlines.get(shape);
+  if (!path) outlines.set(shape, (path = shapeGeneratorPath(shape)));
+  return path;
+}
+
 /** The components of a link's source on its axis, engine refusals raised as symmetry errors. */
 function componentsOf(link: SymmetryLink, axis: SymmetryAxis): readonly JoinedComponentRecord[] {
   const joined = link.joined!;
   const source = joined.source;
-  const path = joined.shape ? shapeGeneratorPath(joined.shape) : source.path;
+  const path = joined.shape ? outlineOf(joined.shape) : source.path;
   const satin = source.params.mode === 'satin' ? source.params : undefined;
   try {
     return joinedComponents(path, axis, joined.sector, satin?.widthProfile, satin ? satin.widthMm : 2).components;

@@ -42,7 +42,7 @@ describe('syncGradientPartners', () => {
 
   it('gives a joined member\'s partner the member\'s reference and no placement', () => {
     const ref = { linkId: 'L', sourceId: 'p', variant: 0, variants: [0, 1], componentKey: 'k' };
-    const joined = { sector: null, axisCount: 1, source: null, shape: null, componentIds: [] };
+    const joined = { sector: 0, axisCount: 1, source: object('p'), componentIds: {} };
     const p = project([object('m', { symmetry: ref }), partner('m~', 'm', { stitchPlacement: MIRROR })], { sourceIds: ['m'], joined });
     const synced = syncGradientPartners(p);
     expect(synced.objects[1]).toEqual(partner('m~', 'm', { symmetry: ref }));

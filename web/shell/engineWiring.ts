@@ -11,6 +11,7 @@
 import type { Readable } from 'svelte/store';
 import { installDerivedRules, type DerivedRules } from '../document/derivedRules';
 import type { DesignObject, Generator } from '../document/model';
+import { joinedSymmetryRules } from '../document/joinedSymmetry';
 import { useModelEngine } from '../document/params';
 import { gradientPartnerRules } from '../document/gradientPartnerSync';
 import { ithRules } from '../document/ithCheck';
@@ -31,6 +32,7 @@ import { CalculationError } from '../engine/calculation-error';
 import type { EngineModule } from '../engine/engine';
 import { centerlinesOf, installGeometryEngine, resetGeometryCaches } from '../engine/geometry';
 import { carryIthParams, installIthEngine } from '../engine/ith';
+import { installJoinedSymmetryEngine } from '../engine/joinedSymmetry';
 import { computeObjectStitches } from '../engine/stitch-jobs';
 import { settingsSnapshot, type SettingsSnapshot } from './settings/settingsStore';
 
@@ -92,13 +94,14 @@ const stitchEngine: DerivedArea = (engine, options) => {
 };
 
 /** Every area's rules, installed in this order (a later area overrides an earlier one's rule). */
-export const DERIVED_AREAS: readonly DerivedArea[] = [linkedSymmetry, shapes, lettering, inTheHoop, stitchEngine, textRules, ithRules, gradientPartnerRules];
+export const DERIVED_AREAS: readonly DerivedArea[] = [linkedSymmetry, joinedSymmetryRules, shapes, lettering, inTheHoop, stitchEngine, textRules, ithRules, gradientPartnerRules];
 
 /** Hands the engine copy to its wrapper modules and installs every area's rules. */
 export function wireEngine(engine: EngineModule, options: WiringOptions = {}): void {
   useModelEngine(engine);
   installGeometryEngine(engine);
   installIthEngine(engine);
+  installJoinedSymmetryEngine(engine);
   for (const area of DERIVED_AREAS) installDerivedRules(typeof area === 'function' ? area(engine, options) : area);
 }
 

@@ -1,5 +1,6 @@
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { commitProject } from '../shell/commitProject';
+import { duplicateSelection } from './copies';
 import { initialProjectState } from '../shell/projectState';
 import { installDerivedRules, resetDerivedRules } from './derivedRules';
 import { CalculationError } from './diagnostics';
@@ -209,5 +210,19 @@ describe('the commit step with the in-the-hoop rules', () => {
     const moved = { ...state.project, objects: state.project.objects.map((o) => (o.id === 'b' ? { ...o, path: transformPath(o.path, translation(-25, 0)) } : o)) };
     state = commitProject(state, moved);
     expect(stepIds(state.project, 'i')).toEqual([['b'], []]);
+    // The outline shrunk across the motif: the motif is reported and belongs to none.
+    const shrunk = { ...state.project, objects: state.project.objects.map((o) => (o.id === 'i' ? { ...o, path: rectPath(0, 0, 6, 10) } : o)) };
+    state = commitProject(state, shrunk);
+    expect([stepIds(state.project, 'i'), issuesOf(state.project)]).toEqual([[[], []], [['b', 'ith.error.motifOutside']]]);
+  });
+
+  it('gives a copied ITH object the copy of its copied motif and none of the motifs left behind', () => {
+    installDerivedRules(ithRules);
+    const start = checkIth(projectWith([holder('i', 0, 10), motif('a', 1), motif('b', 5)])).project;
+    const copied = duplicateSelection(start, ['i', 'a'], 20, 0)!;
+    const [copyOfI, copyOfA] = copied.selection;
+    expect(stepIds(copied.project, copyOfI!)).toEqual([[copyOfA], []]);
+    const committed = commitProject(initialProjectState(start), copied.project).project;
+    expect([stepIds(committed, 'i'), stepIds(committed, copyOfI!)]).toEqual([[['a', 'b'], []], [[copyOfA], []]]);
   });
 });

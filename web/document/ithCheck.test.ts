@@ -73,7 +73,8 @@ describe('checkIth', () => {
     expect([...owners]).toEqual([['a', 'i'], ['b', 'i']]);
     expect(stepIds(checked, 'i')).toEqual([['a'], ['b']]);
     expect(checkIth(checked).project).toBe(checked);
-    expect(checkIth(p).project.objects).toBe(checked.objects);
+    expect(checkIth(p).project).toBe(checked);
+    expect(checkIth({ ...p, designName: 'other' }).project.objects).toBe(checked.objects);
   });
 
   it('keeps a moved motif in its step within the outline, moves it to another outline, and drops it outside all', () => {

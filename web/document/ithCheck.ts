@@ -191,19 +191,23 @@ function motifGroups(project: Project, ith: readonly DesignObject[]): DesignObje
 }
 
 const checks = new WeakMap<readonly DesignObject[], { generators: Project['generators']; result: IthCheck }>();
+const checksByProject = new WeakMap<Project, IthCheck>();
 
 /** The motif assignment and the issues of a project's ITH objects; cached per object list while the generators stay the same record. */
 export function checkIth(project: Project): IthCheck {
+  let result = checksByProject.get(project);
+  if (result) return result;
   const cached = checks.get(project.objects);
   if (cached && cached.generators === project.generators) {
     const objects = cached.result.project.objects;
-    if (cached.result.project === project) return cached.result;
-    return { ...cached.result, project: objects === project.objects ? project : { ...project, objects } };
+    result = { ...cached.result, project: objects === project.objects ? project : { ...project, objects } };
+  } else {
+    result = computeCheck(project);
+    checks.set(project.objects, { generators: project.generators, result });
   }
-  const result = computeCheck(project);
-  checks.set(project.objects, { generators: project.generators, result });
-  // Checking the normalised objects again gives the same owners and issues and changes nothing.
-  if (result.project !== project) checks.set(result.project.objects, { generators: project.generators, result });
+  // Checking the normalised project again gives the same owners and issues and changes nothing.
+  checksByProject.set(project, result);
+  checksByProject.set(result.project, result);
   return result;
 }
 

@@ -100,6 +100,7 @@ describe('layoutStitchText in rows', () => {
     { name: 'missing characters, each once, spaces and breaks aside', gen: generator({ text: 'AxB y\nxz' }), key: 'fonts.missing' },
     { name: 'a path id without a line', gen: generator({ pathId: 'p' }), key: 'fonts.pathUnavailable' },
     { name: 'more than 4096 glyphs', gen: generator({ text: 'A'.repeat(4097) }), key: 'Stitch text glyph limit' },
+    { name: 'a path id without a line, even for a text of 300,000 empty rows', gen: generator({ text: '\n'.repeat(300_000), pathId: 'p' }), key: 'fonts.pathUnavailable' },
   ])('refuses $name', ({ gen, key }) => {
     expect(errorKey(() => layoutStitchText('g', gen, [], null))).toBe(key);
   });

@@ -133,6 +133,7 @@ interface Rows {
   readonly widths: number[];
 }
 
+/** The glyphs placed row by row; fails with "Stitch text glyph limit" beyond 4,096 glyphs. */
 function setRows(font: StitchFont, generator: StitchTextGenerator): Rows {
   const spacing = font.letterSpacingMm + generator.letterSpacingMm;
   const placed: Placed[] = [];
@@ -149,6 +150,7 @@ function setRows(font: StitchFont, generator: StitchTextGenerator): Rows {
     else if (c === ' ') x += font.wordSpacingMm;
     else {
       const glyph = font.glyphs[c]!;
+      if (placed.length === MAX_GLYPHS) throw new Error('Stitch text glyph limit');
       placed.push({ glyph, x, y: widths.length * font.nominalHeightMm * ROW_PITCH, row: widths.length });
       x += glyph.advanceMm + spacing;
       rowHasGlyphs = true;
@@ -233,8 +235,7 @@ export function layoutStitchText(genId: string, generator: StitchTextGenerator, 
   const missing = missingStitchCharacters(font, generator.text);
   if (missing.length > 0) throw new FontTextError('fonts.missing', missing);
   const { placed, widths } = setRows(font, generator);
-  if (placed.length > MAX_GLYPHS) throw new Error('Stitch text glyph limit');
-  const width = Math.max(0, ...widths);
+  const width = Math.max(0, extent(widths)?.max ?? 0);
   if (generator.pathId !== undefined && (!line || line.points.length < 2)) throw new FontTextError('fonts.pathUnavailable');
   const walker = line && line.points.length >= 2 ? new PolylineWalker(line.points, line.closed) : null;
   try {

@@ -135,10 +135,14 @@ bool touches(const Piece& x, const Piece& y) {
   return !apart && (vertexOnEdge(x, y) || vertexOnEdge(y, x));
 }
 
-Result<std::vector<JoinedComponent>> closedComponents(const Path& clipped, const std::vector<Affine>& transforms) {
+Result<std::vector<JoinedComponent>> closedComponents(const Path& clipped, const Sector& sector,
+                                                      const std::vector<Affine>& transforms) {
   std::vector<Path> polygons;
   for (const auto& polygon : joinedRegion(clipped)) {
-    if (auto path = joinedRegionPath({polygon}, {clipped})) polygons.push_back(std::move(*path));
+    auto path = joinedRegionPath({polygon}, {clipped});
+    if (!path) continue;
+    Path held = holdToBoundary(sector, *path);
+    if (!held.subpaths.empty()) polygons.push_back(std::move(held));
   }
   std::vector<Path> sources;
   std::vector<Piece> pieces;
@@ -646,7 +650,7 @@ Result<JoinedResult> joinedComponents(const Path& path, const SymmetryAxisGeomet
   const std::vector<Affine> transforms = axisTransforms(axis);
   Result<std::vector<JoinedComponent>> components = std::vector<JoinedComponent>{};
   if (anyClosed) {
-    components = closedComponents(*clipped, transforms);
+    components = closedComponents(*clipped, Sector(axis, sector), transforms);
   } else {
     std::optional<WidthCurve> curve;
     std::vector<WidthStop> stops;

@@ -231,10 +231,36 @@ Path sourceInSector(const Sector& s, const Path& source) {
   }
   const Region clipped = geometry::regionIntersection(joinedRegion(source), geometry::regionFromRings({polygon}));
   auto path = joinedRegionPath(clipped, {source});
-  return path ? *path : Path{};
+  return path ? holdToBoundary(s, *path) : Path{};
+}
+
+// The unit normal n of side i: side(i, p) = n · (p − centre).
+Point sideNormal(const Sector& s, int i) {
+  return i == 0 ? Point{-s.first().y, s.first().x} : Point{s.second().y, -s.second().x};
 }
 
 }  // namespace
+
+Path holdToBoundary(const Sector& s, const Path& path) {
+  constexpr double kHold = 0.004;
+  auto hold = [&](Point p) {
+    for (int i = 0; i < s.sideCount(); ++i) {
+      const double v = s.side(i, p);
+      if (std::fabs(v) <= kHold) p = p - sideNormal(s, i) * v;
+    }
+    return p;
+  };
+  Path out;
+  for (Subpath sub : path.subpaths) {
+    for (Anchor& a : sub.anchors) {
+      a.p = hold(a.p);
+      if (a.hIn) a.hIn = hold(*a.hIn);
+      if (a.hOut) a.hOut = hold(*a.hOut);
+    }
+    if (sub.closed && sub.anchors.size() >= 3 && hasEdgeOffBoundary(s, sub)) out.subpaths.push_back(std::move(sub));
+  }
+  return out;
+}
 
 Result<SymmetryAxisGeometry> axisFromJson(const nlohmann::json& j) {
   auto number = [](const nlohmann::json& o, const char* key) -> std::optional<double> {
@@ -445,7 +471,11 @@ Result<Path> clipToSector(const Path& path, const SymmetryAxisGeometry& axis, in
   if (!offBoundary.subpaths.empty()) {
     const Region region = joinedRegion(offBoundary);
     if (!region.empty()) {
-      if (auto back = joinedRegionPath(region, {offBoundary})) return *back;
+      auto back = joinedRegionPath(region, {offBoundary});
+      if (back) {
+        Path held = holdToBoundary(s, *back);
+        if (!held.subpaths.empty()) return held;
+      }
     }
   }
   return sourceInSector(s, path);

@@ -102,6 +102,12 @@ Cubic straightCubic(Point p, Point q);
 // smooth when its handles are collinear and point the same way.
 Subpath chainCubics(const std::vector<Cubic>& cubics, bool closed);
 
+// The closed sub-paths of a path that came back from a region, with every
+// point within 0.004 mm of a boundary line moved onto it: the region's grid
+// moves boundary points off the line, and the pieces of neighbouring sectors
+// must meet exactly there. Sub-paths left lying on the boundary go.
+Path holdToBoundary(const Sector& sector, const Path& path);
+
 // The region of a path as joined symmetry combines them: its flattening at
 // 0.1 mm with coordinates snapped to 1e-6 mm, read even-odd.
 geometry::Region joinedRegion(const Path& path);

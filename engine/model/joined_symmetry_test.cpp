@@ -196,6 +196,33 @@ TEST(JoinedComponents, LineOnAMirrorLineIsMergedWithItsImage) {
   EXPECT_EQ(joined->components[0].path.subpaths[0].anchors.size(), 2u);
 }
 
+// A line off the region grid's directions: the halves' boundary points came
+// back from the region beside the line, and the halves did not meet.
+TEST(JoinedComponents, RingAcrossATiltedLineJoinsAndKeepsItsHole) {
+  Path ring = circle({1, 2}, 6);
+  ring.subpaths.push_back(circle({1.5, 2.2}, 2.5).subpaths[0]);
+  auto joined = joinedComponents(ring, {{1, 2}, -20, 1}, 1, nullptr);
+  ASSERT_TRUE(joined) << joined.error().code;
+  ASSERT_EQ(joined->components.size(), 1u);
+  EXPECT_EQ(joined->components[0].path.subpaths.size(), 2u);
+  EXPECT_EQ(joined->components[0].key, "0.1#0");
+}
+
+TEST(JoinedComponents, LineThroughTheCentreIsCutThereAndChainedThrough) {
+  // On the first ray of a quarter sector: rotation and reflections lay it
+  // onto the whole line, which is cut at the centre.
+  auto joined = joinedComponents(polygon({{0, 0}, {5, 0}}, false), kCross, 0, nullptr);
+  ASSERT_TRUE(joined) << joined.error().code;
+  ASSERT_EQ(joined->components.size(), 1u);
+  const auto& c = joined->components[0];
+  EXPECT_EQ(c.variants, (std::vector<int>{0, 1, 2, 3}));
+  ASSERT_EQ(c.path.subpaths.size(), 1u);
+  const auto& anchors = c.path.subpaths[0].anchors;
+  ASSERT_EQ(anchors.size(), 3u);
+  EXPECT_NEAR(anchors[1].p.x, 0, 1e-12);
+  EXPECT_NEAR(std::fabs(anchors[0].p.x - anchors[2].p.x), 10, 1e-9);
+}
+
 TEST(JoinedComponents, SatinProfileFollowsTheChains) {
   const json profile = json::array({{{"position", 0}, {"widthMm", 1}}, {{"position", 1}, {"widthMm", 5}}});
   auto joined = joinedComponents(polygon({{0, 0}, {4, 3}}, false), kCross, 0, profile);

@@ -78,10 +78,25 @@ export function instantiateEngine(module: WebAssembly.Module): Promise<EngineMod
   });
 }
 
+let pageModule: Promise<WebAssembly.Module> | null = null;
 let mainThreadEngine: Promise<EngineModule> | null = null;
+let mainThreadInstance: EngineModule | null = null;
+
+/** The page's compiled engine module, compiled on first use; every worker is started from it. */
+export function loadEngineModule(): Promise<WebAssembly.Module> {
+  pageModule ??= compileEngineModule();
+  return pageModule;
+}
 
 /** The main thread's engine copy, compiled and instantiated on first use. */
 export function loadEngine(): Promise<EngineModule> {
-  mainThreadEngine ??= compileEngineModule().then(instantiateEngine);
+  mainThreadEngine ??= loadEngineModule()
+    .then(instantiateEngine)
+    .then((engine) => (mainThreadInstance = engine));
   return mainThreadEngine;
+}
+
+/** The main thread's engine copy once loadEngine has finished, else null. */
+export function loadedEngine(): EngineModule | null {
+  return mainThreadInstance;
 }

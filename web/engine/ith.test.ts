@@ -1,14 +1,31 @@
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { beforeAll, describe, expect, it } from 'vitest';
-import { instantiateEngine } from './engine';
+import { instantiateEngine, type EngineModule } from './engine';
 import { rectanglePath, translatePath } from './geometry';
-import { autoOpenings, carryIthParams, installIthEngine, ithTemplate, withAutoOpenings, type IthRecord } from './ith';
+import { AVAILABLE_ITH_KINDS, autoOpenings, carryIthParams, installIthEngine, ithTemplate, unavailableIthObject, withAutoOpenings, type IthKind, type IthRecord } from './ith';
 
 const wasmPath = fileURLToPath(new URL('../../build/wasm/engine/wasm/tessaline-engine.wasm', import.meta.url));
 
+let engine: EngineModule;
 beforeAll(async () => {
-  installIthEngine(await instantiateEngine(new WebAssembly.Module(readFileSync(wasmPath))));
+  engine = await instantiateEngine(new WebAssembly.Module(readFileSync(wasmPath)));
+  installIthEngine(engine);
+});
+
+describe('available kinds', () => {
+  it('are the kinds the engine stitches, so the page refuses exactly what the engine would', () => {
+    const kinds: IthKind[] = ['turn-flat', 'turn-filled', 'raw-edge', 'envelope', 'zip-pouch'];
+    const snap = { maxSatinStitchMm: 8, runningDynamicStrength: 4, trimThresholdMm: 8, tieStitchMm: 0.7, machineSpeedSpm: 600 };
+    for (const kind of kinds) {
+      const object = { id: 'o', name: 'O', colorId: 'c', visible: true, path: rectanglePath(0, 0, 100, 60), params: { ...ithTemplate(rectanglePath(0, 0, 100, 60)), kind } };
+      const reply = engine.dispatchJob(JSON.stringify({ kind: 'live-bake', snap, objects: [object] }));
+      const refused = !reply.ok && reply.error === 'ith.error.unavailable';
+      expect({ kind, refused }).toEqual({ kind, refused: !AVAILABLE_ITH_KINDS.includes(kind) });
+      expect({ kind, refused: unavailableIthObject([object]) === object }).toEqual({ kind, refused });
+      expect(unavailableIthObject([{ ...object, visible: false }])).toBeUndefined();
+    }
+  });
 });
 
 const lowerEdgeMiddle = { ring: 0, position: 0.65625, lengthMm: 30, purpose: 'turn' };

@@ -16,6 +16,21 @@ import { packPath, type Anchor, type Path, type Point } from './geometry';
 
 export type IthKind = 'turn-flat' | 'turn-filled' | 'raw-edge' | 'envelope' | 'zip-pouch';
 
+/** The kinds this engine stitches; the engine holds the same list (a test keeps the two together). */
+export const AVAILABLE_ITH_KINDS: readonly IthKind[] = ['turn-flat', 'turn-filled', 'raw-edge', 'envelope'];
+
+/** Whether the params are in-the-hoop params of a kind this engine cannot stitch. */
+export function isUnavailableIthParams(params: unknown): boolean {
+  return isIth(params) && !(AVAILABLE_ITH_KINDS as readonly unknown[]).includes(params.kind);
+}
+
+/** The first visible object in mode "ith" whose kind this engine cannot stitch. */
+export function unavailableIthObject<O extends { readonly visible?: boolean; readonly params?: unknown }>(
+  objects: readonly O[],
+): O | undefined {
+  return objects.find((o) => o.visible !== false && isUnavailableIthParams(o.params));
+}
+
 /** An opening of the seam: ring (sub-path index), position (fraction of its perimeter), length, purpose. */
 export interface IthOpening {
   readonly ring: number;

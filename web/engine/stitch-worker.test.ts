@@ -1,8 +1,5 @@
-// The stitch worker's protocol, driven as the page drives it. Vitest runs in
-// Node, which has no module workers of the page's kind; so the worker runs on
-// a MessageChannel in this thread: installStitchWorker is the same code the
-// worker script runs, and the messages (the compiled module, requests,
-// replies with transferred buffers) are structured-cloned as between threads.
+// The stitch worker's protocol, driven as the page drives it, with the worker
+// on a MessageChannel in this thread (testing/channelWorker.ts).
 import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
@@ -10,8 +7,9 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import { type EngineModule, instantiateEngine } from './engine';
 import { type PackedPlan, unpackPlan } from './plan';
 import { type EngineSettings, type JobPayload, type Seed, mergeSeed, requestDispatcher, runJob } from './stitch-jobs';
-import { answerRequest, installStitchWorker, type StitchReply, type WorkerScope } from './stitch-worker-host';
-import { startStitchWorker, type StitchWorker, type WorkerLike } from './stitch-worker-client';
+import { answerRequest, type StitchReply } from './stitch-worker-host';
+import { startStitchWorker, type StitchWorker } from './stitch-worker-client';
+import { channelWorker, compileTestModule } from './testing/channelWorker';
 
 const root = (p: string) => fileURLToPath(new URL(`../../${p}`, import.meta.url));
 const snap: EngineSettings = { maxSatinStitchMm: 8, runningDynamicStrength: 4, trimThresholdMm: 8, tieStitchMm: 0.7, machineSpeedSpm: 600 };
@@ -50,25 +48,8 @@ const project = (objects: object[]) => ({
 
 let module: WebAssembly.Module;
 beforeAll(() => {
-  module = new WebAssembly.Module(readFileSync(root('build/wasm/engine/wasm/tessaline-engine.wasm')));
+  module = compileTestModule();
 });
-
-/** A worker on a MessageChannel: the host side runs installStitchWorker, as the worker script does. */
-function channelWorker(): WorkerLike {
-  const { port1, port2 } = new MessageChannel();
-  installStitchWorker(port1 as unknown as WorkerScope);
-  const worker: WorkerLike = {
-    onmessage: null,
-    onerror: null,
-    postMessage: (message, transfer) => port2.postMessage(message, (transfer ?? []) as Transferable[]),
-    terminate: () => {
-      port1.close();
-      port2.close();
-    },
-  };
-  port2.onmessage = (event) => worker.onmessage?.(event);
-  return worker;
-}
 
 /** The page's side in miniature: one job at a time, cancelling ends the worker, the next job starts a new one. */
 class Client {

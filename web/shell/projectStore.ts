@@ -93,7 +93,7 @@ export interface ProjectStoreOptions {
 
 type Outcome = { project: Project; selection: readonly string[] } | { refused: string } | null;
 
-const DEFAULT_COMPENSATION: PositionCompensation = { enabled: false, modelVersion: 1, strengthPct: 1, rangeMm: 20, maxShiftMm: 1 };
+export const DEFAULT_COMPENSATION: PositionCompensation = { enabled: false, modelVersion: 1, strengthPct: 1, rangeMm: 20, maxShiftMm: 1 };
 
 export type ProjectStore = ReturnType<typeof createProjectStore>;
 

@@ -1,0 +1,232 @@
+// The compute client with the real engine in a stitch worker (on a
+// MessageChannel in this thread, testing/channelWorker.ts): the queue, the
+// worker's replacement, the unpacked answers and the checked diagnostics.
+import { beforeAll, describe, expect, it } from 'vitest';
+import { line, projectWith, square } from '../document/testing/fixtures';
+import type { DesignObject } from '../document/model';
+import type { SettingsSnapshot } from '../shell/settings/settingsStore';
+import { createComputeClient, type ComputeClientOptions } from './compute-client';
+import { errorMessage } from './calculation-text';
+import { instantiateEngine, type EngineModule } from './engine';
+import { isJobCancelled, type JobHandle } from './job-queue';
+import { emptyStats, packPlan } from './plan';
+import { runJob } from './stitch-jobs';
+import type { WorkerLike } from './stitch-worker-client';
+import { channelWorker, compileTestModule, scriptedWorker } from './testing/channelWorker';
+import { bakeObjects, previewRedwork } from './redwork-requests';
+import { CalculationError } from './calculation-error';
+
+const defaults: SettingsSnapshot = { maxSatinStitchMm: 8, runningDynamicStrength: 4, trimThresholdMm: 8, tieStitchMm: 0.7, machineSpeedSpm: 600 };
+let module: WebAssembly.Module;
+beforeAll(() => {
+  module = compileTestModule();
+});
+
+/** A client over channel workers; `workers` counts the workers it created. */
+function client(options: ComputeClientOptions = {}, worker: () => WorkerLike = channelWorker) {
+  const stats = { workers: 0 };
+  let snap = defaults;
+  const c = createComputeClient({
+    module: () => Promise.resolve(module),
+    createWorker: () => {
+      stats.workers++;
+      return worker();
+    },
+    seedEngine: () => null,
+    snapshot: () => snap,
+    ...options,
+  });
+  return { c, stats, setSnapshot: (s: SettingsSnapshot) => (snap = s) };
+}
+
+const outcome = <T>(h: JobHandle<T>) =>
+  h.promise.then(
+    (v) => ({ value: v }),
+    (e: unknown) => (isJobCancelled(e) ? 'cancelled' : e),
+  );
+
+const twoLines = projectWith([line('a', [{ x: 0, y: 0 }, { x: 10, y: 0 }]), line('b', [{ x: 12, y: 0 }, { x: 20, y: 0 }])]);
+const fills = (n: number) => projectWith(Array.from({ length: n }, (_, i) => square(`f${i}`, (i % 5) * 15, Math.floor(i / 5) * 15)));
+
+describe('compute client', () => {
+  it('compiles in the worker and answers the unpacked plan', async () => {
+    const { c, stats } = client();
+    const job = c.requestCompile(twoLines, { tieStitches: false }, twoLines, 'tab1||0');
+    const plan = await job.promise;
+    expect(plan.stats.stitchCount).toBe(10);
+    expect(plan.stitches[0]).toEqual({ x: 0, y: 0, cmd: expect.any(String) });
+    expect(stats.workers).toBe(1);
+    const bake = await c.requestLiveBake(twoLines.objects).promise;
+    expect(bake.map((p) => p.stats.stitchCount)).toEqual([5, 5]);
+    expect(stats.workers).toBe(1);  // one worker serves job after job
+  });
+
+  it('a caller’s newer compile cancels its older one, whose worker is replaced from the compiled module', async () => {
+    const { c, stats } = client();
+    const design = fills(10);
+    const older = c.requestCompile(design, {}, design, 'tab1||0');
+    while (stats.workers === 0) await new Promise((r) => setTimeout(r, 0));  // posted to its worker
+    const newer = c.requestCompile(twoLines, {}, twoLines, 'tab1||0');
+    expect(await outcome(older)).toBe('cancelled');
+    expect(((await outcome(newer)) as { value: { stats: { stitchCount: number } } }).value.stats.stitchCount).toBe(10);
+    expect(stats.workers).toBe(2);
+  });
+
+  // Mended: cancelling by kind alone let one caller's compile cancel another's (a preview
+  // cancelled a multi-hoop export, which then ended with no file and no message).
+  it('compiles of different callers do not cancel each other; each shares its own key', async () => {
+    const { c } = client();
+    const design = fills(3);
+    const exportJob = c.requestCompile(design, {}, design, 'tab1:export-frame:1');
+    const preview = c.requestCompile(twoLines, {}, twoLines, 'tab1:preview');
+    const shared = c.requestCompile(twoLines, {}, twoLines, 'tab1:preview');
+    const [e, p, s] = await Promise.all([outcome(exportJob), outcome(preview), outcome(shared)]);
+    expect((e as { value: { stats: { stitchCount: number } } }).value.stats.stitchCount).toBeGreaterThan(100);
+    expect((p as { value: unknown }).value).toBe((s as { value: unknown }).value);  // one job, one result
+  });
+
+  it('keeps the settings snapshot in the key: other settings make another job', async () => {
+    const { c } = client();
+    const apart = projectWith([line('a', [{ x: 0, y: 0 }, { x: 10, y: 0 }]), line('b', [{ x: 22, y: 0 }, { x: 30, y: 0 }])]);
+    const twenty = c.requestCompile(apart, {}, apart, 'x', { ...defaults, trimThresholdMm: 20 });
+    expect((await twenty.promise).stats.trimCount).toBe(0);  // 12 mm of travel jumps under 20 mm
+    expect((await c.requestCompile(apart, {}, apart, 'x').promise).stats.trimCount).toBe(1);  // and trims under 8 mm
+  });
+
+  it('sends the project without its reference picture and only the options the worker reads', async () => {
+    const posted: unknown[] = [];
+    const recording = () => {
+      const w = channelWorker();
+      const post = w.postMessage.bind(w);
+      w.postMessage = (m, t) => {
+        posted.push(m);
+        post(m, t);
+      };
+      return w;
+    };
+    const { c } = client({}, recording);
+    const pictured = { ...twoLines, image: { dataUrl: 'data:', xMm: 0, yMm: 0, widthMm: 1, heightMm: 1, opacity: 1, visible: true } };
+    await c.requestCompile(pictured, { tieStitches: true, multiHoop: true }, pictured, 'k').promise;
+    const request = posted.find((m) => (m as { payload?: unknown }).payload) as { payload: Record<string, unknown> };
+    expect(request.payload).toMatchObject({ kind: 'compile', snap: defaults, project: { image: null }, options: { tieStitches: true } });
+    expect(request.payload.options).not.toHaveProperty('multiHoop');
+  });
+
+  it('refuses an in-the-hoop object of an unavailable kind before anything is queued', async () => {
+    const { c, stats } = client();
+    const pouch = square('p', 0, 0, 20, { name: 'Pouch', params: { mode: 'ith', kind: 'zip-pouch' } as never });
+    const e = await c.requestCompile(projectWith([pouch]), {}, pouch, 'k').promise.catch((x: unknown) => x);
+    expect(e).toBeInstanceOf(CalculationError);
+    expect((e as CalculationError).diagnostic).toEqual({
+      objectId: 'p', objectName: 'Pouch', stage: 'ith-validation', messageKey: 'ith.error.unavailable',
+    });
+    expect(stats.workers).toBe(0);
+  });
+
+  it('checks the diagnostic of a failing reply and replaces the worker', async () => {
+    const replies: unknown[] = [
+      { ok: false, error: 'it broke', diagnostic: { objectId: 'leaf', messageKey: 'no.such.key', stage: 'fill' } },
+      { ok: false, error: 'it broke', diagnostic: { objectId: 7, stage: 'nowhere' } },
+      { ok: false, diagnostic: { stage: 'worker' } },
+      { ok: true, result: {} },  // no kind: a failure
+    ];
+    const scripted = () => scriptedWorker(() => replies.shift() as Record<string, unknown>);
+    const { c, stats } = client({}, scripted);
+    const fail = (key: string) => c.requestLiveBake([square(key, 0, 0)]).promise.then(() => new Error('no failure'), (e: unknown) => e as Error);
+    const first = await fail('1');
+    expect(first).toBeInstanceOf(CalculationError);
+    expect([first.message, (first as CalculationError).diagnostic]).toEqual(['it broke', { objectId: 'leaf', stage: 'fill' }]);
+    const plain = await fail('2');
+    expect([plain.name, plain.message]).toEqual(['Error', 'it broke']);
+    const defaulted = await fail('3');
+    expect([defaulted.message, (defaulted as CalculationError).diagnostic]).toEqual(['stitch worker failed', { stage: 'worker' }]);
+    expect((await fail('4')).message).toBe('stitch worker failed');
+    expect(stats.workers).toBe(4);  // every failure ends its worker
+  });
+
+  it('a worker that dies fails its job with stage "worker"; the waiting jobs go on in a new worker', async () => {
+    let first = true;
+    const dying = () => {
+      if (!first) return channelWorker();
+      first = false;
+      return scriptedWorker(() => ({ die: true }));
+    };
+    const { c, stats } = client({}, dying);
+    const died = c.requestLiveBake(twoLines.objects);
+    const waiting = c.requestCompile(twoLines, {}, twoLines, 'k');
+    const e = (await outcome(died)) as CalculationError;
+    expect([e.message, e.diagnostic?.stage]).toEqual(['stitch worker failed', 'worker']);
+    expect((await waiting.promise).stats.stitchCount).toBe(10);
+    expect(stats.workers).toBe(2);
+  });
+
+  it('without workers: "stitch worker unavailable" in a window, the same engine on this thread in a headless run', async () => {
+    const inWindow = createComputeClient({ createWorker: null, insideWindow: true, snapshot: () => defaults });
+    await expect(inWindow.requestCompile(twoLines, {}, twoLines, 'k').promise).rejects.toThrow('stitch worker unavailable');
+    const engine = await instantiateEngine(module);
+    const headless = createComputeClient({ createWorker: null, insideWindow: false, localEngine: async () => engine, seedEngine: () => null, snapshot: () => defaults });
+    expect((await headless.requestCompile(twoLines, {}, twoLines, 'k').promise).stats.stitchCount).toBe(10);
+    const refused = await headless.requestAnalysis(twoLines, null, 'tab').promise.catch((x: unknown) => x);
+    expect((refused as CalculationError).diagnostic).toEqual({ stage: 'worker', messageKey: 'compute.unavailable' });
+  });
+
+  it('puts the worker’s seed into the main thread’s engine, whose compile of the design then hits', async () => {
+    const main: EngineModule = await instantiateEngine(module);
+    const { c } = client({ seedEngine: () => main });
+    const design = fills(3);
+    await c.requestCompile(design, {}, design, 'k').promise;
+    const again = runJob(main, { kind: 'compile', snap: { ...defaults }, project: design, options: {} }).result as { seed: { items: unknown[] } };
+    expect(again.seed.items).toEqual([]);
+  });
+});
+
+describe('redwork requests and baking', () => {
+  const unavailable = { stage: 'redwork', messageKey: 'compute.unavailable' };
+
+  it('fail with "compute.unavailable" (this engine has no redwork router), or "cancelled" once aborted', async () => {
+    await expect(previewRedwork([], 0.4)).rejects.toMatchObject({ diagnostic: unavailable });
+    await expect(bakeObjects(twoLines.objects, undefined, [], client().c)).rejects.toMatchObject({ diagnostic: unavailable });
+    const aborted = AbortSignal.abort();
+    await expect(previewRedwork([], 0.4, aborted)).rejects.toThrow('cancelled');
+  });
+
+  const quilt = (id: string): DesignObject => square(id, 0, 0, 20, {
+    params: { mode: 'quilt', pattern: 'grid', sizeMm: 5, angleDeg: 0, stitchLenMm: 2.5, style: 'plain', frame: true } as never,
+  });
+
+  it('bakes quilt objects in the stitch worker, naming a failure by the object id at its batch position', async () => {
+    // This engine has no quilt generator yet: the worker's live bake fails at position 1.
+    const e = (await bakeObjects([square('s', 0, 0), quilt('q')], undefined, ['first', 'second'], client().c).catch((x: unknown) => x)) as CalculationError;
+    expect(e.diagnostic).toMatchObject({ objectId: 'second', objectIndex: 1 });
+  });
+
+  it('a bake whose settings changed while it ran fails with "settings changed"', async () => {
+    const baked = packPlan({ stitches: [{ x: 0, y: 0, cmd: 'stitch' }, { x: 1, y: 0, cmd: 'end' }], threadOrder: [], stopHints: [], stats: emptyStats() });
+    let answer: () => void = () => undefined;
+    const reply = { ok: true, kind: 'live-bake', result: { value: [baked] } };
+    const slow = () => scriptedWorker(() => new Promise((resolve) => (answer = () => resolve(reply))));
+    const { c, setSnapshot } = client({}, slow);
+    const same = bakeObjects([quilt('q')], undefined, [], c);
+    await new Promise((r) => setTimeout(r, 0));
+    answer();
+    expect(await same).toEqual([[{ x: 0, y: 0, cmd: 'stitch' }]]);
+    const changed = bakeObjects([quilt('q')], undefined, [], c);
+    await new Promise((r) => setTimeout(r, 0));
+    setSnapshot({ ...defaults, trimThresholdMm: 9 });
+    answer();
+    await expect(changed).rejects.toThrow('settings changed');
+  });
+});
+
+describe('errorMessage', () => {
+  it.each([
+    ['a position key', new Error('position.error.tooLarge'), 'exceeds the position compensation computation limit'],
+    ['a plain message', new Error('disk full'), 'disk full'],
+    ['a value that is no error', 'oops', 'oops'],
+    ['a calculation error without a reason', new CalculationError('x', { objectName: 'Leaf', stage: 'fill' }), 'Leaf — Step: Calculate fill stitches — No more specific cause is available for this error.'],
+    ['a calculation error without a diagnostic', new CalculationError('x'), 'No more specific cause is available for this error.'],
+    ['missing characters without a list', new CalculationError('x', { messageKey: 'fonts.missing' }), 'The text contains characters missing from the embroidery font.'],
+  ])('of %s', (_, error, text) => {
+    expect(errorMessage(error)).toContain(text);
+  });
+});

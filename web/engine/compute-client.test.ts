@@ -175,6 +175,7 @@ describe('compute client', () => {
     const { c } = client({ seedEngine: () => main });
     const design = fills(3);
     await c.requestCompile(design, {}, design, 'k').promise;
+    await new Promise((r) => setTimeout(r, 20));  // the seed goes in a slice per task
     const again = runJob(main, { kind: 'compile', snap: { ...defaults }, project: design, options: {} }).result as { seed: { items: unknown[] } };
     expect(again.seed.items).toEqual([]);
   });

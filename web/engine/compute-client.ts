@@ -22,8 +22,9 @@ import { isUnavailableIthParams, unavailableIthObject } from './ith';
 import { createJobQueue, type JobHandle, type JobQueue, type JobStarter, type StartedJob } from './job-queue';
 import { objectIdentity as id } from './object-identity';
 import { packPlan, unpackPlan, unpackPolylines, type PackedPlan, type PackedPolylines, type Point, type StitchPlan } from './plan';
-import { type CompileOptions, type JobEngine, type JobPayload, type Seed, mergeSeed } from './stitch-jobs';
-import { startStitchWorker, type StitchWorker, type WorkerLike } from './stitch-worker-client';
+import { createSeedAbsorber } from './seed-absorber';
+import type { CompileOptions, JobEngine, JobPayload } from './stitch-jobs';
+import { createModuleWorker, startStitchWorker, type StitchWorker, type WorkerLike } from './stitch-worker-client';
 import { answerRequest, type StitchReply } from './stitch-worker-host';
 
 export type Polylines = Point[][];
@@ -49,15 +50,11 @@ export interface ComputeClientOptions {
   snapshot?: () => SettingsSnapshot;
 }
 
-function defaultWorker(): WorkerLike {
-  return new Worker(new URL('./stitch-worker.ts', import.meta.url), { type: 'module', name: 'stitch-worker' });
-}
-
 function pageOptions(): Required<ComputeClientOptions> {
   const hasWorkers = typeof Worker !== 'undefined';
   return {
     module: loadEngineModule,
-    createWorker: hasWorkers ? defaultWorker : null,
+    createWorker: hasWorkers ? createModuleWorker : null,
     insideWindow: typeof window !== 'undefined',
     localEngine: loadEngine,
     seedEngine: loadedEngine,
@@ -98,20 +95,10 @@ const failedHandle = <T>(error: Error): JobHandle<T> => {
   return { promise, release: () => undefined };
 };
 
-/** Puts a worker's seed into the main thread's engine caches, so its later compiles reuse the worker's work. */
-function absorbSeed(engine: JobEngine | null, seed: unknown): void {
-  if (!engine || typeof seed !== 'object' || seed === null) return;
-  try {
-    mergeSeed(engine, seed as Seed);
-  } catch {
-    // A refused seed only leaves the main thread's caches cold; the result itself is sound.
-  }
-}
-
 /** The result the caller receives for a reply of this kind. */
-function decodeResult(kind: string, result: unknown, seedEngine: JobEngine | null): unknown {
+function decodeResult(kind: string, result: unknown, absorbSeed: (seed: unknown) => void): unknown {
   const r = (result ?? {}) as Record<string, unknown>;
-  const seeded = () => absorbSeed(seedEngine, r.seed);
+  const seeded = () => absorbSeed(r.seed);
   const polylines = (p: unknown) => unpackPolylines(p as PackedPolylines);
   switch (kind) {
     case 'compile':
@@ -208,7 +195,8 @@ export interface ComputeClient {
  */
 function stitchWorkerStarter(queue: () => JobQueue, o: Required<ComputeClientOptions>): JobStarter {
   let worker: StitchWorker | undefined;
-  let generation = 0;  // rises with every stop: work begun before it is dropped
+  let generation = 0;
+  const absorbSeed = createSeedAbsorber(o.seedEngine);  // rises with every stop: work begun before it is dropped
 
   const onReply = (reply: StitchReply) => {
     if (!reply.ok || !('kind' in reply) || typeof reply.kind !== 'string') {
@@ -218,7 +206,7 @@ function stitchWorkerStarter(queue: () => JobQueue, o: Required<ComputeClientOpt
     }
     let decoded: unknown;
     try {
-      decoded = decodeResult(reply.kind, reply.result, o.seedEngine());
+      decoded = decodeResult(reply.kind, reply.result, absorbSeed);
     } catch (e) {
       queue().crash(reply.id, workerFailure(e));
       return;

@@ -20,7 +20,8 @@ export interface StitchWorker {
   terminate(): void;
 }
 
-function createModuleWorker(): WorkerLike {
+/** A module worker running the stitch-worker script. */
+export function createModuleWorker(): WorkerLike {
   return new Worker(new URL('./stitch-worker.ts', import.meta.url), { type: 'module', name: 'stitch-worker' });
 }
 

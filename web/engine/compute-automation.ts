@@ -1,0 +1,39 @@
+// A hook for the end-to-end tests: the page offers `tessalineCompute` with
+// the plan provider's compile and the two ways of compiling a design, each
+// answering its stitch count and its time. Start-up loads this module only
+// when WebDriver controls the page (navigator.webdriver, which the shell's
+// automation mode sets); in every other run the hook is absent.
+//
+//   await tessalineCompute.planForTab(project, 'tab-1');   // {stitchCount, ms}
+import type { Project } from '../document/model';
+import { computeClient, withoutImage } from './compute-client';
+import { loadedEngine } from './engine';
+import { planProvider } from './plan-provider';
+import type { StitchPlan } from './plan';
+import { compileProject } from './stitch-jobs';
+
+interface Timed {
+  stitchCount: number;
+  ms: number;
+}
+
+async function timed(work: () => StitchPlan | Promise<StitchPlan>): Promise<Timed> {
+  const start = performance.now();
+  const plan = await work();
+  return { stitchCount: plan.stats.stitchCount, ms: performance.now() - start };
+}
+
+let serial = 0;
+
+export function installComputeAutomation(): void {
+  const compute = computeClient();
+  Object.assign(globalThis, {
+    tessalineCompute: {
+      planForTab: (project: Project, tabId: string) => timed(() => planProvider().planForTab(project, tabId).promise),
+      compileInWorker: (project: Project) =>
+        timed(() => compute.requestCompile(project, { tieStitches: true }, project, `automation:${++serial}`).promise),
+      compileOnMainThread: (project: Project) =>
+        timed(() => compileProject(loadedEngine()!, withoutImage(project), { tieStitches: true }, compute.snapshot())),
+    },
+  });
+}

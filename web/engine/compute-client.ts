@@ -195,8 +195,8 @@ export interface ComputeClient {
  */
 function stitchWorkerStarter(queue: () => JobQueue, o: Required<ComputeClientOptions>): JobStarter {
   let worker: StitchWorker | undefined;
-  let generation = 0;
-  const absorbSeed = createSeedAbsorber(o.seedEngine);  // rises with every stop: work begun before it is dropped
+  let generation = 0;  // rises with every stop: work begun before it is dropped
+  const absorbSeed = createSeedAbsorber(o.seedEngine);
 
   const onReply = (reply: StitchReply) => {
     if (!reply.ok || !('kind' in reply) || typeof reply.kind !== 'string') {
@@ -204,6 +204,7 @@ function stitchWorkerStarter(queue: () => JobQueue, o: Required<ComputeClientOpt
       queue().crash(failed.id, replyFailure(failed.error, failed.diagnostic));
       return;
     }
+    if (queue().runningId() !== reply.id) return;  // a late answer: neither unpacked nor seeded
     let decoded: unknown;
     try {
       decoded = decodeResult(reply.kind, reply.result, absorbSeed);

@@ -100,6 +100,17 @@ describe('plan provider', () => {
     await expect(plans.planForTab(pouch, 't1').promise).rejects.toMatchObject({ diagnostic: { messageKey: 'ith.error.unavailable' } });
   });
 
+  it('caches the design checks’ compile only for the plain options', () => {
+    const { plans } = provider();
+    const project = squares(2);
+    const plain = plans.compileCached('t1', project, { tieStitches: true });
+    expect(plans.cachedPlan('t1', project)).toBe(plain);
+    expect(plans.compileCached('t1', project, { tieStitches: true })).toBe(plain);
+    const other = squares(2);
+    expect(plans.compileCached('t1', other, { tieStitches: true, stopAfterRegistration: true })).not.toBe(plain);
+    expect(plans.cachedPlan('t1', other)).toBeUndefined();
+  });
+
   it('without a tab id compiles every time and caches nothing', async () => {
     const { plans } = provider();
     const project = squares(1);

@@ -167,7 +167,8 @@ export function createPlanProvider(options: PlanProviderOptions = {}): PlanProvi
       return compute.requestCompile(project, { tieStitches: true }, project, `${tabId ?? ''}||0`, snap, 'canonical-plan');
     },
     compileCached(tabId, project, compileOptions) {
-      const plain = compileOptions.tieStitches === true && !compileOptions.stopAfterRegistration && !compileOptions.multiHoop;
+      // Only the plain compile (tie stitches and nothing else) is the cached plan.
+      const plain = Object.entries(compileOptions).every(([k, v]) => (k === 'tieStitches' ? v === true : !v)) && compileOptions.tieStitches === true;
       if (!tabId || !plain) return compileHere(project, compileOptions);
       return cachedPlan(tabId, project) ?? storePlan(tabId, project, compileHere(project, compileOptions));
     },

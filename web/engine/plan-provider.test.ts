@@ -3,7 +3,7 @@
 // for the rest.
 import { get, writable } from 'svelte/store';
 import { beforeAll, describe, expect, it } from 'vitest';
-import { projectWith, square, testSettings } from '../document/testing/fixtures';
+import { line, projectWith, square, testSettings } from '../document/testing/fixtures';
 import type { Project } from '../document/model';
 import type { StitchParams } from '../document/params';
 import type { SettingsSnapshot } from '../shell/settings/settingsStore';
@@ -98,6 +98,15 @@ describe('plan provider', () => {
     plans.storePlan('t1', pouch, { stitches: [] } as never);
     expect(plans.cachedPlan('t1', pouch)).toBeUndefined();
     await expect(plans.planForTab(pouch, 't1').promise).rejects.toMatchObject({ diagnostic: { messageKey: 'ith.error.unavailable' } });
+    // An in-the-hoop object with an open outline: its check reports an issue, so every request recomputes.
+    const open = projectWith([line('o', [{ x: 0, y: 0 }, { x: 10, y: 0 }], {
+      params: { mode: 'ith', kind: 'turn-flat', stitchLenMm: 2.5, passes: 2, frontSeamOffsetMm: 0.5, allowanceMm: 5, openings: [], layers: [], steps: [], preparedPartIds: [] },
+    })]);
+    plans.storePlan('t1', open, { stitches: [] } as never);
+    expect(plans.cachedPlan('t1', open)).toBeUndefined();
+    const fine = squares(1);
+    plans.storePlan('t1', fine, { stitches: [] } as never);
+    expect(plans.cachedPlan('t1', fine)).toBeDefined();
   });
 
   it('caches the design checks’ compile only for the plain options', () => {

@@ -15,6 +15,7 @@
 // Every cached entry is registered with the memory budget, which drops the
 // least recently used entries past its limit and keeps the active tab's.
 // Cache validity is decided by identity and one short settings key.
+import { checkIth } from '../document/ithCheck';
 import type { PositionCompensation, Project } from '../document/model';
 import { DEFAULT_COMPENSATION } from '../shell/projectStore';
 import { settingsSnapshot, snapshotKey, type SettingsSnapshot } from '../shell/settings/settingsStore';
@@ -101,7 +102,7 @@ export function createPlanProvider(options: PlanProviderOptions = {}): PlanProvi
   const compute = options.compute ?? computeClient();
   const budget = options.budget ?? new MemoryBudget(budgetLimit(globalThis.navigator ?? { userAgent: '' }));
   const snapshot = options.snapshot ?? (() => settingsSnapshot());
-  const ithIssues = options.ithIssues ?? (() => false);
+  const ithIssues = options.ithIssues ?? ((project: Project) => checkIth(project).issues.length > 0);
   const counts = createCountCache();
   const slots = new Map<SlotName, Map<string, SlotEntry>>();
 

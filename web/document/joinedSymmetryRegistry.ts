@@ -6,6 +6,7 @@
 import type { DesignObject, JoinedSymmetry, Path, Project, ShapeGenerator, SymmetryAxis, SymmetryLink } from './model';
 import { isGradientPartner, type StitchParams } from './params';
 import { joinedMembers, rebuildJoinedSymmetry } from './joinedSymmetry';
+import { nearlyEqual } from './symmetryLinks';
 
 type Json = Record<string, unknown>;
 const isRecord = (v: unknown): v is Json => typeof v === 'object' && v !== null && !Array.isArray(v);
@@ -116,16 +117,7 @@ export function checkJoinedMembers(objects: readonly DesignObject[], links: Read
   }
 }
 
-const near = (a: unknown, b: unknown): boolean => {
-  if (a === b) return true;
-  if (typeof a === 'number' && typeof b === 'number') return Math.abs(a - b) <= TOLERANCE;
-  if (typeof a !== 'object' || typeof b !== 'object' || a === null || b === null || Array.isArray(a) !== Array.isArray(b)) return false;
-  if (Array.isArray(a)) return a.length === (b as unknown[]).length && a.every((v, i) => near(v, (b as unknown[])[i]));
-  const left = a as Json;
-  const right = b as Json;
-  return [...new Set([...Object.keys(left), ...Object.keys(right)])].every((k) => near(left[k], right[k]));
-};
-
+const near = (a: unknown, b: unknown) => nearlyEqual(a, b, TOLERANCE);
 const samePath = (a: Path, b: Path) => near(a, b);
 
 /** Gradient partners match their primaries, and the members are exactly a fresh rebuild of each joined link. */

@@ -15,16 +15,16 @@ import { randomUuid } from '../shell/util/uuid';
 
 const TOLERANCE = 1e-7;
 
-/** Equal within 1e-7 for numbers; a field absent on one side and undefined on the other counts as equal. */
-export function nearlyEqual(a: unknown, b: unknown): boolean {
+/** Equal within `tolerance` (1e-7) for numbers; a field absent on one side and undefined on the other counts as equal. */
+export function nearlyEqual(a: unknown, b: unknown, tolerance = TOLERANCE): boolean {
   if (a === b) return true;
-  if (typeof a === 'number' && typeof b === 'number') return Math.abs(a - b) <= TOLERANCE;
+  if (typeof a === 'number' && typeof b === 'number') return Math.abs(a - b) <= tolerance;
   if (typeof a !== 'object' || typeof b !== 'object' || a === null || b === null) return false;
   if (Array.isArray(a) !== Array.isArray(b)) return false;
-  if (Array.isArray(a)) return a.length === (b as unknown[]).length && a.every((v, i) => nearlyEqual(v, (b as unknown[])[i]));
+  if (Array.isArray(a)) return a.length === (b as unknown[]).length && a.every((v, i) => nearlyEqual(v, (b as unknown[])[i], tolerance));
   const left = a as Record<string, unknown>;
   const right = b as Record<string, unknown>;
-  return [...new Set([...Object.keys(left), ...Object.keys(right)])].every((k) => nearlyEqual(left[k], right[k]));
+  return [...new Set([...Object.keys(left), ...Object.keys(right)])].every((k) => nearlyEqual(left[k], right[k], tolerance));
 }
 
 const shapeOf = (project: Project, object: DesignObject): ShapeGenerator | undefined => {

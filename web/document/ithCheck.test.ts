@@ -2,6 +2,7 @@ import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import { commitProject } from '../shell/commitProject';
 import { duplicateSelection } from './copies';
 import { initialProjectState } from '../shell/projectState';
+import { parseProject, serializeProject } from './projectDocument';
 import { installDerivedRules, resetDerivedRules } from './derivedRules';
 import { CalculationError } from './diagnostics';
 import { assertIth, checkIth, containment, ithRules, missingMotifIds, motifRegionPath } from './ithCheck';
@@ -225,5 +226,16 @@ describe('the commit step with the in-the-hoop rules', () => {
     expect(stepIds(copied.project, copyOfI!)).toEqual([[copyOfA], []]);
     const committed = commitProject(initialProjectState(start), copied.project).project;
     expect([stepIds(committed, 'i'), stepIds(committed, copyOfI!)]).toEqual([[['a', 'b'], []], [[copyOfA], []]]);
+  });
+
+  it('writes and reads a project with its motifs assigned', () => {
+    installDerivedRules(ithRules);
+    const unassigned = projectWith([holder('i', 0, 10), motif('a', 1), motif('far', 40)]);
+    const text = serializeProject(unassigned);
+    expect(stepIds(parseProject(text, 'Bag'), 'i')).toEqual([['a'], []]);
+    resetDerivedRules();
+    const storedUnassigned = serializeProject(unassigned);
+    installDerivedRules(ithRules);
+    expect(stepIds(parseProject(storedUnassigned, 'Bag'), 'i')).toEqual([['a'], []]);
   });
 });

@@ -13,6 +13,7 @@
 import { validateAffine, validateStitchFrame } from './affine';
 import { normalizeRecentColors } from './colors';
 import { pruneMissingIthReferences } from './ithReferences';
+import { derivedRules } from './derivedRules';
 import type {
   Anchor,
   BackgroundImage,
@@ -227,12 +228,14 @@ function writtenProject(project: Project): Json {
 }
 
 /**
- * The project as document text. Fails with "position.error.settings",
+ * The project as document text, its in-the-hoop motif assignments
+ * normalised first. Fails with "position.error.settings",
  * "conflicting stitch font content version" (one font version with two
  * different glyphs for a character) or "invalid fill turn style"; nothing is
  * written then.
  */
-export function serializeProject(project: Project, preview?: string): string {
+export function serializeProject(given: Project, preview?: string): string {
+  const project = derivedRules().normalizeIth(given);
   if (project.positionCompensation) validatePositionCompensation(project.positionCompensation);
   const pool = glyphPool(project.objects);
   const document = {
@@ -690,7 +693,8 @@ export function parseProject(text: string, fallbackName?: string): Project {
     ...(stored.bundlePatches === true && { bundlePatches: true as const }),
     ...(stored.patchTackStops === 'once' && { patchTackStops: 'once' as const }),
   };
-  return devFreeze(pruneMissingIthReferences(validateSymmetryRegistry(project, stored, version, { readObject, readShapeGenerator, isRegistryId })));
+  const registered = validateSymmetryRegistry(project, stored, version, { readObject, readShapeGenerator, isRegistryId });
+  return devFreeze(derivedRules().normalizeIth(pruneMissingIthReferences(registered)));
 }
 
 /**

@@ -41,7 +41,7 @@ commands::Result<FileArgument> file_argument(const Call& call, std::string_view 
   if (with_sidecars) {
     auto sidecars = args->get<std::optional<std::vector<Sidecar>>>(call.name, "sidecars");
     if (!sidecars) return sidecars.error();
-    file.sidecars = std::move(sidecars->value_or(std::vector<Sidecar>{}));
+    file.sidecars = std::move(*sidecars).value_or(std::vector<Sidecar>{});
   }
   return file;
 }

@@ -404,9 +404,12 @@ std::vector<Point> orientToNeedle(const PlanItem& run, const std::optional<Point
 
 plan::Thread threadOf(const model::Project& project, const std::string& colorId) {
   for (const model::PaletteEntry& e : project.palette) {
-    if (e.id == colorId) return {e.id, e.hex, e.name};
+    if (e.id != colorId) continue;
+    std::optional<plan::ThreadRef> thread;
+    if (e.thread) thread = plan::ThreadRef{e.thread->manufacturer, e.thread->series, e.thread->code};
+    return {e.id, e.hex, e.name, thread};
   }
-  return {colorId, "#000000", colorId};
+  return {colorId, "#000000", colorId, std::nullopt};
 }
 
 // Turns colour blocks into machine commands.

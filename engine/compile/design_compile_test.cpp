@@ -110,6 +110,17 @@ TEST(DesignCompile, ColourBlocksChangeThreadWithATrimBefore) {
   EXPECT_EQ(plan.owners[1].end - plan.owners[1].start, 5u);
 }
 
+TEST(DesignCompile, ThreadOrderKeepsThePaletteEntrysCatalogueThread) {
+  json j = project({line("a", "red", {0, 0}, {10, 0})});
+  j["palette"][0]["thread"] = {{"manufacturer", "Acme"}, {"series", "Poly 40"}, {"code", "1902"}};
+  const plan::StitchPlan plan = compileJson(j);
+  ASSERT_EQ(plan.threadOrder.size(), 1u);
+  ASSERT_TRUE(plan.threadOrder[0].thread.has_value());
+  EXPECT_EQ(plan.threadOrder[0].thread->manufacturer, "Acme");
+  EXPECT_EQ(plan.threadOrder[0].thread->series, "Poly 40");
+  EXPECT_EQ(plan.threadOrder[0].thread->code, "1902");
+}
+
 TEST(DesignCompile, AColourOutsideThePaletteIsBlackNamedByItsId) {
   const plan::StitchPlan plan = compileJson(project({line("a", "teal", {0, 0}, {10, 0})}));
   ASSERT_EQ(plan.threadOrder.size(), 1u);

@@ -9,7 +9,7 @@
 import { mount } from 'svelte';
 import { loadEngine } from '../engine/engine';
 import { startAppearance } from './appearance';
-import { resetGeometryOnTabChange, wireEngine } from './engineWiring';
+import { followTabChanges, wireEngine } from './engineWiring';
 import type { LoadedView } from './loadedView';
 import Root from './Root.svelte';
 import { isTouchPrimary } from './platform';
@@ -35,7 +35,7 @@ function timedEngineLoad() {
   return loadEngine().then((engine) => {
     performance.measure(STARTUP_MARKS.engine, { start, end: performance.now() });
     wireEngine(engine);
-    resetGeometryOnTabChange(projectStore());
+    followTabChanges(projectStore());
     return engine;
   });
 }

@@ -6,7 +6,9 @@ import type { ShapeGenerator } from '../document/model';
 import { flattenPath, pathBounds } from '../document/paths';
 import { loadTestEngine } from '../document/testing/engine';
 import { FILL, object, projectWith, rectPath, testSettings } from '../document/testing/fixtures';
-import { resetGeometryOnTabChange, wireEngine } from './engineWiring';
+import { MemoryBudget } from '../engine/memory-budget';
+import { createPlanProvider } from '../engine/plan-provider';
+import { followTabChanges, wireEngine } from './engineWiring';
 import { createProjectStore } from './projectStore';
 import { settingsSnapshot } from './settings/settingsStore';
 
@@ -14,6 +16,7 @@ beforeAll(async () => wireEngine(await loadTestEngine(), { snapshot: () => setti
 afterAll(resetDerivedRules);
 
 const store = () => createProjectStore({ settings: () => testSettings });
+const testPlans = () => createPlanProvider({ budget: new MemoryBudget(1 << 30), snapshot: () => settingsSnapshot(testSettings) });
 
 describe('after start-up the commit step and the services use the real rules', () => {
   it('a shape generator edit rebuilds its object from the new outline', () => {
@@ -63,7 +66,7 @@ describe('after start-up the commit step and the services use the real rules', (
 
   it('switching tabs empties the geometry caches', () => {
     const s = store();
-    const stop = resetGeometryOnTabChange(s);
+    const stop = followTabChanges(s, testPlans);
     const path = rectPath(0, 0, 5, 5);
     const first = flattenPath(path, 0.1);
     expect(flattenPath(path, 0.1)).toBe(first);
@@ -71,6 +74,32 @@ describe('after start-up the commit step and the services use the real rules', (
     expect(flattenPath(path, 0.1)).toBe(first);
     s.newTab();
     expect(flattenPath(path, 0.1)).not.toBe(first);
+    stop();
+  });
+
+  it('the plan caches follow the tabs: the active tab’s entries are kept first, a closed tab’s are freed', () => {
+    const s = store();
+    const plans = testPlans();
+    const stop = followTabChanges(s, () => plans);
+    const first = s.get().activeTabId;
+    s.newTab();
+    const second = s.get().activeTabId;
+    const p = s.get().project;
+    const small = { stitches: [] };
+    const large = { stitches: Array.from({ length: 10 }, (_, i) => ({ x: i, y: i, cmd: 'stitch' })) };
+    plans.slotPut('plan', first, p, undefined, 'k', large);
+    plans.slotPut('plan', second, p, undefined, 'k', small);
+    const activeBytes = () => plans.budget.stats().activeBytes;
+    const smallBytes = activeBytes();
+    const largeBytes = plans.budget.stats().inactiveBytes;
+    expect(0 < smallBytes && smallBytes < largeBytes).toBe(true);
+    s.switchTab(first);
+    expect(activeBytes()).toBe(largeBytes);
+
+    s.closeTab(second);
+    expect(plans.slotGet('plan', second, p, undefined, 'k')).toBeUndefined();
+    expect(plans.slotGet('plan', first, p, undefined, 'k')).toBeDefined();
+    expect(plans.budget.stats()).toMatchObject({ entries: 1, activeBytes: largeBytes });
     stop();
   });
 });

@@ -7,7 +7,7 @@
 // function that builds them from the engine copy.
 //
 //   wireEngine(await loadEngine());
-//   const stop = resetGeometryOnTabChange(projectStore());
+//   const stop = followTabChanges(projectStore());
 import type { Readable } from 'svelte/store';
 import { installDerivedRules, type DerivedRules } from '../document/derivedRules';
 import type { DesignObject, Generator } from '../document/model';
@@ -33,6 +33,7 @@ import type { EngineModule } from '../engine/engine';
 import { centerlinesOf, installGeometryEngine, resetGeometryCaches } from '../engine/geometry';
 import { carryIthParams, installIthEngine } from '../engine/ith';
 import { installJoinedSymmetryEngine } from '../engine/joinedSymmetry';
+import { planProvider, type PlanProvider } from '../engine/plan-provider';
 import { computeObjectStitches } from '../engine/stitch-jobs';
 import { settingsSnapshot, type SettingsSnapshot } from './settings/settingsStore';
 
@@ -106,13 +107,26 @@ export function wireEngine(engine: EngineModule, options: WiringOptions = {}): v
 }
 
 /**
- * Empties the geometry caches whenever the active tab changes, so the shapes
- * of the tab left behind hold no memory. Answers the unsubscribe action.
+ * Keeps the per-tab caches in step with the tabs: a change of the active tab
+ * empties the geometry caches (the shapes of the tab left behind hold no
+ * memory) and makes it the plan cache's active tab, whose entries the memory
+ * budget keeps first; a change of the tab list frees the plan caches of the
+ * tabs that were closed. Answers the unsubscribe action.
  */
-export function resetGeometryOnTabChange(store: Readable<{ readonly activeTabId: string }>): () => void {
+export function followTabChanges(
+  store: Readable<{ readonly tabs: readonly string[]; readonly activeTabId: string }>,
+  plans: () => Pick<PlanProvider, 'dropClosedTabs' | 'budget'> = planProvider,
+): () => void {
+  let tabs: readonly string[] | undefined;
   let active: string | undefined;
-  return store.subscribe(({ activeTabId }) => {
-    if (active !== undefined && activeTabId !== active) resetGeometryCaches();
+  return store.subscribe(({ tabs: openTabs, activeTabId }) => {
+    // The store replaces the tab list only when it changes.
+    if (openTabs !== tabs) plans().dropClosedTabs(openTabs);
+    if (activeTabId !== active) {
+      if (active !== undefined) resetGeometryCaches();
+      if (activeTabId !== '') plans().budget.activate(activeTabId);
+    }
+    tabs = openTabs;
     active = activeTabId;
   });
 }

@@ -1,7 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import { translations } from '../locales/index';
 import type { DesignObject } from './model';
+import { loadTestEngine } from './testing/engine';
 import {
+  CALCULATION_STAGES,
   CalculationError,
   DIAGNOSTIC_MESSAGE_KEYS,
   diagnosticFromError,
@@ -48,12 +50,35 @@ describe('diagnostics', () => {
     expect(d?.messageParams?.chars).toBe(characters.slice(0, 64).join(' '));
   });
 
+  it('knows the same stages and message keys as the engine', async () => {
+    const vocabulary = JSON.parse((await loadTestEngine()).calculationVocabulary());
+    expect(vocabulary.stages).toEqual([...CALCULATION_STAGES]);
+    expect(vocabulary.keys).toEqual([...DIAGNOSTIC_MESSAGE_KEYS].sort());
+  });
+
+  it.each([
+    ['an object id of 300 characters', { objectId: 'x'.repeat(300), stage: 'fill' }, { stage: 'fill' }],
+    ['chars without fonts.missing', { messageKey: 'ith.error.zip', messageParams: { chars: 'a' } }, { messageKey: 'ith.error.zip' }],
+    ['an index out of range', { objectIndex: -1, objectName: 'Leaf' }, { objectName: 'Leaf' }],
+    ['nothing valid', { stage: 'nowhere' }, undefined],
+  ])('sanitises %s', (_, raw, expected) => {
+    expect(sanitizeDiagnostic(raw)).toEqual(expected);
+  });
+
   it('has an English text for every message key', () => {
     for (const key of DIAGNOSTIC_MESSAGE_KEYS) expect(translations.en?.[key], key).toBeTypeOf('string');
   });
 });
 
 describe('calculation errors', () => {
+  it('are errors named CalculationError with their cause and a sanitised diagnostic', () => {
+    const cause = new Error('inner');
+    const e = new CalculationError('compute.unavailable', { stage: 'fill', objectIndex: -1 }, cause);
+    expect(e).toBeInstanceOf(Error);
+    expect([e.name, e.cause, e.diagnostic]).toEqual(['CalculationError', cause, { stage: 'fill' }]);
+    expect(new CalculationError('x', { stage: 'nowhere' }).diagnostic).toBeUndefined();
+  });
+
   it('takes the stage and object unless the diagnostic names its own', () => {
     const plain = toCalculationError(new Error('quilt.error.tooLarge'), 'quilt', leaf);
     expect(plain).toBeInstanceOf(CalculationError);

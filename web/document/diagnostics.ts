@@ -1,9 +1,11 @@
 // Calculation errors: how every failed stitch computation reports itself.
 //
 // A CalculationError carries a Diagnostic (which object, which stage, which
-// message key the user sees). Diagnostics cross worker boundaries, so they
-// are sanitised on both sides: anything that breaks a limit is dropped
-// silently, never reported.
+// message key the user sees). Diagnostics cross worker boundaries, so every
+// CalculationError sanitises the one it is given: anything that breaks a
+// limit is dropped silently, never reported, and a diagnostic with no valid
+// field is none. The engine keeps the same stages and message keys
+// (engine/compile/calculation_error.h); a test holds the two lists together.
 //
 //   const plan = withStage(objectStage(object), object, () => compileObject(object));
 //   catch (e) { show(e.diagnostic?.messageKey) }
@@ -76,6 +78,8 @@ export const DIAGNOSTIC_MESSAGE_KEYS = [
   'compute.fontColorSequence',
   'compute.fontGeometry',
   'compute.ithMotifAlreadyAssigned',
+  // A stitch mode or job kind whose generator this engine does not have yet.
+  'compute.unavailable',
 ] as const;
 export type DiagnosticMessageKey = (typeof DIAGNOSTIC_MESSAGE_KEYS)[number];
 
@@ -147,15 +151,14 @@ export function diagnosticFromError(error: unknown): Diagnostic | undefined {
   });
 }
 
-/** A failed stitch computation: the failure text as message, its diagnostic, the thrown value as cause. */
+/** A failed stitch computation: the failure text as message, its sanitised diagnostic, the thrown value as cause. */
 export class CalculationError extends Error {
   override readonly name = 'CalculationError';
-  constructor(
-    message: string,
-    readonly diagnostic: Diagnostic | undefined,
-    cause: unknown,
-  ) {
-    super(message, { cause });
+  readonly diagnostic: Diagnostic | undefined;
+
+  constructor(message: string, diagnostic?: unknown, cause?: unknown) {
+    super(message, cause === undefined ? undefined : { cause });
+    this.diagnostic = sanitizeDiagnostic(diagnostic);
   }
 }
 
@@ -173,7 +176,7 @@ export function toCalculationError(error: unknown, stage: CalculationStage, obje
     diagnostic = { ...diagnostic, objectId: object.id, objectName: object.name };
   }
   const message = error instanceof Error ? error.message : 'Calculation failed';
-  return new CalculationError(message, sanitizeDiagnostic(diagnostic), error);
+  return new CalculationError(message, diagnostic, error);
 }
 
 /** Runs `work`; whatever it throws (or rejects with) becomes a CalculationError of `stage`. */
@@ -195,7 +198,7 @@ export function withObjectIndex<T>(index: number, work: () => T): T {
     return work();
   } catch (error) {
     const converted = toCalculationError(error, 'stitch-plan');
-    throw new CalculationError(converted.message, sanitizeDiagnostic({ ...converted.diagnostic, objectIndex: index }), error);
+    throw new CalculationError(converted.message, { ...converted.diagnostic, objectIndex: index }, error);
   }
 }
 

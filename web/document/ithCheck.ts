@@ -302,7 +302,7 @@ function withAssignedSteps(object: DesignObject, assigned: Map<number, Set<strin
 /** Throws the project's first ITH issue as a CalculationError whose message is its key and whose diagnostic is the issue. */
 export function assertIth(project: Project): void {
   const [first] = checkIth(project).issues;
-  if (first) throw new CalculationError(first.messageKey, first, undefined);
+  if (first) throw new CalculationError(first.messageKey, first);
 }
 
 /** The in-the-hoop rules the commit step and the document operations call. */

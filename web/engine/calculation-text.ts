@@ -2,7 +2,7 @@
 // that failed and the reason, in the current language.
 //
 //   notify(errorMessage(error));   // "Leaf — Step: Calculate fill stitches — …"
-import { diagnosticFromError, type Diagnostic } from '../document/diagnostics';
+import { CalculationError, diagnosticFromError, type Diagnostic } from '../document/diagnostics';
 import { translate } from '../shell/i18n';
 
 type DiagnosticLike = Pick<Diagnostic, 'objectName' | 'stage' | 'messageParams'> & { readonly messageKey?: string };
@@ -20,13 +20,12 @@ export function diagnosticText(d: DiagnosticLike): string {
   return [d.objectName, step, calculationMessage(d)].filter((part) => part).join(' — ');
 }
 
-const isCalculationError = (e: unknown) => e instanceof Error && e.name === 'CalculationError';
 const isMessageKey = (m: string) => m.startsWith('quilt.error.') || m.startsWith('position.error.') || m === 'fonts.hoopWhole';
 
 /** The one text shown for any failure of a computation. */
 export function errorMessage(error: unknown): string {
   const d = diagnosticFromError(error);
-  if (d || isCalculationError(error)) return diagnosticText(d ?? {});
+  if (d || error instanceof CalculationError) return diagnosticText(d ?? {});
   const message = error instanceof Error ? error.message : String(error);
   return isMessageKey(message) ? translate(message) : message;
 }

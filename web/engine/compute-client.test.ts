@@ -14,7 +14,7 @@ import { runJob } from './stitch-jobs';
 import type { WorkerLike } from './stitch-worker-client';
 import { channelWorker, compileTestModule, scriptedWorker } from './testing/channelWorker';
 import { bakeObjects, previewRedwork } from './redwork-requests';
-import { CalculationError } from './calculation-error';
+import { CalculationError } from '../document/diagnostics';
 
 const defaults: SettingsSnapshot = { maxSatinStitchMm: 8, runningDynamicStrength: 4, trimThresholdMm: 8, tieStitchMm: 0.7, machineSpeedSpm: 600 };
 let module: WebAssembly.Module;

@@ -14,9 +14,8 @@
 // kind includes the caller key, so a caller supersedes only its own earlier
 // compile: the preview player's next compile never cancels an export's.
 import type { DesignObject, Path, Project, SymmetryAxis } from '../document/model';
-import { toCalculationError } from '../document/diagnostics';
+import { CalculationError, sanitizeDiagnostic, toCalculationError } from '../document/diagnostics';
 import { settingsSnapshot, snapshotKey, type SettingsSnapshot } from '../shell/settings/settingsStore';
-import { CalculationError, normalizeDiagnostic } from './calculation-error';
 import { loadEngine, loadEngineModule, loadedEngine } from './engine';
 import { isUnavailableIthParams, unavailableIthObject } from './ith';
 import { createJobQueue, type JobHandle, type JobQueue, type JobStarter, type StartedJob } from './job-queue';
@@ -72,7 +71,7 @@ const workerFailure = (e: unknown) => toCalculationError(e, 'worker');
  */
 function replyFailure(error: unknown, diagnostic: unknown): Error {
   const message = typeof error === 'string' && error !== '' ? error : 'stitch worker failed';
-  const checked = normalizeDiagnostic(diagnostic);
+  const checked = sanitizeDiagnostic(diagnostic);
   return checked ? new CalculationError(message, checked) : new Error(message);
 }
 

@@ -8,9 +8,8 @@
 // the "compute.unavailable" diagnostic; quilt objects bake through the stitch
 // worker's live bake, which this engine has.
 import type { DesignObject } from '../document/model';
-import { diagnosticFromError } from '../document/diagnostics';
+import { CalculationError, diagnosticFromError } from '../document/diagnostics';
 import { snapshotKey } from '../shell/settings/settingsStore';
-import { CalculationError } from './calculation-error';
 import { computeClient, type ComputeClient } from './compute-client';
 import type { Point, Stitch, StitchPlan } from './plan';
 

@@ -9,7 +9,7 @@
 //
 //   const { kind, result, transfer } = runJob(engine, { kind: 'compile', snap, project, options });
 //   const plan = requestDispatcher(engine, payload).value;   // unpacked, on this thread
-import { CalculationError } from './calculation-error';
+import { CalculationError } from '../document/diagnostics';
 import type { BindingFlatArray } from './binding-types';
 import type { EngineModule } from './engine';
 import {

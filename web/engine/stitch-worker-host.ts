@@ -7,7 +7,7 @@
 // Nothing the engine or the payload does can leave a request unanswered.
 //
 //   installStitchWorker(self);   // stitch-worker.ts
-import { normalizeDiagnostic } from './calculation-error';
+import { sanitizeDiagnostic } from '../document/diagnostics';
 import { type EngineModule, instantiateEngine } from './engine';
 import { MemoryBudget, attachEngineCaches, budgetLimit } from './memory-budget';
 import { type JobEngine, type JobPayload, runJob } from './stitch-jobs';
@@ -40,7 +40,7 @@ export function answerRequest(engine: JobEngine, request: StitchRequest): { repl
     return { reply: { id, ok: true, kind, result }, transfer };
   } catch (e) {
     const error = e instanceof Error ? e.message : String(e);
-    const diagnostic = normalizeDiagnostic((e as { diagnostic?: unknown } | null)?.diagnostic);
+    const diagnostic = sanitizeDiagnostic((e as { diagnostic?: unknown } | null)?.diagnostic);
     return { reply: diagnostic ? { id, ok: false, error, diagnostic } : { id, ok: false, error }, transfer: [] };
   }
 }

@@ -46,7 +46,7 @@ const composedFamilies: { name: string; keys: string[] }[] = [
       ...['frameRequired', 'disconnected', 'tooLarge', 'shapeRequired'].map((c) => `quilt.error.${c}`),
       ...['missing', 'pathShort', 'pathUnavailable', 'originalSizeError'].map((c) => `fonts.${c}`),
       'compute.invalidParameters', 'compute.fontColorSequence', 'compute.fontGeometry',
-      'compute.ithMotifAlreadyAssigned',
+      'compute.ithMotifAlreadyAssigned', 'compute.unavailable',
     ],
   },
   {

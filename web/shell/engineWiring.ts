@@ -10,6 +10,7 @@
 //   const stop = followTabChanges(projectStore());
 import type { Readable } from 'svelte/store';
 import { installDerivedRules, type DerivedRules } from '../document/derivedRules';
+import { CalculationError } from '../document/diagnostics';
 import type { DesignObject, Generator } from '../document/model';
 import { joinedSymmetryRules } from '../document/joinedSymmetry';
 import { useModelEngine } from '../document/params';
@@ -28,7 +29,6 @@ import {
 import { reflowSymmetry } from '../document/symmetryReflow';
 import { stitchTextPose } from '../document/textGenerators';
 import { textRules } from '../document/textLayout';
-import { CalculationError } from '../engine/calculation-error';
 import type { EngineModule } from '../engine/engine';
 import { centerlinesOf, installGeometryEngine, resetGeometryCaches } from '../engine/geometry';
 import { carryIthParams, installIthEngine } from '../engine/ith';

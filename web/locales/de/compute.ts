@@ -14,6 +14,7 @@ export default {
   'compute.fontColorSequence': 'Die Farbfolge der Stickschrift ist unvollständig. Fügen Sie den Text mit der passenden Schrift erneut ein.',
   'compute.fontGeometry': 'Die Originalstiche der Schrift lassen sich an der aktuellen Position nicht setzen. Fügen Sie den Text erneut ein.',
   'compute.missingCharacters': 'Der Text enthält Zeichen, die in der Stickschrift fehlen.',
+  'compute.unavailable': 'Diese Stichart kann noch nicht berechnet werden.',
   'compute.stage.validation': 'Kontur und Parameter prüfen',
   'compute.stage.fill': 'Füllstiche berechnen',
   'compute.stage.satin': 'Satinstiche berechnen',

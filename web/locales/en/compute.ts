@@ -14,6 +14,7 @@ export default {
   'compute.fontColorSequence': 'The embroidery font colour sequence is incomplete. Insert the text again using the matching font.',
   'compute.fontGeometry': 'The font’s original stitches cannot be placed at the current position. Insert the text again.',
   'compute.missingCharacters': 'The text contains characters missing from the embroidery font.',
+  'compute.unavailable': 'This stitch type cannot be calculated yet.',
   'compute.stage.validation': 'Check outline and parameters',
   'compute.stage.fill': 'Calculate fill stitches',
   'compute.stage.satin': 'Calculate satin stitches',

@@ -14,6 +14,7 @@ export default {
   'compute.fontColorSequence': 'La secuencia de colores de la fuente de bordado está incompleta. Vuelva a insertar el texto con la fuente correspondiente.',
   'compute.fontGeometry': 'Las puntadas originales de la fuente no se pueden colocar en la posición actual. Vuelva a insertar el texto.',
   'compute.missingCharacters': 'El texto contiene caracteres que no existen en la fuente de bordado.',
+  'compute.unavailable': 'Este tipo de puntada aún no se puede calcular.',
   'compute.stage.validation': 'Comprobar contorno y parámetros',
   'compute.stage.fill': 'Calcular puntadas de relleno',
   'compute.stage.satin': 'Calcular puntadas satén',

@@ -14,6 +14,7 @@ export default {
   'compute.fontColorSequence': 'La séquence de couleurs de la police de broderie est incomplète. Insérez à nouveau le texte avec la police correspondante.',
   'compute.fontGeometry': 'Les points d’origine de la police ne peuvent pas être placés à la position actuelle. Insérez à nouveau le texte.',
   'compute.missingCharacters': 'Le texte contient des caractères absents de la police de broderie.',
+  'compute.unavailable': 'Ce type de point ne peut pas encore être calculé.',
   'compute.stage.validation': 'Vérifier le contour et les paramètres',
   'compute.stage.fill': 'Calculer les points de remplissage',
   'compute.stage.satin': 'Calculer les points satin',

@@ -14,6 +14,7 @@ export default {
   'compute.fontColorSequence': 'Sekwencja kolorów czcionki hafciarskiej jest niepełna. Wstaw tekst ponownie, używając właściwej czcionki.',
   'compute.fontGeometry': 'Oryginalnych ściegów czcionki nie da się umieścić w bieżącym położeniu. Wstaw tekst ponownie.',
   'compute.missingCharacters': 'Tekst zawiera znaki, których brakuje w czcionce hafciarskiej.',
+  'compute.unavailable': 'Tego rodzaju ściegu nie można jeszcze obliczyć.',
   'compute.stage.validation': 'Sprawdzanie konturu i parametrów',
   'compute.stage.fill': 'Obliczanie ściegów wypełniających',
   'compute.stage.satin': 'Obliczanie ściegów satynowych',

@@ -109,8 +109,7 @@ function decodeResult(kind: string, result: unknown, absorbSeed: (seed: unknown)
       return (r.value as PackedPlan[]).map(unpackPlan);
     case 'joined-preview': {
       seeded();
-      const v = r.value as { objects: unknown; plans: PackedPlan[] };
-      return { objects: v.objects, plans: v.plans.map(unpackPlan) };
+      return { objects: r.objects, plans: (r.plans as PackedPlan[]).map(unpackPlan) };
     }
     case 'analyze':
       seeded();

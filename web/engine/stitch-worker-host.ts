@@ -9,6 +9,7 @@
 //   installStitchWorker(self);   // stitch-worker.ts
 import { sanitizeDiagnostic } from '../document/diagnostics';
 import { type EngineModule, instantiateEngine } from './engine';
+import { installJoinedPreviewEngine, joinedPreviewJob } from './joined-preview';
 import { MemoryBudget, attachEngineCaches, budgetLimit } from './memory-budget';
 import { type JobEngine, type JobPayload, runJob } from './stitch-jobs';
 
@@ -36,7 +37,9 @@ export interface WorkerScope {
 export function answerRequest(engine: JobEngine, request: StitchRequest): { reply: StitchReply; transfer: ArrayBuffer[] } {
   const id = request?.id;
   try {
-    const { kind, result, transfer } = runJob(engine, request.payload);
+    // Joined previews are built by the page's joined rules, which compile through the engine.
+    const run = request.payload?.kind === 'joined-preview' ? joinedPreviewJob : runJob;
+    const { kind, result, transfer } = run(engine, request.payload);
     return { reply: { id, ok: true, kind, result }, transfer };
   } catch (e) {
     const error = e instanceof Error ? e.message : String(e);
@@ -56,6 +59,7 @@ export function installStitchWorker(
     if ('module' in data) {
       engine = instantiate(data.module).then((e) => {
         attachEngineCaches(e, new MemoryBudget(budgetLimit(globalThis.navigator ?? { userAgent: '' })));
+        installJoinedPreviewEngine(e);
         return e;
       });
       return;

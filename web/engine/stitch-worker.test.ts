@@ -105,7 +105,7 @@ describe('stitch worker protocol', () => {
     const baked = await client.run({ kind: 'live-bake', snap, objects: p.objects });
     expect((ok(baked).value as unknown as PackedPlan[]).length).toBe(2);
 
-    for (const kind of ['joined-preview', 'footprints', 'counts', 'satin-styles', 'instances', 'instance-misses',
+    for (const kind of ['footprints', 'counts', 'satin-styles', 'instances', 'instance-misses',
       'analyze', 'plan-heat', 'ith-seam', 'ith-envelope', 'ith-front', 'ith-cut', 'ith-package']) {
       expect(await client.run({ kind, snap })).toMatchObject({
         ok: false,

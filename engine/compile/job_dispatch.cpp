@@ -34,7 +34,7 @@ constexpr JobKind kJobKinds[] = {
     {"compile", compileJob},
     {"canonical-plan", compileJob},
     {"live-bake", liveBakeJob},
-    {"joined-preview", nullptr},
+    {"joined-preview", nullptr},  // the page's stitch worker answers it with the page's joined rules
     {"footprints", nullptr},
     {"counts", nullptr},
     {"satin-styles", nullptr},

@@ -7,7 +7,7 @@ import { installIthEngine } from '../../engine/ith';
 import { MemoryStorage } from '../testing/memoryStorage';
 import { BUILT_IN_HOOPS, defaultSettings, SETTINGS_KEYS } from './defaults';
 import { FILL_ZIGZAG_MARKER, SATIN_MAX_MARKER, SETTINGS_STORAGE_KEY } from './loadSettings';
-import { createSettingsStore, newDefaultPalette, newIthParams, newSatinParams, snapshotKey, settingsSnapshot } from './settingsStore';
+import { applySettingsSnapshot, createSettingsStore, newDefaultPalette, newIthParams, newSatinParams, snapshotKey, settingsSnapshot } from './settingsStore';
 
 let storage: MemoryStorage;
 beforeEach(() => {
@@ -202,5 +202,13 @@ describe('copies for new objects and the engine snapshot', () => {
 
   it('keys the snapshot by its five values', () => {
     expect(snapshotKey(settingsSnapshot(defaultSettings()))).toBe('8|4|8|0.7|600');
+  });
+
+  it('writes a snapshot back into the store and keeps it', () => {
+    const store = createSettingsStore();
+    const snap = { maxSatinStitchMm: 6, runningDynamicStrength: 2, trimThresholdMm: 5, tieStitchMm: 0.5, machineSpeedSpm: 800 };
+    applySettingsSnapshot(snap, store);
+    expect(settingsSnapshot(store.current())).toEqual(snap);
+    expect(settingsSnapshot(createSettingsStore().current())).toEqual(snap);
   });
 });

@@ -124,6 +124,11 @@ export function settingsSnapshot(s: Settings = current()): SettingsSnapshot {
   return { maxSatinStitchMm, runningDynamicStrength, trimThresholdMm, tieStitchMm, machineSpeedSpm };
 }
 
+/** Writes a snapshot's five values into the store, as a run with no worker needs them. */
+export function applySettingsSnapshot(snap: SettingsSnapshot, store: SettingsStore = settingsStore()): void {
+  for (const key of Object.keys(settingsSnapshot(store.current())) as (keyof SettingsSnapshot)[]) store.set(key, snap[key]);
+}
+
 /** The snapshot's key: its five values joined by "|". */
 export function snapshotKey(snap: SettingsSnapshot): string {
   return [snap.maxSatinStitchMm, snap.runningDynamicStrength, snap.trimThresholdMm, snap.tieStitchMm, snap.machineSpeedSpm].join('|');

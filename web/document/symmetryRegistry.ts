@@ -34,12 +34,18 @@ function usesSymmetry(stored: Json): boolean {
   );
 }
 
-function readAxes(stored: unknown): Record<string, SymmetryAxis> {
+/** A stored map of registry entries (absent reads as empty), each entry read by `read`. */
+function readRegistryMap<T>(stored: unknown, max: number, read: (id: string, entry: unknown) => T): Record<string, T> {
   if (stored === undefined) return {};
   if (!isRecord(stored)) fail('invalid symmetry registry');
-  if (Object.keys(stored).length > MAX_AXES) fail('symmetry registry too large');
-  const axes: Record<string, SymmetryAxis> = {};
-  for (const [id, a] of Object.entries(stored)) {
+  if (Object.keys(stored).length > max) fail('symmetry registry too large');
+  const entries: Record<string, T> = {};
+  for (const [id, entry] of Object.entries(stored)) entries[id] = read(id, entry);
+  return entries;
+}
+
+function readAxes(stored: unknown): Record<string, SymmetryAxis> {
+  return readRegistryMap(stored, MAX_AXES, (id, a): SymmetryAxis => {
     const center = isRecord(a) ? a.center : undefined;
     const valid =
       isRegistryId(id) &&
@@ -54,7 +60,7 @@ function readAxes(stored: unknown): Record<string, SymmetryAxis> {
       (a.count as number) >= 1 &&
       (a.count as number) <= 12;
     if (!valid) fail('invalid symmetry axis');
-    axes[id] = {
+    return {
       id,
       name: a.name as string,
       center: { x: center.x as number, y: center.y as number },
@@ -63,16 +69,11 @@ function readAxes(stored: unknown): Record<string, SymmetryAxis> {
       visible: a.visible !== false,
       locked: a.locked === true,
     };
-  }
-  return axes;
+  });
 }
 
 function readLinks(stored: unknown, axes: Record<string, SymmetryAxis>, version: number): Record<string, SymmetryLink> {
-  if (stored === undefined) return {};
-  if (!isRecord(stored)) fail('invalid symmetry registry');
-  if (Object.keys(stored).length > MAX_LINKS) fail('symmetry registry too large');
-  const links: Record<string, SymmetryLink> = {};
-  for (const [id, l] of Object.entries(stored)) {
+  return readRegistryMap(stored, MAX_LINKS, (id, l): SymmetryLink => {
     const sources = isRecord(l) ? l.sourceIds : undefined;
     const valid =
       isRegistryId(id) &&
@@ -86,9 +87,8 @@ function readLinks(stored: unknown, axes: Record<string, SymmetryAxis>, version:
       sources.every((s) => typeof s === 'string');
     if (!valid) fail('invalid symmetry link');
     if (l.joined !== undefined && version < 16) fail('joined symmetry requires project version 16');
-    links[id] = { id, axisId: l.axisId as string, sourceIds: [...(sources as string[])], ...(l.joined !== undefined && { joined: l.joined as SymmetryLink['joined'] }) };
-  }
-  return links;
+    return { id, axisId: l.axisId as string, sourceIds: [...(sources as string[])], ...(l.joined !== undefined && { joined: l.joined as SymmetryLink['joined'] }) };
+  });
 }
 
 function checkSources(project: Project, links: Record<string, SymmetryLink>, byId: Map<string, DesignObject>): void {

@@ -1,5 +1,5 @@
 // The page's document pipeline in the real application: the page's own save
-// and decode code, bundled from web/document/documentFiles.ts and run inside
+// and decode code, bundled from web/document/files/documentFiles.ts and run inside
 // the webview, against the native document commands and the disk.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -23,7 +23,7 @@ async function pipelineScript() {
       write: false,
       minify: false,
       target: 'es2022',
-      lib: { entry: join(repo, 'web/document/documentFiles.ts'), formats: ['iife'], name: '__documents', fileName: 'documents' },
+      lib: { entry: join(repo, 'web/document/files/documentFiles.ts'), formats: ['iife'], name: '__documents', fileName: 'documents' },
     },
   });
   return [output].flat()[0].output[0].code;

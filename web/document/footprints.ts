@@ -7,7 +7,7 @@
 //   storeFootprint(object, boundsFromWorker, jobKey);
 import { derivedRules } from './derivedRules';
 import type { DesignObject } from './model';
-import { EMPTY_BOUNDS, hasBounds, pathBounds, unionBounds, type Bounds } from './paths';
+import { EMPTY_BOUNDS, hasBounds, pathBounds, unionBounds, type Bounds } from './paths/paths';
 import { settingsSnapshot, snapshotKey } from '../shell/settings/settingsStore';
 
 const cache = new WeakMap<DesignObject, { key: string; bounds: Bounds }>();

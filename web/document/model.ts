@@ -216,7 +216,7 @@ export interface ShapeBox {
   readonly h: number;
 }
 
-/** A parametric outline that owns exactly one object (see shapes.ts). */
+/** A parametric outline that owns exactly one object (see generators/shapes.ts). */
 export interface ShapeGenerator {
   readonly kind: 'shape';
   /** One of the shape kinds; a stored file may name others, which have no outline. */

@@ -2,8 +2,8 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import type { DesignObject, PatternGenerator, Project } from './model';
 import type { FillParams } from './params';
 import { dissolveEditedRadials, ensureGradientPartners, followRotations, trackStitchTextFrames, trackTextAnchors } from './tracking';
-import { createRadialPattern } from './generators';
-import { rotation, scaling, transformPath, translation } from './paths';
+import { createRadialPattern } from './generators/generators';
+import { rotation, scaling, transformPath, translation } from './paths/paths';
 import { FILL, ids, projectWith, rectPath, square, useTestEngine } from './testing/fixtures';
 
 beforeAll(useTestEngine);

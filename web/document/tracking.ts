@@ -13,7 +13,7 @@ import { PolylineWalker } from '../engine/geometry';
 import { derivedRules } from './derivedRules';
 import type { Affine, DesignObject, PatternGenerator, Point, Project, TextGenerator } from './model';
 import type { FillParams } from './params';
-import { affineBetween, affineFits, affineOfTriangles, fittedAffine, flattenPath, mapPoint, mirrors } from './paths';
+import { affineBetween, affineFits, affineOfTriangles, fittedAffine, flattenPath, mapPoint, mirrors } from './paths/paths';
 import { detachFromGenerator, findObject, mapObjects, objectsById, withGenerator } from './projectRecords';
 
 const PARTNER_SUFFIX = '~verlauf2';

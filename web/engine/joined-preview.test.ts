@@ -1,7 +1,7 @@
 // Joined previews through the compute client and a real-engine stitch worker
 // (on a MessageChannel in this thread, testing/channelWorker.ts).
 import { beforeAll, describe, expect, it } from 'vitest';
-import { createJoinedSymmetry, joinedMembers } from '../document/joinedSymmetry';
+import { createJoinedSymmetry, joinedMembers } from '../document/symmetry/joinedSymmetry';
 import type { DesignObject, Path, SymmetryAxis } from '../document/model';
 import { loadTestEngine } from '../document/testing/engine';
 import { line, object, projectWith, rectPath } from '../document/testing/fixtures';

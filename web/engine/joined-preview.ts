@@ -9,7 +9,7 @@
 //   const answer = joinedPreviewJob(engine, { kind: 'joined-preview', snap, source, axis, sector, threads: true });
 //   // answer.result: {seed, objects, plans}, the plans' buffers in answer.transfer
 import { CalculationError, withStage } from '../document/diagnostics';
-import { createJoinedSymmetry, joinedMembers } from '../document/joinedSymmetry';
+import { createJoinedSymmetry, joinedMembers } from '../document/symmetry/joinedSymmetry';
 import type { DesignObject, Project, SymmetryAxis } from '../document/model';
 import type { EngineModule } from './engine';
 import { installGeometryEngine } from './geometry';

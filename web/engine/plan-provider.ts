@@ -15,7 +15,7 @@
 // Every cached entry is registered with the memory budget, which drops the
 // least recently used entries past its limit and keeps the active tab's.
 // Cache validity is decided by identity and one short settings key.
-import { checkIth } from '../document/ithCheck';
+import { checkIth } from '../document/ith/ithCheck';
 import type { PositionCompensation, Project } from '../document/model';
 import { DEFAULT_COMPENSATION } from '../shell/projectStore';
 import { settingsSnapshot, snapshotKey, type SettingsSnapshot } from '../shell/settings/settingsStore';

@@ -8,7 +8,7 @@
 // modules are still merged in the order of their paths so that the result does
 // not depend on the bundler.
 //
-//   import { translations } from '../locales';
+//   import { translations } from '.';
 //   translations.de['common.cancel'];  // 'Abbrechen'
 
 /** The interface languages, in the order the language choosers list them. */

@@ -5,7 +5,7 @@
 //   const record = copyRecord(project, selection);
 //   const pasted = pasteRecord(otherProject, record);   // { project, selection } or null
 import { colorIdentityKey } from '../document/colors';
-import { cloneObjects, relinkCopies, symmetrySnapshot, textCopiesOf } from '../document/copies';
+import { cloneObjects, relinkCopies, symmetrySnapshot, textCopiesOf } from '../document/edits/copies';
 import type { DesignObject, PaletteEntry, Project } from '../document/model';
 import { deepCopy } from '../document/projectRecords';
 import type { ClipboardRecord } from './projectState';

@@ -7,8 +7,8 @@
 //   next === state;   // refused without a message (stitch-font guard)
 import { rememberChangedColors } from '../document/colors';
 import { derivedRules, symmetryErrorKey } from '../document/derivedRules';
-import { refreshGuideCurves } from '../document/fillGuides';
-import { followersOf, regenerateFollowers, regenerateGenerator } from '../document/generators';
+import { refreshGuideCurves } from '../document/paths/fillGuides';
+import { followersOf, regenerateFollowers, regenerateGenerator } from '../document/generators/generators';
 import { devFreeze, type DesignObject, type Project } from '../document/model';
 import { mapObjects, objectsById, withGenerator } from '../document/projectRecords';
 import { dissolveEditedRadials, ensureGradientPartners, followRotations, trackStitchTextFrames, trackTextAnchors } from '../document/tracking';

@@ -1,9 +1,9 @@
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { resetDerivedRules } from '../document/derivedRules';
-import { deriveFillGuide } from '../document/fillGuides';
+import { deriveFillGuide } from '../document/paths/fillGuides';
 import { stitchFootprint } from '../document/footprints';
 import type { ShapeGenerator } from '../document/model';
-import { flattenPath, pathBounds } from '../document/paths';
+import { flattenPath, pathBounds } from '../document/paths/paths';
 import { loadTestEngine } from '../document/testing/engine';
 import { FILL, object, projectWith, rectPath, testSettings } from '../document/testing/fixtures';
 import { MemoryBudget } from '../engine/memory-budget';

@@ -12,23 +12,23 @@ import type { Readable } from 'svelte/store';
 import { installDerivedRules, type DerivedRules } from '../document/derivedRules';
 import { CalculationError } from '../document/diagnostics';
 import type { DesignObject, Generator } from '../document/model';
-import { joinedSymmetryRules } from '../document/joinedSymmetry';
+import { joinedSymmetryRules } from '../document/symmetry/joinedSymmetry';
 import { useModelEngine } from '../document/params';
-import { gradientPartnerRules } from '../document/gradientPartnerSync';
-import { ithRules } from '../document/ithCheck';
-import { pruneDeletedIthReferences } from '../document/ithReferences';
-import { shapeGeneratorObject, shapeGeneratorPath } from '../document/shapes';
-import { similarityBetween, transformParams } from '../document/symmetry';
+import { gradientPartnerRules } from '../document/symmetry/gradientPartnerSync';
+import { ithRules } from '../document/ith/ithCheck';
+import { pruneDeletedIthReferences } from '../document/ith/ithReferences';
+import { shapeGeneratorObject, shapeGeneratorPath } from '../document/generators/shapes';
+import { similarityBetween, transformParams } from '../document/symmetry/symmetry';
 import {
   createSymmetryCopies,
   dissolveSymmetryForSelection,
   dissolveSymmetryLinks,
   removeSymmetryAxis,
   updateSymmetryAxis,
-} from '../document/symmetryLinks';
-import { reflowSymmetry } from '../document/symmetryReflow';
-import { stitchTextPose } from '../document/textGenerators';
-import { textRules } from '../document/textLayout';
+} from '../document/symmetry/symmetryLinks';
+import { reflowSymmetry } from '../document/symmetry/symmetryReflow';
+import { stitchTextPose } from '../document/text/textGenerators';
+import { textRules } from '../document/text/textLayout';
 import type { EngineModule } from '../engine/engine';
 import { centerlinesOf, installGeometryEngine, resetGeometryCaches } from '../engine/geometry';
 import { carryIthParams, installIthEngine } from '../engine/ith';

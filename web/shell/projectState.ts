@@ -7,7 +7,7 @@
 //   let s = initialProjectState(newDesign());
 //   s = openTab(s, project, '/home/me/rose.kiv');
 //   s = activateTab(s, firstId);
-import type { SymmetryData } from '../document/copies';
+import type { SymmetryData } from '../document/edits/copies';
 import type { TextCopy } from '../document/derivedRules';
 import { devFreeze, type DesignObject, type PaletteEntry, type Project } from '../document/model';
 import type { StitchParams } from '../document/params';

@@ -11,13 +11,13 @@
 //   store.undo();
 //   store.isDirty();   // false: undo restored the saved value
 import { writable } from 'svelte/store';
-import { placeBastingFrame } from '../document/bastingFrame';
-import { duplicateSelection } from '../document/copies';
+import { placeBastingFrame } from '../document/edits/bastingFrame';
+import { duplicateSelection } from '../document/edits/copies';
 import { replacePalette } from '../document/colors';
 import { derivedRules, symmetryErrorKey } from '../document/derivedRules';
-import { duplicateSelectionGrid, duplicateSelectionLinear, type LinearOptions } from '../document/duplication';
-import { applyObjectEdits, type ObjectEditSet } from '../document/editSets';
-import { addFillGuideCurve, bindFillGuide, unbindFillGuide } from '../document/fillGuides';
+import { duplicateSelectionGrid, duplicateSelectionLinear, type LinearOptions } from '../document/edits/duplication';
+import { applyObjectEdits, type ObjectEditSet } from '../document/edits/editSets';
+import { addFillGuideCurve, bindFillGuide, unbindFillGuide } from '../document/paths/fillGuides';
 import {
   applyStitchTextPalette,
   createPatternGenerator,
@@ -27,8 +27,8 @@ import {
   editGenerator,
   isMulticolorFont,
   withUsedGlyphs,
-} from '../document/generators';
-import { applyImageImport, importObjects, type ImageImportOptions, type Placement, type TracedResult } from '../document/imports';
+} from '../document/generators/generators';
+import { applyImageImport, importObjects, type ImageImportOptions, type Placement, type TracedResult } from '../document/files/imports';
 import {
   centerImage,
   devFreeze,
@@ -48,10 +48,10 @@ import {
 } from '../document/model';
 import { applyObjectOrder, bringToFront, groupObjects, moveObjectsRelative, renameGroup, reorderObject, sendToBack, ungroupObjects } from '../document/objectOrder';
 import { validatePositionCompensation, type RunningParams, type StitchParams } from '../document/params';
-import { connectNodes, pathFollowUps, removalFollowUps, reverseSelection, setObjectPathStart, type NodeRef } from '../document/pathEdits';
+import { connectNodes, pathFollowUps, removalFollowUps, reverseSelection, setObjectPathStart, type NodeRef } from '../document/paths/pathEdits';
 import { deepCopy, findObject, mapObjects, sameContent, withField, withGenerator } from '../document/projectRecords';
-import { createRedwork, dissolveRedwork } from '../document/redwork';
-import { spreadObjects } from '../document/spread';
+import { createRedwork, dissolveRedwork } from '../document/edits/redwork';
+import { spreadObjects } from '../document/edits/spread';
 import { stripGradient } from '../document/tracking';
 import {
   alignSelection,
@@ -63,7 +63,7 @@ import {
   scaleSelection,
   translateSelection,
   type AlignMode,
-} from '../document/transforms';
+} from '../document/edits/transforms';
 import { copyRecord, pasteRecord } from './clipboard';
 import { commitProject, pushCapped, type CommitOptions } from './commitProject';
 import {

@@ -13,8 +13,7 @@ import { devFreeze, type DesignObject, type Project } from '../document/model';
 import { mapObjects, objectsById, withGenerator } from '../document/projectRecords';
 import { dissolveEditedRadials, ensureGradientPartners, followRotations, trackStitchTextFrames, trackTextAnchors } from '../document/tracking';
 import type { ProjectState } from './projectState';
-
-export const MAX_UNDO_STEPS = 100;
+import { HISTORY_LIMITS, pushStep, type HistoryLimits } from './undoHistory';
 
 export interface CommitOptions {
   /** The new selection; the current one stays when absent. */
@@ -23,12 +22,8 @@ export interface CommitOptions {
   readonly rememberColors?: boolean;
   /** Turned outlines carry their rotation along (default true). */
   readonly trackRotations?: boolean;
-}
-
-/** The list with `item` appended, the oldest entries dropped beyond the cap. */
-export function pushCapped<T>(list: readonly T[], item: T, cap = MAX_UNDO_STEPS): readonly T[] {
-  const next = [...list, item];
-  return next.length > cap ? next.slice(next.length - cap) : next;
+  /** The undo history's bounds (default: the page's). */
+  readonly limits?: HistoryLimits;
 }
 
 class Refused extends Error {}
@@ -157,7 +152,7 @@ export function commitProject(state: ProjectState, candidate: Project, options: 
   return {
     ...state,
     symmetryError: null,
-    past: pushCapped(state.past, before),
+    past: pushStep(state.past, before, next, options.limits ?? HISTORY_LIMITS),
     future: [],
     project: next,
     ...(writeSelection && { selection: selection.ids, imageSelected: false }),

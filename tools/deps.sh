@@ -12,12 +12,16 @@ packages=(
   nlohmann-json3-dev libboost-dev libstb-dev libgeos-dev
   libwebkit2gtk-4.1-dev libgtk-3-dev libssl-dev zlib1g-dev libbrotli-dev brotli
   libspdlog-dev uuid-dev libsecret-1-dev libfontconfig-dev libfreetype-dev libcurl4-openssl-dev
+  libavahi-client-dev
   # the engine as WebAssembly, and the page
   emscripten node-acorn nodejs
   # running the application in tests
   xvfb xauth webkit2gtk-driver dbus dbus-x11 at-spi2-core x11-utils
   # the scripted file-chooser portal of the end-to-end tests
   python3-gi
+  # the LAN transfer tests: the openssl tool as the other TLS end, and
+  # avahi-daemon in network namespaces of the tests' own (never started here)
+  openssl avahi-daemon avahi-utils iproute2 util-linux
 )
 
 missing=()

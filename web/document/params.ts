@@ -11,7 +11,7 @@
 import type { EngineModule } from '../engine/engine';
 import { unpackPolylines } from '../engine/plan';
 import { devFreeze } from './model';
-import { packPath } from './paths/pathOps';
+import { packPath } from '../engine/geometry';
 import type { DesignObject, PaletteEntry, Path, Point, PositionCompensation, Project, StitchFont, StitchGlyph } from './model';
 
 export interface WidthStop {

@@ -19,25 +19,11 @@ import type {
 } from './binding-types';
 import type { EngineModule } from './engine';
 import { engineSlot } from './engineSlot';
+import type { Anchor, Path, SubPath } from '../document/model';
 import { packPolylines, unpackPolylines, type Point } from './plan';
 
 export type { Point } from './plan';
-
-export interface Anchor {
-  p: Point;
-  hIn: Point | null;
-  hOut: Point | null;
-  smooth: boolean;
-}
-
-export interface Subpath {
-  closed: boolean;
-  anchors: Anchor[];
-}
-
-export interface Path {
-  subpaths: Subpath[];
-}
+export type { Anchor, Path, SubPath } from '../document/model';
 
 export interface Bounds {
   minX: number;
@@ -109,7 +95,7 @@ export function packPaths(paths: readonly Path[]): Float64Array {
 /** Reads paths back from their flat form, starting at `at`; answers the next position. */
 function readPath(flat: Float64Array, at: number): [Path, number] {
   let i = at;
-  const subpaths: Subpath[] = [];
+  const subpaths: SubPath[] = [];
   const count = flat[i++]!;
   for (let s = 0; s < count; s++) {
     const closed = flat[i++] === 1;
@@ -198,7 +184,7 @@ export function flattenSubpaths(path: Path, tolerance = 0.1): { points: Point[];
 }
 
 /** One sub-path flattened (its first anchor, then each segment's points). */
-export function flattenSubpath(sub: Subpath, tolerance = 0.1): Point[] {
+export function flattenSubpath(sub: SubPath, tolerance = 0.1): Point[] {
   const lists = unpackPolylines(check(bound().flattenPath(packPath({ subpaths: [sub] }), tolerance)));
   return lists[0] ?? (sub.anchors[0] ? [{ ...sub.anchors[0].p }] : []);
 }
@@ -406,7 +392,7 @@ export function smoothOutline(path: Path, tolerance: number): Path {
 }
 
 /** One sub-path of Bézier anchors following the points within the tolerance. */
-export function fitBezierPath(points: readonly Point[], closed: boolean, tolerance: number, cornerAngleDeg = 42, smoothSeam = false): Subpath {
+export function fitBezierPath(points: readonly Point[], closed: boolean, tolerance: number, cornerAngleDeg = 42, smoothSeam = false): SubPath {
   return unpackPath(bound().fitBezierPath(xyOf(points), closed, tolerance, cornerAngleDeg, smoothSeam)).subpaths[0]!;
 }
 
@@ -517,16 +503,11 @@ export function rotatePath(path: Path, radians: number, about: Point = { x: 0, y
   return mapPath(path, (p) => rotatePoint(p, radians, about));
 }
 
-/** Each sub-path's anchors in reverse order with hIn and hOut swapped. */
-export function reversePath(path: Path): Path {
-  return {
-    ...path,
-    subpaths: path.subpaths.map((s) => ({
-      ...s,
-      anchors: [...s.anchors].reverse().map((a) => ({ ...a, hIn: a.hOut, hOut: a.hIn })),
-    })),
-  };
-}
+/** The sub-path's anchors in reverse order with hIn and hOut swapped. */
+export const reverseSubpath = (s: SubPath): SubPath => ({ ...s, anchors: [...s.anchors].reverse().map((a) => ({ ...a, hIn: a.hOut, hOut: a.hIn })) });
+
+/** Each sub-path reversed; the sub-path order stays. */
+export const reversePath = (path: Path): Path => ({ ...path, subpaths: path.subpaths.map(reverseSubpath) });
 
 /**
  * A closed sub-path rotated so that anchor idx comes first; an open one
@@ -535,11 +516,11 @@ export function reversePath(path: Path): Path {
 export function restartSubpath(path: Path, sub: number, idx: number): Path {
   const s = path.subpaths[sub];
   if (!s || idx <= 0 || idx >= s.anchors.length) return path;
-  let next: Subpath;
+  let next: SubPath;
   if (s.closed) {
     next = { ...s, anchors: [...s.anchors.slice(idx), ...s.anchors.slice(0, idx)] };
   } else if (idx === s.anchors.length - 1) {
-    next = reversePath({ subpaths: [s] }).subpaths[0]!;
+    next = reverseSubpath(s);
   } else {
     return path;
   }

@@ -6,7 +6,7 @@
 //   const path = shapeGeneratorPath(generator);                // rotated, reversed, restarted, placed
 //   const [object] = shapeGeneratorObject(genId, generator, previousObjects);
 import { applyAffine } from '../affine';
-import { mapPath, restartSubpath, reversePath, rotatePath, unpackPath } from '../paths/pathOps';
+import { mapPath, restartSubpath, reversePath, rotatePath, unpackPath } from '../../engine/geometry';
 import type { DesignObject, Path, ShapeBox, ShapeGenerator } from '../model';
 import { devFreeze } from '../model';
 import { modelEngine } from '../params';

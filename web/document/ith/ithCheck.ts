@@ -51,17 +51,16 @@ interface Shape {
   readonly box: { minX: number; minY: number; maxX: number; maxY: number } | null;
 }
 
-const asGeometry = (path: Path) => path as unknown as geometry.Path;
 const shapes = new WeakMap<Path, Shape>();
 
 function shapeOf(path: Path): Shape {
   let shape = shapes.get(path);
   if (!shape) {
-    const polygons = geometry.pathToRings(asGeometry(path), FLATTEN_MM);
+    const polygons = geometry.pathToRings(path, FLATTEN_MM);
     shape = {
       polygons,
       rings: polygons.flat().map((ring) => ring.slice(0, -1).map(([x, y]) => ({ x, y }))),
-      open: geometry.flattenSubpaths(asGeometry(path), FLATTEN_MM).filter((s) => !s.closed).map((s) => s.points),
+      open: geometry.flattenSubpaths(path, FLATTEN_MM).filter((s) => !s.closed).map((s) => s.points),
       points: path.subpaths.filter((s) => s.anchors.length === 1).map((s) => s.anchors[0]!.p),
       box: objectsBounds([{ path }]),
     };

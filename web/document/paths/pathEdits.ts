@@ -11,7 +11,8 @@ import { followersOf, regenerateFollowers } from '../generators/generators';
 import type { Affine, Anchor, DesignObject, Path, Point, Project, ShapeGenerator, SubPath } from '../model';
 import type { AppliqueParams, StitchParams } from '../params';
 import { reverseWidthProfile } from '../params';
-import { flattenPath, mapPoint, reverseSubpath } from './paths';
+import { reverseSubpath } from '../../engine/geometry';
+import { flattenPath, mapPoint } from './paths';
 import { detachFromGenerator, findObject, mapObjects, objectsById, withGenerator } from '../projectRecords';
 import { invertAffine, IDENTITY_AFFINE } from '../affine';
 

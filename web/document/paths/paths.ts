@@ -2,9 +2,6 @@
 // flattening and bounds (through its binding, cached per path record), bounds
 // arithmetic, and the affine and structural edits that build new path records.
 //
-// The engine wrappers take mutable records; model paths are readonly values
-// that these wrappers never modify, so the casts below only bridge the types.
-//
 //   const box = objectBounds(objects);            // union of path bounds at 0.2 mm
 //   const moved = transformPath(path, translation(3, 0));
 import * as geometry from '../../engine/geometry';
@@ -16,8 +13,6 @@ export interface Bounds {
   readonly maxX: number;
   readonly maxY: number;
 }
-
-const asEngine = (path: Path) => path as unknown as geometry.Path;
 
 export const EMPTY_BOUNDS: Bounds = Object.freeze({ minX: Infinity, minY: Infinity, maxX: -Infinity, maxY: -Infinity });
 
@@ -38,7 +33,7 @@ const boundsByPath = new WeakMap<Path, Bounds>();
 /** The bounds of the path flattened at 0.2 mm, cached per path record. */
 export function pathBounds(path: Path): Bounds {
   let b = boundsByPath.get(path);
-  if (!b) boundsByPath.set(path, (b = geometry.pathBounds(asEngine(path), 0.2)));
+  if (!b) boundsByPath.set(path, (b = geometry.pathBounds(path, 0.2)));
   return b;
 }
 
@@ -48,11 +43,11 @@ export function objectBounds(objects: Iterable<Pick<DesignObject, 'path'>>): Bou
   return b;
 }
 
-export const flattenPath = (path: Path, tolerance: number): Point[][] => geometry.flattenPath(asEngine(path), tolerance);
+export const flattenPath = (path: Path, tolerance: number): Point[][] => geometry.flattenPath(path, tolerance);
 
 /** The first polyline of the path flattened at 0.2 mm when it has at least 2 points: the line a guide or generator follows. */
 export function pathLine(path: Path): Point[] | null {
-  const line = geometry.flattenPath(asEngine(path), 0.2)[0];
+  const line = geometry.flattenPath(path, 0.2)[0];
   return line && line.length >= 2 ? line : null;
 }
 
@@ -64,7 +59,7 @@ export function polylineLength(points: readonly Point[], closed = false): number
 }
 
 export const fitBezierSubpath = (points: readonly Point[], closed: boolean, tolerance: number, cornerDeg: number, smoothSeam: boolean) =>
-  geometry.fitBezierPath(points, closed, tolerance, cornerDeg, smoothSeam) as unknown as SubPath;
+  geometry.fitBezierPath(points, closed, tolerance, cornerDeg, smoothSeam);
 
 export const translation = (dx: number, dy: number): Affine => [1, 0, 0, 1, dx, dy];
 export const scaling = (sx: number, sy: number, o: Point): Affine => [sx, 0, 0, sy, o.x - sx * o.x, o.y - sy * o.y];
@@ -117,12 +112,6 @@ export function transformPath(path: Path, m: Affine): Path {
   return out;
 }
 
-/** Each sub-path's anchors in reverse order with the handles swapped; the sub-path order stays. */
-export const reverseSubpath = (s: SubPath): SubPath => ({
-  closed: s.closed,
-  anchors: [...s.anchors].reverse().map((a) => ({ ...a, hIn: a.hOut, hOut: a.hIn })),
-});
-export const reversePath = (path: Path): Path => ({ subpaths: path.subpaths.map(reverseSubpath) });
 
 /** Whether the linear part is a rotation (no scale, no shear, mirror allowed), within 1e-7. */
 export function isRigid(m: Affine): boolean {

@@ -5,7 +5,7 @@ import { copyRecord, pasteRecord } from '../../shell/clipboard';
 import { createJoinedSymmetry, joinedMembers, replaceJoinedSource } from './joinedSymmetry';
 import type { DesignObject, Path, Project, ShapeGenerator, SymmetryAxis } from '../model';
 import type { FillParams, SatinParams } from '../params';
-import { mapPath } from '../paths/pathOps';
+import { mapPath } from '../../engine/geometry';
 import { parseProject, serializeProject } from '../files/projectDocument';
 import { reflowSymmetry } from './symmetryReflow';
 import { loadTestEngine } from '../testing/engine';

@@ -13,7 +13,7 @@ import type { DerivedRules } from '../derivedRules';
 import type { Affine, DesignObject, Generator, JoinedSymmetry, Path, Point, Project, ShapeGenerator, SymmetryAxis, SymmetryLink } from '../model';
 import { devFreeze } from '../model';
 import { isGradientPartner, type StitchParams } from '../params';
-import { mapPath } from '../paths/pathOps';
+import { mapPath } from '../../engine/geometry';
 import { deepCopy } from '../projectRecords';
 import { shapeGeneratorPath } from '../generators/shapes';
 import { keepGuide, similarityBetween, SymmetryError, type SymmetryErrorKey, transformParams } from './symmetry';

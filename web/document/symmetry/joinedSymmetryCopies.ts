@@ -6,7 +6,7 @@ import { affineAngle, applyAffine, composeAffine, IDENTITY_AFFINE } from '../aff
 import { movedSector } from './joinedSymmetry';
 import type { Affine, DesignObject, ShapeGenerator, SymmetryAxis, SymmetryLink } from '../model';
 import { isGradientPartner } from '../params';
-import { mapPath } from '../paths/pathOps';
+import { mapPath } from '../../engine/geometry';
 import { deepCopy } from '../projectRecords';
 import { transformParams } from './symmetry';
 import { randomUuid } from '../../shell/util/uuid';

@@ -3,7 +3,7 @@ import { resetDerivedRules } from '../derivedRules';
 import { joinedMembers } from './joinedSymmetry';
 import type { DesignObject, Project } from '../model';
 import type { FillParams } from '../params';
-import { mapPath } from '../paths/pathOps';
+import { mapPath } from '../../engine/geometry';
 import { loadTestEngine } from '../testing/engine';
 import { FILL, object, projectWith, rectPath, testSettings } from '../testing/fixtures';
 import { wireEngine } from '../../shell/engineWiring';

@@ -10,7 +10,7 @@
 //   const [, mirror] = symmetryTransforms({ ...axis, count: 1 });   // (x, y) → (x, −y) about (0, 0) at 0°
 //   const copy = transformObject(source, mirror);
 import { affineAngle, applyAffine, composeAffine, IDENTITY_AFFINE, invertAffine } from '../affine';
-import { mapPath } from '../paths/pathOps';
+import { mapPath } from '../../engine/geometry';
 import type { Affine, DesignObject, Path, Point, Project, SymmetryAxis } from '../model';
 import type { FillParams, StitchParams } from '../params';
 

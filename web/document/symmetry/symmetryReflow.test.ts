@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { applyAffine } from '../affine';
-import { mapPath } from '../paths/pathOps';
+import { mapPath } from '../../engine/geometry';
 import type { Affine, DesignObject, Project, SymmetryAxis } from '../model';
 import type { FillParams } from '../params';
 import { symmetryErrorKey } from './testing';

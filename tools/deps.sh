@@ -8,6 +8,8 @@ cd "$(dirname "$0")/.."
 packages=(
   # native toolchain and C++ libraries
   g++ cmake ninja-build pkg-config clang libclang-rt-14-dev
+  # the compiler cache every preset compiles through (cmake/compiler-launcher.sh)
+  ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libboost-dev libstb-dev libgeos-dev
   libwebkit2gtk-4.1-dev libgtk-3-dev libssl-dev zlib1g-dev libbrotli-dev brotli

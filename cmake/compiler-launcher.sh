@@ -1,0 +1,14 @@
+#!/bin/sh
+# The compiler launcher of every preset: compiles through ccache when it is
+# installed, else runs the compiler itself, so a machine without it still
+# builds. The cache lives outside the clone (ccache's default folder under the
+# user's cache folder, or $CCACHE_DIR). Paths below this clone are hashed
+# relative to it, so a clone in another folder hits what an earlier clone
+# compiled. ccache cannot look inside a precompiled header for __DATE__,
+# __TIME__ or the defines it was made with; without these two sloppiness
+# settings it compiles every file that uses one afresh.
+command -v ccache >/dev/null 2>&1 || exec "$@"
+CCACHE_BASEDIR=$(cd "$(dirname "$0")/.." && pwd)
+CCACHE_SLOPPINESS=pch_defines,time_macros
+export CCACHE_BASEDIR CCACHE_SLOPPINESS
+exec ccache "$@"

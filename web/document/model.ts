@@ -14,6 +14,7 @@
 //   const project = newProject(settings);           // "Neues Design", default palette and hoop
 //   const moved = setMultiHoopOffset(project, { x: 0, y: 0 });   // drops the field
 import type { CatalogRef, Hoop, MountSide, PaletteEntry, ThreadIdentity } from '../shell/settings/defaults';
+import { PackedPath } from '../engine/packedPath';
 import type { StitchParams } from './params';
 
 // Palette entries and hoops are the records the settings hold as defaults.
@@ -309,7 +310,10 @@ export function devFreeze<T>(value: T): T {
 
 function deepFreeze(value: unknown): void {
   if (typeof value !== 'object' || value === null || Object.isFrozen(value)) return;
+  // Typed arrays cannot be frozen; a packed path's numbers are never changed.
+  if (ArrayBuffer.isView(value)) return;
   Object.freeze(value);
+  if (value instanceof PackedPath) return;
   for (const v of Object.values(value)) deepFreeze(v);
 }
 

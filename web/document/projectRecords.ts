@@ -5,6 +5,7 @@
 //
 //   const next = mapObjects(project, (o) => (o.id === id ? { ...o, name } : o));
 //   next === project;   // when no object changed
+import { PackedPath } from '../engine/packedPath';
 import type { DesignObject, Generator, Project } from './model';
 import type { FillParams, StitchParams } from './params';
 
@@ -102,7 +103,15 @@ export function removeObjectIds(project: Project, ids: ReadonlySet<string>): Pro
 }
 
 /** Deep copy of a JSON-like record (objects, paths, parameters). */
-export const deepCopy = <T>(value: T): T => structuredClone(value) as T;
+export function deepCopy<T>(value: T): T {
+  if (typeof value !== 'object' || value === null) return value;
+  if (value instanceof PackedPath) return new PackedPath(value.flat.slice()) as T;
+  if (ArrayBuffer.isView(value)) return (value as unknown as Float64Array).slice() as T;
+  if (Array.isArray(value)) return value.map(deepCopy) as T;
+  const copy: Record<string, unknown> = {};
+  for (const [key, field] of Object.entries(value)) copy[key] = deepCopy(field);
+  return copy as T;
+}
 
 /** Plain-data equality for small records (basting frame, compensation settings). */
 export const sameContent = (a: unknown, b: unknown) => JSON.stringify(a) === JSON.stringify(b);

@@ -20,7 +20,10 @@ import type {
 import type { EngineModule } from './engine';
 import { engineSlot } from './engineSlot';
 import type { Anchor, Path, SubPath } from '../document/model';
+import { PackedPath, packPath, readPath } from './packedPath';
 import { packPolylines, unpackPolylines, type Point } from './plan';
+
+export { PackedPath, packPath } from './packedPath';
 
 export type { Point } from './plan';
 export type { Anchor, Path, SubPath } from '../document/model';
@@ -55,30 +58,6 @@ function check<T>(reply: T | BindingError): T {
   return reply as T;
 }
 
-/** The flat form of a path that the binding reads (see engine/model/path.h). */
-export function packPath(path: Path): Float64Array {
-  let size = 1;
-  for (const s of path.subpaths) size += 2 + 9 * s.anchors.length;
-  const flat = new Float64Array(size);
-  let i = 0;
-  flat[i++] = path.subpaths.length;
-  for (const s of path.subpaths) {
-    flat[i++] = s.closed ? 1 : 0;
-    flat[i++] = s.anchors.length;
-    for (const a of s.anchors) {
-      flat[i++] = a.p.x;
-      flat[i++] = a.p.y;
-      flat[i++] = a.smooth ? 1 : 0;
-      for (const h of [a.hIn, a.hOut]) {
-        flat[i++] = h ? 1 : 0;
-        flat[i++] = h ? h.x : 0;
-        flat[i++] = h ? h.y : 0;
-      }
-    }
-  }
-  return flat;
-}
-
 /** A path list in flat form: the count, then each path. */
 export function packPaths(paths: readonly Path[]): Float64Array {
   const parts = paths.map((p) => packed(p));
@@ -90,28 +69,6 @@ export function packPaths(paths: readonly Path[]): Float64Array {
     at += p.length;
   }
   return flat;
-}
-
-/** Reads paths back from their flat form, starting at `at`; answers the next position. */
-function readPath(flat: Float64Array, at: number): [Path, number] {
-  let i = at;
-  const subpaths: SubPath[] = [];
-  const count = flat[i++]!;
-  for (let s = 0; s < count; s++) {
-    const closed = flat[i++] === 1;
-    const n = flat[i++]!;
-    const anchors: Anchor[] = [];
-    for (let k = 0; k < n; k++) {
-      const p = { x: flat[i]!, y: flat[i + 1]! };
-      const smooth = flat[i + 2] === 1;
-      const hIn = flat[i + 3] === 1 ? { x: flat[i + 4]!, y: flat[i + 5]! } : null;
-      const hOut = flat[i + 6] === 1 ? { x: flat[i + 7]!, y: flat[i + 8]! } : null;
-      anchors.push({ p, hIn, hOut, smooth });
-      i += 9;
-    }
-    subpaths.push({ closed, anchors });
-  }
-  return [{ subpaths }, i];
 }
 
 export function unpackPath(flat: Float64Array): Path {
@@ -130,7 +87,9 @@ export function unpackPaths(flat: Float64Array): Path[] {
 }
 
 const packedPaths = new WeakMap<Path, Float64Array>();
-function packed(path: Path): Float64Array {
+/** The flat form of a path: a packed path's own numbers, else packed once per path record. */
+export function packed(path: Path): Float64Array {
+  if (path instanceof PackedPath) return path.flat;
   let flat = packedPaths.get(path);
   if (!flat) packedPaths.set(path, (flat = packPath(path)));
   return flat;

@@ -14,6 +14,7 @@
 //   past = pushStep(past, before, next);     // after a commit from `before` to `next`
 //   historyBytes(past, present);             // what the steps hold beyond the present
 import type { Project } from '../document/model';
+import { PackedPath } from '../engine/packedPath';
 
 export const MAX_UNDO_STEPS = 100;
 /** Steps the memory budget never drops below. */
@@ -77,12 +78,12 @@ export function retainedBytes(value: unknown, counterpart: unknown): number {
   if (value === counterpart) return 0;
   if (typeof value === 'string') return TEXT_BYTES + 2 * value.length;
   if (typeof value !== 'object' || value === null) return 0;
-  if (ArrayBuffer.isView(value)) {
-    const shared = ArrayBuffer.isView(counterpart) && counterpart.buffer === value.buffer;
-    return shared ? 0 : VIEW_BYTES + value.byteLength;
-  }
+  if (value instanceof PackedPath) return RECORD_BYTES + retainedBytes(value.flat, counterpart instanceof PackedPath ? counterpart.flat : null);
+  // Views of one buffer hold different numbers unless they are the same view.
+  if (ArrayBuffer.isView(value)) return VIEW_BYTES + value.byteLength;
   if (Array.isArray(value)) return RECORD_BYTES + SLOT_BYTES * value.length + listBytes(value, Array.isArray(counterpart) ? counterpart : []);
-  const other = typeof counterpart === 'object' && counterpart !== null ? (counterpart as Record<string, unknown>) : {};
+  // A packed path shares nothing with a record path, and reading its records would build them.
+  const other = typeof counterpart === 'object' && counterpart !== null && !(counterpart instanceof PackedPath) ? (counterpart as Record<string, unknown>) : {};
   let bytes = RECORD_BYTES;
   for (const [key, field] of Object.entries(value)) bytes += SLOT_BYTES + retainedBytes(field, other[key]);
   return bytes;

@@ -5,7 +5,8 @@
 //   const box = objectBounds(objects);            // union of path bounds at 0.2 mm
 //   const moved = transformPath(path, translation(3, 0));
 import * as geometry from '../../engine/geometry';
-import type { Affine, Anchor, DesignObject, Path, Point, SubPath } from '../model';
+import { anchorOffset, everyAnchor, sameStructure, transformFlat } from '../../engine/packedPath';
+import type { Affine, Anchor, DesignObject, Path, Point } from '../model';
 
 export interface Bounds {
   readonly minX: number;
@@ -90,28 +91,20 @@ export function quarterTurn(p: Point, q: number): Point {
   }
 }
 
-/** The path carried through m; a whole design's outlines pass here on every move, so the loop is kept tight. */
+/**
+ * The path carried through m, packed: a whole design's outlines pass here on
+ * every move, so the numbers are mapped in one tight loop, and a translated
+ * path inherits its source's bounds, shifted.
+ */
 export function transformPath(path: Path, m: Affine): Path {
-  const [a, b, c, d, e, f] = m;
-  const map = (p: Point): Point => ({ x: a * p.x + c * p.y + e, y: b * p.x + d * p.y + f });
-  const subpaths: SubPath[] = new Array(path.subpaths.length);
-  for (let i = 0; i < subpaths.length; i++) {
-    const s = path.subpaths[i]!;
-    const anchors: Anchor[] = new Array(s.anchors.length);
-    for (let k = 0; k < anchors.length; k++) {
-      const q = s.anchors[k]!;
-      anchors[k] = { p: map(q.p), hIn: q.hIn && map(q.hIn), hOut: q.hOut && map(q.hOut), smooth: q.smooth };
-    }
-    subpaths[i] = { closed: s.closed, anchors };
-  }
-  const out: Path = { subpaths };
+  const out = new geometry.PackedPath(transformFlat(geometry.packed(path), m));
   const known = boundsByPath.get(path);
+  const [a, b, c, d, e, f] = m;
   if (known && a === 1 && b === 0 && c === 0 && d === 1) {
     boundsByPath.set(out, { minX: known.minX + e, minY: known.minY + f, maxX: known.maxX + e, maxY: known.maxY + f });
   }
   return out;
 }
-
 
 /** Whether the linear part is a rotation (no scale, no shear, mirror allowed), within 1e-7. */
 export function isRigid(m: Affine): boolean {
@@ -134,49 +127,44 @@ export function affineBetween(from: Path, to: Path): Affine | null {
 
 /** The affine fitted on a few anchors of two outlines of one structure, not yet checked on the others; null for different structures. */
 export function fittedAffine(from: Path, to: Path): Affine | null {
-  if (from.subpaths.length !== to.subpaths.length || from.subpaths.some((s, i) => s.anchors.length !== to.subpaths[i]!.anchors.length)) return null;
-  const count = from.subpaths.reduce((n, s) => n + s.anchors.length, 0);
-  return count === 0 ? null : fitAffine(from, to, count);
-}
-
-/** The n-th anchor of the path, counting through its sub-paths (read in place: the fit looks at only a few). */
-function anchorAt(path: Path, n: number): Anchor {
-  for (const s of path.subpaths) {
-    if (n < s.anchors.length) return s.anchors[n]!;
-    n -= s.anchors.length;
-  }
-  throw new RangeError('anchor index beyond the path');
+  const a = geometry.packed(from), b = geometry.packed(to);
+  if (!sameStructure(a, b) || anchorOffset(a, 0) < 0) return null;
+  return fitAffine(a, b);
 }
 
 /** Whether m maps every anchor of `from` onto the anchor of `to` at the same place, within 1e-6 mm. */
 export function affineFits(m: Affine, from: Path, to: Path): boolean {
-  for (let i = 0; i < from.subpaths.length; i++) {
-    const a = from.subpaths[i]!.anchors, b = to.subpaths[i]!.anchors;
-    for (let n = 0; n < a.length; n++) {
-      const p = a[n]!.p, q = b[n]!.p;
-      if (Math.abs(m[0] * p.x + m[2] * p.y + m[4] - q.x) >= 1e-6 || Math.abs(m[1] * p.x + m[3] * p.y + m[5] - q.y) >= 1e-6) return false;
-    }
-  }
-  return true;
+  const a = geometry.packed(from), b = geometry.packed(to);
+  return everyAnchor(a, (i) => {
+    const x = a[i]!, y = a[i + 1]!;
+    return Math.abs(m[0] * x + m[2] * y + m[4] - b[i]!) < 1e-6 && Math.abs(m[1] * x + m[3] * y + m[5] - b[i + 1]!) < 1e-6;
+  });
 }
 
-function fitAffine(from: Path, to: Path, count: number): Affine {
-  const a = (n: number) => anchorAt(from, n).p;
-  const b = (n: number) => anchorAt(to, n).p;
-  const p0 = a(0), q0 = b(0);
+/** Fitted on the first anchor, the first apart from it and the first off their line (both paths have one structure). */
+function fitAffine(from: Float64Array, to: Float64Array): Affine {
+  const a = (n: number): Point | null => {
+    const at = anchorOffset(from, n);
+    return at < 0 ? null : { x: from[at]!, y: from[at + 1]! };
+  };
+  const b = (n: number): Point => {
+    const at = anchorOffset(to, n);
+    return { x: to[at]!, y: to[at + 1]! };
+  };
+  const p0 = a(0)!, q0 = b(0);
   let j = -1, k = -1;
-  for (let n = 1; n < count && j < 0; n++) if (Math.abs(a(n).x - p0.x) + Math.abs(a(n).y - p0.y) > 1e-9) j = n;
+  for (let n = 1, p = a(1); p && j < 0; p = a(++n)) if (Math.abs(p.x - p0.x) + Math.abs(p.y - p0.y) > 1e-9) j = n;
   if (j < 0) return translation(q0.x - p0.x, q0.y - p0.y);
-  const p1 = a(j), q1 = b(j);
+  const p1 = a(j)!, q1 = b(j);
   const ux = p1.x - p0.x, uy = p1.y - p0.y;
-  for (let n = j + 1; n < count && k < 0; n++) if (Math.abs(ux * (a(n).y - p0.y) - uy * (a(n).x - p0.x)) > 1e-9) k = n;
+  for (let n = j + 1, p = a(n); p && k < 0; p = a(++n)) if (Math.abs(ux * (p.y - p0.y) - uy * (p.x - p0.x)) > 1e-9) k = n;
   if (k < 0) {
     const vx = q1.x - q0.x, vy = q1.y - q0.y;
     const len2 = ux * ux + uy * uy;
     const c = (ux * vx + uy * vy) / len2, s = (ux * vy - uy * vx) / len2;
     return [c, s, -s, c, q0.x - c * p0.x + s * p0.y, q0.y - s * p0.x - c * p0.y];
   }
-  return affineOfTriangles([p0, p1, a(k)], [q0, q1, b(k)])!;
+  return affineOfTriangles([p0, p1, a(k)!], [q0, q1, b(k)])!;
 }
 
 /** The affine that maps the three points `from` onto `to`; null when `from` is degenerate. */

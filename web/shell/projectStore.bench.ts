@@ -1,10 +1,14 @@
-// Commit latency on a typical traced design: 500 objects of 200 anchors each.
-// A gesture commits once at its end, so each of these must stay well inside
-// one frame (16 ms).
+// Commit latency and undo memory on a typical traced design: 500 objects of
+// 200 anchors each. A gesture commits once at its end, so each commit must
+// stay well inside one frame (16 ms); and the undo history must stay inside
+// its memory budget however many whole-design moves it records.
+import { setFlagsFromString } from 'node:v8';
+import { runInNewContext } from 'node:vm';
 import { bench, describe } from 'vitest';
 import type { DesignObject } from '../document/model';
 import { FILL, object, projectWith, testSettings, useTestEngine } from '../document/testing/fixtures';
 import { createProjectStore } from './projectStore';
+import { HISTORY_BUDGET_BYTES, historyBytes } from './undoHistory';
 
 await useTestEngine();
 
@@ -18,14 +22,49 @@ function traced(index: number): DesignObject {
   return object(`o${index}`, { subpaths: [{ closed: true, anchors }] });
 }
 
-const store = createProjectStore({ settings: () => testSettings });
-store.openProjectInNewTab(projectWith(Array.from({ length: 500 }, (_, i) => traced(i)), { hoop: { name: 'L', widthMm: 300, heightMm: 300 } }));
-const all = store.get().project.objects.map((o) => o.id);
+function tracedStore() {
+  const store = createProjectStore({ settings: () => testSettings });
+  store.openProjectInNewTab(projectWith(Array.from({ length: 500 }, (_, i) => traced(i)), { hoop: { name: 'L', widthMm: 300, heightMm: 300 } }));
+  store.setSelection(store.get().project.objects.map((o) => o.id));
+  return store;
+}
+
+const MiB = 1024 * 1024;
+setFlagsFromString('--expose-gc');
+const collect = runInNewContext('gc') as () => void;
+
+/** What the heap and its buffers hold after a full collection (buffers are freed a moment later). */
+async function heldBytes(): Promise<number> {
+  for (let i = 0; i < 2; i++) {
+    collect();
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  const m = process.memoryUsage();
+  return m.heapUsed + m.external;
+}
+
+/** The undo memory after 100 commits of `edit`: the history's own estimate and the growth of the heap. */
+async function historyAfter(name: string, edit: (store: ReturnType<typeof tracedStore>, i: number) => void): Promise<void> {
+  const store = tracedStore();
+  const before = await heldBytes();
+  for (let i = 0; i < 100; i++) edit(store, i);
+  const { past, project } = store.get();
+  const estimate = historyBytes(past, project) / MiB;
+  const heap = ((await heldBytes()) - before) / MiB;
+  console.log(
+    `history after 100 ${name}: ${past.length} steps kept, ${estimate.toFixed(1)} MiB by its estimate` +
+      ` (budget ${HISTORY_BUDGET_BYTES / MiB} MiB), heap and buffers grew ${heap.toFixed(1)} MiB`,
+  );
+}
+
+await historyAfter('whole-design moves', (s, i) => s.translateSelection(i % 2 === 0 ? 0.5 : -0.5, 0));
+await historyAfter('parameter edits', (s, i) => s.updateParams('o250', { ...FILL, spacingMm: 0.3 + (i % 50) / 1000 }));
+
+const store = tracedStore();
 let step = 0;
 
 describe('commit latency, 500 objects × 200 anchors', () => {
   bench('move all objects', () => {
-    store.setSelection(all);
     store.translateSelection(step++ % 2 === 0 ? 0.5 : -0.5, 0);
   });
   bench('change one object’s parameters', () => {
@@ -34,12 +73,5 @@ describe('commit latency, 500 objects × 200 anchors', () => {
   bench('undo and redo', () => {
     store.undo();
     store.redo();
-  });
-  // The floor of any move: the new anchor records themselves. They are kept,
-  // as a project keeps them: records that nobody keeps are optimised away or
-  // die young and cost next to nothing, which no real move enjoys.
-  let kept: unknown;
-  bench('reference: 100,000 moved anchor records', () => {
-    kept = store.get().project.objects.map((o) => o.path.subpaths.map((s) => s.anchors.map((a) => ({ ...a, p: { x: a.p.x + 1, y: a.p.y } }))));
   });
 });

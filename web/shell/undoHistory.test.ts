@@ -1,3 +1,5 @@
+import { setFlagsFromString } from 'node:v8';
+import { runInNewContext } from 'node:vm';
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { Project } from '../document/model';
 import { FILL, projectWith, square, testSettings, useTestEngine } from '../document/testing/fixtures';
@@ -24,6 +26,29 @@ describe('the undo history under its step limit and memory budget', () => {
     let kept: readonly Project[] = [];
     for (let i = 1; i < huge.length; i++) kept = pushStep(kept, huge[i - 1]!, huge[i]!, limits);
     expect(kept).toEqual(huge.slice(4, 7));
+  });
+
+  // The first cost cache held each step's newer neighbour: from the saved
+  // project on, every project ever committed stayed reachable.
+  it('lets a dropped step go: no cache keeps it alive', async () => {
+    setFlagsFromString('--expose-gc');
+    const collect = runInNewContext('gc') as () => void;
+    const limits: HistoryLimits = { maxSteps: 3, minKept: 1, budgetBytes: Infinity };
+    const saved = named(0);
+    let dropped: WeakRef<Project> | null = null;
+    let past: readonly Project[] = [];
+    let present = saved;
+    for (let i = 1; i <= 6; i++) {
+      const next = named(i);
+      past = pushStep(past, present, next, limits);
+      if (i === 2) dropped = new WeakRef(next);
+      present = next;
+    }
+    expect(past).not.toContain(dropped!.deref());
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    collect();
+    expect(dropped!.deref()).toBeUndefined();
+    expect(saved.designName).toBe(named(0).designName);
   });
 
   it('counts only what a step does not share with its newer neighbour', () => {

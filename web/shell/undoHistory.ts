@@ -51,14 +51,17 @@ export function historyBytes(past: readonly Project[], present: Project): number
   return total;
 }
 
-const costCache = new WeakMap<Project, { newer: Project; bytes: number }>();
+// Per step, per newer neighbour. Both keys are held weakly: a cache entry
+// that held its newer project would chain every later project to the first
+// one that stays alive (the saved one) and keep them all.
+const costCache = new WeakMap<Project, WeakMap<Project, number>>();
 
 /** What `step` holds that `newer` does not share, cached for this pair. */
 export function stepBytes(step: Project, newer: Project): number {
-  const known = costCache.get(step);
-  if (known?.newer === newer) return known.bytes;
-  const bytes = retainedBytes(step, newer);
-  costCache.set(step, { newer, bytes });
+  let byNewer = costCache.get(step);
+  if (!byNewer) costCache.set(step, (byNewer = new WeakMap()));
+  let bytes = byNewer.get(newer);
+  if (bytes === undefined) byNewer.set(newer, (bytes = retainedBytes(step, newer)));
   return bytes;
 }
 

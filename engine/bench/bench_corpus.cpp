@@ -140,6 +140,8 @@ const std::vector<BenchCase>& benchCases() {
       {"fill/square-100mm-0.4", stitch::fill::benchmarks::fillSquare},
       {"fill/disc-200mm-12-holes-0.4", stitch::fill::benchmarks::fillDiscWithHoles},
       {"fill/traced-logo-5000-vertices-0.4", stitch::fill::benchmarks::fillTracedLogo},
+      {"geometry/skeleton-disc-200mm-12-holes-4px", [] { stitch::fill::benchmarks::skeletonOfDisc(4); }},
+      {"geometry/skeleton-disc-200mm-12-holes-8px", [] { stitch::fill::benchmarks::skeletonOfDisc(8); }},
       {"formats/write-dst-100k", formats::benchmarks::writeDst},
       {"formats/write-tap-100k", formats::benchmarks::writeTap},
       {"formats/write-exp-100k", formats::benchmarks::writeExp},

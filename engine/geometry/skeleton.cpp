@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <map>
 
@@ -32,41 +33,88 @@ struct Grid {
   int id(int i, int j) const { return j * w + i; }
 };
 
-int transitions(const Grid& g, int i, int j) {
-  int count = 0;
-  for (int k = 0; k < 8; ++k) {
-    const auto& a = kRing[k];
-    const auto& b = kRing[(k + 1) % 8];
-    if (!g.at(i + a[0], j + a[1]) && g.at(i + b[0], j + b[1])) ++count;
-  }
-  return count;
+// The 8 neighbours of (i, j) as bits in kRing order (bit k set: neighbour k is on).
+unsigned ringBits(const Grid& g, int i, int j) {
+  unsigned bits = 0;
+  for (int k = 0; k < 8; ++k) bits |= static_cast<unsigned>(g.at(i + kRing[k][0], j + kRing[k][1])) << k;
+  return bits;
 }
 
-int neighbours(const Grid& g, int i, int j) {
-  int count = 0;
-  for (const auto& d : kRing) count += g.at(i + d[0], j + d[1]);
-  return count;
+// The off-to-on steps once round the ring of neighbours.
+int transitions(unsigned bits) {
+  int t = 0;
+  for (int k = 0; k < 8; ++k) t += !(bits >> k & 1) && (bits >> ((k + 1) % 8) & 1);
+  return t;
 }
 
+// Whether a pixel with these neighbours may be removed in the given sub-pass
+// of Zhang-Suen thinning: 2 to 6 neighbours, one off-to-on transition round
+// the ring, and the pass's two corner conditions.
+bool removable(unsigned bits, int pass) {
+  const int b = std::popcount(bits);
+  if (b < 2 || b > 6 || transitions(bits) != 1) return false;
+  const bool p2 = bits & 1, p4 = bits >> 2 & 1, p6 = bits >> 4 & 1, p8 = bits >> 6 & 1;
+  return pass == 0 ? !(p2 && p4 && p6) && !(p4 && p6 && p8) : !(p2 && p4 && p8) && !(p2 && p6 && p8);
+}
+
+// Zhang-Suen thinning, checking only pixels that can have become removable.
+// A pixel with all 8 neighbours on never is, and a pixel's removability in a
+// sub-pass depends only on its neighbours; so a pixel is checked in the two
+// sub-passes (one of each kind) after its neighbourhood last changed (at
+// first: every border pixel), which removes exactly what full scans remove.
 void thin(Grid& g) {
-  std::vector<int> removable;
-  for (bool changed = true; changed;) {
-    changed = false;
-    for (int pass = 0; pass < 2; ++pass) {
-      removable.clear();
-      for (int j = 0; j < g.h; ++j) {
-        for (int i = 0; i < g.w; ++i) {
-          if (!g.at(i, j)) continue;
-          const int b = neighbours(g, i, j);
-          if (b < 2 || b > 6 || transitions(g, i, j) != 1) continue;
-          const bool p2 = g.at(i, j - 1), p4 = g.at(i + 1, j), p6 = g.at(i, j + 1), p8 = g.at(i - 1, j);
-          const bool ok = pass == 0 ? !(p2 && p4 && p6) && !(p4 && p6 && p8) : !(p2 && p4 && p8) && !(p2 && p6 && p8);
-          if (ok) removable.push_back(g.id(i, j));
-        }
-      }
-      for (int id : removable) g.on[static_cast<std::size_t>(id)] = 0;
-      changed = changed || !removable.empty();
+  std::array<std::uint8_t, 512> table{};
+  for (unsigned bits = 0; bits < 256; ++bits) {
+    table[bits] = removable(bits, 0);
+    table[256 + bits] = removable(bits, 1);
+  }
+  // A copy with a 1-pixel frame, so that neighbours need no bounds checks.
+  const int w = g.w + 2, h = g.h + 2;
+  std::vector<std::uint8_t> on(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+  for (int j = 0; j < g.h; ++j) {
+    std::copy_n(g.on.begin() + j * g.w, g.w, on.begin() + (j + 1) * w + 1);
+  }
+  const std::array<int, 8> offsets = {-w, -w + 1, 1, w + 1, w, w - 1, -1, -w - 1};  // kRing order
+  const auto bitsAt = [&](int p) {
+    unsigned bits = 0;
+    for (int k = 0; k < 8; ++k) bits |= static_cast<unsigned>(on[static_cast<std::size_t>(p + offsets[k])]) << k;
+    return bits;
+  };
+  std::vector<std::uint8_t> checksLeft(on.size(), 0);  // a pixel is listed in `active` while this is above 0
+  std::vector<int> active, next, removed;
+  for (int p = w; p < w * (h - 1); ++p) {
+    if (on[static_cast<std::size_t>(p)] && bitsAt(p) != 0xff) {
+      active.push_back(p);
+      checksLeft[static_cast<std::size_t>(p)] = 2;
     }
+  }
+  // Two sub-passes that remove nothing leave every check spent: the list runs dry.
+  for (int step = 0; !active.empty(); ++step) {
+    const std::uint8_t* removableNow = table.data() + (step % 2) * 256;
+    removed.clear();
+    next.clear();
+    for (int p : active) {
+      auto& left = checksLeft[static_cast<std::size_t>(p)];
+      if (removableNow[bitsAt(p)]) {
+        removed.push_back(p);
+        left = 0;
+      } else if (--left > 0) {
+        next.push_back(p);
+      }
+    }
+    for (int p : removed) on[static_cast<std::size_t>(p)] = 0;
+    for (int p : removed) {
+      for (int d : offsets) {
+        const auto q = static_cast<std::size_t>(p + d);
+        if (!on[q]) continue;
+        if (checksLeft[q] == 0) next.push_back(p + d);
+        checksLeft[q] = 2;
+      }
+    }
+    std::swap(active, next);
+  }
+  for (int j = 0; j < g.h; ++j) {
+    std::copy_n(on.begin() + (j + 1) * w + 1, g.w, g.on.begin() + j * g.w);
   }
 }
 
@@ -101,8 +149,9 @@ Graph trace(const Grid& g) {
   for (int j = 0; j < g.h; ++j) {
     for (int i = 0; i < g.w; ++i) {
       if (!g.at(i, j)) continue;
-      const int t = transitions(g, i, j);
-      kind[static_cast<std::size_t>(g.id(i, j))] = (neighbours(g, i, j) == 0 || t == 1 || t > 2) ? 2 : 1;
+      const unsigned bits = ringBits(g, i, j);
+      const int t = transitions(bits);
+      kind[static_cast<std::size_t>(g.id(i, j))] = (bits == 0 || t == 1 || t > 2) ? 2 : 1;
     }
   }
   for (int j = 0; j < g.h; ++j) {

@@ -3,7 +3,10 @@
 #include "engine/bench/bench_corpus.h"
 #include "engine/geometry/affine.h"
 #include "engine/geometry/buffer.h"
+#include "engine/geometry/flatten.h"
 #include "engine/geometry/numeric.h"
+#include "engine/geometry/skeleton.h"
+#include "engine/geometry/weighted_cache.h"
 #include "engine/stitch/fill/fill.h"
 
 namespace engine::stitch::fill::benchmarks {
@@ -50,8 +53,9 @@ std::size_t fillStitches(const model::Path& path) {
   p.spacingMm = 0.4;
   p.maxStitchLenMm = 4;
   p.pullCompMm = 0.2;
+  const auto runs = generateFill(path, p);
   std::size_t n = 0;
-  for (const auto& run : generateFill(path, p).value()) n += run.size();
+  for (const auto& run : runs.value()) n += run.size();
   return n;
 }
 
@@ -68,6 +72,14 @@ void fillDiscWithHoles() {
 void fillTracedLogo() {
   static const model::Path path = tracedLogoPath();
   benchFill(path);
+}
+
+void skeletonOfDisc(double pxPerMm) {
+  static const geometry::Rings rings = geometry::pathRings(discWithHolesPath());
+  geometry::clearSharedCaches();
+  geometry::SkeletonOptions options;
+  options.pxPerMm = pxPerMm;
+  bench::keep(static_cast<double>(geometry::skeleton(rings, options).size()));
 }
 
 }  // namespace engine::stitch::fill::benchmarks

@@ -22,5 +22,7 @@ std::size_t fillStitches(const model::Path& path);
 void fillSquare();
 void fillDiscWithHoles();
 void fillTracedLogo();
+// The skeleton of the disc with holes from empty caches, at the given raster scale.
+void skeletonOfDisc(double pxPerMm);
 
 }  // namespace engine::stitch::fill::benchmarks

@@ -250,14 +250,15 @@ TEST(Identity, CertificateChecks) {
   EXPECT_EQ(m->tls_key_id, f.kid);
   EXPECT_EQ(m->platform, "linux");
 
-  // A certificate of exactly `size` bytes, grown by a filler extension.
+  // A certificate of exactly `size` bytes, grown by a filler extension
+  // (the signature's length varies by a byte or two, so aim again).
   auto of_size = [&](std::size_t size) {
     std::size_t filler = 1;
     Bytes der;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 50; ++i) {
       der = certificate_with(f.tls_key, {token}, filler);
       if (der.size() == size) break;
-      filler += size - der.size();
+      filler = filler + size - der.size();
     }
     return der;
   };

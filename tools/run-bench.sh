@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Benchmarks: the native Google Benchmark driver, then the same corpus in
-# WebAssembly under Node; prints both and their ratio per case.
+# WebAssembly under Node (both and their ratio per case); the page's commit
+# step and undo memory; the sealed container; the application's start-up.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mkdir -p build/bench
@@ -9,11 +10,13 @@ if [[ -x build/native/engine/engine_bench ]]; then
     --benchmark_out_format=json --benchmark_min_time=0.2 | tail -n +1 >/dev/null
 fi
 node tools/wasm-bench.mjs build/wasm/engine/wasm/tessaline-engine.mjs build/bench/native.json
+# The page's commit step and undo memory on a large traced design.
+(cd web && npx vitest bench --run shell/projectStore.bench.ts)
 # Native-only libraries: their own drivers, printed as they run.
 if [[ -x build/native/document-codec/kiv_document_codec_bench ]]; then
   build/native/document-codec/kiv_document_codec_bench --benchmark_min_time=0.2
 fi
-# Start-up of the real application: process start to the first interactive frame.
+# Start-up of the real application: process start to the first interactive frame, by stage.
 if [[ -x build/native/app/tessaline ]]; then
   NO_AT_BRIDGE=1 dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24" node tests/e2e/startup-bench.mjs 5
 fi

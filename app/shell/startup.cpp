@@ -1,5 +1,6 @@
 #include "app/shell/startup.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,14 +32,21 @@ namespace {
   std::exit(101);
 }
 
+// Milliseconds since `since`, for the start-up line of the log.
+long long ms_since(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
+  const auto entered = std::chrono::steady_clock::now();
   platform::choose_renderer();
   bool automation = false;
   for (int i = 1; i < argc; ++i) automation = automation || std::strcmp(argv[i], "--automation") == 0;
 
   config::AppConfig config = config::build_on_config_thread(config::build_config);
+  const long long config_ms = ms_since(entered);
 
   util::WorkQueue router_thread("router", 1);
   util::WorkQueue tasks("tasks", 8);
@@ -59,11 +67,17 @@ int run(int argc, char** argv) {
   shell.set_handlers({
       .setup =
           [&](const std::vector<std::string>& arguments) {
+            const long long window_ms = ms_since(entered);
             protected_documents::remove_stale_temporaries_at_start(protected_documents::application_storage(),
                                                                    platform::folders().documents());
+            const long long sweep_ms = ms_since(entered) - window_ms;
             opened_files::hand_over_files(shell, opened_files::opened_paths(arguments));
             if (auto logging = shell::install_logging(); !logging)
               fatal("building the application failed: " + logging.error().detail);
+            spdlog::info("start-up: configuration built {} ms after the entry, main window created after {} ms, "
+                         "stale temporaries swept in {} ms",
+                         config_ms, window_ms, sweep_ms);
+            spdlog::default_logger()->flush();
           },
       .second_launch =
           [&](const std::vector<std::string>& arguments) {

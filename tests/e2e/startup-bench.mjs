@@ -1,9 +1,12 @@
 // Start-up benchmark: from the application's process start to the page's
-// first interactive frame, and the share of it spent compiling and
-// instantiating the engine. Runs the real application several times and
-// prints the median of each figure.
+// first interactive frame, broken down into its stages (native start and
+// configuration, the window, the web process and the page's document, the
+// entry chunk, the engine's compile and instantiation, the first frame).
+// Runs the real application several times and prints the median of each
+// figure.
 //   node tests/e2e/startup-bench.mjs [runs]    (under xvfb-run and a D-Bus session)
-import { readdirSync, readFileSync, readlinkSync, realpathSync } from 'node:fs';
+import { existsSync, readdirSync, readFileSync, readlinkSync, realpathSync } from 'node:fs';
+import { join } from 'node:path';
 import { app, isolatedEnvironment, launch } from './harness.mjs';
 
 const CLOCK_TICKS_PER_SECOND = 100;
@@ -26,6 +29,18 @@ function processStart(home) {
   throw new Error('the application process was not found');
 }
 
+/** The native stages the application logs at start-up (ms after its entry), or null when the log has none. */
+function nativeStages(home) {
+  const data = join(home, 'data');
+  for (const id of existsSync(data) ? readdirSync(data) : []) {
+    const log = join(data, id, 'logs', 'tessa-line.log');
+    if (!existsSync(log)) continue;
+    const m = /configuration built (\d+) ms after the entry, main window created after (\d+) ms, stale temporaries swept in (\d+) ms/.exec(readFileSync(log, 'utf8'));
+    if (m) return { config: Number(m[1]), window: Number(m[2]), sweep: Number(m[3]) };
+  }
+  return null;
+}
+
 async function measure() {
   const isolated = isolatedEnvironment();
   try {
@@ -34,14 +49,26 @@ async function measure() {
       const start = processStart(isolated.home);
       const page = await session.script(`const done = arguments[0];
         const poll = () => {
-          const interactive = performance.getEntriesByName('tessaline:interactive')[0];
-          const engine = performance.getEntriesByName('tessaline:engine')[0];
-          if (interactive && engine) done({ origin: performance.timeOrigin, interactive: interactive.startTime, engine: engine.duration });
-          else setTimeout(poll, 10);
+          const mark = (name) => performance.getEntriesByName(name)[0];
+          const interactive = mark('tessaline:interactive'), engine = mark('tessaline:engine');
+          if (!interactive || !engine) return setTimeout(poll, 10);
+          const nav = performance.getEntriesByType('navigation')[0];
+          const paint = performance.getEntriesByType('paint')[0];
+          done({
+            origin: performance.timeOrigin,
+            document: nav ? nav.responseEnd : NaN,
+            parsed: nav ? nav.domInteractive : NaN,
+            firstPaint: paint ? paint.startTime : NaN,
+            entry: mark('tessaline:entry').startTime,
+            engineStart: engine.startTime,
+            engine: engine.duration,
+            wiring: mark('tessaline:wiring').duration,
+            interactive: interactive.startTime,
+          });
         };
         poll();`);
       const total = page.origin + page.interactive - start;
-      return { total, beforePage: page.origin - start, engine: page.engine };
+      return { total, beforePage: page.origin - start, ...page, native: nativeStages(isolated.home) };
     } finally {
       await session.close().catch(() => {});
     }
@@ -53,10 +80,15 @@ async function measure() {
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const runs = [];
 for (let i = 0; i < Number(process.argv[2] ?? 5); i++) runs.push(await measure());
-const total = median(runs.map((r) => r.total));
-const engine = median(runs.map((r) => r.engine));
-console.log(
-  `start-up to first interactive frame: ${total.toFixed(0)} ms (median of ${runs.length}); ` +
-    `before the page starts: ${median(runs.map((r) => r.beforePage)).toFixed(0)} ms; ` +
-    `engine load: ${engine.toFixed(0)} ms, ${((engine / total) * 100).toFixed(1)} % of start-up`,
-);
+const ms = (pick) => `${median(runs.map(pick)).toFixed(0)} ms`;
+const native = runs.every((r) => r.native);
+console.log(`start-up to first interactive frame: ${ms((r) => r.total)} (median of ${runs.length})`);
+console.log(`  before the page starts (native start, window, web process): ${ms((r) => r.beforePage)}`);
+if (native) {
+  console.log(`    native entry to configuration built: ${ms((r) => r.native.config)}`);
+  console.log(`    native entry to main window created: ${ms((r) => r.native.window)} (stale temporaries swept in ${ms((r) => r.native.sweep)})`);
+}
+console.log(`  page document received: ${ms((r) => r.document)}; parsed: ${ms((r) => r.parsed)}; first paint (start-up screen): ${ms((r) => r.beforePage + r.firstPaint)} after process start`);
+console.log(`  entry chunk running: ${ms((r) => r.entry)}`);
+console.log(`  engine compile and instantiate: ${ms((r) => r.engine)} (from ${ms((r) => r.engineStart)}); stores and rules loaded and wired: ${ms((r) => r.wiring)} after that start`);
+console.log(`  first interactive frame: ${ms((r) => r.interactive)} (page times from the page's own origin)`);

@@ -4,22 +4,27 @@
 //
 // The start-up screen shows from the first byte of the page (its markup is in
 // index.html) until the engine is compiled and instantiated and the view to
-// show has loaded; a failure on the way ends on the crash screen.
+// show has loaded; a failure on the way ends on the crash screen. The entry
+// chunk stays small: the stores, the document operations and every area's
+// rules load as chunks of their own while the engine compiles.
 
 import { mount } from 'svelte';
 import { loadEngine } from '../engine/engine';
 import { startAppearance } from './appearance';
-import { followTabChanges, wireEngine } from './engineWiring';
 import type { LoadedView } from './loadedView';
 import Root from './Root.svelte';
 import { isTouchPrimary } from './platform';
-import { projectStore } from './projectStore';
 import { startTabletLanguageSync } from './tabletLanguage';
 import { installViewportGuard } from './viewportGuard';
 
 /** Performance marks and measures of the start-up, read by the start-up benchmark. */
 const STARTUP_MARKS = {
+  /** The entry chunk has been fetched, parsed and has begun to run. */
+  entry: 'tessaline:entry',
+  /** Compiling and instantiating the engine. */
   engine: 'tessaline:engine',
+  /** Loading the stores, document operations and rules, and wiring them to the engine. */
+  wiring: 'tessaline:wiring',
   interactive: 'tessaline:interactive',
 } as const;
 
@@ -32,11 +37,16 @@ const twoFrames = async () => {
 
 function timedEngineLoad() {
   const start = performance.now();
-  return loadEngine().then((engine) => {
+  const engine = loadEngine().then((loaded) => {
     performance.measure(STARTUP_MARKS.engine, { start, end: performance.now() });
-    wireEngine(engine);
-    followTabChanges(projectStore());
-    return engine;
+    return loaded;
+  });
+  const modules = Promise.all([import('./engineWiring'), import('./projectStore')]);
+  return Promise.all([engine, modules]).then(([loaded, [wiring, stores]]) => {
+    wiring.wireEngine(loaded);
+    wiring.followTabChanges(stores.projectStore());
+    performance.measure(STARTUP_MARKS.wiring, { start, end: performance.now() });
+    return loaded;
   });
 }
 
@@ -65,6 +75,7 @@ function injectedStartupFault(): Error | null {
 }
 
 export function startPage(target: HTMLElement): void {
+  performance.mark(STARTUP_MARKS.entry);
   const helpMode = new URLSearchParams(globalThis.location.search).has('help');
   // The engine loads while the first frames paint; only the manual's window does without it.
   const engine = helpMode ? null : timedEngineLoad();

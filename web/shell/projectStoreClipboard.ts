@@ -6,7 +6,7 @@ import { duplicateSelectionGrid, duplicateSelectionLinear, type LinearOptions } 
 import { deepCopy, findObject, mapObjects } from '../document/projectRecords';
 import { copyRecord, pasteRecord } from './clipboard';
 import type { StoreCore } from './projectStoreCore';
-import { removeObjectIds } from './projectStoreObjects';
+import { removeWithFollowUps } from './projectStoreObjects';
 
 export function clipboardActions(core: StoreCore) {
   /** Whether a selected object shares a symmetry link with an unselected one. */
@@ -25,7 +25,7 @@ export function clipboardActions(core: StoreCore) {
       if (core.state.selection.length === 0) return;
       if (splitsSymmetry()) return core.refuse('symmetry.dissolveFirst');
       actions.copySelection();
-      removeObjectIds(core, core.state.selection);
+      removeWithFollowUps(core, core.state.selection);
     },
     pasteClipboard() {
       core.guarded(() => core.apply(pasteRecord(core.project(), core.state.clipboard)));

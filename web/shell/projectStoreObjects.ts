@@ -12,7 +12,7 @@ import { stripGradient } from '../document/tracking';
 import type { StoreCore } from './projectStoreCore';
 
 /** Removes the objects with their follow-ups: a removed gradient partner strips its primary's gradient. */
-export function removeObjectIds(core: StoreCore, ids: readonly string[]): void {
+export function removeWithFollowUps(core: StoreCore, ids: readonly string[]): void {
   const project = core.project();
   const removed = new Set(ids.filter((id) => findObject(project, id)));
   if (removed.size === 0) return;
@@ -60,7 +60,7 @@ export function objectActions(core: StoreCore) {
         core.commit(next, { selection: ids });
       });
     },
-    removeObjects: (ids: readonly string[]) => core.guarded(() => removeObjectIds(core, ids)),
+    removeObjects: (ids: readonly string[]) => core.guarded(() => removeWithFollowUps(core, ids)),
     updateObject: (id: string, partial: Partial<DesignObject>) => core.guarded(() => updateFields([{ id, partial }], false)),
     updateObjectsMany: (list: readonly { id: string; partial: Partial<DesignObject> }[]) => core.guarded(() => updateFields(list, true)),
     updateParams: (id: string, params: StitchParams) => core.guarded(() => updateParamsOf([{ id, params }])),

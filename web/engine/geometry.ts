@@ -486,6 +486,28 @@ export function restartSubpath(path: Path, sub: number, idx: number): Path {
   return { ...path, subpaths: path.subpaths.map((x, i) => (i === sub ? next : x)) };
 }
 
+/**
+ * The path of a redwork route started at anchor idx of sub-path sub: that
+ * sub-path moves to the front, a closed one rotated to begin there, an open
+ * one reversed at its last anchor or cut at an inner anchor into the part
+ * from the anchor to the end followed by the part from the start to the
+ * anchor. Out-of-range indices leave the path unchanged.
+ */
+export function redworkPathStart(path: Path, sub: number, idx: number): Path {
+  const s = path.subpaths[sub];
+  if (!s || !Number.isInteger(idx) || idx < 0 || idx >= s.anchors.length) return path;
+  const last = s.anchors.length - 1;
+  if (!s.closed && idx === 0 && sub === 0) return path;
+  const front: SubPath[] =
+    s.closed || idx === 0 || idx === last
+      ? [restartSubpath(path, sub, idx).subpaths[sub]!]
+      : [
+          { ...s, anchors: s.anchors.slice(idx) },
+          { ...s, anchors: s.anchors.slice(0, idx + 1) },
+        ];
+  return { ...path, subpaths: [...front, ...path.subpaths.filter((_, i) => i !== sub)] };
+}
+
 /** One closed sub-path of the four corners (x, y), (x + w, y), (x + w, y + h), (x, y + h). */
 export function rectanglePath(x: number, y: number, w: number, h: number): Path {
   const corner = (px: number, py: number): Anchor => ({ p: { x: px, y: py }, hIn: null, hOut: null, smooth: false });

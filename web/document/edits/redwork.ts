@@ -6,16 +6,23 @@
 import type { DesignObject, Project } from '../model';
 import type { RunningParams } from '../params';
 import { pathFollowUps, removalFollowUps } from '../paths/pathEdits';
-import { objectsById, withField } from '../projectRecords';
+import { withField } from '../projectRecords';
 import { randomUuid } from '../../shell/util/uuid';
 
 export type RedworkResult = { project: Project; selection: string[] } | { refused: 'symmetry.dissolveFirst' } | null;
 
 const clamp = (v: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, Number.isFinite(v) ? v : lo));
 
-function eligible(objects: readonly DesignObject[]): boolean {
-  if (objects.length === 0) return false;
-  const usable = objects.every(
+/**
+ * Whether merging the selected objects into redwork would make a change: every
+ * one is a visible, unlocked plain running line with a sewable sub-path, and at
+ * least one is not yet redwork or shares its colour with an earlier one.
+ */
+export function canCreateRedwork(objects: readonly DesignObject[], ids: readonly string[]): boolean {
+  const listed = new Set(ids);
+  const selected = objects.filter((o) => listed.has(o.id));
+  if (selected.length === 0 || selected.length < listed.size) return false;
+  const usable = selected.every(
     (o) =>
       o.visible &&
       !o.locked &&
@@ -27,7 +34,7 @@ function eligible(objects: readonly DesignObject[]): boolean {
       o.path.subpaths.some((s) => s.anchors.length >= 2),
   );
   const seen = new Set<string>();
-  const worth = objects.some((o) => {
+  const worth = selected.some((o) => {
     const again = seen.has(o.colorId);
     seen.add(o.colorId);
     return (o.params as RunningParams).route !== 'redwork' || again;
@@ -37,12 +44,10 @@ function eligible(objects: readonly DesignObject[]): boolean {
 
 /** One redwork object per colour from eligible running lines; the first line of each colour keeps its id. */
 export function createRedwork(project: Project, ids: readonly string[], options: { name: string; gapMm: number; stitchLenMm: number }): RedworkResult {
-  const byId = objectsById(project.objects);
-  const listed = ids.map((id) => byId.get(id));
-  if (listed.some((o) => o?.symmetry)) return { refused: 'symmetry.dissolveFirst' };
-  if (listed.some((o) => !o)) return null;
-  const objects = listed as DesignObject[];
-  if (!eligible(objects)) return null;
+  const listed = new Set(ids);
+  const objects = project.objects.filter((o) => listed.has(o.id));
+  if (objects.some((o) => o.symmetry)) return { refused: 'symmetry.dissolveFirst' };
+  if (!canCreateRedwork(project.objects, ids)) return null;
   const byColor = new Map<string, DesignObject[]>();
   for (const o of objects) byColor.set(o.colorId, [...(byColor.get(o.colorId) ?? []), o]);
   const merged = new Map<string, DesignObject>();
@@ -85,7 +90,7 @@ export function dissolveRedwork(project: Project, ids: readonly string[], baseNa
     any = true;
     const { route: _r, redworkGapMm: _g, ...params } = o.params;
     return o.path.subpaths.map((sub, i) => {
-      const part: DesignObject = { ...o, id: i === 0 ? o.id : randomUuid(), name: `${baseName} ${i + 1}`, path: { subpaths: [sub] }, params: params as RunningParams };
+      const part: DesignObject = { ...o, id: i === 0 ? o.id : randomUuid(), name: `${baseName} ${i + 1}`, path: { subpaths: [structuredClone(sub)] }, params: params as RunningParams };
       selection.push(part.id);
       return part;
     });

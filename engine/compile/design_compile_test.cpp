@@ -226,7 +226,7 @@ TEST(DesignCompile, RingsOpenNearTheNeedle) {
 
 TEST(DesignCompile, UnavailableModesFailTheirObject) {
   json fill = line("f", "red", {0, 0}, {10, 0});
-  fill["params"] = {{"mode", "fill"}, {"underlay", "zigzag"}};  // an underlay is not built yet
+  fill["params"] = {{"mode", "fill"}, {"coverThin", true}};  // cover-thin fills are not built yet
   auto project = model::projectFromJson(testing::project({line("a", "red", {0, 0}, {10, 0}), fill}));
   ASSERT_TRUE(project.ok());
   auto plan = compileDesign(*project, {}, snap());

@@ -113,7 +113,7 @@ TEST(JobDispatch, SeedsRoundTripIntoAnotherCopy) {
 
 TEST(JobDispatch, LiveBakeFailuresCarryTheObjectIndex) {
   json fill = line("f", "red", {0, 0}, {10, 0});
-  fill["params"] = {{"mode", "fill"}, {"underlay", "zigzag"}};  // an underlay is not built yet
+  fill["params"] = {{"mode", "fill"}, {"coverThin", true}};  // cover-thin fills are not built yet
   const JobReply r = dispatchJob(payload(
       "live-bake", {{"objects", json::array({line("a", "red", {0, 0}, {10, 0}), line("b", "red", {0, 0}, {1, 0}), fill})}}));
   ASSERT_FALSE(r.ok);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/geometry/affine.h"
+#include "engine/geometry/flatten.h"
 #include "engine/geometry/polyline.h"
 #include "engine/geometry/region_index.h"
 #include "engine/geometry/ring.h"
@@ -12,6 +13,8 @@
 #include "engine/stitch/fill/order.h"
 #include "engine/stitch/fill/run_cleanup.h"
 #include "engine/stitch/fill/serpentine.h"
+#include "engine/stitch/fill/underlay.h"
+#include "engine/stitch/ring_router.h"
 #include "engine/stitch/rows.h"
 
 namespace engine::stitch::fill {
@@ -26,6 +29,8 @@ constexpr double kMinRunMm = 0.05;
 constexpr double kUnsplitRowMm = 1e9;
 constexpr double kSatinPruneShare = 0.5;
 constexpr double kSatinJitterShare = 0.25;
+// Underlay is kept inside the object's own outline, flattened this finely.
+constexpr double kGuardToleranceMm = 0.02;
 
 struct Shape {
   FillShape fill;
@@ -226,6 +231,29 @@ std::vector<Line> satinRows(const Shape& shape, const FillParams& p, double maxS
   return runs;
 }
 
+// --- underlay ---
+
+bool hasUnderlay(const FillParams& p) { return !p.underlay.empty() && p.underlay != "none"; }
+
+// The underlay planned to end near the target, led in from startNear,
+// joined, cleaned and linked into the cover through the safe region.
+std::vector<Line> withUnderlay(const Shape& shape, const model::Path& path, const FillParams& p, const FillContext& ctx,
+                               std::vector<Line> underlay, std::vector<Line> cover, const RouteFn& router) {
+  const double L = p.maxStitchLenMm;
+  const Rings& rings = shape.fill.rings;
+  if (underlay.empty()) underlay = planFillUnderlay(rings, shape.fill.holes, p, cover.front().front(), router);
+  if (ctx.startNear) underlay = approachUnderlay(*ctx.startNear, std::move(underlay), rings, router, L);
+  underlay = joinUnderlayRuns(underlay, rings, L, router);
+  const Rings guard = geometry::pathRings(path, kGuardToleranceMm);
+  underlay = cleanUnderlay(underlay, rings, guard, p, {});
+  auto safe = ringRouterFor({guard});
+  if (!safe) {
+    underlay.insert(underlay.end(), cover.begin(), cover.end());
+    return underlay;
+  }
+  return joinThroughRouter(underlay, cover, **safe, L);
+}
+
 }  // namespace
 
 Status fillAvailable(const FillParams& p) {
@@ -233,12 +261,10 @@ Status fillAvailable(const FillParams& p) {
   if (p.pattern == "contour" || p.pattern == "meander" || p.pattern == "chevron") {
     return unavailable("the " + p.pattern + " pattern");
   }
-  if (!p.underlay.empty() && p.underlay != "none") return unavailable("the " + p.underlay + " underlay");
   if (p.hasGradient) return unavailable("gradient fills");
   if (p.coverThin) return unavailable("cover-thin fills");
-  const bool guided = p.pattern == "standard" || p.pattern == "brick" || p.pattern == "diagonal";
-  if (guided && p.guideCurvePoints >= 2) return unavailable("guide curves");
-  if ((p.pattern == "standard" || p.pattern == "satin") && p.fillAngleLineCount >= 2) return unavailable("angle lines");
+  if (guideApplies(p)) return unavailable("guide curves");
+  if (angleLinesApply(p)) return unavailable("angle lines");
   return Ok{};
 }
 
@@ -263,6 +289,22 @@ Result<std::vector<Line>> generateFillShape(const model::Path& path, const FillP
   const double tolerance = p.pullCompMm + span * p.pullCompPct / 200;
   geometry::RegionIndex index(fill.rings);
   const Shape shape{std::move(fill), std::move(index), tolerance};
+  const Rings& rings = shape.fill.rings;
+
+  // Underlay planned ahead: it ends near startNear and is sewn reversed, so
+  // that it starts there and the cover may begin wherever suits it.
+  FillContext coverCtx = ctx;
+  std::vector<Line> underlay;
+  RouteFn router;
+  if (hasUnderlay(p)) {
+    if (auto ring = ringRouterFor({rings})) router = safeRoutes(*ring);
+    if (ctx.startNear && !p.hasGradient) {
+      underlay = planFillUnderlay(rings, shape.fill.holes, p, *ctx.startNear, router);
+      std::reverse(underlay.begin(), underlay.end());
+      for (Line& r : underlay) std::reverse(r.begin(), r.end());
+      if (!underlay.empty()) coverCtx.startNear.reset();
+    }
+  }
 
   std::vector<Line> cover;
   if (p.pattern == "crosshatch") {
@@ -270,11 +312,13 @@ Result<std::vector<Line>> generateFillShape(const model::Path& path, const FillP
   } else if (p.pattern == "satin") {
     cover = satinRows(shape, p, ctx.maxSatinStitchMm);
   } else {
-    cover = straightRows(shape, p, ctx);
+    cover = straightRows(shape, p, coverCtx);
   }
   cover = usableRuns(std::move(cover));
-  if (p.edgeContour) appendEdgeContour(cover, shape.fill.rings, shape.fill.holes, p.pullCompMm, p.maxStitchLenMm);
-  return cover;
+  if (p.edgeContour) appendEdgeContour(cover, rings, shape.fill.holes, p.pullCompMm, p.maxStitchLenMm);
+  if (!hasUnderlay(p)) return cover;
+  if (cover.empty()) return fillUnderlayRuns(rings, shape.fill.holes, p);
+  return withUnderlay(shape, path, p, ctx, std::move(underlay), std::move(cover), router);
 }
 
 Result<std::vector<Line>> generateFill(const model::Path& path, const FillParams& p, const FillContext& ctx) {

@@ -3,8 +3,8 @@
 // The path is split into islands, each island's rows are laid by its
 // pattern's needle rule and strung into as few runs as possible (serpentine
 // sections with hidden travel), cleaned at the outline and optionally
-// followed by an edge contour; the islands are sewn in the order with the
-// fewest trims.
+// followed by an edge contour; the underlay is sewn first and led into the
+// cover; the islands are sewn in the order with the fewest trims.
 //
 //   FillParams params = readFillParams(object.params);
 //   Result<std::vector<Line>> runs = generateFill(object.path, params, {.startNear = needle});
@@ -37,9 +37,8 @@ struct FillContext {
 };
 
 // Fails with "fill.unavailable" (the detail names what) for parameters
-// whose fill kinds are not built: an underlay other than "none", the
-// "contour", "meander" and "chevron" patterns, gradients, cover-thin fills,
-// angle lines and guide curves.
+// whose fill kinds are not built: the "contour", "meander" and "chevron"
+// patterns, gradients, cover-thin fills, angle lines and guide curves.
 Status fillAvailable(const FillParams& p);
 
 // The runs of the whole path, islands in order. Degenerate shapes (no

@@ -45,7 +45,7 @@ TEST(FillItems, FillObjectsCompileIntoPlansInsideTheirShapes) {
 
 TEST(FillItems, UnbuiltKindsFailWithTheUnavailableKey) {
   json params = kFill;
-  params["underlay"] = "zigzag";
+  params["coverThin"] = true;
   auto project = model::projectFromJson(
       compile::testing::project({fillObject("f", "red", {{0, 0}, {20, 0}, {20, 20}, {0, 20}}, params)}));
   ASSERT_TRUE(project.ok());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine/geometry/affine.h"
 #include "engine/geometry/numeric.h"
@@ -33,8 +34,17 @@ bool readFlag(const json& params, const char* key) {
   return params.contains(key) && params[key].is_boolean() && params[key].get<bool>();
 }
 
-int arraySize(const json& params, const char* key) {
-  return params.contains(key) && params[key].is_array() ? static_cast<int>(params[key].size()) : 0;
+std::optional<geometry::Point> pointOf(const json& v) {
+  if (!v.is_object() || !v.contains("x") || !v.contains("y") || !v["x"].is_number() || !v["y"].is_number()) {
+    return std::nullopt;
+  }
+  const geometry::Point q{v["x"].get<double>(), v["y"].get<double>()};
+  if (!std::isfinite(q.x) || !std::isfinite(q.y)) return std::nullopt;
+  return q;
+}
+
+const json* arrayOf(const json& params, const char* key) {
+  return params.contains(key) && params[key].is_array() ? &params[key] : nullptr;
 }
 
 }  // namespace
@@ -57,10 +67,31 @@ FillParams readFillParams(const json& params) {
   p.pullCompPct = std::max(0.0, p.pullCompPct);
   p.edgeContour = readFlag(params, "edgeContour");
   p.coverThin = readFlag(params, "coverThin");
-  p.fillAngleLineCount = arraySize(params, "fillAngleLines");
-  p.guideCurvePoints = arraySize(params, "guideCurve");
+  if (const json* lines = arrayOf(params, "fillAngleLines")) {
+    for (const json& line : *lines) {
+      if (!line.is_object() || !line.contains("start") || !line.contains("end")) continue;
+      const auto a = pointOf(line["start"]), b = pointOf(line["end"]);
+      if (a && b) p.fillAngleLines.push_back({*a, *b});
+    }
+  }
+  if (const json* curve = arrayOf(params, "guideCurve")) {
+    for (const json& v : *curve) {
+      if (const auto q = pointOf(v)) p.guideCurve.push_back(*q);
+    }
+  }
+  std::string guideMode;
+  readString(params, "guideMode", guideMode);
+  p.guideAcross = guideMode == "across";
   p.hasGradient = params.contains("gradient") && params["gradient"].is_object();
   return p;
+}
+
+bool guideApplies(const FillParams& p) {
+  return p.guideCurve.size() >= 2 && (p.pattern == "standard" || p.pattern == "brick" || p.pattern == "diagonal");
+}
+
+bool angleLinesApply(const FillParams& p) {
+  return p.fillAngleLines.size() >= 2 && (p.pattern == "standard" || p.pattern == "satin");
 }
 
 bool isStraightRowPattern(const std::string& pattern) {

@@ -8,10 +8,19 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
+
+#include "engine/geometry/point.h"
 
 #include "engine/stitch/rows.h"
 
 namespace engine::stitch::fill {
+
+// A direction line drawn over a fill.
+struct AngleLine {
+  geometry::Point start;
+  geometry::Point end;
+};
 
 struct FillParams {
   double angleDeg = 0;         // rows run along (cos a, -sin a)
@@ -25,17 +34,24 @@ struct FillParams {
   std::string underlay = "none";
   bool edgeContour = false;
 
-  // Options that bend or split the rows, read so that the generator can
-  // tell whether they apply.
+  // Options that bend or split the rows.
   bool coverThin = false;
-  int fillAngleLineCount = 0;
-  int guideCurvePoints = 0;
+  std::vector<AngleLine> fillAngleLines;  // lines with both ends given
+  std::vector<geometry::Point> guideCurve;
+  bool guideAcross = false;  // rows across the guide instead of along it
   bool hasGradient = false;
 };
 
 // Missing or mistyped values keep their defaults; numbers are floored as
 // noted above, non-finite ones ignored.
 FillParams readFillParams(const nlohmann::json& params);
+
+// Whether the guide curve bends the rows: at least 2 points and a
+// "standard", "brick" or "diagonal" pattern.
+bool guideApplies(const FillParams& p);
+// Whether the angle lines bend the rows: at least 2 lines and a "standard"
+// or "satin" pattern.
+bool angleLinesApply(const FillParams& p);
 
 // The patterns sewn in straight rows ("standard" and every unknown name).
 bool isStraightRowPattern(const std::string& pattern);

@@ -237,13 +237,13 @@ TEST(Fill, DegenerateShapesGiveFewOrNoRuns) {
 
 TEST(Fill, UnbuiltKindsAreUnavailable) {
   const std::vector<json> cases = {
-      {{"underlay", "zigzag"}},
       {{"pattern", "contour"}},
       {{"pattern", "meander"}},
       {{"gradient", {{"colorId", "b"}}}},
       {{"coverThin", true}},
       {{"guideCurve", {{{"x", 0}, {"y", 0}}, {{"x", 5}, {"y", 5}}}}},
-      {{"fillAngleLines", {json::object(), json::object()}}},
+      {{"fillAngleLines", {{{"start", {{"x", 0}, {"y", 0}}}, {"end", {{"x", 5}, {"y", 0}}}},
+                           {{"start", {{"x", 0}, {"y", 5}}}, {"end", {{"x", 5}, {"y", 6}}}}}}},
   };
   for (const json& params : cases) {
     SCOPED_TRACE(params.dump());

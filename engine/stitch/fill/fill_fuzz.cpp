@@ -1,6 +1,8 @@
 // libFuzzer target: the fill generator on arbitrary outlines and parameters.
-// Bytes: pattern, angle, spacing, stitch length, pull compensation, flags,
-// then points as signed byte pairs in 0.5 mm (0x80 starts a new sub-path).
+// Bytes: pattern, angle, spacing, stitch length, pull compensation, flags
+// (edge contour, split, start, end, then the underlay kind in the high
+// bits), then points as signed byte pairs in 0.5 mm (0x80 starts a new
+// sub-path).
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace engine;
   static const char* const patterns[] = {"standard", "brick", "diagonal", "random", "lanes",
                                          "wave",     "tile",  "crosshatch", "satin"};
+  static const char* const underlays[] = {"none", "centerWalk", "edgeRun", "zigzag", "centerZigzag", "grid"};
   if (size < 6) return 0;
   stitch::fill::FillParams p;
   p.pattern = patterns[data[0] % 9];
@@ -20,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   p.pullCompMm = data[4] / 64.0;
   p.edgeContour = (data[5] & 1) != 0;
   p.satinSplitMm = (data[5] & 2) != 0 ? 3 : 0;
+  p.underlay = underlays[(data[5] >> 4) % 6];
   model::Path path;
   path.subpaths.push_back({{}, true});
   for (std::size_t i = 6; i + 1 < size && i < 6 + 2 * 256; i += 2) {

@@ -5,6 +5,7 @@
 #include "engine/compile/design_compile.h"
 #include "engine/compile/test_projects.h"
 #include "engine/geometry/region_index.h"
+#include "engine/model/defaults.h"
 #include "engine/stitch/fill/fill_shape.h"
 
 namespace engine::stitch::fill {
@@ -41,6 +42,18 @@ TEST(FillItems, FillObjectsCompileIntoPlansInsideTheirShapes) {
   }
   EXPECT_GT(stitches, 400u);  // about 250 and 150 needle points of rows, and travel
   EXPECT_LE(trims, 1u);
+}
+
+TEST(FillItems, TheDefaultFillObjectCompilesWithItsUnderlay) {
+  const json params = model::modeDefaults("fill");
+  ASSERT_EQ(params["underlay"], "zigzag");
+  auto project = model::projectFromJson(
+      compile::testing::project({fillObject("f", "red", {{0, 0}, {30, 0}, {30, 20}, {0, 20}}, params)}));
+  ASSERT_TRUE(project.ok());
+  auto plan = compile::compileDesign(*project, {}, model::defaultSnap());
+  ASSERT_TRUE(plan.ok()) << plan.error().detail;
+  // Rows 0.24 mm apart over 30 x 20 mm, and the underlay's rows 2 mm apart.
+  EXPECT_GT(plan->stats.stitchCount, 30 / 0.24 * 2);
 }
 
 TEST(FillItems, UnbuiltKindsFailWithTheUnavailableKey) {

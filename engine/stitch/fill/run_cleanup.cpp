@@ -22,30 +22,6 @@ bool fits(Point a, Point b, const CleanupParams& p, const geometry::RegionIndex&
 
 }  // namespace
 
-Line mergeEdgeStitches(const Line& run, const CleanupParams& p, const geometry::RegionIndex& index) {
-  if (run.size() < 4) return run;
-  const double reach = p.toleranceMm + kEdgeReachMm;
-  Line out{run[0]};
-  bool previousKept = true;  // out.back() is run[i - 1] unchanged
-  for (std::size_t i = 1; i < run.size(); ++i) {
-    const Point a = run[i - 1], b = run[i];
-    const double len = distance(a, b);
-    if (previousKept && out.size() >= 2 && i + 1 < run.size() && len < kShortStitchMm &&
-        len <= 0.5 * distance(out[out.size() - 2], a) && len <= 0.5 * distance(b, run[i + 1]) &&
-        index.distance(a) <= reach && index.distance(b) <= reach) {
-      const Point mid = geometry::lerp(a, b, 0.5);
-      if (fits(out[out.size() - 2], mid, p, index) && fits(mid, run[i + 1], p, index)) {
-        out.back() = mid;
-        previousKept = false;
-        continue;
-      }
-    }
-    out.push_back(b);
-    previousKept = true;
-  }
-  return out;
-}
-
 Line collapseTinyStitches(const Line& run, const CleanupParams& p, const geometry::RegionIndex& index) {
   Line out;
   const std::size_t n = run.size();
@@ -56,7 +32,11 @@ Line collapseTinyStitches(const Line& run, const CleanupParams& p, const geometr
     std::size_t j = i;
     while (j + 1 < n && distance(run[j], run[j + 1]) < kShortStitchMm) ++j;
     const std::size_t size = j - i + 1;
-    if (size == 1 || size > kMaxCollapseGroup || size == n) {
+    // Two points of the group at the outline are the ends of neighbouring
+    // rows turning there: merged, a row would stop short of the edge.
+    std::size_t atOutline = 0;
+    for (std::size_t k = i; k <= j; ++k) atOutline += index.distance(run[k]) <= p.toleranceMm + kEdgeReachMm;
+    if (size == 1 || size > kMaxCollapseGroup || size == n || atOutline >= 2) {
       for (std::size_t k = i; k <= j; ++k) out.push_back(run[k]);
       i = j + 1;
       continue;
@@ -89,7 +69,7 @@ Line collapseTinyStitches(const Line& run, const CleanupParams& p, const geometr
 }
 
 Line cleanFillRun(const Line& run, const CleanupParams& p, const geometry::RegionIndex& index) {
-  return collapseTinyStitches(mergeEdgeStitches(run, p, index), p, index);
+  return collapseTinyStitches(run, p, index);
 }
 
 double tinyStitchLength(double stitchLen) { return std::min(1.3, std::max(0.6, 0.3 * stitchLen)); }

@@ -1,4 +1,4 @@
-// Clean-up of fill runs: short stitches at the outline merged or collapsed,
+// Clean-up of fill runs: short stitches collapsed where they are not row ends at the outline,
 // and tiny stitches dropped where a straight chord inside the shape serves.
 //
 //   geometry::RegionIndex index(shape.rings);
@@ -22,17 +22,15 @@ struct CleanupParams {
   double toleranceMm = 0;  // F: how far rows reach past the outline (pull compensation)
 };
 
-// A stitch shorter than 0.4 mm at the outline, at most half of each
-// neighbour, becomes its midpoint when the two new stitches stay within L
-// and inside. Runs of fewer than 4 points stay as they are.
-Line mergeEdgeStitches(const Line& run, const CleanupParams& p, const geometry::RegionIndex& index);
-
 // Groups of up to 3 points closer than 0.4 mm to their successor become one
 // point (the run's end where they end it, else the one nearest the outline)
-// when the stitches around it stay within L and inside.
+// when the stitches around it stay within L and inside; a group with two
+// points at the outline (within F + 0.3 mm: row ends turning there) stays.
 Line collapseTinyStitches(const Line& run, const CleanupParams& p, const geometry::RegionIndex& index);
 
-// mergeEdgeStitches, then collapseTinyStitches.
+// The clean-up of fill rows: tiny stitches collapsed, row ends at the
+// outline kept (folding two of them into one point would leave the rows
+// short of the edge).
 Line cleanFillRun(const Line& run, const CleanupParams& p, const geometry::RegionIndex& index);
 
 // The shortest stitch travel keeps: min(1.3, max(0.6, 0.3 stitchLen)).

@@ -1,8 +1,11 @@
 #include "engine/stitch/rows.h"
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstddef>
 #include <map>
 
 #include "engine/geometry/affine.h"
@@ -209,35 +212,93 @@ std::vector<Section> rowSections(const std::vector<Row>& rows) {
   return sections;
 }
 
+namespace {
+
+// The ends (first and last segment midpoints) of unsewn sections in a grid,
+// for the nearest end to a point: lowest distance, then lowest section
+// index, a first segment before a last one, as a scan in order would find.
+class SectionEnds {
+ public:
+  explicit SectionEnds(const std::vector<Section>& sections) : used_(sections.size(), 0) {
+    Bounds box;
+    for (const Section& s : sections) {
+      ends_.push_back({midpoint(s.segs.front()), midpoint(s.segs.back())});
+      box.add(ends_.back()[0]);
+      box.add(ends_.back()[1]);
+    }
+    x0_ = box.minX;
+    y0_ = box.minY;
+    // About one section per cell.
+    const double side = std::max({box.width(), box.height(), 1e-9});
+    cell_ = side / std::max(1.0, std::ceil(std::sqrt(static_cast<double>(sections.size()))));
+    cols_ = static_cast<long>(std::floor(box.width() / cell_)) + 1;
+    rows_ = static_cast<long>(std::floor(box.height() / cell_)) + 1;
+    cells_.resize(static_cast<std::size_t>(cols_ * rows_));
+    for (std::size_t i = 0; i < ends_.size(); ++i) {
+      for (int e = 0; e < 2; ++e) cells_[cellOf(ends_[i][static_cast<std::size_t>(e)])].push_back(2 * i + static_cast<std::size_t>(e));
+    }
+  }
+
+  void use(std::size_t i) { used_[i] = 1; }
+
+  // The nearest unused end: (section, whether it is the last segment's).
+  std::pair<std::size_t, bool> nearest(Point p) const {
+    const long ci = std::clamp(static_cast<long>(std::floor((p.x - x0_) / cell_)), 0L, cols_ - 1);
+    const long cj = std::clamp(static_cast<long>(std::floor((p.y - y0_) / cell_)), 0L, rows_ - 1);
+    std::size_t best = SIZE_MAX;
+    double bestD = INFINITY;
+    const long reach = std::max({ci, cols_ - 1 - ci, cj, rows_ - 1 - cj});
+    for (long r = 0; r <= reach; ++r) {
+      // Ends in ring r lie at least (r - 1) cells away, and more outside the grid's span.
+      if (best != SIZE_MAX && bestD < (static_cast<double>(r) - 1) * cell_) break;
+      for (long j = cj - r; j <= cj + r; ++j) {
+        if (j < 0 || j >= rows_) continue;
+        const bool edgeRow = j == cj - r || j == cj + r;
+        for (long i = ci - r; i <= ci + r; i += edgeRow ? 1 : 2 * r) {
+          if (i >= 0 && i < cols_) {
+            for (std::size_t id : cells_[static_cast<std::size_t>(j * cols_ + i)]) {
+              if (used_[id / 2]) continue;
+              const double d = geometry::distance(p, ends_[id / 2][id % 2]);
+              if (d < bestD || (d == bestD && id < best)) {
+                bestD = d;
+                best = id;
+              }
+            }
+          }
+          if (r == 0) break;
+        }
+      }
+    }
+    return {best / 2, best % 2 == 1};
+  }
+
+ private:
+  std::vector<std::array<Point, 2>> ends_;
+  std::vector<char> used_;
+  std::vector<std::vector<std::size_t>> cells_;
+  double x0_ = 0, y0_ = 0, cell_ = 1;
+  long cols_ = 1, rows_ = 1;
+
+  std::size_t cellOf(Point p) const {
+    const long i = std::clamp(static_cast<long>(std::floor((p.x - x0_) / cell_)), 0L, cols_ - 1);
+    const long j = std::clamp(static_cast<long>(std::floor((p.y - y0_) / cell_)), 0L, rows_ - 1);
+    return static_cast<std::size_t>(j * cols_ + i);
+  }
+};
+
+}  // namespace
+
 std::vector<Section> orderSections(std::vector<Section> sections) {
   std::vector<Section> out;
   if (sections.empty()) return out;
-  std::vector<bool> used(sections.size(), false);
-  out.push_back(sections[0]);
-  used[0] = true;
+  SectionEnds ends(sections);
+  ends.use(0);
+  out.push_back(std::move(sections[0]));
   for (std::size_t n = 1; n < sections.size(); ++n) {
-    const Point end = midpoint(out.back().segs.back());
-    std::size_t best = 0;
-    bool bestReversed = false;
-    double bestD = INFINITY;
-    for (std::size_t i = 0; i < sections.size(); ++i) {
-      if (used[i]) continue;
-      const double ds = geometry::distance(end, midpoint(sections[i].segs.front()));
-      const double de = geometry::distance(end, midpoint(sections[i].segs.back()));
-      if (ds < bestD) {
-        bestD = ds;
-        best = i;
-        bestReversed = false;
-      }
-      if (de < bestD) {
-        bestD = de;
-        best = i;
-        bestReversed = true;
-      }
-    }
-    used[best] = true;
-    Section s = sections[best];
-    if (bestReversed) std::reverse(s.segs.begin(), s.segs.end());
+    const auto [best, reversed] = ends.nearest(midpoint(out.back().segs.back()));
+    ends.use(best);
+    Section s = std::move(sections[best]);
+    if (reversed) std::reverse(s.segs.begin(), s.segs.end());
     out.push_back(std::move(s));
   }
   return out;

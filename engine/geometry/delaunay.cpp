@@ -1,0 +1,138 @@
+#include "engine/geometry/delaunay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <utility>
+
+#include "engine/geometry/ring.h"
+
+namespace engine::geometry {
+
+namespace {
+
+struct Circle {
+  Point centre;
+  double r2 = 0;
+  bool degenerate = true;
+};
+
+Circle circumcircle(Point a, Point b, Point c) {
+  const double d = 2 * cross(b - a, c - a);
+  if (std::abs(d) < 1e-12) return {};
+  const Point ab = b - a, ac = c - a;
+  const double lb = dot(ab, ab), lc = dot(ac, ac);
+  const Point centre{a.x + (ac.y * lb - ab.y * lc) / d, a.y + (ab.x * lc - ac.x * lb) / d};
+  return {centre, distanceSquared(centre, a), false};
+}
+
+using Edge = std::pair<std::size_t, std::size_t>;
+Edge edge(std::size_t a, std::size_t b) { return a < b ? Edge{a, b} : Edge{b, a}; }
+
+}  // namespace
+
+std::vector<Triangle> delaunay(const std::vector<Point>& points) {
+  const std::size_t n = points.size();
+  if (n < 3) return {};
+  double minX = points[0].x, maxX = minX, minY = points[0].y, maxY = minY;
+  for (Point p : points) minX = std::min(minX, p.x), maxX = std::max(maxX, p.x), minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+  const double mx = (minX + maxX) / 2, my = (minY + maxY) / 2;
+  double r = std::max(maxX - minX, maxY - minY);
+  if (r == 0) r = 1;
+  std::vector<Point> all(points);
+  all.push_back({mx - 20 * r, my - r});
+  all.push_back({mx, my + 20 * r});
+  all.push_back({mx + 20 * r, my - r});
+
+  struct Live {
+    Triangle t;
+    Circle circle;
+  };
+  const auto make = [&](std::size_t a, std::size_t b, std::size_t c) { return Live{{a, b, c}, circumcircle(all[a], all[b], all[c])}; };
+  std::vector<Live> live{make(n, n + 1, n + 2)};
+  std::vector<Live> kept;
+  std::map<Edge, int> hole;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point p = all[i];
+    kept.clear();
+    hole.clear();
+    for (const Live& t : live) {
+      const bool inside = !t.circle.degenerate && distanceSquared(p, t.circle.centre) <= t.circle.r2 * (1 + 1e-9);
+      if (!inside) {
+        kept.push_back(t);
+        continue;
+      }
+      for (int k = 0; k < 3; ++k) ++hole[edge(t.t[k], t.t[(k + 1) % 3])];
+    }
+    for (const auto& [e, count] : hole)
+      if (count == 1) kept.push_back(make(e.first, e.second, i));
+    live.swap(kept);
+  }
+  std::vector<Triangle> out;
+  for (const Live& t : live)
+    if (t.t[0] < n && t.t[1] < n && t.t[2] < n) out.push_back(t.t);
+  return out;
+}
+
+Rings alphaShape(const std::vector<Point>& points, double alpha) {
+  std::vector<Point> unique;
+  std::set<std::pair<long long, long long>> seen;
+  for (Point p : points)
+    if (std::isfinite(p.x) && std::isfinite(p.y) && seen.insert({std::llround(p.x * 100), std::llround(p.y * 100)}).second) unique.push_back(p);
+  if (unique.size() < 3) return {};
+
+  // A tiny deterministic jitter keeps collinear and co-circular points from
+  // making degenerate triangles.
+  const auto jitter = [](std::size_t i, int axis) {
+    const double v = std::sin(12.9898 * static_cast<double>(i) + 78.233 * axis) * 43758.5453;
+    return (v - std::floor(v) - 0.5) * 0.001;
+  };
+  std::vector<Point> moved(unique.size());
+  for (std::size_t i = 0; i < unique.size(); ++i) moved[i] = {unique[i].x + jitter(i, 1), unique[i].y + jitter(i, 2)};
+
+  std::map<Edge, int> uses;
+  for (const Triangle& t : delaunay(moved)) {
+    const Circle c = circumcircle(moved[t[0]], moved[t[1]], moved[t[2]]);
+    if (c.degenerate || std::sqrt(c.r2) > alpha) continue;
+    for (int k = 0; k < 3; ++k) ++uses[edge(t[k], t[(k + 1) % 3])];
+  }
+  std::map<std::size_t, std::vector<std::size_t>> neighbours;
+  std::set<Edge> unused;
+  for (const auto& [e, count] : uses)
+    if (count == 1) {
+      neighbours[e.first].push_back(e.second);
+      neighbours[e.second].push_back(e.first);
+      unused.insert(e);
+    }
+
+  Rings rings;
+  while (!unused.empty()) {
+    const Edge first = *unused.begin();
+    unused.erase(unused.begin());
+    const std::size_t start = first.first;
+    std::vector<std::size_t> ring{start};
+    std::size_t previous = start, current = first.second;
+    for (int steps = 0; current != start && steps < 100000; ++steps) {
+      ring.push_back(current);
+      std::size_t next = current;
+      for (std::size_t candidate : neighbours[current])
+        if (candidate != previous && unused.count(edge(current, candidate))) {
+          next = candidate;
+          break;
+        }
+      if (next == current) break;
+      unused.erase(edge(current, next));
+      previous = current;
+      current = next;
+    }
+    if (ring.size() < 3) continue;
+    Ring r;
+    for (std::size_t v : ring) r.push_back(unique[v]);
+    rings.push_back(std::move(r));
+  }
+  std::stable_sort(rings.begin(), rings.end(), [](const Ring& a, const Ring& b) { return std::abs(signedArea(a)) > std::abs(signedArea(b)); });
+  return rings;
+}
+
+}  // namespace engine::geometry

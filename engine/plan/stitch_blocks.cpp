@@ -1,0 +1,121 @@
+#include "engine/plan/stitch_blocks.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine::plan {
+
+using geometry::Point;
+
+namespace {
+
+Point at(const Stitch& s) { return {s.x, s.y}; }
+
+// Distance of p from the line through k and n, or from k when they coincide.
+double offLine(Point p, Point k, Point n) {
+  const double len = geometry::distance(k, n);
+  if (len < 1e-9) return geometry::distance(p, k);
+  return std::abs(geometry::cross(n - k, p - k)) / len;
+}
+
+std::vector<Point> respaceRun(const std::vector<Point>& run, const Respacing& o) {
+  std::vector<Point> kept{run.front()};
+  for (std::size_t i = 1; i + 1 < run.size(); ++i) {
+    const Point k = kept.back(), p = run[i], n = run[i + 1];
+    const bool idle = geometry::distance(k, p) < o.minLen && geometry::distance(k, n) <= o.maxLen && offLine(p, k, n) <= o.devTol;
+    if (!idle) kept.push_back(p);
+  }
+  if (run.size() > 1) kept.push_back(run.back());
+  std::vector<Point> out{kept.front()};
+  for (std::size_t i = 1; i < kept.size(); ++i) {
+    const Point a = kept[i - 1], b = kept[i];
+    const double d = geometry::distance(a, b);
+    if (o.maxLen > 0 && std::isfinite(d) && d > o.maxLen) {
+      const auto parts = static_cast<std::size_t>(std::ceil(d / o.maxLen));
+      for (std::size_t j = 1; j < parts; ++j) out.push_back(geometry::lerp(a, b, static_cast<double>(j) / static_cast<double>(parts)));
+    }
+    out.push_back(b);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<Stitch> scaleStitches(const std::vector<Stitch>& stitches, double fx, double fy, Point c) {
+  std::vector<Stitch> out(stitches);
+  for (Stitch& s : out) s = {c.x + (s.x - c.x) * fx, c.y + (s.y - c.y) * fy, s.cmd};
+  return out;
+}
+
+std::vector<Stitch> rotateStitches(const std::vector<Stitch>& stitches, double radians, Point c) {
+  const double cs = std::cos(radians), sn = std::sin(radians);
+  std::vector<Stitch> out(stitches);
+  for (Stitch& s : out) {
+    const double dx = s.x - c.x, dy = s.y - c.y;
+    s = {c.x + dx * cs - dy * sn, c.y + dx * sn + dy * cs, s.cmd};
+  }
+  return out;
+}
+
+double longestStitch(const std::vector<Stitch>& stitches) {
+  double longest = 0;
+  for (std::size_t i = 1; i < stitches.size(); ++i)
+    if (stitches[i - 1].cmd == Command::Stitch && stitches[i].cmd == Command::Stitch)
+      longest = std::max(longest, geometry::distance(at(stitches[i - 1]), at(stitches[i])));
+  return longest;
+}
+
+std::vector<Stitch> respaceStitches(const std::vector<Stitch>& stitches, const Respacing& options) {
+  std::vector<Stitch> out;
+  out.reserve(stitches.size());
+  std::vector<Point> run;
+  const auto flush = [&] {
+    if (run.empty()) return;
+    for (Point p : respaceRun(run, options)) out.push_back({p.x, p.y, Command::Stitch});
+    run.clear();
+  };
+  for (const Stitch& s : stitches) {
+    if (s.cmd == Command::Stitch) {
+      run.push_back(at(s));
+      continue;
+    }
+    flush();
+    out.push_back(s);
+  }
+  flush();
+  return out;
+}
+
+std::optional<Spine> detectSpine(const std::vector<Point>& points) {
+  if (points.size() < 6) return std::nullopt;
+  std::vector<double> steps;
+  for (std::size_t i = 1; i < points.size(); ++i) steps.push_back(geometry::distance(points[i - 1], points[i]));
+  std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2), steps.end());
+  double median = steps[steps.size() / 2];
+  if (median == 0) median = 1;
+  const double tol = std::min(0.5, 0.4 * median);
+
+  // A cursor walks the spine: a point near it, or near one of the three spine
+  // points either side, is a later pass over that stretch; any other point
+  // extends the spine.
+  std::vector<Point> spine{points.front()};
+  std::size_t cursor = 0;
+  const auto near = [&](std::size_t j, Point p) { return geometry::distance(spine[j], p) <= tol; };
+  for (std::size_t i = 1; i < points.size(); ++i) {
+    const Point p = points[i];
+    if (near(cursor, p)) continue;
+    bool moved = false;
+    for (std::size_t back = 1; back <= 3 && back <= cursor && !moved; ++back)
+      if (near(cursor - back, p)) cursor -= back, moved = true;
+    for (std::size_t ahead = 1; ahead <= 3 && cursor + ahead < spine.size() && !moved; ++ahead)
+      if (near(cursor + ahead, p)) cursor += ahead, moved = true;
+    if (moved) continue;
+    spine.push_back(p);
+    cursor = spine.size() - 1;
+  }
+  const double multiplier = static_cast<double>(points.size()) / static_cast<double>(spine.size());
+  if (spine.size() < 2 || multiplier < 2.4) return std::nullopt;
+  return Spine{std::move(spine), multiplier};
+}
+
+}  // namespace engine::plan

@@ -10,6 +10,7 @@
 
 #include "lan-transfer/base64url.h"
 #include "lan-transfer/testing/issuer.h"
+#include "lan-transfer/testing/peer_process.h"
 
 namespace lan_transfer {
 namespace {
@@ -294,16 +295,6 @@ TEST(Identity, CertificateChecks) {
   EXPECT_EQ(identity(other_key, token, trust).error().code, codes::authentication);
 }
 
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  const int status = pclose(pipe);
-  return status == 0 ? out : "FAILED: " + out;
-}
-
 TEST(Identity, OurCertificateReadsWithTheOpensslTool) {
   if (system("command -v openssl >/dev/null 2>&1") != 0) GTEST_SKIP() << "openssl command not installed";
   Fixture f;
@@ -313,7 +304,7 @@ TEST(Identity, OurCertificateReadsWithTheOpensslTool) {
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(ours->certificate.data()),
              static_cast<std::streamsize>(ours->certificate.size()));
-  const std::string text = run("openssl x509 -inform DER -noout -text -in " + path);
+  const std::string text = testing::run_shell("openssl x509 -inform DER -noout -text -in " + path);
   EXPECT_EQ(text.find("FAILED"), std::string::npos) << text;
   EXPECT_NE(text.find("Version: 3"), std::string::npos) << text;
   EXPECT_NE(text.find("DNS:kiv-handoff.local"), std::string::npos) << text;
@@ -321,7 +312,7 @@ TEST(Identity, OurCertificateReadsWithTheOpensslTool) {
   EXPECT_NE(text.find("ecdsa-with-SHA256"), std::string::npos) << text;
   EXPECT_NE(text.find("Jan  1 00:00:00 1975 GMT"), std::string::npos) << text;
   EXPECT_NE(text.find("Jan  1 00:00:00 4096 GMT"), std::string::npos) << text;
-  const std::string asn1 = run("openssl asn1parse -inform DER -in " + path);
+  const std::string asn1 = testing::run_shell("openssl asn1parse -inform DER -in " + path);
   EXPECT_EQ(asn1.find("FAILED"), std::string::npos) << asn1;
   EXPECT_NE(asn1.find("prime256v1"), std::string::npos) << asn1;
   std::remove(path.c_str());

@@ -7,6 +7,8 @@
 #include <unistd.h>
 #include <uuid/uuid.h>
 
+#include <openssl/ssl.h>
+
 #include <deque>
 #include <thread>
 
@@ -16,17 +18,15 @@
 namespace lan_transfer {
 namespace {
 
+// A node's threads are never joined and may still be inside OpenSSL when the
+// program exits; OpenSSL's exit-time clean-up would free what they use. The
+// first initialisation decides, so it runs when the program starts.
+[[maybe_unused]] const bool kOpensslKeptUntilExit =
+    OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT | OPENSSL_INIT_LOAD_SSL_STRINGS, nullptr) == 1;
+
 constexpr std::size_t kMaxPendingHandshakes = 128;
 constexpr int kMaxServing = 4;
 constexpr int kBacklog = 64;
-
-bool handler_active(const NodeState& s) {
-  try {
-    return s.handler->active();
-  } catch (...) {
-    return false;
-  }
-}
 
 std::string random_instance_name() {
   uuid_t id;

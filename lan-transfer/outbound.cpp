@@ -17,14 +17,6 @@ constexpr int kAddressesPerResult = 3;
 constexpr std::size_t kMaxPeerName = 100;
 constexpr std::size_t kMaxPeerVersion = 32;
 
-bool handler_active(const NodeState& s) {
-  try {
-    return s.handler->active();
-  } catch (...) {
-    return false;
-  }
-}
-
 // A connection to a peer whose certificate must name `peer_id`.
 Result<ClientConnection> open_checked(const NodeState& s, const Peer& peer) {
   if (!peer.socket_address) return fail(codes::unavailable, "the peer has no address");

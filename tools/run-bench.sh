@@ -16,6 +16,11 @@ node tools/wasm-bench.mjs build/wasm/engine/wasm/tessaline-engine.mjs build/benc
 if [[ -x build/native/document-codec/kiv_document_codec_bench ]]; then
   build/native/document-codec/kiv_document_codec_bench --benchmark_min_time=0.2
 fi
+# Two LAN transfer nodes in two processes on loopback (target: above 200 MB/s,
+# a status query under 200 ms beside 100 unauthenticated connections).
+if [[ -x build/native/lan-transfer/kiv_lan_transfer_bench ]]; then
+  build/native/lan-transfer/kiv_lan_transfer_bench
+fi
 # Start-up of the real application: process start to the first interactive frame, by stage.
 if [[ -x build/native/app/tessaline ]]; then
   NO_AT_BRIDGE=1 dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24" node tests/e2e/startup-bench.mjs 5

@@ -28,6 +28,15 @@ struct NodeState {
 // The peer-table thread's body (runs until the stop flag is set).
 void run_peer_table(std::shared_ptr<NodeState> state, std::shared_ptr<EventChannel> events);
 
+// The handler's `active`; one that throws counts as inactive.
+inline bool handler_active(const NodeState& s) {
+  try {
+    return s.handler->active();
+  } catch (...) {
+    return false;
+  }
+}
+
 // Calls a handler operation; an exception becomes "handoff.storage", so none
 // leaves a node's thread.
 template <typename F>

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <sstream>
 #include <thread>
 
@@ -33,12 +34,19 @@ PeerProcess::PeerProcess(std::vector<std::string> args, std::string program) {
   close(from_child[1]);
   in_ = to_child[1];
   out_ = from_child[0];
-  if (auto l = wait_for("ready ", std::chrono::seconds(10))) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (auto l = line(until)) {
+    if (l->rfind("error ", 0) == 0) {
+      ready_line = *l;
+      return;
+    }
+    if (l->rfind("ready ", 0) != 0) continue;
     ready_line = *l;
     std::istringstream words(l->substr(6));
     int p = 0;
     words >> p >> id >> instance;
     port = static_cast<std::uint16_t>(p);
+    return;
   }
 }
 
@@ -92,6 +100,15 @@ std::optional<std::string> PeerProcess::wait_for(const std::string& prefix, std:
     if (l->rfind(prefix, 0) == 0) return l;
   }
   return std::nullopt;
+}
+
+std::string run_shell(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) return "FAILED: no shell";
+  char buffer[4096];
+  while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+  return pclose(pipe) == 0 ? out : "FAILED: " + out;
 }
 
 std::string hex(const std::vector<std::uint8_t>& bytes) {

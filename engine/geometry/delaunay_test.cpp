@@ -22,7 +22,8 @@ TEST(Delaunay, NoPointLiesInsideAKeptCircumcircle) {
     const Point centre{a.x + (ac.y * dot(ab, ab) - ab.y * dot(ac, ac)) / d, a.y + (ab.x * dot(ac, ac) - ac.x * dot(ab, ab)) / d};
     const double r2 = distanceSquared(centre, a);
     for (std::size_t i = 0; i < points.size(); ++i) {
-      if (i != t[0] && i != t[1] && i != t[2]) ASSERT_GE(distanceSquared(points[i], centre), r2 * (1 - 1e-9)) << i;
+      if (i == t[0] || i == t[1] || i == t[2]) continue;
+      ASSERT_GE(distanceSquared(points[i], centre), r2 * (1 - 1e-9)) << i;
     }
   }
   EXPECT_TRUE(delaunay({{0, 0}, {1, 1}}).empty());

@@ -5,6 +5,8 @@
 #include <queue>
 #include <tuple>
 
+#include "engine/geometry/segment_crossing.h"
+
 namespace engine::geometry {
 
 namespace {
@@ -18,8 +20,6 @@ Bounds segmentBox(const Segment& s) {
   return b;
 }
 
-double orient(Point a, Point b, Point c) { return cross(b - a, c - a); }
-
 }  // namespace
 
 double segmentPointDistance(const Segment& s, Point p, Point* nearest) {
@@ -32,11 +32,8 @@ double segmentPointDistance(const Segment& s, Point p, Point* nearest) {
 }
 
 double segmentSegmentDistance(const Segment& s, const Segment& t, Point* onS, Point* onT) {
-  const double d1 = orient(s.a, s.b, t.a), d2 = orient(s.a, s.b, t.b);
-  const double d3 = orient(t.a, t.b, s.a), d4 = orient(t.a, t.b, s.b);
-  if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) {
-    const double u = d3 / (d3 - d4);
-    const Point x = lerp(s.a, s.b, u);
+  if (const SegmentSides sides = segmentSides(s.a, s.b, t.a, t.b); sides.properCrossing()) {
+    const Point x = lerp(s.a, s.b, sides.alongAb());
     if (onS) *onS = x;
     if (onT) *onT = x;
     return 0;

@@ -10,6 +10,7 @@
 #include "engine/geometry/needle.h"
 #include "engine/geometry/polyline.h"
 #include "engine/geometry/ring.h"
+#include "engine/geometry/segment_crossing.h"
 
 namespace engine::geometry {
 
@@ -183,12 +184,7 @@ std::vector<model::Path> splitIntoParts(const model::Path& path) {
       for (std::size_t p = 0; p < a.size(); ++p) {
         for (std::size_t q = 0; q < b.size(); ++q) {
           if (++tests > 500000) return {path};
-          const Point a0 = a[p], a1 = a[(p + 1) % a.size()], b0 = b[q], b1 = b[(q + 1) % b.size()];
-          const double d1 = cross(a1 - a0, b0 - a0), d2 = cross(a1 - a0, b1 - a0);
-          const double d3 = cross(b1 - b0, a0 - b0), d4 = cross(b1 - b0, a1 - b0);
-          if (((d1 > 0) != (d2 > 0)) && d1 != 0 && d2 != 0 && ((d3 > 0) != (d4 > 0)) && d3 != 0 && d4 != 0) {
-            return {path};
-          }
+          if (segmentsCross(a[p], a[(p + 1) % a.size()], b[q], b[(q + 1) % b.size()])) return {path};
         }
       }
     }

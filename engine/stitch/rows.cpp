@@ -12,6 +12,7 @@
 #include "engine/geometry/flatten.h"
 #include "engine/geometry/numeric.h"
 #include "engine/geometry/ring.h"
+#include "engine/geometry/segment_crossing.h"
 
 namespace engine::stitch {
 
@@ -43,7 +44,7 @@ class SewnGrid {
       auto it = cells_.find(key);
       if (it == cells_.end()) return;
       for (const auto& [c, d] : it->second) {
-        if (properCross(a, b, c, d)) {
+        if (geometry::segmentsCross(a, b, c, d)) {
           hit = true;
           return;
         }
@@ -63,13 +64,7 @@ class SewnGrid {
     for (std::int64_t y = y0; y <= y1; ++y) {
       for (std::int64_t x = x0; x <= x1; ++x) visit((y << 32) ^ (x & 0xffffffff));
     }
-  }
-  static bool properCross(Point a, Point b, Point c, Point d) {
-    const double d1 = geometry::cross(b - a, c - a), d2 = geometry::cross(b - a, d - a);
-    const double d3 = geometry::cross(d - c, a - c), d4 = geometry::cross(d - c, b - c);
-    return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
-  }
-};
+  }};
 
 // Stitches sections into runs, joining where the link is short, inside and
 // does not cross what was sewn.

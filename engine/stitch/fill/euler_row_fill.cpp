@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <queue>
 
 #include "engine/geometry/affine.h"
 #include "engine/geometry/box_tree.h"
@@ -13,6 +12,7 @@
 #include "engine/stitch/fill/edge_contour.h"
 #include "engine/stitch/fill/row_frame.h"
 #include "engine/stitch/fill/run_cleanup.h"
+#include "engine/stitch/routing/graph_search.h"
 
 namespace engine::stitch::fill {
 
@@ -222,34 +222,14 @@ class EulerFill {
     return comp;
   }
 
-  // The edges of the shortest path from a to b (by length).
+  // The edges of the shortest path from a to b (by length), from b's end
+  // back to a; none when b is not reachable.
   std::vector<int> shortestPath(int a, int b) const {
-    std::vector<double> dist(nodes_.size(), INFINITY);
-    std::vector<int> via(nodes_.size(), -1);
-    using Item = std::pair<double, int>;
-    std::priority_queue<Item, std::vector<Item>, std::greater<Item>> heap;
-    dist[a] = 0;
-    heap.push({0, a});
-    while (!heap.empty()) {
-      const auto [d, u] = heap.top();
-      heap.pop();
-      if (d > dist[u]) continue;
-      if (u == b) break;
-      for (int e : incident_[u]) {
-        const int w = edges_[e].a == u ? edges_[e].b : edges_[e].a;
-        const double nd = d + edges_[e].length;
-        if (nd < dist[w]) {
-          dist[w] = nd;
-          via[w] = e;
-          heap.push({nd, w});
-        }
-      }
-    }
-    std::vector<int> path;
-    for (int u = b; u != a && via[u] >= 0; u = edges_[via[u]].a == u ? edges_[via[u]].b : edges_[via[u]].a) {
-      path.push_back(via[u]);
-    }
-    return path;
+    const auto found = stitch::shortestPath(nodes_.size(), a, b, [&](int u, const auto&, auto&& visit) {
+      for (int e : incident_[u]) visit(edges_[e].a == u ? edges_[e].b : edges_[e].a, edges_[e].length, e);
+    });
+    if (!found) return {};
+    return {found->edges.rbegin(), found->edges.rend()};
   }
 
   // Pairs the odd nodes of each component in index order and doubles the

@@ -5,6 +5,7 @@
 
 #include "engine/geometry/flatten.h"
 #include "engine/geometry/ring.h"
+#include "engine/geometry/segment_crossing.h"
 
 namespace engine::stitch::fill {
 
@@ -17,17 +18,16 @@ using geometry::Rings;
 constexpr double kShapeToleranceMm = 0.1;
 constexpr double kIslandToleranceMm = 0.2;
 
-bool segmentsCross(Point a, Point b, Point c, Point d) {
-  const double d1 = geometry::cross(b - a, c - a), d2 = geometry::cross(b - a, d - a);
-  const double d3 = geometry::cross(d - c, a - c), d4 = geometry::cross(d - c, b - c);
-  if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return true;
+bool segmentsCrossOrTouch(Point a, Point b, Point c, Point d) {
+  const geometry::SegmentSides s = geometry::segmentSides(a, b, c, d);
+  if (s.properCrossing()) return true;
   // Touching and collinear overlaps count as crossings too: the rings would
   // not separate cleanly into islands.
   const auto onSegment = [](Point p, Point q, Point r, double side) {
     return side == 0 && std::min(p.x, q.x) <= r.x && r.x <= std::max(p.x, q.x) && std::min(p.y, q.y) <= r.y &&
            r.y <= std::max(p.y, q.y);
   };
-  return onSegment(a, b, c, d1) || onSegment(a, b, d, d2) || onSegment(c, d, a, d3) || onSegment(c, d, b, d4);
+  return onSegment(a, b, c, s.c) || onSegment(a, b, d, s.d) || onSegment(c, d, a, s.a) || onSegment(c, d, b, s.b);
 }
 
 geometry::Bounds ringBounds(const Ring& ring) {
@@ -49,7 +49,7 @@ bool anyRingsCross(const Rings& rings, long& budget) {
       for (std::size_t p = 0; p < a.size(); ++p) {
         for (std::size_t q = 0; q < b.size(); ++q) {
           if (--budget < 0) return true;
-          if (segmentsCross(a[p], a[(p + 1) % a.size()], b[q], b[(q + 1) % b.size()])) return true;
+          if (segmentsCrossOrTouch(a[p], a[(p + 1) % a.size()], b[q], b[(q + 1) % b.size()])) return true;
         }
       }
     }

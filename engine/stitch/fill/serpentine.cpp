@@ -5,6 +5,7 @@
 
 #include "engine/geometry/affine.h"
 #include "engine/geometry/region_index.h"
+#include "engine/geometry/segment_crossing.h"
 #include "engine/stitch/fill/row_frame.h"
 #include "engine/stitch/fill/run_cleanup.h"
 #include "engine/stitch/fill/travel.h"
@@ -69,13 +70,6 @@ struct Placement {
 Point midpoint(const RowSegment& s) { return {(s.x0 + s.x1) / 2, s.y}; }
 Point endPoint(const RowSegment& s, Side side) { return {side == kLeft ? s.x0 : s.x1, s.y}; }
 
-bool properCrossing(Point a, Point b, Point c, Point d, Point* at) {
-  const double d1 = geometry::cross(b - a, c - a), d2 = geometry::cross(b - a, d - a);
-  const double d3 = geometry::cross(d - c, a - c), d4 = geometry::cross(d - c, b - c);
-  if (!(((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0)))) return false;
-  *at = geometry::lerp(c, d, d1 / (d1 - d2));
-  return true;
-}
 
 class Serpentine {
  public:
@@ -329,8 +323,9 @@ class Serpentine {
         if (travel && r.travel[k]) continue;
         const Point c0 = r.points[k - 1], c1 = r.points[k];
         if (!strict && distance(c0, c1) < shortStitch) continue;
-        Point at;
-        if (!properCrossing(a, b, c0, c1, &at)) continue;
+        const geometry::SegmentSides sides = geometry::segmentSides(a, b, c0, c1);
+        if (!sides.properCrossing()) continue;
+        const Point at = geometry::lerp(c0, c1, sides.alongCd());
         if (!strict && (distance(at, c0) <= nearEnd || distance(at, c1) <= nearEnd)) continue;
         return true;
       }

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "engine/geometry/point.h"
-#include "engine/stitch/in_shape_routers.h"
+#include "engine/stitch/routing/in_shape_routers.h"
 
 namespace engine::stitch {
 

@@ -21,7 +21,7 @@
 #include "engine/geometry/point.h"
 #include "engine/geometry/region_index.h"
 #include "engine/result.h"
-#include "engine/stitch/in_shape_routers.h"
+#include "engine/stitch/routing/in_shape_routers.h"
 
 namespace engine::stitch {
 

@@ -1,10 +1,9 @@
-#include "engine/stitch/in_shape_routers.h"
+#include "engine/stitch/routing/in_shape_routers.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numeric>
-#include <queue>
 
 #include "engine/geometry/polyline.h"
 #include "engine/geometry/region.h"
@@ -93,36 +92,6 @@ double shapeThickness(const Rings& rings) {
 }
 
 double routeLength(const Line& route) { return geometry::polylineLength(route, false); }
-
-std::optional<std::vector<int>> shortestPathOver(const std::vector<Point>& pts, int from, int to,
-                                                  const std::function<bool(int, int)>& visible) {
-  const int n = static_cast<int>(pts.size());
-  std::vector<double> dist(n, std::numeric_limits<double>::infinity());
-  std::vector<int> prev(n, -1);
-  std::vector<char> done(n, 0);
-  dist[from] = 0;
-  for (int round = 0; round < n; ++round) {
-    int u = -1;
-    for (int i = 0; i < n; ++i) {
-      if (!done[i] && std::isfinite(dist[i]) && (u < 0 || dist[i] < dist[u])) u = i;
-    }
-    if (u < 0 || u == to) break;
-    done[u] = 1;
-    for (int v = 0; v < n; ++v) {
-      if (done[v] || v == u || !visible(u, v)) continue;
-      const double d = dist[u] + distance(pts[u], pts[v]);
-      if (d < dist[v]) {
-        dist[v] = d;
-        prev[v] = u;
-      }
-    }
-  }
-  if (!std::isfinite(dist[to])) return std::nullopt;
-  std::vector<int> path;
-  for (int v = to; v >= 0; v = prev[v]) path.push_back(v);
-  std::reverse(path.begin(), path.end());
-  return path;
-}
 
 // ---------------------------------------------------------------------------
 
@@ -303,32 +272,11 @@ std::optional<int> SkeletonRouter::attach(Point p) const {
 std::optional<std::vector<int>> SkeletonRouter::shortestPath(int from, int to) {
   const std::pair<int, int> key{from, to};
   if (const auto it = paths_.find(key); it != paths_.end()) return it->second;
-  const int n = static_cast<int>(nodes_.size());
-  std::vector<double> dist(n, std::numeric_limits<double>::infinity());
-  std::vector<int> prev(n, -1);
-  using Entry = std::pair<double, int>;  // ties by the lower node index
-  std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> heap;
-  dist[from] = 0;
-  heap.push({0, from});
-  while (!heap.empty()) {
-    const auto [d, u] = heap.top();
-    heap.pop();
-    if (d > dist[u]) continue;
-    if (u == to) break;
-    for (const auto& [v, len] : edges_[u]) {
-      if (d + len < dist[v]) {
-        dist[v] = d + len;
-        prev[v] = u;
-        heap.push({dist[v], v});
-      }
-    }
-  }
   std::optional<std::vector<int>> path;
-  if (std::isfinite(dist[to])) {
-    path.emplace();
-    for (int v = to; v >= 0; v = prev[v]) path->push_back(v);
-    std::reverse(path->begin(), path->end());
-  }
+  auto found = engine::stitch::shortestPath(nodes_.size(), from, to, [&](int u, const auto&, auto&& visit) {
+    for (const auto& [v, len] : edges_[u]) visit(v, len);
+  });
+  if (found) path = std::move(found->nodes);
   if (paths_.size() >= kMaxRememberedPaths) paths_.clear();
   paths_[key] = path;
   return path;

@@ -1,10 +1,10 @@
-#include "engine/stitch/in_shape_routers.h"
+#include "engine/stitch/routing/in_shape_routers.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "engine/stitch/route_test_shapes.h"
+#include "engine/stitch/routing/route_test_shapes.h"
 #include "engine/stitch/rows.h"
 
 namespace engine::stitch {

@@ -1,8 +1,8 @@
-#include "engine/stitch/ring_router.h"
+#include "engine/stitch/routing/ring_router.h"
 
 #include <gtest/gtest.h>
 
-#include "engine/stitch/route_test_shapes.h"
+#include "engine/stitch/routing/route_test_shapes.h"
 
 namespace engine::stitch {
 namespace {

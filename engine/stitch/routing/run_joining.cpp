@@ -1,4 +1,4 @@
-#include "engine/stitch/run_joining.h"
+#include "engine/stitch/routing/run_joining.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <queue>
 #include <tuple>
 
-#include "engine/stitch/ring_router.h"
+#include "engine/stitch/routing/ring_router.h"
 
 namespace engine::stitch {
 

@@ -1,4 +1,4 @@
-#include "engine/stitch/ring_router.h"
+#include "engine/stitch/routing/ring_router.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +9,7 @@
 #include "engine/geometry/polyline.h"
 #include "engine/geometry/region.h"
 #include "engine/geometry/ring.h"
+#include "engine/geometry/segment_crossing.h"
 #include "engine/geometry/weighted_cache.h"
 
 namespace engine::stitch {
@@ -38,11 +39,7 @@ double segmentDistance(Point p, Point a, Point b) { return geometry::distanceToS
 
 // The distance between two segments (0 when they cross).
 double segmentsDistance(Point a, Point b, Point c, Point d) {
-  const double d1 = geometry::cross(b - a, c - a);
-  const double d2 = geometry::cross(b - a, d - a);
-  const double d3 = geometry::cross(d - c, a - c);
-  const double d4 = geometry::cross(d - c, b - c);
-  if (((d1 > 0) != (d2 > 0)) && ((d3 > 0) != (d4 > 0)) && d1 != 0 && d2 != 0 && d3 != 0 && d4 != 0) return 0;
+  if (geometry::segmentsCross(a, b, c, d)) return 0;
   return std::min({segmentDistance(a, c, d), segmentDistance(b, c, d), segmentDistance(c, a, b),
                    segmentDistance(d, a, b)});
 }

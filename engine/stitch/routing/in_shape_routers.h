@@ -23,6 +23,7 @@
 
 #include "engine/geometry/point.h"
 #include "engine/geometry/region_index.h"
+#include "engine/stitch/routing/graph_search.h"
 
 namespace engine::stitch {
 
@@ -46,12 +47,6 @@ double shapeThickness(const Rings& rings);
 
 // The length of a point list.
 double routeLength(const Line& route);
-
-// The shortest path over the points between from and to, where only the
-// pairs `visible` answers true for are joined (Dijkstra over the dense
-// graph, ties to the lower index): the point indices, or nothing.
-std::optional<std::vector<int>> shortestPathOver(const std::vector<Point>& pts, int from, int to,
-                                                 const std::function<bool(int, int)>& visible);
 
 class VisibilityRouter {
  public:

@@ -1,10 +1,10 @@
-#include "engine/stitch/run_joining.h"
+#include "engine/stitch/routing/run_joining.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "engine/stitch/route_test_shapes.h"
+#include "engine/stitch/routing/route_test_shapes.h"
 
 namespace engine::stitch {
 namespace {

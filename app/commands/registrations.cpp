@@ -2,11 +2,11 @@
 
 #include "app/document_recovery/commands.h"
 #include "app/documents_folder/commands.h"
-#include "app/known_paths/known_paths.h"
-#include "app/opened_files/opened_files.h"
+#include "app/known_paths/commands.h"
+#include "app/opened_files/commands.h"
 #include "app/protected_documents/commands.h"
-#include "app/publication/exports.h"
-#include "app/stitch_fonts/stitch_font_library.h"
+#include "app/publication/commands.h"
+#include "app/stitch_fonts/commands.h"
 
 namespace commands {
 

@@ -18,7 +18,7 @@
 namespace config {
 
 inline constexpr std::string_view kProductName = "Tessaline";
-inline constexpr std::string_view kVersion = "1.0.15";
+inline constexpr std::string_view kVersion = TESSALINE_VERSION;  // from CMake's project()
 inline constexpr const char* kIdentifier = "com.harlowen.tessaline";
 inline constexpr std::string_view kProgramName = "loomquill";
 inline constexpr std::string_view kDescription = "Stickdatei-Editor: macht aus Bildern Stiche";

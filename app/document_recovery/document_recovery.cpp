@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/protected_documents/atomic_file.h"
-#include "app/protected_documents/random_id.h"
+#include "app/util/atomic_file.h"
+#include "app/util/random_id.h"
 
 namespace document_recovery {
 namespace {
@@ -37,7 +37,7 @@ std::string file_safe(std::string_view slot) {
   return name;
 }
 
-protected_documents::ByteView bytes_of(std::string_view text) {
+util::ByteView bytes_of(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
@@ -92,11 +92,11 @@ engine::Status archive(const Storage& storage, std::string_view slot, std::strin
   if (!file) return file.error();
   const Kind kind = *slot_kind(slot);
   const fs::path archive_file =
-      file->parent_path() / ("legacy-" + file_safe(slot) + "-" + protected_documents::sha256_hex(bytes_of(text)) +
+      file->parent_path() / ("legacy-" + file_safe(slot) + "-" + util::sha256_hex(bytes_of(text)) +
                              ".protected");
   auto sealed = seal_text(storage, kind, text);
   if (!sealed) return sealed.error();
-  if (auto written = protected_documents::atomic_bytes(archive_file, *sealed); !written) return written.error();
+  if (auto written = util::atomic_bytes(archive_file, *sealed); !written) return written.error();
   auto stored = open_slot_file(storage, archive_file, kind);
   if (!stored) return stored.error();
   if (!*stored || !std::equal((*stored)->begin(), (*stored)->end(), text.begin(), text.end())) {
@@ -120,7 +120,7 @@ engine::Result<bool> contains_tab(const Storage& storage, std::string_view slot,
 
 Recovery::Generation Recovery::begin(const Storage& storage) {
   std::lock_guard lock(lock_);
-  token_ = protected_documents::random_uuid();
+  token_ = util::random_uuid();
   revisions_.clear();
   return {storage.keyring().production, token_};
 }
@@ -159,7 +159,7 @@ engine::Result<bool> Recovery::finish_write(const Storage& storage, const Accept
     if (::unlink(file->c_str()) != 0 && errno != ENOENT) return error(codes::io, "could not empty the slot");
     return true;
   }
-  if (auto written = protected_documents::atomic_bytes(*file, *sealed); !written) return written.error();
+  if (auto written = util::atomic_bytes(*file, *sealed); !written) return written.error();
   return true;
 }
 

@@ -5,9 +5,9 @@
 #include <atomic>
 #include <thread>
 
-#include "app/protected_documents/atomic_file.h"
-#include "app/protected_documents/random_id.h"
 #include "app/protected_documents/test_support.h"
+#include "app/util/atomic_file.h"
+#include "app/util/random_id.h"
 
 namespace document_recovery {
 namespace {
@@ -42,7 +42,7 @@ TEST_F(RecoveryTest, OnlyTheCurrentGenerationWritesWithRisingRevisions) {
   EXPECT_EQ(write(kAutosave, "", 1, "before any generation").value(), false);
   const auto first = recovery_.begin(storage_);
   EXPECT_FALSE(first.production);
-  EXPECT_TRUE(protected_documents::is_uuid(first.token) && first.token.size() == 36);
+  EXPECT_TRUE(util::is_uuid(first.token) && first.token.size() == 36);
 
   EXPECT_EQ(write(kAutosave, first.token, 1, "one").value(), true);
   EXPECT_EQ(write(kAutosave, first.token, 1, "again one").value(), false);
@@ -102,7 +102,7 @@ TEST_F(RecoveryTest, EmptiesSlotsAndReadsThemBack) {
 TEST_F(RecoveryTest, RefusesForeignAndOversizedSlotFiles) {
   const auto seal = [&](Kind kind) {
     auto sealed = document_codec::seal(storage_.keyring(), kind, view("{}"), std::nullopt);
-    return protected_documents::atomic_bytes(*path(storage_, kStitches), *sealed);
+    return util::atomic_bytes(*path(storage_, kStitches), *sealed);
   };
   ASSERT_TRUE(seal(Kind::projectSession).ok());
   EXPECT_EQ(read(kStitches), "documents.invalid");
@@ -126,7 +126,7 @@ TEST_F(RecoveryTest, ArchivesOneFilePerText) {
   for (const auto& entry : fs::directory_iterator(folder())) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   const auto name_of = [](const std::string& text) {
-    return "legacy-loomquill-recent-" + protected_documents::sha256_hex(view(text)) + ".protected";
+    return "legacy-loomquill-recent-" + util::sha256_hex(view(text)) + ".protected";
   };
   std::vector<std::string> expected = {name_of("first"), name_of("second")};
   std::sort(expected.begin(), expected.end());

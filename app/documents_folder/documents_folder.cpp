@@ -11,8 +11,8 @@
 #include <cstring>
 #include <fstream>
 
-#include "app/documents_folder/base64.h"
 #include "app/known_paths/known_paths.h"
+#include "app/util/base64.h"
 #include "app/util/utf8.h"
 #include "document-codec/container.h"
 
@@ -49,7 +49,7 @@ engine::Result<std::optional<std::string>> sealed_preview(const fs::path& path,
   if (!preview) return preview.error();
   if (!*preview) return std::optional<std::string>{};
   if (!is_preview_png(**preview)) return Error{document_codec::codes::invalid, "the preview is no plain PNG"};
-  return std::optional<std::string>(std::string(kPngDataUrlPrefix) + base64_encode(**preview));
+  return std::optional<std::string>(std::string(kPngDataUrlPrefix) + util::base64_encode(**preview));
 }
 
 // The "preview" member of a plain JSON document, found by scanning for the

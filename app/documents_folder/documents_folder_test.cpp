@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 #include <utime.h>
 
-#include "app/documents_folder/base64.h"
 #include "app/known_paths/known_paths.h"
 #include "app/protected_documents/test_support.h"
+#include "app/util/base64.h"
 
 namespace documents_folder {
 namespace {
@@ -100,7 +100,7 @@ TEST_F(DocumentsFolderTest, PreviewsOnlyKnownDocuments) {
     std::string content;
     std::string expected;
   };
-  const std::string url = "data:image/png;base64," + base64_encode(png(8, 8));
+  const std::string url = "data:image/png;base64," + util::base64_encode(png(8, 8));
   std::string damaged_body = sealed(png(8, 8));
   damaged_body[70] ^= 1;
   const Case cases[] = {
@@ -196,19 +196,6 @@ TEST_F(DocumentsFolderTest, DeletesKnownFilesAndPicksDocuments) {
                 .error()
                 .code,
             "documents.access");
-}
-
-TEST(Base64, RoundTripsAndRejectsMalformedText) {
-  for (std::size_t size = 0; size < 7; ++size) {
-    Bytes bytes;
-    for (std::size_t i = 0; i < size; ++i) bytes.push_back(static_cast<std::uint8_t>(250 + i));
-    EXPECT_EQ(*base64_decode(base64_encode(bytes)), bytes);
-  }
-  EXPECT_EQ(base64_encode(view("hello")), "aGVsbG8=");
-  for (const char* bad : {"A", "AB=C", "A===", "aGVsbG9=", "aGVsbG8", "aG Vs", "====", "aGVsbB=="}) {
-    SCOPED_TRACE(bad);
-    EXPECT_FALSE(base64_decode(bad).has_value());
-  }
 }
 
 TEST(PathText, ReplacesInvalidUtf8) {

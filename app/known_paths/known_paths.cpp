@@ -126,13 +126,4 @@ commands::Result<commands::Bytes> read_opened_file(const std::string& path) {
   return data;
 }
 
-void register_commands(commands::Registry& registry) {
-  registry.add("read_opened_file", {"path"},
-               [](const commands::Call&, std::string path) -> commands::Reply {
-                 auto data = read_opened_file(path);
-                 if (!data) return data.error();
-                 return commands::Answer(commands::RawBytes{std::move(*data)});
-               });
-}
-
 }  // namespace known_paths

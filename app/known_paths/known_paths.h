@@ -59,7 +59,5 @@ bool has_openable_extension(std::string_view path);
 // kNotChosen, kNotOpenable, or the operating system's error text.
 commands::Result<commands::Bytes> read_opened_file(const std::string& path);
 
-// Registers read_opened_file.
-void register_commands(commands::Registry& registry);
 
 }  // namespace known_paths

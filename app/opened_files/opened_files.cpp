@@ -57,10 +57,4 @@ std::vector<std::string> take_opened_files() {
 
 bool was_handed_over(const std::filesystem::path& path) { return handed_over().contains(path); }
 
-void register_commands(commands::Registry& registry) {
-  registry.add("opened_files", {}, [](const commands::Call&) -> commands::Reply {
-    return commands::Answer(nlohmann::json(take_opened_files()));
-  });
-}
-
 }  // namespace opened_files

@@ -32,7 +32,5 @@ std::vector<std::string> take_opened_files();
 // Whether `path` (compared as a path) was handed to the page in this run.
 bool was_handed_over(const std::filesystem::path& path);
 
-// Registers opened_files.
-void register_commands(commands::Registry& registry);
 
 }  // namespace opened_files

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/opened_files/commands.h"
+
 namespace opened_files {
 namespace {
 

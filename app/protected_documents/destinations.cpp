@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/known_paths/known_paths.h"
-#include "app/protected_documents/atomic_file.h"
 #include "app/protected_documents/file_reading.h"
+#include "app/util/atomic_file.h"
 #include "app/util/utf8.h"
 #include "document-codec/container.h"
 
@@ -27,10 +27,10 @@ engine::Error error(const char* code, std::string detail) { return engine::Error
 }  // namespace
 
 engine::Result<fs::path> destinations(const Storage& storage) {
-  if (storage.data.empty()) return error(kIoError, "the application data folder is unknown");
+  if (storage.data.empty()) return error(util::kIoError, "the application data folder is unknown");
   std::error_code ec;
   fs::create_directories(storage.data, ec);
-  if (ec) return error(kIoError, "could not create " + storage.data.string());
+  if (ec) return error(util::kIoError, "could not create " + storage.data.string());
   return storage.data / (storage.keyring().production ? kDestinationsFile : kTestDestinationsFile);
 }
 
@@ -61,18 +61,18 @@ engine::Status remember_destination(const Storage& storage, const fs::path& path
   if (!paths) return paths.error();
   std::error_code ec;
   const fs::path canonical = fs::canonical(path, ec);
-  if (ec) return error(kIoError, "could not resolve " + path.string());
+  if (ec) return error(util::kIoError, "could not resolve " + path.string());
   if (std::find(paths->begin(), paths->end(), canonical.native()) != paths->end()) return engine::Ok{};
-  if (!util::valid_utf8(canonical.native())) return error(kIoError, "the path is not valid UTF-8 text");
+  if (!util::valid_utf8(canonical.native())) return error(util::kIoError, "the path is not valid UTF-8 text");
   paths->push_back(canonical.native());
   const std::string body = Json(*paths).dump();
   auto sealed = document_codec::seal(storage.keyring(), document_codec::Kind::recent,
-                                     ByteView(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()),
+                                     util::ByteView(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()),
                                      std::nullopt);
   if (!sealed) return sealed.error();
   auto file = destinations(storage);
   if (!file) return file.error();
-  return atomic_bytes(*file, *sealed);
+  return util::atomic_bytes(*file, *sealed);
 }
 
 engine::Result<bool> can_write(const Storage& storage, const fs::path& path) {

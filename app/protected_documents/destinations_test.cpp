@@ -1,12 +1,14 @@
 #include "app/protected_documents/destinations.h"
 
 #include "app/known_paths/known_paths.h"
-#include "app/protected_documents/atomic_file.h"
 #include "app/protected_documents/test_support.h"
+#include "app/util/atomic_file.h"
 #include "document-codec/container.h"
 
 namespace protected_documents {
 namespace {
+
+namespace fs = std::filesystem;
 
 using DestinationsTest = testing::StorageTest;
 
@@ -42,7 +44,7 @@ TEST_F(DestinationsTest, ForeignOrDamagedListsAnswerTheirCode) {
 
   const auto seal_list = [&](document_codec::Kind kind, const std::string& body) {
     auto sealed = document_codec::seal(storage_.keyring(), kind, testing::view(body), std::nullopt);
-    ASSERT_TRUE(atomic_bytes(list, *sealed).ok());
+    ASSERT_TRUE(util::atomic_bytes(list, *sealed).ok());
   };
   seal_list(document_codec::Kind::project, "[]");
   EXPECT_EQ(read_destinations(storage_).error().code, "documents.invalid");

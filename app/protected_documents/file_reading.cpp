@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <new>
 
-#include "app/protected_documents/atomic_file.h"
+#include "app/util/atomic_file.h"
 
 namespace protected_documents {
 
@@ -15,7 +15,7 @@ engine::Result<std::optional<Bytes>> read_file(const std::filesystem::path& path
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return std::optional<Bytes>{};
-    return engine::Error{kIoError, "could not open " + path.string()};
+    return engine::Error{util::kIoError, "could not open " + path.string()};
   }
   struct stat info {};
   Bytes data;
@@ -43,7 +43,7 @@ engine::Result<std::optional<Bytes>> read_file(const std::filesystem::path& path
     used += static_cast<std::size_t>(n);
   }
   ::close(fd);
-  if (!ok) return engine::Error{kIoError, "could not read " + path.string()};
+  if (!ok) return engine::Error{util::kIoError, "could not read " + path.string()};
   data.resize(used);
   return std::optional<Bytes>(std::move(data));
 }

@@ -11,13 +11,13 @@
 
 #include <spdlog/spdlog.h>
 
-#include "app/documents_folder/base64.h"
 #include "app/documents_folder/documents_folder.h"
 #include "app/known_paths/known_paths.h"
-#include "app/protected_documents/atomic_file.h"
 #include "app/protected_documents/destinations.h"
 #include "app/protected_documents/json_members.h"
-#include "app/protected_documents/random_id.h"
+#include "app/util/atomic_file.h"
+#include "app/util/base64.h"
+#include "app/util/random_id.h"
 #include "app/util/utf8.h"
 
 namespace protected_documents {
@@ -86,7 +86,7 @@ engine::Result<PreparedRecord> check_prepared(std::string_view document_id, cons
   if (static_cast<std::uint64_t>(info.st_size) != record->second.length || !document_kind(record->second.kind)) {
     return error(codes::invalid, "the prepared file changed its length");
   }
-  const auto digest = sha256_file_hex(file);
+  const auto digest = util::sha256_file_hex(file);
   if (!digest) return error(codes::io, "the prepared file cannot be read");
   if (*digest != record->second.digest) return error(digest_mismatch_code, "the prepared file changed");
   return record->second;
@@ -132,7 +132,7 @@ engine::Status rename_prepared(const Storage& storage, const fs::path& file, con
   auto sealed = document_codec::seal(keyring, opened->kind, bytes_of(*renamed),
                                      opened->preview ? std::optional<ByteView>(*opened->preview) : std::nullopt);
   if (!sealed) return sealed.error();
-  return atomic_bytes(file, *sealed);
+  return util::atomic_bytes(file, *sealed);
 }
 
 // The target the save dialog chose, with the document's extension. A choice
@@ -222,7 +222,7 @@ Json to_json(const PreparedDocument& document) {
 }
 
 engine::Result<fs::path> prepared(const Storage& storage, std::string_view document_id) {
-  if (!is_uuid(document_id)) return error(codes::invalid, "the document id is no UUID");
+  if (!util::is_uuid(document_id)) return error(codes::invalid, "the document id is no UUID");
   if (storage.cache.empty()) return error(codes::io, "the application cache folder is unknown");
   const fs::path folder = storage.cache / kPreparedFolder;
   std::error_code ec;
@@ -268,7 +268,7 @@ engine::Result<std::optional<Bytes>> preview_bytes(const std::optional<std::stri
   if (!data_url->starts_with(prefix)) return error(codes::invalid, "the preview is no PNG data URL");
   const std::string_view base64 = std::string_view(*data_url).substr(prefix.size());
   if (base64.size() > kMaxPreviewBase64) return error(codes::tooLarge, "the preview is above 4 MiB");
-  auto png = documents_folder::base64_decode(base64);
+  auto png = util::base64_decode(base64);
   if (!png) return error(codes::invalid, "the preview is no Base64");
   if (!documents_folder::is_preview_png(*png)) return error(codes::invalid, "the preview is no PNG up to 2048 x 2048");
   return std::optional<Bytes>(std::move(*png));
@@ -282,13 +282,13 @@ engine::Result<PreparedDocument> document_prepare(const Storage& storage, Kind k
   auto sealed = document_codec::seal(storage.keyring(), kind, bytes_of(json),
                                      *png ? std::optional<ByteView>(**png) : std::nullopt);
   if (!sealed) return sealed.error();
-  PreparedDocument document{random_uuid(), sealed->size(), kind};
+  PreparedDocument document{util::random_uuid(), sealed->size(), kind};
   auto file = prepared(storage, document.document_id);
   if (!file) return file.error();
-  if (auto written = atomic_bytes(*file, *sealed); !written) return written.error();
+  if (auto written = util::atomic_bytes(*file, *sealed); !written) return written.error();
   PreparedTable& table = prepared_table();
   std::lock_guard lock(table.lock);
-  table.records[document.document_id] = {sha256_hex(*sealed), sealed->size(), kind};
+  table.records[document.document_id] = {util::sha256_hex(*sealed), sealed->size(), kind};
   return document;
 }
 
@@ -329,7 +329,7 @@ engine::Result<std::optional<std::string>> document_publish(const Storage& stora
     }
   }
 
-  if (auto copied = atomic_copy(*file, target); !copied) return copied.error();
+  if (auto copied = util::atomic_copy(*file, target); !copied) return copied.error();
   known_paths::remember_path(target);
   if (request.known_path && target.filename() != request.name) {
     // The file keeps its old name when this fails: it is written all the same.
@@ -368,7 +368,7 @@ engine::Result<Bytes> decode_input(std::string_view content_type, ByteView reque
   }
   const std::string& base64 = object["data"].get_ref<const std::string&>();
   if (base64.size() > kMaxDecodeBase64) return error(codes::tooLarge, "the document is too large");
-  auto bytes = documents_folder::base64_decode(base64);
+  auto bytes = util::base64_decode(base64);
   if (!bytes) return error(codes::invalid, "the document is no Base64");
   if (bytes->size() > kMaxDecodeInput) return error(codes::tooLarge, "the document is too large");
   return std::move(*bytes);

@@ -5,8 +5,8 @@
 #include "app/known_paths/known_paths.h"
 #include "app/protected_documents/destinations.h"
 #include "app/protected_documents/json_members.h"
-#include "app/protected_documents/random_id.h"
 #include "app/protected_documents/test_support.h"
+#include "app/util/random_id.h"
 
 namespace protected_documents {
 namespace {
@@ -96,7 +96,7 @@ TEST_F(PreparedDocumentsTest, ChecksPreviews) {
       {png_url(10, 0), "documents.invalid"},
       {"data:image/jpeg;base64,AAAA", "documents.invalid"},
       {"data:image/png;base64,AA=A", "documents.invalid"},
-      {"data:image/png;base64," + documents_folder::base64_encode(Bytes(30, 1)), "documents.invalid"},
+      {"data:image/png;base64," + util::base64_encode(Bytes(30, 1)), "documents.invalid"},
       {"data:image/png;base64," + std::string(5'592'412, 'A'), "documents.tooLarge"},
   };
   for (const auto& tc : cases) {
@@ -109,7 +109,7 @@ TEST_F(PreparedDocumentsTest, PreparesASealedFileInTheCache) {
   const PreparedDocument doc = prepare(Kind::stitch, kStitch, std::nullopt);
   const fs::path path = prepared_file(doc);
   EXPECT_EQ(path, root_ / "cache" / "protected-documents" / (doc.document_id + ".prepared"));
-  EXPECT_TRUE(is_uuid(doc.document_id));
+  EXPECT_TRUE(util::is_uuid(doc.document_id));
   EXPECT_EQ(doc.byte_length, fs::file_size(path));
   EXPECT_EQ(to_json(doc), nlohmann::json({{"documentId", doc.document_id},
                                           {"byteLength", doc.byte_length},
@@ -203,7 +203,7 @@ TEST_F(PreparedDocumentsTest, PublishesToKnownPathsAndRemembersThem) {
 TEST_F(PreparedDocumentsTest, RemembersDestinationsAcrossRuns) {
   // A destination remembered in an earlier run is allowed without being a
   // known path of this one.
-  const fs::path earlier = file("Earlier-" + random_uuid() + ".kiv");
+  const fs::path earlier = file("Earlier-" + util::random_uuid() + ".kiv");
   write_text(earlier, "old");
   ASSERT_TRUE(remember_destination(storage_, earlier).ok());
   EXPECT_FALSE(known_paths::is_known_path(earlier));
@@ -236,7 +236,7 @@ TEST_F(PreparedDocumentsTest, ChecksThePreparedFileAgainstItsRecord) {
   EXPECT_EQ(publish(doc, "Design.kiv", std::nullopt, no_dialog).error().code, "documents.invalid");
 
   // A prepared file of an earlier run has no record.
-  const std::string orphan = random_uuid();
+  const std::string orphan = util::random_uuid();
   write_text(*prepared(storage_, orphan), bytes);
   EXPECT_EQ(publish({orphan, 0, Kind::project}, "Design.kiv", std::nullopt).error().code, "documents.invalid");
   EXPECT_EQ(publish({"not-a-uuid", 0, Kind::project}, "Design.kiv", std::nullopt).error().code,
@@ -248,7 +248,7 @@ TEST_F(PreparedDocumentsTest, HandsOffCheckedFilesAndDiscards) {
   auto handoff = handoff_prepared(storage_, doc.document_id);
   ASSERT_TRUE(handoff.ok()) << handoff.error().detail;
   EXPECT_EQ(handoff->path, prepared_file(doc));
-  EXPECT_EQ(handoff->digest, *sha256_file_hex(handoff->path));
+  EXPECT_EQ(handoff->digest, *util::sha256_file_hex(handoff->path));
   EXPECT_EQ(handoff->size, doc.byte_length);
   EXPECT_EQ(handoff->transfer_kind, "stitch");
 
@@ -265,7 +265,7 @@ TEST_F(PreparedDocumentsTest, DecodesSealedAndPlainDocumentsInEveryForm) {
   const Bytes sealed_bytes(sealed.begin(), sealed.end());
   nlohmann::json as_array = nlohmann::json::array();
   for (auto b : sealed_bytes) as_array.push_back(b);
-  const std::string as_base64 = nlohmann::json({{"data", documents_folder::base64_encode(sealed_bytes)}}).dump();
+  const std::string as_base64 = nlohmann::json({{"data", util::base64_encode(sealed_bytes)}}).dump();
   auto recent = document_codec::seal(storage_.keyring(), Kind::recent, view("[]"), std::nullopt);
   const std::string boms = "\xef\xbb\xbf\xef\xbb\xbf\n {\"kind\":\"x\"}";
 

@@ -3,8 +3,8 @@
 #include <set>
 
 #include "app/platform/folders.h"
-#include "app/protected_documents/atomic_file.h"
 #include "app/protected_documents/destinations.h"
+#include "app/util/atomic_file.h"
 
 namespace protected_documents {
 
@@ -29,7 +29,7 @@ std::size_t remove_stale_temporaries_at_start(const Storage& storage,
     for (const auto& path : *remembered) folders.insert(std::filesystem::path(path).parent_path());
   }
   std::size_t removed = 0;
-  for (const auto& folder : folders) removed += remove_stale_temporaries(folder);
+  for (const auto& folder : folders) removed += util::remove_stale_temporaries(folder);
   return removed;
 }
 

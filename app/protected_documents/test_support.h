@@ -9,9 +9,9 @@
 #include <fstream>
 #include <string>
 
-#include "app/documents_folder/base64.h"
 #include "app/protected_documents/file_reading.h"
 #include "app/protected_documents/storage.h"
+#include "app/util/base64.h"
 #include "document-codec/container.h"
 #include "document-codec/test_keyring.h"
 
@@ -57,7 +57,7 @@ inline Bytes png(std::uint32_t width, std::uint32_t height) {
 }
 
 inline std::string png_url(std::uint32_t width, std::uint32_t height) {
-  return "data:image/png;base64," + documents_folder::base64_encode(png(width, height));
+  return "data:image/png;base64," + util::base64_encode(png(width, height));
 }
 
 inline std::string text_of_bytes(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }

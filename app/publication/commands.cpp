@@ -1,5 +1,7 @@
 // The command registrations of the export and print bodies, and the raw
 // request form of export_file and print_file.
+#include "app/publication/commands.h"
+
 #include <optional>
 
 #include "app/assets/asset_server.h"

@@ -68,14 +68,4 @@ commands::Result<std::optional<std::size_t>> desktop_machine_export(const std::v
 // file cannot be written or the print command cannot be started.
 engine::Status print_file(const std::string& name, ByteView data);
 
-// Registers export_file, export_files, desktop_machine_export, print_file
-// and machine_export_publish (the tablet's staged export, which answers
-// kInvalid here).
-//
-// export_file and print_file also take the file's bytes as the request body
-// itself (Content-Type application/octet-stream), the name then in the header
-// x-tessaline-name as percent-encoded UTF-8: a large file then reaches the
-// body without being decoded from a JSON array of numbers.
-void register_commands(commands::Registry& registry);
-
 }  // namespace publication

@@ -13,8 +13,9 @@
 
 #include "app/known_paths/known_paths.h"
 #include "app/platform/dialogs.h"
-#include "app/protected_documents/atomic_file.h"
+#include "app/publication/commands.h"
 #include "app/publication/placement.h"
+#include "app/util/atomic_file.h"
 
 namespace publication {
 namespace {
@@ -83,7 +84,7 @@ class Exports : public ::testing::Test {
   }
   void TearDown() override {
     platform::install_dialogs(nullptr);
-    protected_documents::set_fault_hook(nullptr);
+    util::set_fault_hook(nullptr);
     for (const auto& [name, value] : saved_env)
       value ? ::setenv(name.c_str(), value->c_str(), 1) : ::unsetenv(name.c_str());
     fs::remove_all(root);
@@ -187,16 +188,16 @@ TEST_F(Exports, ExportFileRefusalsAndCancel) {
 TEST_F(Exports, ExportFileReplacesAConfirmedFileOnlyWhole) {
   write(out() / "Sheet.pdf", "%PDF-old");
   // A failing write leaves the confirmed file as it was.
-  protected_documents::set_fault_hook([](protected_documents::WriteStep step) {
-    return step == protected_documents::WriteStep::write ? protected_documents::Fault::fail
-                                                         : protected_documents::Fault::none;
+  util::set_fault_hook([](util::WriteStep step) {
+    return step == util::WriteStep::write ? util::Fault::fail
+                                                         : util::Fault::none;
   });
   dialogs.answers = {out() / "Sheet.pdf"};
   expect_error(call("export_file", {{"defaultName", "Sheet.pdf"}, {"data", bytes(kPdf)}}), "documents.io");
   EXPECT_EQ(read(out() / "Sheet.pdf"), "%PDF-old");
   EXPECT_EQ(listing(out()), std::vector<std::string>{"Sheet.pdf"});
 
-  protected_documents::set_fault_hook(nullptr);
+  util::set_fault_hook(nullptr);
   dialogs.answers = {out() / "Sheet.pdf"};
   ASSERT_TRUE(call("export_file", {{"defaultName", "Sheet.pdf"}, {"data", bytes(kPdf)}}));
   EXPECT_EQ(read(out() / "Sheet.pdf"), kPdf);
@@ -332,10 +333,10 @@ TEST_F(Exports, MachineExportRefusalsCancelAndFailures) {
   EXPECT_EQ(listing(out()), std::vector<std::string>{});
 
   // A failing copy answers its code; the staging folder still goes.
-  protected_documents::set_fault_hook([](protected_documents::WriteStep step) {
+  util::set_fault_hook([](util::WriteStep step) {
     static int renames = 0;  // staging renames once, the copy is the second
-    return step == protected_documents::WriteStep::rename && ++renames == 2 ? protected_documents::Fault::fail
-                                                                            : protected_documents::Fault::none;
+    return step == util::WriteStep::rename && ++renames == 2 ? util::Fault::fail
+                                                                            : util::Fault::none;
   });
   dialogs.answers = {out() / "a.dst"};
   expect_error(call("desktop_machine_export", {{"folder", false}, {"files", {file("a.dst", "1")}}}), "documents.io");

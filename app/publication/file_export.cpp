@@ -3,9 +3,9 @@
 
 #include "app/known_paths/known_paths.h"
 #include "app/platform/dialogs.h"
-#include "app/protected_documents/atomic_file.h"
 #include "app/publication/exports.h"
 #include "app/publication/placement.h"
+#include "app/util/atomic_file.h"
 #include "app/util/utf8.h"
 
 namespace publication {
@@ -28,7 +28,7 @@ commands::Result<std::optional<std::string>> export_file(const std::string& defa
   if (extension(chosen->filename().string()) != ext)
     return engine::Error{kInvalid, "the chosen name has another extension"};
 
-  if (auto written = protected_documents::atomic_bytes(*chosen, data); !written) return written.error();
+  if (auto written = util::atomic_bytes(*chosen, data); !written) return written.error();
   known_paths::remember_path(*chosen);
   return std::optional<std::string>(util::make_valid_utf8(chosen->string()));
 }
@@ -50,7 +50,7 @@ commands::Result<std::optional<std::size_t>> export_files(const std::vector<Name
   auto names = free_names(*folder, groups);
   if (!names) return engine::Error{kAccess, "no free names in " + folder->string()};
   for (std::size_t i = 0; i < files.size(); ++i)
-    if (auto written = protected_documents::atomic_bytes(*folder / (*names)[i][0], files[i].data); !written)
+    if (auto written = util::atomic_bytes(*folder / (*names)[i][0], files[i].data); !written)
       return written.error();
   return std::optional<std::size_t>(files.size());
 }

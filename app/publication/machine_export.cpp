@@ -12,10 +12,10 @@
 #include "app/known_paths/known_paths.h"
 #include "app/platform/dialogs.h"
 #include "app/platform/folders.h"
-#include "app/protected_documents/atomic_file.h"
-#include "app/protected_documents/random_id.h"
 #include "app/publication/exports.h"
 #include "app/publication/placement.h"
+#include "app/util/atomic_file.h"
+#include "app/util/random_id.h"
 
 namespace publication {
 namespace {
@@ -44,7 +44,7 @@ class Staging {
   static commands::Result<Staging> create() {
     auto cache = platform::folders().cache();
     if (!cache) return invalid("no cache folder");
-    fs::path path = *cache / kStagingFolder / protected_documents::random_uuid();
+    fs::path path = *cache / kStagingFolder / util::random_uuid();
     std::error_code ec;
     if (!fs::create_directories(path, ec)) return invalid("staging folder: " + ec.message());
     return Staging(std::move(path));
@@ -66,13 +66,13 @@ commands::Result<std::vector<StagedGroup>> stage(const Staging& staging, const s
   std::vector<StagedGroup> groups;
   for (const NamedFile& file : files) {
     if (!known_paths::safe_name(file.name)) return invalid("unsafe file name");
-    if (auto written = protected_documents::atomic_bytes(staging.path() / file.name, file.data); !written)
+    if (auto written = util::atomic_bytes(staging.path() / file.name, file.data); !written)
       return written.error();
     StagedGroup group{file.name};
     for (const Sidecar& sidecar : file.sidecars.value_or(std::vector<Sidecar>{})) {
       if (!is_companion(lower_ascii(sidecar.ext))) return invalid("companion extension '" + sidecar.ext + "'");
       group.push_back(with_extension(file.name, sidecar.ext));
-      if (auto written = protected_documents::atomic_bytes(staging.path() / group.back(), sidecar.data); !written)
+      if (auto written = util::atomic_bytes(staging.path() / group.back(), sidecar.data); !written)
         return written.error();
     }
     groups.push_back(std::move(group));
@@ -153,7 +153,7 @@ commands::Result<std::optional<std::size_t>> desktop_machine_export(const std::v
   if (!copies) return copies.error();
   if (!*copies) return std::optional<std::size_t>();
   for (const Copy& copy : **copies)
-    if (auto copied = protected_documents::atomic_copy(copy.from, copy.to); !copied) return copied.error();
+    if (auto copied = util::atomic_copy(copy.from, copy.to); !copied) return copied.error();
   return std::optional<std::size_t>(files.size());
 }
 

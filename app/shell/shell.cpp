@@ -123,7 +123,7 @@ void Shell::create_context() {
 void Shell::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
   WebKitApplicationInfo* info = webkit_application_info_new();
   webkit_application_info_set_name(info, "Tessaline");
-  webkit_application_info_set_version(info, 1, 0, 15);
+  webkit_application_info_set_version(info, TESSALINE_VERSION_MAJOR, TESSALINE_VERSION_MINOR, TESSALINE_VERSION_PATCH);
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   // The session drives the main view rather than a window of its own.

@@ -2,13 +2,13 @@
 
 #include <fcntl.h>
 #include <unistd.h>
-#include <uuid/uuid.h>
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 
 #include "app/platform/folders.h"
+#include "app/util/random_id.h"
 #include "app/util/utf8.h"
 
 namespace stitch_fonts {
@@ -16,14 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using commands::fail;
-
-std::string random_uuid() {
-  uuid_t id;
-  uuid_generate_random(id);
-  char text[37];
-  uuid_unparse_lower(id, text);
-  return text;
-}
 
 bool write_all(int fd, const std::string& text) {
   const char* p = text.data();
@@ -73,7 +65,7 @@ commands::Result<engine::Ok> write_library(const std::string& json) {
     return fail("font-storage-invalid");
   auto file = location();
   if (!file) return file.error();
-  fs::path temp = file->parent_path() / ("catalog-" + random_uuid() + ".tmp");
+  fs::path temp = file->parent_path() / ("catalog-" + util::random_uuid() + ".tmp");
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return fail("font-storage-write", std::strerror(errno));
   bool written = write_all(fd, json) && ::fsync(fd) == 0;
@@ -90,20 +82,6 @@ commands::Result<engine::Ok> write_library(const std::string& json) {
     return fail("font-storage-publish", ec.message());
   }
   return engine::Ok{};
-}
-
-void register_commands(commands::Registry& registry) {
-  registry.add("stitch_font_library_read", {}, [](const commands::Call&) -> commands::Reply {
-    auto text = read_library();
-    if (!text) return text.error();
-    return commands::Answer(commands::Json(std::move(*text)));
-  });
-  registry.add("stitch_font_library_write", {"json"},
-               [](const commands::Call&, std::string json) -> commands::Reply {
-                 auto done = write_library(json);
-                 if (!done) return done.error();
-                 return commands::Answer(nullptr);
-               });
 }
 
 }  // namespace stitch_fonts

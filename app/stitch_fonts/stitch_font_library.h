@@ -34,7 +34,5 @@ commands::Result<std::string> read_library();
 // "font-storage-write", "font-storage-publish".
 commands::Result<engine::Ok> write_library(const std::string& json);
 
-// Registers stitch_font_library_read and stitch_font_library_write.
-void register_commands(commands::Registry& registry);
 
 }  // namespace stitch_fonts

@@ -1,4 +1,4 @@
-#include "app/protected_documents/atomic_file.h"
+#include "app/util/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,9 +8,9 @@
 #include <cerrno>
 #include <vector>
 
-#include "app/protected_documents/random_id.h"
+#include "app/util/random_id.h"
 
-namespace protected_documents {
+namespace util {
 namespace {
 
 constexpr std::string_view kTemporaryPrefix = ".kiv-";
@@ -181,4 +181,4 @@ engine::Status atomic_copy(const fs::path& source, const fs::path& target) {
   return done;
 }
 
-}  // namespace protected_documents
+}  // namespace util

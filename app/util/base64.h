@@ -1,8 +1,8 @@
 // Standard Base64 (RFC 4648 alphabet, with padding), for previews as data
 // URLs and for documents the page sends as text.
 //
-//   std::string text = documents_folder::base64_encode(png);
-//   auto bytes = documents_folder::base64_decode(text);  // nullopt when malformed
+//   std::string text = util::base64_encode(png);
+//   auto bytes = util::base64_decode(text);  // nullopt when malformed
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace documents_folder {
+namespace util {
 
 std::string base64_encode(std::span<const std::uint8_t> bytes);
 
@@ -21,4 +21,4 @@ std::string base64_encode(std::span<const std::uint8_t> bytes);
 // zero. Anything else answers nullopt.
 std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text);
 
-}  // namespace documents_folder
+}  // namespace util

@@ -2,7 +2,7 @@
 // UUIDs (document ids, temporary names, recovery tokens) and SHA-256 digests
 // in lower-case hexadecimal (prepared-document records, archive names).
 //
-//   std::string id = protected_documents::random_uuid();  // "1b4e28ba-2fa1-4d2b-..."
+//   std::string id = util::random_uuid();  // "1b4e28ba-2fa1-4d2b-..."
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace protected_documents {
+namespace util {
 
 // A random version 4 UUID in lower-case 8-4-4-4-12 form, drawn from the
 // system's cryptographic random source.
@@ -29,4 +29,4 @@ std::string sha256_hex(std::span<const std::uint8_t> bytes);
 // when the file cannot be opened or read.
 std::optional<std::string> sha256_file_hex(const std::filesystem::path& path);
 
-}  // namespace protected_documents
+}  // namespace util

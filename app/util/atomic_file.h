@@ -9,7 +9,7 @@
 // old file or the whole new one, never a partial file, and every failure
 // leaves the target as it was and removes the temporary file.
 //
-//   if (auto done = protected_documents::atomic_bytes(path, sealed); !done)
+//   if (auto done = util::atomic_bytes(path, sealed); !done)
 //     return done.error();                                // "documents.io"
 //
 // A process killed in the middle leaves its temporary file behind; the
@@ -24,7 +24,7 @@
 
 #include "engine/result.h"
 
-namespace protected_documents {
+namespace util {
 
 namespace fs = std::filesystem;
 using ByteView = std::span<const std::uint8_t>;
@@ -64,4 +64,4 @@ enum class Fault {
 using FaultHook = Fault (*)(WriteStep);
 void set_fault_hook(FaultHook hook);  // nullptr restores normal writing
 
-}  // namespace protected_documents
+}  // namespace util

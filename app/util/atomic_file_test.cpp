@@ -1,4 +1,4 @@
-#include "app/protected_documents/atomic_file.h"
+#include "app/util/atomic_file.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -11,7 +11,7 @@
 
 #include "app/protected_documents/file_reading.h"
 
-namespace protected_documents {
+namespace util {
 namespace {
 
 class AtomicFileTest : public ::testing::Test {
@@ -29,7 +29,7 @@ class AtomicFileTest : public ::testing::Test {
 
   static void write_text(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
   static std::string text_of(const fs::path& path) {
-    auto bytes = read_file(path);
+    auto bytes = protected_documents::read_file(path);
     return bytes.ok() && *bytes ? std::string((*bytes)->begin(), (*bytes)->end()) : "<missing>";
   }
   std::size_t temporaries() const {
@@ -198,4 +198,4 @@ TEST_F(AtomicFileTest, KilledWriterLeavesOldOrNewFileWhole) {
 }
 
 }  // namespace
-}  // namespace protected_documents
+}  // namespace util

@@ -1,4 +1,4 @@
-#include "app/protected_documents/random_id.h"
+#include "app/util/random_id.h"
 
 #include <fcntl.h>
 #include <openssl/evp.h>
@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-namespace protected_documents {
+namespace util {
 namespace {
 
 std::string hex(const std::uint8_t* bytes, std::size_t size) {
@@ -83,4 +83,4 @@ std::optional<std::string> sha256_file_hex(const std::filesystem::path& path) {
   return hex(digest, size);
 }
 
-}  // namespace protected_documents
+}  // namespace util

@@ -1,8 +1,8 @@
-#include "app/documents_folder/base64.h"
+#include "app/util/base64.h"
 
 #include <array>
 
-namespace documents_folder {
+namespace util {
 namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -66,4 +66,4 @@ std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
   return out;
 }
 
-}  // namespace documents_folder
+}  // namespace util

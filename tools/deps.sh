@@ -11,7 +11,7 @@ packages=(
   # the compiler cache every preset compiles through (cmake/compiler-launcher.sh)
   ccache
   libgtest-dev libgmock-dev libbenchmark-dev
-  nlohmann-json3-dev libboost-dev libstb-dev libgeos-dev
+  nlohmann-json3-dev libboost-dev libstb-dev
   libwebkit2gtk-4.1-dev libgtk-3-dev libssl-dev zlib1g-dev libbrotli-dev brotli
   libspdlog-dev uuid-dev libsecret-1-dev libfontconfig-dev libfreetype-dev libcurl4-openssl-dev
   libavahi-client-dev

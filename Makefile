@@ -21,19 +21,20 @@ build-native: build-web
 	@cmake --preset native >/dev/null
 	@cmake --build --preset native
 
+# One clang build serves both the sanitizer tests and the fuzz targets.
 build-asan:
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan
 
 build-fuzz:
 	@cmake --preset fuzz >/dev/null
-	@cmake --build --preset fuzz --target fuzz_targets
+	@cmake --build --preset fuzz
 
 run: build
 	@tools/run.sh
 
 test: build
-	@$(MAKE) --no-print-directory build-asan build-fuzz
+	@$(MAKE) --no-print-directory build-asan
 	@tools/run-tests.sh
 
 bench: build

@@ -1,15 +1,22 @@
-if(TESSALINE_SANITIZE)
+# The sanitizer build: everything under AddressSanitizer and
+# UndefinedBehaviorSanitizer, where undefined behaviour aborts. With
+# TESSALINE_FUZZ (clang only) every library is also instrumented for
+# libFuzzer's coverage, so the one build runs the unit tests and guides the
+# fuzz targets through the readers that live in the libraries.
+if(TESSALINE_SANITIZE OR TESSALINE_FUZZ)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+if(TESSALINE_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 
-# tessaline_fuzz_target(name source...): a libFuzzer executable, built with clang
-# in the fuzz preset only.
+# tessaline_fuzz_target(name source...): a libFuzzer executable, built only
+# when TESSALINE_FUZZ is on.
 function(tessaline_fuzz_target name)
   if(TESSALINE_FUZZ)
     add_executable(${name} ${ARGN})
-    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${name} PRIVATE ${TESSALINE_FUZZ_LINK})
     set_property(GLOBAL APPEND PROPERTY TESSALINE_FUZZ_TARGETS ${name})
   endif()
@@ -24,10 +31,3 @@ function(tessaline_fuzz_each link)
     tessaline_fuzz_target(${name} ${f})
   endforeach()
 endfunction()
-
-# In the fuzz build every library is instrumented for coverage, so libFuzzer
-# is guided through the readers that live in the engine library.
-if(TESSALINE_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined)
-  add_link_options(-fsanitize=address,undefined)
-endif()

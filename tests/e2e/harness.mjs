@@ -3,7 +3,8 @@
 // from inside the page the way the page's bridge does (fetch to the ipc
 // scheme), so every call crosses the same policy and scheme as the editor's.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { randomBytes } from 'node:crypto';
+import { closeSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -38,27 +39,93 @@ async function waitForDriver(port, deadline) {
   throw new Error('WebKitWebDriver did not start');
 }
 
-/** A home folder of its own, so a run never sees another run's data. */
+/**
+ * Starts `command` with file descriptor 3 writing to `file`, and blocks until
+ * the daemon has written its first line there (its display or bus address):
+ * isolatedEnvironment() is synchronous for its callers.
+ */
+function startDaemon(command, args, file) {
+  const fd = openSync(file, 'w');
+  const child = spawn(command, args, { stdio: ['ignore', 'ignore', 'ignore', fd] });
+  closeSync(fd);
+  const pause = new Int32Array(new SharedArrayBuffer(4));
+  const deadline = Date.now() + 20_000;
+  for (;;) {
+    const text = readFileSync(file, 'utf8');
+    if (text.includes('\n')) return { child, line: text.slice(0, text.indexOf('\n')).trim() };
+    if (Date.now() > deadline) {
+      child.kill();
+      throw new Error(`${command} did not start`);
+    }
+    Atomics.wait(pause, 0, 0, 20);
+  }
+}
+
+/**
+ * An X authority file with one cookie for any display, in the Xauth format
+ * (each field a big-endian length and its bytes): the display number is
+ * chosen by the X server only after it has read the file.
+ */
+function writeXAuthority(path) {
+  const field = (bytes) => {
+    const length = Buffer.alloc(2);
+    length.writeUInt16BE(bytes.length);
+    return [length, bytes];
+  };
+  const anyFamily = Buffer.from([0xff, 0xff]);
+  const none = Buffer.alloc(0);
+  const entry = [anyFamily, ...field(none), ...field(none), ...field(Buffer.from('MIT-MAGIC-COOKIE-1')), ...field(randomBytes(16))];
+  writeFileSync(path, Buffer.concat(entry), { mode: 0o600 });
+}
+
+const running = new Set();
+process.on('exit', () => running.forEach((child) => child.kill()));
+
+/**
+ * A home folder, an X display and a D-Bus session of its own, so a run never
+ * sees another run's data or windows, and runs side by side never hand over
+ * to each other's instance (single instance runs over the session bus).
+ */
 export function isolatedEnvironment() {
   const home = mkdtempSync(join(tmpdir(), 'tessaline-e2e-'));
+  // The display's cookie and the daemons' answers live beside the home, so
+  // the home holds only what the application writes.
+  const session = mkdtempSync(join(tmpdir(), 'tessaline-e2e-session-'));
+  const xauthority = join(session, 'Xauthority');
+  writeXAuthority(xauthority);
+  const x = startDaemon('Xvfb', ['-displayfd', '3', '-auth', xauthority, '-nolisten', 'tcp',
+    '-screen', '0', '1600x1000x24'], join(session, 'display'));
+  const bus = startDaemon('dbus-daemon', ['--session', '--nofork', '--print-address=3'], join(session, 'bus'));
+  for (const daemon of [x, bus]) running.add(daemon.child);
   const env = {
     ...process.env,
     HOME: home,
     XDG_DATA_HOME: join(home, 'data'),
     XDG_CACHE_HOME: join(home, 'cache'),
     XDG_CONFIG_HOME: join(home, 'config'),
+    DISPLAY: `:${x.line}`,
+    XAUTHORITY: xauthority,
+    DBUS_SESSION_BUS_ADDRESS: bus.line,
     NO_AT_BRIDGE: '1',
     // Under Xvfb, with no GPU, WebKit's DMA-BUF renderer never presents a
     // frame: animation frames never fire and the page never gets past its
     // start-up screen. The shared-memory renderer works there.
     WEBKIT_DISABLE_DMABUF_RENDERER: '1',
   };
-  return { home, env, remove: () => rmSync(home, { recursive: true, force: true }) };
+  const remove = () => {
+    for (const daemon of [bus, x]) {
+      daemon.child.kill();
+      running.delete(daemon.child);
+    }
+    for (const folder of [home, session]) rmSync(folder, { recursive: true, force: true });
+  };
+  return { home, env, remove };
 }
 
 /**
  * Starts the application under WebKitWebDriver with `args` after --automation.
- * Resolves with {client, invoke, script, close} once the page has loaded.
+ * Resolves with {client, env, invoke, script, close} once the page has loaded;
+ * `env` is the application's environment (its display and session bus).
  */
 export async function launch({ args = [], env }) {
   const port = await freePort();
@@ -77,6 +144,7 @@ export async function launch({ args = [], env }) {
   await waitForPage(script);
   return {
     client,
+    env,
     script,
     invoke: (command, body, headers) => invoke(script, command, body, headers),
     async close() {

@@ -143,7 +143,7 @@ test('the manual window "help" opens at 980 x 900 with its minimum size of 560 x
       minWidth: 560, minHeight: 420, resizable: true, theme: null,
     });
     assert.equal(created.status, 200, String(created.body));
-    const window = await xWindow(title.split(' ').at(-1), { ...process.env, ...env });
+    const window = await xWindow(title.split(' ').at(-1), session.env);
     assert.deepEqual(window, { width: 980, height: 900, minimum: [560, 420] });
     assert.deepEqual((await session.invoke('window_focus', { label: 'help' })).body, true);
   });

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end tests of the whole application in its real webview: the built
-# tessaline driven by WebKitWebDriver under Xvfb, inside a D-Bus session of
-# its own (single instance runs over the session bus).
+# tessaline driven by WebKitWebDriver. Every test starts its application in a
+# home folder, X display (Xvfb) and D-Bus session of its own (see harness.mjs),
+# so the test files run side by side: one for every two cores, as each
+# application keeps two processes busy (the shell and its web process).
 #   tests/e2e/run.sh REPORT.xml
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -11,9 +13,8 @@ if [[ ! -x build/native/app/tessaline ]]; then
   exit 1
 fi
 mkdir -p "$(dirname "$report")"
-export NO_AT_BRIDGE=1
-exec dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24" \
-  node --test --test-concurrency=1 \
+files_at_once=$(( $(nproc) / 2 > 1 ? $(nproc) / 2 : 1 ))
+exec node --test --test-concurrency="$files_at_once" \
   --test-reporter=spec --test-reporter-destination=stdout \
   --test-reporter=junit --test-reporter-destination="$report" \
   tests/e2e/*.test.mjs

@@ -4,7 +4,7 @@
 // entry chunk, the engine's compile and instantiation, the first frame).
 // Runs the real application several times and prints the median of each
 // figure.
-//   node tests/e2e/startup-bench.mjs [runs]    (under xvfb-run and a D-Bus session)
+//   node tests/e2e/startup-bench.mjs [runs]
 import { existsSync, readdirSync, readFileSync, readlinkSync, realpathSync } from 'node:fs';
 import { join } from 'node:path';
 import { app, isolatedEnvironment, launch } from './harness.mjs';

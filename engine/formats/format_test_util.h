@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/formats/byte_io.h"
+#include "engine/test_paths.h"
 #include "engine/plan/stitch_plan.h"
 
 namespace engine::formats::testing {

@@ -14,7 +14,7 @@
 #include "engine/stitch/fill/run_cleanup.h"
 #include "engine/stitch/fill/serpentine.h"
 #include "engine/stitch/fill/underlay.h"
-#include "engine/stitch/ring_router.h"
+#include "engine/stitch/routing/ring_router.h"
 #include "engine/stitch/rows.h"
 
 namespace engine::stitch::fill {

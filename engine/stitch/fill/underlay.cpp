@@ -15,8 +15,8 @@
 #include "engine/stitch/fill/run_cleanup.h"
 #include "engine/stitch/fill/travel.h"
 #include "engine/stitch/fill/underlay_zigzag.h"
-#include "engine/stitch/ring_router.h"
-#include "engine/stitch/run_joining.h"
+#include "engine/stitch/routing/ring_router.h"
+#include "engine/stitch/routing/run_joining.h"
 
 namespace engine::stitch::fill {
 

@@ -15,8 +15,8 @@
 
 #include "engine/geometry/point.h"
 #include "engine/stitch/fill/fill_params.h"
-#include "engine/stitch/in_shape_routers.h"
-#include "engine/stitch/ring_router.h"
+#include "engine/stitch/routing/in_shape_routers.h"
+#include "engine/stitch/routing/ring_router.h"
 
 namespace engine::stitch::fill {
 

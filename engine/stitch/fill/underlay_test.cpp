@@ -14,7 +14,7 @@
 #include "engine/stitch/fill/fill_angle.h"
 #include "engine/stitch/fill/fill_shape.h"
 #include "engine/stitch/fill/fill_test_shapes.h"
-#include "engine/stitch/ring_router.h"
+#include "engine/stitch/routing/ring_router.h"
 
 namespace engine::stitch::fill {
 namespace {

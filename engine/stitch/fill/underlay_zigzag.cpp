@@ -15,9 +15,9 @@
 #include "engine/stitch/fill/fill_angle.h"
 #include "engine/stitch/fill/row_frame.h"
 #include "engine/stitch/fill/underlay.h"
-#include "engine/stitch/ring_router.h"
+#include "engine/stitch/routing/ring_router.h"
+#include "engine/stitch/routing/run_joining.h"
 #include "engine/stitch/rows.h"
-#include "engine/stitch/run_joining.h"
 
 namespace engine::stitch::fill {
 

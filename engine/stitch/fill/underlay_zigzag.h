@@ -11,7 +11,7 @@
 
 #include "engine/geometry/point.h"
 #include "engine/stitch/fill/fill_params.h"
-#include "engine/stitch/in_shape_routers.h"
+#include "engine/stitch/routing/in_shape_routers.h"
 
 namespace engine::stitch::fill {
 

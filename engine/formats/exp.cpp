@@ -41,15 +41,16 @@ std::vector<MachineRecord> readExp(std::span<const std::uint8_t> bytes) {
       continue;
     }
     if (i + 2 > bytes.size()) break;
-    const std::uint8_t c0 = bytes[i], c1 = bytes[i + 1];
+    const std::int32_t dx = signedByte(bytes[i]), dy = -signedByte(bytes[i + 1]);
     i += 2;
-    if (b1 == kJump) {
-      out.push_back({Command::Jump, signedByte(c0), -signedByte(c1)});
-    } else if (b1 == kColorChange) {
-      out.push_back({Command::ColorChange, 0, 0});
-    } else if (b1 == kTrim) {
+    if (b1 == kTrim) {
       out.push_back({Command::Trim, 0, 0});
+      continue;
     }
+    if (b1 == kColorChange) out.push_back({Command::ColorChange, 0, 0});
+    // Other programs write control codes of their own with a move in them;
+    // dropping it would shift every later stitch, so it is kept as a jump.
+    if (b1 == kJump || dx != 0 || dy != 0) out.push_back({Command::Jump, dx, dy});
   }
   return out;
 }

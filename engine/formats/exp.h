@@ -21,8 +21,9 @@ inline constexpr MoveLimits kExpLimits{127, 127};
 
 Bytes writeExp(const plan::StitchPlan& plan);
 
-// Reads records while two bytes remain; an unknown control code is skipped
-// with its two data bytes.
+// Reads records while two bytes remain; a control record cut short ends the
+// reading. The move of any control record other than a trim is kept as a
+// jump, so a control code the format table does not name shifts nothing.
 std::vector<MachineRecord> readExp(std::span<const std::uint8_t> bytes);
 
 }  // namespace engine::formats

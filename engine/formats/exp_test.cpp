@@ -37,8 +37,19 @@ TEST(Exp, ReadsBackWithTrimsAndSkipsUnknownControlCodes) {
   EXPECT_EQ(testing::commandLetters(*plan), "sjjtscce");
   EXPECT_DOUBLE_EQ(plan->stitches[4].x, 13.0);
   EXPECT_DOUBLE_EQ(plan->stitches[4].y, 1.0);
-  const auto records = readExp(testing::bytesOf("80 02 05 05 0a 14 80 04 01"));
+  const auto records = readExp(testing::bytesOf("0a 14 80 04 01"));
   EXPECT_EQ(records, (std::vector<MachineRecord>{{Command::Stitch, 10, -20}}));
+}
+
+// #21: files from other programs start with 0x80 0x02 records whose move was
+// dropped, so their designs read 16 mm off.
+TEST(Exp, KeepsTheMoveOfEveryControlRecordAsAJump) {
+  const auto records = readExp(testing::bytesOf("80 02 00 81 80 02 00 00 80 01 03 fd 80 80 07 00 0a 14"));
+  EXPECT_EQ(records, (std::vector<MachineRecord>{{Command::Jump, 0, 127},
+                                                 {Command::ColorChange, 0, 0},
+                                                 {Command::Jump, 3, 3},
+                                                 {Command::Trim, 0, 0},
+                                                 {Command::Stitch, 10, -20}}));
 }
 
 TEST(Inf, WritesOneRecordPerColourBlockStopsIncluded) {

@@ -1,16 +1,12 @@
-// Helpers for the format tests: plans from short literals, bytes as hex,
-// files from the shared samples folder.
+// Helpers for the format tests: plans from short literals, bytes as hex.
 #pragma once
 
 #include <cstdio>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "engine/formats/byte_io.h"
-#include "engine/test_paths.h"
 #include "engine/plan/stitch_plan.h"
 
 namespace engine::formats::testing {
@@ -60,11 +56,6 @@ inline Bytes bytesOf(const std::string& hexText) {
     i += 2;
   }
   return out;
-}
-
-inline Bytes sampleFile(const std::string& name) {
-  std::ifstream in(std::string(TESSALINE_SAMPLES_DIR) + "/machine-files/" + name, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // The commands of a plan in order, one letter each (s j t c p e).

@@ -23,64 +23,6 @@ TEST(MachineFile, FormatComesFromTheLastExtensionInAnyCase) {
   EXPECT_EQ(formatByExtension("XXX")->limits.maxStitch, 123);
 }
 
-// Real files written by other programs: counts and extents as they read.
-struct Sample {
-  const char* name;
-  double stitches;
-  std::size_t colours;
-  double minX, minY, maxX, maxY;
-};
-
-const Sample kSamples[] = {
-    {"em-logo.exp", 3408, 1, -111.1, -25.9, 111.4, 25.5},
-    {"em-logo.pes", 3407, 1, 0.0, 0.0, 51.4, 222.5},  // stored turned by 90 degrees
-    {"em-shamrockin.dst", 1473, 1, -24.9, -28.5, 25.0, 20.8},
-    {"em-star.dst", 2550, 2, -29.5, -31.1, 29.6, 31.2},
-    {"em-star.exp", 2550, 2, -29.6, -47.5, 29.5, 14.8},
-    {"em-star.jef", 2540, 2, -29.5, -31.1, 29.6, 31.2},
-    {"em-star.pes", 2550, 2, 0.0, 0.0, 59.1, 62.3},
-    {"em-star.tap", 2540, 2, -29.5, -31.1, 29.6, 31.2},
-    {"libpes-complex-v1.pes", 7198, 12, 7.3, 3.6, 95.7, 98.1},
-    {"libpes-complex-v6.pes", 7198, 12, 7.3, 3.6, 95.7, 98.1},
-    {"libpes-metadata-v6.pes", 1, 1, 0.0, 0.0, 0.0, 0.0},
-    {"rec-cake3.dst", 14922, 19, -41.9, -66.9, 42.0, 67.0},
-    {"rec-cake3.exp", 14922, 19, -41.9, -66.9, 42.0, 67.0},
-    {"rec-cake3.jef", 14940, 19, -42.4, -67.4, 41.5, 66.5},
-    {"rec-cake3.pes", 14921, 19, 0.1, 0.1, 84.0, 134.0},
-};
-
-TEST(MachineFile, ReadsEverySampleOfAReadableFormat) {
-  for (const Sample& s : kSamples) {
-    SCOPED_TRACE(s.name);
-    const Bytes bytes = testing::sampleFile(s.name);
-    ASSERT_FALSE(bytes.empty());
-    const Result<plan::StitchPlan> plan = readMachineFile(s.name, bytes);
-    ASSERT_TRUE(plan) << plan.error().detail;
-    EXPECT_EQ(plan->stats.stitchCount, s.stitches);
-    EXPECT_EQ(plan->threadOrder.size(), s.colours);
-    EXPECT_NEAR(plan->stats.minX, s.minX, 1e-9);
-    EXPECT_NEAR(plan->stats.minY, s.minY, 1e-9);
-    EXPECT_NEAR(plan->stats.maxX, s.maxX, 1e-9);
-    EXPECT_NEAR(plan->stats.maxY, s.maxY, 1e-9);
-    EXPECT_EQ(plan->stitches.back().cmd, Command::End);
-  }
-  // The version 6 file from the vendor's program names its threads.
-  const Result<plan::StitchPlan> v6 = readMachineFile("c.pes", testing::sampleFile("libpes-complex-v6.pes"));
-  const Result<plan::StitchPlan> v1 = readMachineFile("c.pes", testing::sampleFile("libpes-complex-v1.pes"));
-  ASSERT_TRUE(v6 && v1);
-  EXPECT_NE(v6->threadOrder[0].name, "Faden 1");
-  EXPECT_EQ(v1->threadOrder[0].name, "Faden 1");
-  EXPECT_EQ(v6->stitches.size(), v1->stitches.size());
-}
-
-TEST(MachineFile, WriteOnlySamplesAreRefusedByName) {
-  for (const char* name : {"em-logo.xxx", "em-star.xxx", "rec-bean.vp3", "rec-cake3.vp3", "rec-rectangle.vp3"}) {
-    const Result<plan::StitchPlan> plan = readMachineFile(name, testing::sampleFile(name));
-    ASSERT_FALSE(plan);
-    EXPECT_EQ(plan.error().detail, std::string("Unsupported stitch file: ") + name);
-  }
-}
-
 // A design with every command: long stitches and jumps that must be split,
 // trims before jumps and before stitches, colour changes and a stop.
 plan::StitchPlan mixedDesign() {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "engine/formats/text_bytes.h"
 
@@ -37,15 +38,14 @@ long colorDistance(Rgb a, Rgb b) {
   return (((512 + m) * dr * dr) >> 8) + 4 * dg * dg + (((767 - m) * db * db) >> 8);
 }
 
-// The candidate with the smallest distance; the higher index on ties.
-template <typename Candidates>
-std::optional<std::size_t> nearestSlot(const Candidates& indexes, Rgb c) {
+// The candidate whose colour lies nearest to c; the higher index on ties.
+std::optional<std::size_t> nearestSlot(const std::vector<std::pair<std::size_t, Rgb>>& candidates, Rgb c) {
   std::optional<std::size_t> best;
   long bestDistance = 0;
-  for (std::size_t i : indexes) {
-    const long d = colorDistance(pecPalette()[i], c);
-    if (!best || d <= bestDistance) {
-      best = i;
+  for (const auto& [index, color] : candidates) {
+    const long d = colorDistance(color, c);
+    if (!best || d < bestDistance || (d == bestDistance && index > *best)) {
+      best = index;
       bestDistance = d;
     }
   }
@@ -172,20 +172,23 @@ Result<PecStitches> encodePecStitches(const plan::StitchPlan& plan) {
 }
 
 std::vector<std::uint8_t> choosePecIndexes(const std::vector<PecBlock>& blocks) {
-  std::vector<std::size_t> free;
-  for (std::size_t i = 1; i < pecPalette().size(); ++i) free.push_back(i);
-  std::vector<std::size_t> taken;
+  std::vector<std::pair<std::size_t, Rgb>> free;
+  for (std::size_t i = 1; i < pecPalette().size(); ++i) free.emplace_back(i, pecPalette()[i]);
+  // Each taken slot with the block colour assigned to it: blocks then pick
+  // by the assigned colours, so two close colours never share a slot while
+  // free slots remain.
+  std::vector<std::pair<std::size_t, Rgb>> assigned;
   std::vector<Rgb> seen;
   for (const PecBlock& b : blocks) {
     if (std::find(seen.begin(), seen.end(), b.color) != seen.end()) continue;
     seen.push_back(b.color);
     const std::optional<std::size_t> slot = nearestSlot(free, b.color);
     if (!slot) break;
-    free.erase(std::find(free.begin(), free.end(), *slot));
-    taken.push_back(*slot);
+    std::erase_if(free, [&](const auto& entry) { return entry.first == *slot; });
+    assigned.emplace_back(*slot, b.color);
   }
   std::vector<std::uint8_t> out;
-  for (const PecBlock& b : blocks) out.push_back(static_cast<std::uint8_t>(nearestSlot(taken, b.color).value_or(0)));
+  for (const PecBlock& b : blocks) out.push_back(static_cast<std::uint8_t>(nearestSlot(assigned, b.color).value_or(0)));
   return out;
 }
 

@@ -55,7 +55,8 @@ const std::array<Rgb, 65>& pecPalette();
 Result<PecStitches> encodePecStitches(const plan::StitchPlan& plan);
 
 // The PEC palette index of each block: distinct colours take the nearest
-// free palette slot in block order, then each block the nearest taken slot.
+// free palette slot in block order, then each block the taken slot whose
+// assigned colour is nearest to its own (its own slot while slots lasted).
 std::vector<std::uint8_t> choosePecIndexes(const std::vector<PecBlock>& blocks);
 
 // The long-form jumps that move from the extent's top-left corner to the

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "engine/formats/format_test_util.h"
 #include "engine/formats/machine_file.h"
 
@@ -115,6 +117,43 @@ TEST(Pes, SameThreadBlocksShareOneSlotAndTheLaterIndex) {
   ASSERT_TRUE(read);
   EXPECT_EQ(testing::commandLetters(*read), "jscse");
   EXPECT_EQ(read->threadOrder.size(), 2u);
+}
+
+// #21: blocks picked their slot by the palette's colours, so two close
+// colours (#ff0000, #fe0000) both showed as PEC colour 5.
+TEST(Pes, ChoosesPaletteIndexesByTheColoursAssignedToSlots) {
+  auto blocksOf = [](const std::vector<Rgb>& colors) {
+    std::vector<PecBlock> blocks;
+    for (const Rgb& c : colors) blocks.push_back({c, std::nullopt, {}});
+    return blocks;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Rgb> colors;
+    std::vector<std::uint8_t> indexes;
+  };
+  const Case cases[] = {
+      {"near colours take distinct slots", {{255, 0, 0}, {254, 0, 0}}, {5, 28}},
+      {"equal colours share one slot", {{255, 0, 0}, {0, 255, 0}, {255, 0, 0}}, {5, 14, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(choosePecIndexes(blocksOf(c.colors)), c.indexes);
+  }
+  // 64 greys take the 64 slots; a 65th colour and a repeat take the slot of
+  // the nearest assigned grey, not of the nearest palette colour.
+  std::vector<Rgb> greys;
+  for (int i = 0; i < 64; ++i) {
+    const auto v = static_cast<std::uint8_t>(4 * i);
+    greys.push_back({v, v, v});
+  }
+  greys.push_back({253, 253, 253});
+  greys.push_back({1, 1, 1});
+  const std::vector<std::uint8_t> indexes = choosePecIndexes(blocksOf(greys));
+  ASSERT_EQ(indexes.size(), 66u);
+  EXPECT_EQ(std::set<std::uint8_t>(indexes.begin(), indexes.begin() + 64).size(), 64u);
+  EXPECT_EQ(indexes[64], indexes[63]);
+  EXPECT_EQ(indexes[65], indexes[0]);
 }
 
 TEST(Pes, RefusesMoreThan256Blocks) {

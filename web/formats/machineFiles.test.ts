@@ -8,7 +8,7 @@ import { emptyStats, type StitchPlan } from '../engine/plan';
 import { machineFiles, type FormatsBinding } from './machineFiles';
 
 const wasmPath = fileURLToPath(new URL('../../build/wasm/engine/wasm/tessaline-engine.wasm', import.meta.url));
-const samples = fileURLToPath(new URL('../../../shared/samples/machine-files/', import.meta.url));
+const samples = fileURLToPath(new URL('../../tests/data/machine-files/', import.meta.url));
 
 async function files() {
   const engine = await instantiateEngine(new WebAssembly.Module(readFileSync(wasmPath)));

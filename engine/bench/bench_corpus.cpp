@@ -16,6 +16,7 @@
 #include "engine/geometry/ring.h"
 #include "engine/parity/parity.h"
 #include "engine/stitch/fill/fill_benchmarks.h"
+#include "engine/stitch/satin/satin_benchmarks.h"
 
 namespace engine::bench {
 
@@ -142,6 +143,8 @@ const std::vector<BenchCase>& benchCases() {
       {"fill/traced-logo-5000-vertices-0.4", stitch::fill::benchmarks::fillTracedLogo},
       {"geometry/skeleton-disc-200mm-12-holes-4px", [] { stitch::fill::benchmarks::skeletonOfDisc(4); }},
       {"geometry/skeleton-disc-200mm-12-holes-8px", [] { stitch::fill::benchmarks::skeletonOfDisc(8); }},
+      {"satin/rails-200mm-5mm-0.4-center-zigzag", stitch::satin::benchmarks::railsColumn},
+      {"satin/capitals-26-30mm-auto", stitch::satin::benchmarks::capitals},
       {"formats/write-dst-100k", formats::benchmarks::writeDst},
       {"formats/write-tap-100k", formats::benchmarks::writeTap},
       {"formats/write-exp-100k", formats::benchmarks::writeExp},

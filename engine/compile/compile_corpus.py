@@ -193,7 +193,59 @@ def cases():
         else:
             big.append(star("s%d" % i, PALETTE[(i // 40) % 4]["id"], x, y, 5, 2.5, 5))
     out.append(case("large", big, {"tieStitches": True}))
+    out.extend(satin_cases())
     return out
+
+
+def satin(oid, color, subpaths, **params):
+    p = {"mode": "satin", "widthMm": 3, "spacingMm": 0.4, "underlay": "zigzag", "style": "auto", "cap": "none"}
+    p.update(params)
+    return obj(oid, color, subpaths, p)
+
+
+def corners(pts, closed=False):
+    return (closed, [anchor(x, y) for x, y in pts])
+
+
+def ring_points(cx, cy, radius, n=48):
+    return [(r(cx + radius * math.cos(2 * math.pi * i / n)), r(cy + radius * math.sin(2 * math.pi * i / n))) for i in range(n)]
+
+
+def satin_cases():
+    """Satin projects: every style and option the satin generator has."""
+    capsule = [(r(38 + 2 * math.cos(-math.pi / 2 + math.pi * i / 16)), r(2 + 2 * math.sin(-math.pi / 2 + math.pi * i / 16))) for i in range(17)]
+    capsule += [(r(2 + 2 * math.cos(math.pi / 2 + math.pi * i / 16)), r(2 + 2 * math.sin(math.pi / 2 + math.pi * i / 16))) for i in range(17)]
+    letter_t = [(0, 0), (20, 0), (20, 3), (11.5, 3), (11.5, 20), (8.5, 20), (8.5, 3), (0, 3)]
+    letter_l = [(0, 0), (3, 0), (3, 17), (12, 17), (12, 20), (0, 20)]
+    profile = [{"position": 0, "widthMm": 1}, {"position": 0.5, "widthMm": 5}, {"position": 1, "widthMm": 2}]
+    return [
+        case("satin-contour", [satin("s", "red", [corners([(0, 0), (40, 0)])], underlay="none")]),
+        case("satin-curve-underlays", [obj("c%d" % i, "red", [(False, wave("w", "red", 0, i * 12, 40, 4, 1)["path"]["subpaths"][0]["anchors"])],
+                                          {"mode": "satin", "widthMm": 3, "spacingMm": 0.35, "underlay": u})
+                                      for i, u in enumerate(["none", "centerWalk", "zigzag", "centerZigzag"])]),
+        case("satin-corner", [satin("l", "red", [corners([(0, 0), (20, 0), (20, 20), (35, 10)])], underlay="centerZigzag")]),
+        case("satin-caps", [satin("a", "red", [corners([(0, 0), (30, 0)])], cap="both"),
+                            satin("b", "red", [corners([(0, 10), (30, 10)])], cap="auto"),
+                            polyline("n", "red", [(30.5, 5), (30.5, 15)])]),
+        case("satin-tilt", [satin("t1", "blue", [corners([(0, 0), (40, 0)])], tiltDeg=30),
+                            satin("t2", "blue", [corners([(0, 10), (40, 10)])], tiltDeg=-100, underlay="none")]),
+        case("satin-foam", [satin("f", "gold", [corners([(0, 0), (30, 5)])], foam=True, widthMm=4)]),
+        case("satin-profile", [satin("p", "green", [corners([(0, 0), (20, 8), (40, 0)])], widthProfile=profile, cap="both")]),
+        case("satin-centreline-profile", [satin("c", "green", [corners([(0, 0), (40, 0)])], pathRole="centerline",
+                                                subpathWidthProfiles=[profile], widthProfile=profile)]),
+        case("satin-rails", [satin("r", "red", [corners([(0, 0), (40, 0)]), corners([(0, 4), (40, 5)])], underlay="centerZigzag")]),
+        case("satin-rails-hint", [satin("h", "red", [corners([(0, 0), (40, 0)]), corners([(0, 4), (40, 4)]), corners([(15, -0.2), (25, 4.2)])])]),
+        case("satin-rails-narrowing", [satin("n", "blue", [corners([(0, 0), (20, 1.2), (40, 0)]), corners([(0, 3), (20, 1.8), (40, 3)])])]),
+        case("satin-ring", [satin("o", "red", [corners(ring_points(10, 10, 10), True), corners(ring_points(10, 10, 7), True)])]),
+        case("satin-band", [satin("b", "gold", [corners(capsule, True)])]),
+        case("satin-letters", [satin("t", "red", [corners(letter_t, True)], style="centerline"),
+                               satin("l", "red", [corners([(x + 25, y) for x, y in letter_l], True)]),
+                               satin("d", "red", [corners(ring_points(45, 18, 0.7, 24), True)], style="centerline")]),
+        case("satin-closed-contour", [satin("q", "blue", [corners([(0, 0), (30, 0), (30, 30), (0, 30)], True)], style="contour")]),
+        case("satin-after-running", [polyline("a", "red", [(0, -10), (45, -10)]),
+                                     satin("s", "red", [corners([(0, 0), (40, 0)])], underlay="none"),
+                                     satin("o", "red", [corners(ring_points(70, 10, 10), True), corners(ring_points(70, 10, 7), True)], underlay="none")]),
+    ]
 
 
 if __name__ == "__main__":

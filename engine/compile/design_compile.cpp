@@ -96,7 +96,8 @@ class Assembler {
  public:
   Assembler(const model::Project& project, const CompileOptions& options, const model::Snap& snap,
             std::vector<plan::Notice>& notices)
-      : project_(project), options_(options), snap_(snap), notices_(notices) {}
+      : project_(project), options_(options), snap_(snap), notices_(notices),
+        freeEnds_(stitch::satin::satinFreeEnds(project.objects)) {}
 
   CalcResult<std::vector<ColorBlock>> run();
 
@@ -105,6 +106,7 @@ class Assembler {
   const CompileOptions& options_;
   const model::Snap& snap_;
   std::vector<plan::Notice>& notices_;
+  const stitch::satin::SatinFreeEnds freeEnds_;
   std::vector<ColorBlock> blocks_;
   bool open_ = false;
   Needle needle_;
@@ -120,7 +122,7 @@ class Assembler {
   }
 
   CalcResult<Items> compile(const DesignObject& o, const PlannedStart* planned, const ObjectList& later) {
-    return compileObjectRuns(o, snap_, planned, later);
+    return compileObjectRuns(o, snap_, planned, later, &freeEnds_);
   }
 
   void add(const DesignObject& o, const std::string& colorId, const Items& items);

@@ -4,6 +4,7 @@
 
 #include "engine/compile/design_compile.h"
 #include "engine/compile/object_compile.h"
+#include "engine/stitch/satin/satin_style.h"
 
 namespace engine::compile {
 
@@ -24,6 +25,7 @@ using JobWork = CalcResult<json> (*)(const JobInput& in, FlatArrays& arrays);
 
 CalcResult<json> compileJob(const JobInput& in, FlatArrays& arrays);
 CalcResult<json> liveBakeJob(const JobInput& in, FlatArrays& arrays);
+CalcResult<json> satinStylesJob(const JobInput& in, FlatArrays& arrays);
 
 struct JobKind {
   std::string_view kind;
@@ -37,7 +39,7 @@ constexpr JobKind kJobKinds[] = {
     {"joined-preview", nullptr},  // the page's stitch worker answers it with the page's joined rules
     {"footprints", nullptr},
     {"counts", nullptr},
-    {"satin-styles", nullptr},
+    {"satin-styles", satinStylesJob},
     {"instances", nullptr},
     {"instance-misses", nullptr},
     {"analyze", nullptr},
@@ -137,6 +139,22 @@ CalcResult<json> liveBakeJob(const JobInput& in, FlatArrays& arrays) {
     plans.push_back(packedPlanJson(*plan, arrays));
   }
   return withSeed({{"value", std::move(plans)}}, arrays);
+}
+
+// The resolved satin style of each {path, style} entry; a style that is not
+// a string counts as "auto".
+CalcResult<json> satinStylesJob(const JobInput& in, FlatArrays&) {
+  const json& paths = in.payload.contains("paths") ? in.payload["paths"] : json();
+  if (!paths.is_array()) return invalidPayload("the job's paths are not a list");
+  json styles = json::array();
+  for (const json& entry : paths) {
+    if (!entry.is_object() || !entry.contains("path")) return invalidPayload("a satin-styles entry has no path");
+    auto path = model::pathFromJson(entry["path"]);
+    if (!path) return invalidPayload(path.error().detail);
+    const std::string requested = entry.contains("style") && entry["style"].is_string() ? entry["style"].get<std::string>() : "auto";
+    styles.push_back(stitch::satin::resolveSatinStyle(*path, requested));
+  }
+  return styles;
 }
 
 JobReply failure(const CalculationError& e) {

@@ -2,6 +2,7 @@
 
 #include "engine/stitch/fill/fill_items.h"
 #include "engine/stitch/running.h"
+#include "engine/stitch/satin/satin_items.h"
 
 namespace engine::compile {
 
@@ -17,7 +18,7 @@ struct ModeRow {
 constexpr ModeRow kModes[] = {
     {"running", runningItems},
     {"fill", stitch::fill::fillItems, Spread::Yes},
-    {"satin", nullptr},
+    {"satin", stitch::satin::satinItems},
     {"applique", nullptr},
     {"quilt", nullptr},
     {"manual", nullptr},

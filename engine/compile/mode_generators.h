@@ -26,6 +26,10 @@
 #include "engine/model/design.h"
 #include "engine/model/snap.h"
 
+namespace engine::stitch::satin {
+class SatinFreeEnds;
+}
+
 namespace engine::compile {
 
 struct ModeInput {
@@ -37,6 +41,8 @@ struct ModeInput {
   // The objects sewn after this one up to the next in-the-hoop object (a
   // fill hides its travel under them).
   const std::vector<const model::DesignObject*>& laterObjects;
+  // Which satin ends touch other objects' lines; nullptr: every end is free.
+  const stitch::satin::SatinFreeEnds* freeEnds = nullptr;
 };
 
 using ModeGenerator = CalcResult<Items> (*)(const ModeInput& in);

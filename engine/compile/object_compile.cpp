@@ -76,14 +76,15 @@ model::Path mapPath(const model::Path& path, const geometry::Affine& m) {
 // Runs the mode's generator, then what every mode shares before caching:
 // the last run's trimAfter and the planned-start rotation.
 CalcResult<Items> objectRuns(const model::DesignObject& o, const model::Snap& snap, const PlannedStart* planned,
-                             const std::vector<const model::DesignObject*>& later) {
+                             const std::vector<const model::DesignObject*>& later,
+                             const stitch::satin::SatinFreeEnds* freeEnds) {
   CalcResult<Items> generated = Items{};
   if (hasStitchSource(o)) {
     generated = glyphItems(o);
   } else {
     const ModeGenerator generate = generatorOf(o.mode);
     if (!generate) return unavailable("the stitch mode \"" + o.mode + "\"");
-    generated = generate(ModeInput{o, snap, planned, later});
+    generated = generate(ModeInput{o, snap, planned, later, freeEnds});
   }
   if (!generated) return generated.error();
   const bool spread = !hasStitchSource(o) && modeSpreads(o.mode);
@@ -106,11 +107,12 @@ CalcResult<Items> objectRuns(const model::DesignObject& o, const model::Snap& sn
 }
 
 CalcResult<Items> cachedObjectRuns(const model::DesignObject& o, const model::Snap& snap, const PlannedStart* planned,
-                                   const std::vector<const model::DesignObject*>& later) {
-  const std::string key = compileKey(o, snap, planned);
+                                   const std::vector<const model::DesignObject*>& later,
+                                   const stitch::satin::SatinFreeEnds* freeEnds) {
+  const std::string key = compileKey(o, snap, planned, freeEnds);
   RunCache<Items>& cache = runCaches().items;
   if (const Items* hit = cache.get(key)) return *hit;
-  auto items = objectRuns(o, snap, planned, later);
+  auto items = objectRuns(o, snap, planned, later, freeEnds);
   if (items) cache.put(key, *items);
   return items;
 }
@@ -119,7 +121,7 @@ CalcResult<Items> placedObjectRuns(const model::DesignObject& o, const model::Sn
                                    const std::vector<const model::DesignObject*>& later) {
   auto prototype = placementPrototype(o);
   if (!prototype) return prototype.error();
-  auto items = cachedObjectRuns(*prototype, snap, nullptr, later);
+  auto items = cachedObjectRuns(*prototype, snap, nullptr, later, nullptr);
   if (!items) return items.error();
   const geometry::Affine& m = *o.stitchPlacement;
   for (PlanItem& item : *items) {
@@ -179,7 +181,9 @@ CalcStatus checkIthAvailable(const model::DesignObject& object) {
 
 bool isStitching(const model::DesignObject& object) { return !object.mode.empty() && object.mode != "none"; }
 
-std::string compileKey(const model::DesignObject& o, const model::Snap& snap, const PlannedStart* planned) {
+std::string compileKey(const model::DesignObject& o, const model::Snap& snap, const PlannedStart* planned,
+                       const stitch::satin::SatinFreeEnds* freeEnds) {
+  const bool autoCapped = o.mode == "satin" && o.params.contains("cap") && o.params["cap"] == "auto";
   const std::string lines[] = {
       o.id,
       fontLine(o),
@@ -189,7 +193,7 @@ std::string compileKey(const model::DesignObject& o, const model::Snap& snap, co
       o.startLocked ? "1" : "0",
       planned ? "planned" : "-",
       numberToText(snap.maxSatinStitchMm) + "|" + numberToText(snap.runningDynamicStrength),
-      "-",  // the free-end signature of an auto-capped satin
+      autoCapped && freeEnds ? freeEnds->signature() : "-",
       pointOrDash(planned ? planned->startNear : std::nullopt),
       pointOrDash(planned ? planned->endNear : std::nullopt),
       planned && planned->trimMm ? numberToText(*planned->trimMm) : "-",
@@ -221,10 +225,11 @@ CalcResult<model::DesignObject> placementPrototype(const model::DesignObject& ob
 
 CalcResult<Items> compileObjectRuns(const model::DesignObject& object, const model::Snap& snap,
                                     const PlannedStart* planned,
-                                    const std::vector<const model::DesignObject*>& laterObjects) {
+                                    const std::vector<const model::DesignObject*>& laterObjects,
+                                    const stitch::satin::SatinFreeEnds* freeEnds) {
   if (auto ith = checkIthAvailable(object); !ith) return ith.error();
   auto items = object.stitchPlacement ? placedObjectRuns(object, snap, planned, laterObjects)
-                                      : cachedObjectRuns(object, snap, planned, laterObjects);
+                                      : cachedObjectRuns(object, snap, planned, laterObjects, freeEnds);
   if (!items) return toCalculationError(items.error(), stageOfObject(object), &object, true);
   if (object.stopAfter && anyRunHasPoints(*items) && !endsWithStop(*items)) {
     items->push_back(PlanItem::stop("object.stopAfterHint", {{"name", object.name}}, object.id));

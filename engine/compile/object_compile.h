@@ -16,6 +16,7 @@
 #include "engine/compile/planned_start.h"
 #include "engine/model/design.h"
 #include "engine/model/snap.h"
+#include "engine/stitch/satin/satin_free_ends.h"
 
 namespace engine::compile {
 
@@ -31,14 +32,17 @@ CalcStatus checkIthParams(const json& params);
 bool isStitching(const model::DesignObject& object);
 
 // The object's compile items. planned is nullptr when the object starts
-// without a planned start; laterObjects are the objects sewn after it.
-// Failures carry the object and the stage of its generator.
+// without a planned start; laterObjects are the objects sewn after it;
+// freeEnds tells "auto"-capped satins which ends touch other lines (nullptr:
+// all are free). Failures carry the object and the stage of its generator.
 CalcResult<Items> compileObjectRuns(const model::DesignObject& object, const model::Snap& snap,
                                     const PlannedStart* planned,
-                                    const std::vector<const model::DesignObject*>& laterObjects);
+                                    const std::vector<const model::DesignObject*>& laterObjects,
+                                    const stitch::satin::SatinFreeEnds* freeEnds = nullptr);
 
 // The key of the compile-items cache: everything the object's items depend on.
-std::string compileKey(const model::DesignObject& object, const model::Snap& snap, const PlannedStart* planned);
+std::string compileKey(const model::DesignObject& object, const model::Snap& snap, const PlannedStart* planned,
+                       const stitch::satin::SatinFreeEnds* freeEnds = nullptr);
 
 // The object as its placement matrix's prototype: the path mapped by the
 // inverse matrix, every number of path and params rounded to 9 decimals,

@@ -8,54 +8,6 @@
 
 namespace engine::geometry {
 
-namespace {
-
-constexpr double kMinRise = 0.001;
-
-}  // namespace
-
-bool isValidWidthProfile(const std::vector<WidthStop>& stops, bool centreLineProfile) {
-  const std::size_t maxStops = centreLineProfile ? 16384 : 32;
-  if (stops.size() < 2 || stops.size() > maxStops) return false;
-  if (stops.front().position != 0 || stops.back().position != 1) return false;
-  bool someWidth = false;
-  for (std::size_t i = 0; i < stops.size(); ++i) {
-    const WidthStop& s = stops[i];
-    if (!std::isfinite(s.position) || !std::isfinite(s.widthMm)) return false;
-    if (s.position < 0 || s.position > 1 || s.widthMm < 0 || s.widthMm > kMaxSatinWidthMm) return false;
-    if (i > 0) {
-      const double rise = s.position - stops[i - 1].position;
-      if (centreLineProfile ? !(rise > 0) : rise < kMinRise) return false;
-    }
-    someWidth = someWidth || s.widthMm > 0;
-  }
-  return someWidth;
-}
-
-double widthAt(const std::vector<WidthStop>& stops, double t) {
-  if (stops.empty()) return 0;
-  if (stops.size() == 1 || t <= stops.front().position) return std::clamp(stops.front().widthMm, 0.0, kMaxSatinWidthMm);
-  if (t >= stops.back().position) return std::clamp(stops.back().widthMm, 0.0, kMaxSatinWidthMm);
-  const auto next = std::upper_bound(stops.begin(), stops.end(), t,
-                                     [](double v, const WidthStop& s) { return v < s.position; });
-  const std::size_t k = static_cast<std::size_t>(next - stops.begin()) - 1;
-  const auto secant = [&](std::size_t i) {
-    return (stops[i + 1].widthMm - stops[i].widthMm) / (stops[i + 1].position - stops[i].position);
-  };
-  const auto slopeAt = [&](std::size_t i) {
-    if (i == 0) return secant(0);
-    if (i == stops.size() - 1) return secant(i - 1);
-    const double a = secant(i - 1), b = secant(i);
-    if (a * b <= 0) return 0.0;
-    return 2 / (1 / a + 1 / b);
-  };
-  const double x0 = stops[k].position, x1 = stops[k + 1].position, h = x1 - x0;
-  const double s = (t - x0) / h, s2 = s * s, s3 = s2 * s;
-  const double w = (2 * s3 - 3 * s2 + 1) * stops[k].widthMm + (s3 - 2 * s2 + s) * h * slopeAt(k) +
-                   (-2 * s3 + 3 * s2) * stops[k + 1].widthMm + (s3 - s2) * h * slopeAt(k + 1);
-  return std::clamp(w, 0.0, kMaxSatinWidthMm);
-}
-
 CapShape capShape(double h, double b) {
   if (b <= 0) {
     const double length = h / (std::sqrt(1 + b * b) - b);

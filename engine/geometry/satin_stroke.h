@@ -1,7 +1,6 @@
-// Satin stroke helpers: width profiles along a satin line and the shaped
-// caps at its free ends.
+// Satin stroke helpers: the shaped caps at the free ends of a satin whose
+// width follows a profile (the profile itself is engine/model/satin_width.h).
 //
-//   if (isValidWidthProfile(stops)) w = widthAt(stops, 0.25);
 //   CapShape cap = capShape(halfWidth, bend);
 //   std::vector<Point> outline = capOutline(end, direction, side, halfWidth, cap);
 #pragma once
@@ -11,23 +10,6 @@
 #include "engine/geometry/point.h"
 
 namespace engine::geometry {
-
-struct WidthStop {
-  double position;  // 0 to 1 along the line
-  double widthMm;
-};
-
-inline constexpr double kMaxSatinWidthMm = 8;
-
-// 2 to 32 stops (up to 16,384 for a sub-path's own centre-line profile,
-// whose positions must rise strictly) with positions in [0, 1] rising by at
-// least 0.001, the first at 0 and the last at 1, widths in [0, 8] and at
-// least one above 0.
-bool isValidWidthProfile(const std::vector<WidthStop>& stops, bool centreLineProfile = false);
-
-// The width at position t: piecewise cubic Hermite with harmonic-mean slopes
-// (0 where the neighbouring slopes differ in sign), clamped to [0, 8].
-double widthAt(const std::vector<WidthStop>& stops, double t);
 
 struct CapShape {
   double length;  // along the line's direction, beyond its end

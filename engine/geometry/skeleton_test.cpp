@@ -70,30 +70,6 @@ TEST(Skeleton, ACrossHasFourArmsAndARingIsClosed) {
   EXPECT_NEAR(polylineLength(ring[0].points, true), 72, 4);
 }
 
-TEST(WidthProfile, ValidationAndMonotoneInterpolation) {
-  const std::vector<WidthStop> good = {{0, 1}, {0.5, 3}, {1, 2}};
-  EXPECT_TRUE(isValidWidthProfile(good));
-  struct Case {
-    const char* name;
-    std::vector<WidthStop> stops;
-  };
-  const Case bad[] = {
-      {"one stop", {{0, 1}}},
-      {"not from 0", {{0.1, 1}, {1, 1}}},
-      {"rising too little", {{0, 1}, {0.0005, 1}, {1, 1}}},
-      {"too wide", {{0, 9}, {1, 1}}},
-      {"all zero", {{0, 0}, {1, 0}}},
-  };
-  for (const Case& c : bad) EXPECT_FALSE(isValidWidthProfile(c.stops)) << c.name;
-  EXPECT_TRUE(isValidWidthProfile({{0, 1}, {0.0005, 1}, {1, 1}}, true));
-  EXPECT_EQ(widthAt(good, 0), 1);
-  EXPECT_EQ(widthAt(good, 0.5), 3);
-  EXPECT_EQ(widthAt(good, 1), 2);
-  // Between rising stops the width rises; the peak is not overshot.
-  for (double t = 0; t <= 1; t += 0.01) EXPECT_LE(widthAt(good, t), 3 + 1e-12);
-  EXPECT_LT(widthAt(good, 0.2), widthAt(good, 0.3));
-}
-
 TEST(SatinCaps, ShapesOutlinesAndZigZags) {
   const CapShape round = capShape(1, 0);
   EXPECT_DOUBLE_EQ(round.length, 1);

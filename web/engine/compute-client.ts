@@ -21,6 +21,7 @@ import { isUnavailableIthParams, unavailableIthObject } from './ith';
 import { createJobQueue, type JobHandle, type JobQueue, type JobStarter, type StartedJob } from './job-queue';
 import { objectIdentity as id } from './object-identity';
 import { packPlan, unpackPlan, unpackPolylines, type PackedPlan, type PackedPolylines, type Point, type StitchPlan } from './plan';
+import { seedSatinStyle, type SatinStyle } from './satin-styles';
 import { createSeedAbsorber } from './seed-absorber';
 import type { CompileOptions, JobEngine, JobPayload } from './stitch-jobs';
 import { createModuleWorker, startStitchWorker, type StitchWorker, type WorkerLike } from './stitch-worker-client';
@@ -304,7 +305,12 @@ export function createComputeClient(options: ComputeClientOptions = {}): Compute
     },
     requestSatinStyles(objects) {
       const paths = objects.filter((x) => x.params.mode === 'satin').map((x) => ({ path: x.path, style: (x.params as { style?: unknown }).style }));
-      return submit('satin-styles', `satin-styles:${id(objects)}`, payloadOf('satin-styles', now(), { paths }));
+      const handle = submit('satin-styles', `satin-styles:${id(objects)}`, payloadOf('satin-styles', now(), { paths }));
+      // The worker's answers spare the page's thread the same analysis.
+      void handle.promise.then((styles) => {
+        styles.forEach((style, i) => seedSatinStyle(paths[i].path, paths[i].style, style as SatinStyle));
+      }, () => undefined);
+      return handle;
     },
     requestFootprints(objects, callerKey, snap = now()) {
       return submit('footprints', `footprints:${callerKey}:${S(snap)}`, payloadOf('footprints', snap, { objects }));

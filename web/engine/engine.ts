@@ -61,6 +61,8 @@ export interface EngineModule {
   joinedSymmetryQuery(query: string, argsJson: string): string;
   /** The satin outline as packed polylines (engine/model/satin_outline.h); capAgrees decides "auto" caps. */
   satinOutline(path: Float64Array, paramsJson: string, capAgrees: ((x: number, y: number, halfWidth: number) => boolean) | null): B.BindingPolylines | B.BindingError;
+  /** The satin style a path is sewn in (engine/stitch/satin/satin_style.h). */
+  resolveSatinStyle(path: Float64Array, requested: string): string;
 }
 
 /** Compiles the engine's WebAssembly module from the page's assets. */

@@ -105,7 +105,15 @@ describe('stitch worker protocol', () => {
     const baked = await client.run({ kind: 'live-bake', snap, objects: p.objects });
     expect((ok(baked).value as unknown as PackedPlan[]).length).toBe(2);
 
-    for (const kind of ['footprints', 'counts', 'satin-styles', 'instances', 'instance-misses',
+    const ring = (r: number) => ({ closed: true, anchors: [[-r, -r], [r, -r], [r, r], [-r, r]].map(([x, y]) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false })) });
+    const styles = await client.run({ kind: 'satin-styles', snap, paths: [
+      { path: line('l', 'red', [0, 0], [10, 0]).path, style: 'auto' },
+      { path: { subpaths: [ring(10), ring(7)] } },
+      { path: { subpaths: [ring(10), ring(7)] }, style: 'contour' },
+    ] });
+    expect(ok(styles)).toEqual(['contour', 'rails', 'contour']);
+
+    for (const kind of ['footprints', 'counts', 'instances', 'instance-misses',
       'analyze', 'plan-heat', 'ith-seam', 'ith-envelope', 'ith-front', 'ith-cut', 'ith-package']) {
       expect(await client.run({ kind, snap })).toMatchObject({
         ok: false,

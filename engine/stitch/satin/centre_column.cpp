@@ -1,0 +1,143 @@
+#include "engine/stitch/satin/centre_column.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "engine/geometry/numeric.h"
+#include "engine/stitch/satin/arc_line.h"
+#include "engine/stitch/satin/rungs_to_stitches.h"
+#include "engine/stitch/satin/satin_params.h"
+
+namespace engine::stitch::satin {
+
+namespace {
+
+constexpr double kMinHalfMm = 0.15;
+constexpr int kReuseStations = 2;
+
+double median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// The distance to the first outline crossing from c along dir within reach.
+std::optional<double> ray(const geometry::RegionIndex& shape, Point c, Point dir, double reach) {
+  const std::vector<double> cuts = shape.segmentCuts(c, c + dir * reach);
+  for (double t : cuts) {
+    if (t > 1e-9 && t < 1) return t * reach;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+CentreColumn centreColumn(const Branch& input, double spacing, double inset, const geometry::RegionIndex& shape) {
+  CentreColumn col;
+  if (input.points.size() < 2) return col;
+  const double step = std::max(0.1, std::min(spacing / 3, 0.2));
+  const Branch b = resampledBranch(input, step);
+  const ArcLine line(b.points, b.closed);
+  const double total = line.length();
+  if (!(total > 0)) return col;
+  std::vector<double> along(b.points.size());
+  for (std::size_t i = 0; i < b.points.size(); ++i) along[i] = line.at(i);
+  const auto widthAt = [&](double s) {
+    const auto it = std::upper_bound(along.begin(), along.end(), s);
+    const std::size_t i = it == along.begin() ? 0 : std::min(b.widths.size() - 1, static_cast<std::size_t>(it - along.begin()) - 1);
+    return b.widths[i];
+  };
+  const double H = median(b.widths) / 2;
+  std::vector<double> stations = effectiveStations(line, spacing, [&](double s) { return widthAt(s) / 2; });
+  if (stations.size() < 2 && !b.closed) stations = {0, total};
+
+  std::vector<Rung> rungs;
+  double lastGood = -1;
+  int reused = 0;
+  for (double s : stations) {
+    const Point c = line.pointAt(s);
+    const Point t = geometry::normalized(line.pointAt(s + step) - line.pointAt(s - step));
+    const Point n = t.x == 0 && t.y == 0 ? geometry::leftNormal(line.directionAt(s)) : geometry::leftNormal(t);
+    const double w = widthAt(s);
+    const double guess = w / 2;
+    const double reach = std::max({1.35 * H, H + 0.4, 1.6 * guess + 0.3});
+    const auto left = ray(shape, c, n, reach), right = ray(shape, c, n * -1, reach);
+    Point centre = c;
+    double half;
+    if (left && right) {
+      const double span = std::min(*left + *right, std::max({1.5 * w, w + 0.8, 3 * H}));
+      double offset = (*left - *right) / 2;
+      const double maxOffset = std::max(0.35 * w + 0.2, 0.5 * H);
+      offset = std::clamp(offset, -maxOffset, maxOffset);
+      centre = c + n * offset;
+      half = span / 2;
+      lastGood = half;
+      reused = 0;
+    } else if (left || right) {
+      const double hit = left ? *left : *right;
+      half = hit <= 1.3 * guess + 0.3 ? hit : guess;
+      lastGood = half;
+      reused = 0;
+    } else if (lastGood > 0 && reused < kReuseStations) {
+      half = lastGood;
+      ++reused;
+    } else {
+      half = std::min(guess, H);
+    }
+    half = std::max(kMinHalfMm, half - inset);
+    Rung r = rungBetween(centre - n * half, centre + n * half);
+    rungs.push_back(r);
+    col.maxWidthMm = std::max(col.maxWidthMm, r.widthMm);
+  }
+  col.run = rungsToStitches(rungs, {.closed = b.closed, .underlay = inset > 0, .stagger = inset <= 0, .tripleNarrow = inset <= 0});
+  return col;
+}
+
+CentreColumn smallRingColumn(const geometry::Ring& ring, double spacing) {
+  CentreColumn col;
+  if (ring.size() < 3) return col;
+  Point mean{0, 0};
+  for (Point p : ring) mean = mean + p;
+  mean = mean * (1.0 / ring.size());
+  double sxx = 0, sxy = 0, syy = 0;
+  for (Point p : ring) {
+    const Point d = p - mean;
+    sxx += d.x * d.x;
+    sxy += d.x * d.y;
+    syy += d.y * d.y;
+  }
+  // The largest eigenvector of the covariance.
+  const double angle = 0.5 * num::atan2(2 * sxy, sxx - syy);
+  const Point axis{num::cos(angle), num::sin(angle)};
+  const Point normal = geometry::leftNormal(axis);
+  double lo = INFINITY, hi = -INFINITY;
+  for (Point p : ring) {
+    const double u = geometry::dot(p - mean, axis);
+    lo = std::min(lo, u);
+    hi = std::max(hi, u);
+  }
+  const double extent = hi - lo;
+  if (!(extent > 0)) return col;
+  const double trim = std::min(spacing / 2, 0.1 * extent);
+  lo += trim;
+  hi -= trim;
+  const int n = std::max(2, static_cast<int>(num::jsRound((hi - lo) / std::max(kMinSpacingMm, spacing)))) + 1;
+  const geometry::RegionIndex shape(geometry::Rings{ring});
+  std::vector<Rung> rungs;
+  for (int k = 0; k < n; ++k) {
+    const Point c = mean + axis * (lo + (hi - lo) * k / (n - 1));
+    // The crossings along the normal through c.
+    const double reach = extent + 1;
+    const std::vector<double> cuts = shape.segmentCuts(c - normal * reach, c + normal * reach);
+    if (cuts.size() < 3) continue;
+    const double first = cuts[1], last = cuts[cuts.size() - 2];
+    const Rung r = rungBetween(c - normal * reach + normal * (2 * reach * first), c - normal * reach + normal * (2 * reach * last));
+    rungs.push_back(r);
+    col.maxWidthMm = std::max(col.maxWidthMm, r.widthMm);
+  }
+  col.run = rungsToStitches(rungs, {});
+  return col;
+}
+
+}  // namespace engine::stitch::satin

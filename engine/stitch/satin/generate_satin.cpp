@@ -1,0 +1,349 @@
+#include "engine/stitch/satin/generate_satin.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/geometry/flatten.h"
+#include "engine/geometry/needle.h"
+#include "engine/geometry/polyline.h"
+#include "engine/geometry/region_index.h"
+#include "engine/stitch/in_shape_routers.h"
+#include "engine/stitch/run_joining.h"
+#include "engine/stitch/satin/centre_column.h"
+#include "engine/stitch/satin/contour_satin.h"
+#include "engine/stitch/satin/rail_column.h"
+#include "engine/stitch/satin/ribbon_band.h"
+#include "engine/stitch/satin/ring_column.h"
+#include "engine/stitch/satin/satin_clip.h"
+#include "engine/stitch/satin/satin_style.h"
+#include "engine/stitch/satin/skeleton_branches.h"
+#include "engine/stitch/satin/tilted_satin.h"
+
+namespace engine::stitch::satin {
+
+namespace {
+
+constexpr double kContourFlattenMm = 0.05;
+constexpr double kProfileFlattenMm = 0.02;
+constexpr double kShapeFlattenMm = 0.05;
+constexpr double kCornerAnchorDeg = 18;
+constexpr double kUnderlayShrinkMm = 0.8;
+constexpr double kMergeLimitMm = 4;
+constexpr double kMergeStepMm = 2;
+constexpr double kMergeSampleMm = 0.2;
+constexpr double kTravelStepMm = 2.5;
+constexpr double kShortTravelMm = 4;
+constexpr double kLongTravelMm = 200;
+constexpr double kSlopeProbe = 1e-3;
+
+Line reversedLine(Line l) {
+  std::reverse(l.begin(), l.end());
+  return l;
+}
+
+// The contour style: one piece per sub-path.
+void contourPieces(const model::Path& path, const SatinParams& p, const FreeEndTest& isFreeEnd, SatinPieces& out) {
+  const double su = p.underlaySpacing();
+  for (std::size_t i = 0; i < path.subpaths.size(); ++i) {
+    const model::Subpath& sub = path.subpaths[i];
+    const WidthFn widthAt = subpathWidth(path, p, i);
+    const Line points = geometry::flattenSubpath(sub, widthAt ? kProfileFlattenMm : kContourFlattenMm);
+    if (points.size() < 2) continue;
+    std::vector<Point> corners;
+    for (std::size_t a : geometry::cornerAnchors(sub, kCornerAnchorDeg)) corners.push_back(sub.anchors[a].p);
+    const double startW = widthAt ? widthAt(0) : p.widthMm, endW = widthAt ? widthAt(1) : p.widthMm;
+    SatinPiece piece;
+    if (p.tiltDeg != 0 && !p.foam) {
+      piece.cover = tiltedSatin(points, sub.closed, p.widthMm, p.spacingMm, p.tiltDeg, widthAt);
+    } else {
+      ContourSatinOptions o;
+      o.width = p.widthMm;
+      o.spacing = p.spacingMm;
+      o.cornerPoints = corners;
+      o.maxStitch = p.maxStitchMm;
+      o.foam = p.foam;
+      o.caps = satinCaps(p.cap, points, sub.closed, startW, isFreeEnd, endW);
+      o.widthAt = widthAt;
+      if (widthAt) {
+        const double len = geometry::polylineLength(points, false);
+        if (len > 0) {
+          o.startSlope = -(widthAt(kSlopeProbe) - widthAt(0)) / (kSlopeProbe * len) / 2;
+          o.endSlope = (widthAt(1) - widthAt(1 - kSlopeProbe)) / (kSlopeProbe * len) / 2;
+        }
+      }
+      piece.cover = contourSatin(points, sub.closed, o);
+    }
+    if (piece.cover.size() < 2) continue;
+    if (p.zigzagUnderlay()) {
+      ContourSatinOptions u;
+      u.width = std::max({p.widthMm - kUnderlayShrinkMm, 0.4 * p.widthMm, 0.4});
+      u.spacing = su;
+      u.cornerPoints = corners;
+      if (widthAt) u.widthAt = [widthAt](double t) { const double w = widthAt(t); return std::max(0.4 * w, w - kUnderlayShrinkMm); };
+      Line zigzag = contourSatin(points, sub.closed, u);
+      if (zigzag.size() >= 2) piece.underlay.push_back(std::move(zigzag));
+    }
+    if (p.centreWalkUnderlay()) {
+      Line walk = geometry::resample(points, kCentreWalkStitchMm, sub.closed);
+      if (walk.size() >= 2) piece.underlay.push_back(std::move(walk));
+    }
+    out.centreLines.push_back(sub.closed ? [&] { Line l = points; l.push_back(points.front()); return l; }() : points);
+    out.pieces.push_back(std::move(piece));
+  }
+}
+
+SatinPiece railPiece(const RailPair& pair, const SatinParams& p) {
+  SatinPiece piece;
+  piece.cover = railColumn(pair, {.spacing = p.spacingMm}).run;
+  if (piece.cover.size() < 2) return {};
+  if (p.zigzagUnderlay()) {
+    Line zigzag = railColumn(pair, {.spacing = p.underlaySpacing(), .underlay = true}).run;
+    if (zigzag.size() >= 2) piece.underlay.push_back(std::move(zigzag));
+  }
+  if (p.centreWalkUnderlay()) piece.underlay.push_back(geometry::resample(railCentre(pair), kCentreWalkStitchMm));
+  return piece;
+}
+
+SatinPiece ringPiece(const RingPair& pair, const SatinParams& p) {
+  SatinPiece piece;
+  piece.cover = ringColumn(pair, p.spacingMm, {}).run;
+  if (piece.cover.size() < 2) return {};
+  if (p.zigzagUnderlay()) {
+    Line zigzag = ringColumn(pair, p.underlaySpacing(), {.underlay = true}).run;
+    if (zigzag.size() >= 2) piece.underlay.push_back(std::move(zigzag));
+  }
+  if (p.centreWalkUnderlay()) piece.underlay.push_back(geometry::resample(ringCentre(pair), kCentreWalkStitchMm));
+  return piece;
+}
+
+void centreLinePieces(const SatinParams& p, SatinPieces& out) {
+  const geometry::RegionIndex index(out.shape);
+  const std::vector<Branch> branches = skeletonBranches(out.shape);
+  for (const Branch& b : branches) {
+    SatinPiece piece;
+    piece.cover = centreColumn(b, p.spacingMm, 0, index).run;
+    if (piece.cover.size() < 2) continue;
+    if (p.zigzagUnderlay()) {
+      Line zigzag = centreColumn(b, p.underlaySpacing(), kUnderlayInsetMm, index).run;
+      if (zigzag.size() >= 2) piece.underlay.push_back(std::move(zigzag));
+    }
+    if (p.centreWalkUnderlay()) {
+      Line walk = geometry::resample(b.points, kCentreWalkStitchMm, b.closed);
+      if (walk.size() >= 2) piece.underlay.push_back(std::move(walk));
+    }
+    out.pieces.push_back(std::move(piece));
+  }
+  for (const geometry::Ring& ring : smallRings(out.shape, branches)) {
+    SatinPiece piece;
+    piece.cover = smallRingColumn(ring, p.spacingMm).run;
+    if (piece.cover.size() >= 2) out.pieces.push_back(std::move(piece));
+  }
+}
+
+bool anyCover(const SatinPieces& s) {
+  return std::any_of(s.pieces.begin(), s.pieces.end(), [](const SatinPiece& x) { return x.cover.size() >= 2; });
+}
+
+// Squared distances beyond the trim threshold count first, then their sum.
+struct EndCost {
+  int far = 0;
+  double squares = 0;
+  bool operator<(const EndCost& o) const { return far != o.far ? far < o.far : squares < o.squares; }
+};
+
+EndCost endCost(const Line& run, const SatinContext& c) {
+  EndCost cost;
+  if (c.startNear) {
+    const double d = geometry::distance(*c.startNear, run.front());
+    cost.far += d > c.trimMm ? 1 : 0;
+    cost.squares += d * d;
+  }
+  if (c.endNear) {
+    const double d = geometry::distance(run.back(), *c.endNear);
+    cost.far += d > c.trimMm ? 1 : 0;
+    cost.squares += d * d;
+  }
+  return cost;
+}
+
+// Consecutive runs merged where the gap is at most `limit` and every
+// sample along it passes `inside`; the gap is cut into 2 mm steps.
+template <class Inside>
+std::vector<Line> mergeRuns(const std::vector<Line>& runs, double limit, const Inside& inside) {
+  std::vector<Line> out;
+  for (const Line& run : runs) {
+    if (run.size() < 2) continue;
+    if (!out.empty()) {
+      const Point a = out.back().back(), b = run.front();
+      const double gap = geometry::distance(a, b);
+      bool ok = gap <= limit;
+      const int samples = std::max(1, static_cast<int>(std::ceil(gap / kMergeSampleMm)));
+      for (int k = 0; ok && k <= samples; ++k) ok = inside(geometry::lerp(a, b, static_cast<double>(k) / samples));
+      if (ok) {
+        const int steps = std::max(1, static_cast<int>(std::ceil(gap / kMergeStepMm)));
+        for (int k = 1; k < steps; ++k) out.back().push_back(geometry::lerp(a, b, static_cast<double>(k) / steps));
+        out.back().insert(out.back().end(), run.begin() + (gap < 1e-9 ? 1 : 0), run.end());
+        continue;
+      }
+    }
+    out.push_back(run);
+  }
+  return out;
+}
+
+double distanceToLines(Point p, const std::vector<Line>& lines) {
+  double best = INFINITY;
+  for (const Line& l : lines) {
+    for (std::size_t i = 0; i + 1 < l.size(); ++i) best = std::min(best, geometry::distanceToSegment(p, l[i], l[i + 1]));
+  }
+  return best;
+}
+
+std::vector<Line> joinPieces(SatinPieces s, const SatinParams& p, const SatinContext& c) {
+  std::vector<Line> covers;
+  for (const SatinPiece& piece : s.pieces) {
+    if (piece.cover.size() >= 2) covers.push_back(piece.cover);
+  }
+  if (covers.empty()) return {};
+  std::vector<Line> underlay;
+  for (auto it = s.pieces.rbegin(); it != s.pieces.rend(); ++it) {
+    for (const Line& u : it->underlay) {
+      if (u.size() >= 2) underlay.push_back(u);
+    }
+  }
+  if (covers.size() == 1 && (c.startNear || c.endNear || c.lockStart)) {
+    const Line flipped = reversedLine(covers[0]);
+    bool better;
+    if (c.lockStart) {
+      const Point first = underlay.empty() ? covers[0].front() : underlay.front().front();
+      better = !underlay.empty() &&
+               geometry::distanceSquared(flipped.front(), first) < geometry::distanceSquared(covers[0].front(), first);
+    } else {
+      better = endCost(flipped, c) < endCost(covers[0], c);
+    }
+    if (better) covers[0] = flipped;
+  }
+  // Each underlay run ends where the next one (finally the cover) begins.
+  Point next = covers.front().front();
+  for (auto it = underlay.rbegin(); it != underlay.rend(); ++it) {
+    if (geometry::distance(it->front(), next) < geometry::distance(it->back(), next)) *it = reversedLine(*it);
+    next = it->front();
+  }
+  std::vector<Line> all = underlay;
+  all.insert(all.end(), covers.begin(), covers.end());
+
+  if (s.style == "contour" && !s.railsFromLines) {
+    const double reach = s.largestWidthMm / 2 + 0.01;
+    const auto inside = [&](Point q) { return distanceToLines(q, s.centreLines) <= reach; };
+    const double limit = underlay.empty() ? kMergeLimitMm : std::max(kMergeLimitMm, s.largestWidthMm / 2);
+    return mergeRuns(all, limit, inside);
+  }
+  if (s.shape.empty()) return all;
+  InShapeRouter router(s.shape);
+  const RouteFn route = router.fn();
+  const auto join = [&](std::vector<Line> runs, double maxLen, bool keepOrder) {
+    return joinRunsInside(runs, s.shape, {.step = kTravelStepMm, .maxLen = maxLen, .router = route, .keepOrder = keepOrder});
+  };
+  if (!underlay.empty()) underlay = join(underlay, kLongTravelMm, true);
+  covers = join(covers, kShortTravelMm, true);
+  std::vector<Line> out = underlay;
+  if (!out.empty()) {
+    std::vector<Line> link = join({out.back(), covers.front()}, kLongTravelMm, true);
+    if (link.size() == 1) {
+      out.back() = link.front();
+      covers.erase(covers.begin());
+    }
+  }
+  out.insert(out.end(), covers.begin(), covers.end());
+  out = join(out, kShortTravelMm, true);
+  if (s.railsFromLines) return out;
+  const geometry::RegionIndex index(s.shape);
+  return clipSatinRuns(out, index, p.maxStitchMm);
+}
+
+model::Path shifted(const model::Path& path, Point d) {
+  model::Path out = path;
+  for (model::Subpath& sub : out.subpaths) {
+    for (model::Anchor& a : sub.anchors) {
+      a.p = a.p + d;
+      if (a.hIn) a.hIn = *a.hIn + d;
+      if (a.hOut) a.hOut = *a.hOut + d;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string satinStyleOf(const model::Path& path, const SatinParams& p) {
+  if (p.foam || p.centreLinePath || hasWidthProfile(path, p)) return "contour";
+  return resolveSatinStyle(path, p.style);
+}
+
+SatinPieces satinPieces(const model::Path& path, const SatinParams& p, const FreeEndTest& isFreeEnd) {
+  SatinPieces s;
+  s.style = satinStyleOf(path, p);
+  s.largestWidthMm = largestWidth(p);
+  const bool profiled = hasWidthProfile(path, p);
+  if (!p.foam && !profiled) {
+    if (auto pair = openRails(path)) {
+      SatinPiece piece = railPiece(*pair, p);
+      if (piece.cover.size() >= 2) {
+        s.railsFromLines = true;
+        s.shape = {railOutline(*pair)};
+        s.pieces.push_back(std::move(piece));
+        return s;
+      }
+    }
+  }
+  if (s.style == "rails" || s.style == "centerline") s.shape = geometry::pathRings(path, kShapeFlattenMm);
+  if (s.style == "rails") {
+    for (const RingPair& pair : ringPairs(path)) {
+      SatinPiece piece = ringPiece(pair, p);
+      if (piece.cover.size() >= 2) s.pieces.push_back(std::move(piece));
+    }
+    if (!anyCover(s)) {
+      if (auto band = ribbonBand(path)) {
+        SatinPiece piece = railPiece(band->pair, p);
+        if (piece.cover.size() >= 2) s.pieces.push_back(std::move(piece));
+      }
+    }
+    if (anyCover(s)) return s;
+  }
+  if (s.style == "rails" || s.style == "centerline") {
+    centreLinePieces(p, s);
+    if (anyCover(s)) {
+      s.style = "centerline";
+      return s;
+    }
+  }
+  s.style = "contour";
+  s.shape.clear();
+  s.pieces.clear();
+  contourPieces(path, p, isFreeEnd, s);
+  return s;
+}
+
+std::vector<Line> generateSatin(const model::Path& path, const SatinParams& p, const FreeEndTest& isFreeEnd,
+                                const SatinContext& context) {
+  // Generate at the origin, so the stitches do not depend on where the
+  // shape lies (floating-point steps are the same everywhere).
+  Point origin{0, 0};
+  if (!path.subpaths.empty() && !path.subpaths[0].anchors.empty()) {
+    const Point a = path.subpaths[0].anchors[0].p;
+    if (std::isfinite(a.x) && std::isfinite(a.y)) origin = a;
+  }
+  const model::Path local = shifted(path, origin * -1);
+  SatinContext c = context;
+  if (c.startNear) c.startNear = *c.startNear - origin;
+  if (c.endNear) c.endNear = *c.endNear - origin;
+  FreeEndTest freeEnd;
+  if (isFreeEnd) freeEnd = [&](Point q, double h) { return isFreeEnd(q + origin, h); };
+  std::vector<Line> runs = joinPieces(satinPieces(local, p, freeEnd), p, c);
+  for (Line& run : runs) {
+    for (Point& q : run) q = q + origin;
+  }
+  return runs;
+}
+
+}  // namespace engine::stitch::satin

@@ -1,0 +1,63 @@
+// The satin generator: a satin object's path and parameters into runs. It
+// resolves the style, has the style's column builder sew the cover, adds
+// the underlay, caps, tilt and foam bars, and joins and orders the runs
+// (underlay first, each run ending where the next begins).
+//
+//   SatinParams p = readSatinParams(object.params, snap.maxSatinStitchMm);
+//   std::vector<Line> runs = generateSatin(object.path, p, isFreeEnd, {.startNear = needle});
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/geometry/point.h"
+#include "engine/model/path.h"
+#include "engine/stitch/satin/satin_caps.h"
+#include "engine/stitch/satin/satin_params.h"
+
+namespace engine::stitch::satin {
+
+using geometry::Line;
+
+struct SatinContext {
+  std::optional<Point> startNear;  // the needle before the satin
+  std::optional<Point> endNear;    // where the next object begins
+  double trimMm = 8;
+  bool lockStart = false;          // the first underlay point decides the cover's direction
+};
+
+// The runs of one piece of a satin (a sub-path, a rail pair, a branch): its
+// underlay group and its cover.
+struct SatinPiece {
+  std::vector<Line> underlay;
+  Line cover;
+};
+
+// The satin before joining: its pieces, the style that built them and the
+// shape the runs must stay in (empty for open contour satins).
+struct SatinPieces {
+  std::string style;  // "rails", "centerline" or "contour"
+  bool railsFromLines = false;  // two open rails
+  std::vector<SatinPiece> pieces;
+  geometry::Rings shape;
+  std::vector<Line> centreLines;  // the contour style's lines (the merge test)
+  double largestWidthMm = 0;
+};
+
+// The style a satin is sewn in: "contour" for foam, centre-line paths and
+// profiled satins, else resolveSatinStyle of its path.
+std::string satinStyleOf(const model::Path& path, const SatinParams& p);
+
+// The pieces of the satin, unjoined.
+SatinPieces satinPieces(const model::Path& path, const SatinParams& p, const FreeEndTest& isFreeEnd);
+
+// The joined runs: underlay groups in reverse piece order, each underlay
+// run oriented to end where the next run begins; a single cover run is
+// reversed when that suits the context better; consecutive runs merged
+// where the gap stays inside the satin, else joined by travel inside the
+// shape (rails and centre lines). Degenerate paths give fewer or no runs.
+std::vector<Line> generateSatin(const model::Path& path, const SatinParams& p, const FreeEndTest& isFreeEnd,
+                                const SatinContext& context);
+
+}  // namespace engine::stitch::satin

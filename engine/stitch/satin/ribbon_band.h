@@ -1,0 +1,29 @@
+// Ribbon bands: a single closed outline read as two rails between two
+// rounded ends (a capsule, a bent ribbon), so it can be sewn as a rail
+// column along its length.
+//
+//   if (auto band = ribbonBand(path)) railColumn(band->pair, 0.4, {});
+#pragma once
+
+#include <optional>
+
+#include "engine/model/path.h"
+#include "engine/stitch/satin/rail_column.h"
+
+namespace engine::stitch::satin {
+
+struct Band {
+  RailPair pair;
+  double bandWidthMm = 0;
+};
+
+// One closed sub-path flattening to one ring of at least 8 points. The band
+// width is the median distance of evenly spaced samples to the nearest
+// sample at least 15 % of the length away; the caps are the two runs of
+// samples where the outline turns by 150 degrees or more over a window of
+// 2.5 band widths (relaxed: a third, short run is dropped), at least 15 %
+// of the length apart. Rail a runs from cap 1 to cap 2, rail b the other
+// side the same way.
+std::optional<Band> ribbonBand(const model::Path& path, bool relaxed = false);
+
+}  // namespace engine::stitch::satin

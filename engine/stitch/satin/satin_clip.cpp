@@ -1,0 +1,68 @@
+#include "engine/stitch/satin/satin_clip.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine::stitch::satin {
+
+namespace {
+
+constexpr double kOutsideMm = 1e-5;
+constexpr double kShiftMm = 0.06;
+// Cut points closer than this continue the same piece.
+constexpr double kJoinMm = 1e-9;
+
+bool inside(const geometry::RegionIndex& shape, geometry::Point p) {
+  return shape.contains(p) || shape.distance(p) <= kOutsideMm;
+}
+
+Line splitLong(const Line& run, double maxStitch) {
+  if (!(maxStitch > 0) || run.size() < 2) return run;
+  Line out{run.front()};
+  int alternate = 0;
+  for (std::size_t i = 1; i < run.size(); ++i) {
+    const geometry::Point a = run[i - 1], b = run[i];
+    const double len = geometry::distance(a, b);
+    if (len > maxStitch) {
+      const int parts = static_cast<int>(std::ceil(len / maxStitch));
+      const double part = len / parts;
+      const double slack = (maxStitch - part) / len;
+      const double shift = std::min(kShiftMm / len, 0.9 * slack) * (alternate++ % 2 == 0 ? 1 : -1);
+      for (int k = 1; k < parts; ++k) out.push_back(geometry::lerp(a, b, static_cast<double>(k) / parts + shift));
+    }
+    out.push_back(b);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<Line> clipSatinRuns(const std::vector<Line>& runs, const geometry::RegionIndex& shape, double maxStitch) {
+  std::vector<Line> out;
+  for (const Line& run : runs) {
+    Line current;
+    const auto flush = [&] {
+      if (current.size() >= 2) out.push_back(splitLong(current, maxStitch));
+      current.clear();
+    };
+    for (std::size_t i = 0; i + 1 < run.size(); ++i) {
+      const geometry::Point a = run[i], b = run[i + 1];
+      const std::vector<double> cuts = shape.segmentCuts(a, b);
+      for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+        const geometry::Point p = geometry::lerp(a, b, cuts[k]), q = geometry::lerp(a, b, cuts[k + 1]);
+        if (!inside(shape, geometry::lerp(p, q, 0.5))) {
+          flush();
+          continue;
+        }
+        if (geometry::distance(p, q) < kJoinMm) continue;
+        if (!current.empty() && geometry::distance(current.back(), p) >= kJoinMm) flush();
+        if (current.empty()) current.push_back(p);
+        current.push_back(q);
+      }
+    }
+    flush();
+  }
+  return out;
+}
+
+}  // namespace engine::stitch::satin

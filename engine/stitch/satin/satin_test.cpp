@@ -1,0 +1,374 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/geometry/flatten.h"
+#include "engine/geometry/polyline.h"
+#include "engine/geometry/region_index.h"
+#include "engine/stitch/satin/contour_satin.h"
+#include "engine/stitch/satin/generate_satin.h"
+#include "engine/stitch/satin/rail_column.h"
+#include "engine/stitch/satin/ribbon_band.h"
+#include "engine/stitch/satin/ring_column.h"
+#include "engine/stitch/satin/satin_caps.h"
+#include "engine/stitch/satin/satin_free_ends.h"
+#include "engine/stitch/satin/satin_style.h"
+#include "engine/stitch/satin/satin_test_shapes.h"
+#include "engine/stitch/satin/tilted_satin.h"
+
+namespace engine::stitch::satin {
+namespace {
+
+using namespace testing;
+using geometry::Line;
+
+SatinParams params(double width, double spacing, const std::string& underlay = "none", nlohmann::json extra = {}) {
+  nlohmann::json j = {{"mode", "satin"}, {"widthMm", width}, {"spacingMm", spacing}, {"underlay", underlay}};
+  if (extra.is_object()) j.update(extra);
+  return readSatinParams(j, 8);
+}
+
+double longestStitch(const std::vector<Line>& runs) {
+  double longest = 0;
+  for (const Line& r : runs) {
+    for (std::size_t i = 1; i < r.size(); ++i) longest = std::max(longest, geometry::distance(r[i - 1], r[i]));
+  }
+  return longest;
+}
+
+double distanceToLine(Point p, const Line& line) {
+  double best = INFINITY;
+  for (std::size_t i = 0; i + 1 < line.size(); ++i) best = std::min(best, geometry::distanceToSegment(p, line[i], line[i + 1]));
+  return best;
+}
+
+// +1 / -1: the side of p relative to the line's nearest segment.
+int sideOf(Point p, const Line& line) {
+  double best = INFINITY;
+  int side = 0;
+  for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+    const double d = geometry::distanceToSegment(p, line[i], line[i + 1]);
+    if (d < best) {
+      best = d;
+      side = geometry::cross(line[i + 1] - line[i], p - line[i]) >= 0 ? 1 : -1;
+    }
+  }
+  return side;
+}
+
+struct LineCase {
+  const char* name;
+  Line line;
+};
+
+std::vector<LineCase> contourCorpus() {
+  return {
+      {"straight", {{0, 0}, {40, 0}}},
+      {"curved", arc(15, 2.5)},
+      {"L", {{0, 0}, {20, 0}, {20, 20}}},
+      {"U", {{0, 20}, {0, 0}, {15, 0}, {15, 20}}},
+  };
+}
+
+// Needles alternate sides, about length / spacing zig-zags, all within the
+// (mitred) half-width, and stitches split to the largest satin stitch.
+TEST(ContourSatin, PropertiesOverShapes) {
+  for (const LineCase& c : contourCorpus()) {
+    SCOPED_TRACE(c.name);
+    const double length = geometry::polylineLength(c.line, false);
+    const Line run = contourSatin(c.line, false, {.width = 3, .spacing = 0.4, .maxStitch = 8});
+    ASSERT_GE(run.size(), 10u);
+    int flips = 0;
+    for (std::size_t i = 1; i < run.size(); ++i) flips += sideOf(run[i], c.line) != sideOf(run[i - 1], c.line) ? 1 : 0;
+    EXPECT_GE(flips, static_cast<int>(run.size()) - 3);
+    EXPECT_GE(static_cast<double>(run.size()), 0.95 * length / 0.4);
+    EXPECT_LE(static_cast<double>(run.size()), 1.6 * length / 0.4);
+    for (Point p : run) EXPECT_LE(distanceToLine(p, c.line), 1.5 / std::cos(3.14159265358979 / 4) + 1e-6);
+
+    const Line wide = contourSatin(c.line, false, {.width = 10, .spacing = 0.4, .maxStitch = 8});
+    EXPECT_LE(longestStitch({wide}), 8 + 1e-9);
+  }
+}
+
+// On a tight curve the spacing holds at the outer edge, so the inner edge
+// gets denser rather than the outer one sparser.
+TEST(ContourSatin, SpacingKeptAtTheOuterEdgeOfCurves) {
+  const Line curve = arc(4, 3.14159265358979);
+  const Line run = contourSatin(curve, false, {.width = 4, .spacing = 0.4});
+  double outer = 0;
+  int count = 0;
+  for (std::size_t i = 2; i < run.size(); ++i) {
+    if (geometry::length(run[i]) < 5) continue;  // outer side only (radius 6)
+    if (geometry::length(run[i - 2]) < 5) continue;
+    outer += geometry::distance(run[i], run[i - 2]);
+    ++count;
+  }
+  ASSERT_GT(count, 10);
+  EXPECT_LT(outer / count, 2 * 0.4 * 1.15);
+}
+
+TEST(ContourSatin, LCornerTurnsRungsAndWidensThem) {
+  const Line l = {{0, 0}, {20, 0}, {20, 20}};
+  const Line run = contourSatin(l, false, {.width = 3, .spacing = 0.4, .maxStitch = 8});
+  double widest = 0, mostTurned = 0;
+  for (std::size_t i = 1; i < run.size(); ++i) {
+    widest = std::max(widest, distanceToLine(run[i], l));
+    const Point d = run[i] - run[i - 1];
+    if (geometry::distance(geometry::lerp(run[i], run[i - 1], 0.5), {20, 0}) > 3) continue;
+    // The rung's angle from the nearest leg's normal.
+    const double fromVertical = std::atan2(std::abs(d.x), std::abs(d.y));
+    const double fromHorizontal = std::atan2(std::abs(d.y), std::abs(d.x));
+    mostTurned = std::max(mostTurned, std::min(fromVertical, fromHorizontal));
+  }
+  EXPECT_NEAR(mostTurned * 180 / 3.14159265358979, 45, 5);
+  EXPECT_GT(widest, 1.5 * 1.3);
+  EXPECT_LE(widest, 1.5 / std::cos(3.14159265358979 / 4) + 1e-6);
+}
+
+TEST(SatinCaps, AutoCapsOnlyFreeEndsAndNarrowSatinsHaveNone) {
+  const Line line = {{0, 0}, {20, 0}};
+  const FreeEndTest touchingAtEnd = [](Point p, double) { return p.x < 10; };
+  const SatinCapEnds autoCaps = satinCaps("auto", line, false, 3, touchingAtEnd, 3);
+  EXPECT_TRUE(autoCaps.start);
+  EXPECT_FALSE(autoCaps.end);
+  EXPECT_FALSE(satinCaps("both", line, true, 3, {}, 3).start);  // closed lines have none
+  EXPECT_FALSE(satinCaps("none", line, false, 3, {}, 3).end);
+
+  const Line capped = contourSatin(line, false, {.width = 3, .spacing = 0.4, .caps = {true, true}});
+  const Line plain = contourSatin(line, false, {.width = 3, .spacing = 0.4});
+  EXPECT_GT(capped.size(), plain.size());
+  EXPECT_LT(capped.front().x, -1);  // the cap reaches beyond the start
+  const Line narrow = contourSatin(line, false, {.width = 0.5, .spacing = 0.4, .caps = {true, true}});
+  const Line narrowPlain = contourSatin(line, false, {.width = 0.5, .spacing = 0.4});
+  EXPECT_EQ(narrow, narrowPlain);
+}
+
+// A satin end 0.5 mm from another object's line is not free; 3 mm away
+// with width 1 it is.
+TEST(SatinFreeEnds, NeighbourLinesDecideAndSignTheKey) {
+  const auto object = [](const char* id, const char* mode, const model::Path& path) {
+    model::DesignObject o;
+    o.id = id;
+    o.mode = mode;
+    o.path = path;
+    o.params = {{"mode", mode}, {"cap", "auto"}};
+    return o;
+  };
+  std::vector<model::DesignObject> objects = {object("s", "satin", openLine({{0, 0}, {20, 0}})),
+                                              object("r", "running", openLine({{20.5, -5}, {20.5, 5}}))};
+  const SatinFreeEnds ends = satinFreeEnds(objects);
+  EXPECT_FALSE(ends.isFreeEnd({20, 0}, 1, "s"));
+  EXPECT_TRUE(ends.isFreeEnd({17.5, -3}, 0.5, "s"));
+  EXPECT_TRUE(ends.isFreeEnd({20.5, 5}, 0.5, "r"));  // its own line does not count
+  EXPECT_NE(ends.signature(), "-");
+  objects[1].path = openLine({{23.5, -5}, {23.5, 5}});
+  const SatinFreeEnds moved = satinFreeEnds(objects);
+  EXPECT_TRUE(moved.isFreeEnd({20, 0}, 1, "s"));
+  EXPECT_NE(moved.signature(), ends.signature());
+  objects[0].params["cap"] = "none";
+  EXPECT_EQ(satinFreeEnds(objects).signature(), "-");
+}
+
+TEST(TiltedSatin, TiltIsClampedTo75Degrees) {
+  const Line line = {{0, 0}, {30, 0}};
+  EXPECT_EQ(tiltedSatin(line, false, 3, 0.4, 100), tiltedSatin(line, false, 3, 0.4, 75));
+  // The stitches lean: their ends lie about width x tan 30 apart along the line.
+  const Line run = tiltedSatin(line, false, 3, 0.4, 30);
+  double lean = 0;
+  for (std::size_t i = 1; i < run.size(); ++i) lean = std::max(lean, std::abs(run[i].x - run[i - 1].x));
+  EXPECT_NEAR(lean, 3 * std::tan(3.14159265358979 / 6), 0.3);
+  const Line straight = tiltedSatin(line, false, 3, 0.4, 0.001);
+  for (std::size_t i = 1; i < straight.size(); ++i) EXPECT_LT(std::abs(straight[i].x - straight[i - 1].x), 0.5);
+}
+
+TEST(GenerateSatin, FoamBarsAtBothEnds) {
+  SatinParams p = params(4, 0.4, "none", {{"foam", true}});
+  const std::vector<Line> runs = generateSatin(openLine({{0, 0}, {20, 0}}), p, {}, {});
+  ASSERT_EQ(runs.size(), 1u);
+  const Line& r = runs[0];
+  ASSERT_GE(r.size(), 8u);
+  EXPECT_EQ(r[0], (Point{0, -2}));
+  EXPECT_EQ(r[1], (Point{0, 2}));
+  EXPECT_EQ(r[2], (Point{0, -2}));
+  EXPECT_EQ(r[r.size() - 3], (Point{20, -2}));
+  EXPECT_EQ(r[r.size() - 2], (Point{20, 2}));
+  EXPECT_EQ(r.back(), (Point{20, -2}));
+}
+
+// Each underlay kind adds its runs, inside the cover, sewn before it and
+// ending where the next run begins.
+TEST(GenerateSatin, UnderlayKinds) {
+  struct Case {
+    const char* underlay;
+    std::size_t runs;
+  };
+  const Case cases[] = {{"none", 0}, {"centerWalk", 1}, {"zigzag", 1}, {"centerZigzag", 2}};
+  const Line line = arc(20, 1.5);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.underlay);
+    const SatinPieces s = satinPieces(openLine(line), params(3, 0.4, c.underlay), {});
+    ASSERT_EQ(s.pieces.size(), 1u);
+    EXPECT_EQ(s.pieces[0].underlay.size(), c.runs);
+    for (const Line& u : s.pieces[0].underlay) {
+      for (Point p : u) EXPECT_LE(distanceToLine(p, line), 1.5 - 0.35);
+    }
+    const std::vector<Line> joined = generateSatin(openLine(line), params(3, 0.4, c.underlay), {}, {});
+    ASSERT_EQ(joined.size(), 1u);  // merged inside the satin
+    EXPECT_LT(geometry::distance(joined[0].back(), s.pieces[0].cover.back()), 1e-9);
+  }
+}
+
+// A single cover turns round when the needle waits at its far end.
+TEST(GenerateSatin, CoverReversedTowardsTheNeedle) {
+  const std::vector<Line> runs = generateSatin(openLine({{0, 0}, {30, 0}}), params(3, 0.4), {}, {.startNear = Point{31, 0}});
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_GT(runs[0].front().x, 29);
+}
+
+TEST(RailColumn, TwoRailsAndARungHint) {
+  model::Path rails = {{polyline({{0, 0}, {30, 0}}, false), polyline({{0, 3}, {30, 3}}, false)}};
+  auto pair = openRails(rails);
+  ASSERT_TRUE(pair);
+  const RailColumn col = railColumn(*pair, {.spacing = 0.4});
+  ASSERT_GT(col.run.size(), 60u);
+  for (std::size_t i = 10; i + 10 < col.run.size(); ++i) {
+    EXPECT_TRUE(col.run[i].y == 0 || col.run[i].y == 3) << i;
+    EXPECT_NE(col.run[i].y, col.run[i - 1].y) << i;
+  }
+  EXPECT_NEAR(col.maxWidthMm, 3, 1e-9);
+  // A third short line from (10, 0) to (20, 3) twists the rungs to follow it.
+  rails.subpaths.push_back(polyline({{10, -0.2}, {20, 3.2}}, false));
+  pair = openRails(rails);
+  ASSERT_TRUE(pair);
+  ASSERT_EQ(pair->hints.size(), 1u);
+  const RailColumn twisted = railColumn(*pair, {.spacing = 0.4, .buildRungs = false});
+  bool found = false;
+  for (std::size_t i = 1; i < twisted.run.size(); ++i) {
+    const Point a = twisted.run[i - 1], b = twisted.run[i];
+    if (std::abs(std::min(a.x, b.x) - 10) < 0.3 && a.y != b.y) found = found || std::abs(std::abs(b.x - a.x) - 10) < 0.5;
+  }
+  EXPECT_TRUE(found);
+  EXPECT_FALSE(openRails({{polyline({{0, 0}, {30, 0}}, false), polyline({{0, 13}, {30, 13}}, false)}}));
+}
+
+// A column narrowing below 1 mm in the middle walks its centre there,
+// forward, back and forward again, and zigzags again after it.
+TEST(RailColumn, NarrowingBecomesATripleCentreWalk) {
+  const model::Path rails = {{polyline({{0, 0}, {10, 1.2}, {20, 0}}, false), polyline({{0, 3}, {10, 1.8}, {20, 3}}, false)}};
+  auto pair = openRails(rails);
+  ASSERT_TRUE(pair);
+  const Line run = railColumn(*pair, {.spacing = 0.3}).run;
+  std::size_t backSteps = 0, wideBefore = 0, wideAfter = 0;
+  for (std::size_t i = 2; i < run.size(); ++i) {
+    if (run[i] == run[i - 2] && std::abs(run[i].x - 10) < 3) ++backSteps;
+    if (std::abs(run[i].y - run[i - 1].y) > 2) (run[i].x < 10 ? wideBefore : wideAfter)++;
+  }
+  EXPECT_GT(backSteps, 2u);
+  EXPECT_GT(wideBefore, 5u);
+  EXPECT_GT(wideAfter, 5u);
+}
+
+TEST(RingColumn, OneHoleIsARingPairTwoAreNot) {
+  const model::Path o = letterO();
+  const std::vector<RingPair> pairs = ringPairs(o);
+  ASSERT_EQ(pairs.size(), 1u);
+  EXPECT_EQ(resolveSatinStyle(o, "auto"), "rails");
+  const RingColumn col = ringColumn(pairs[0], 0.4, {});
+  EXPECT_NEAR(col.maxWidthMm, 3, 0.1);
+  EXPECT_EQ(col.run.front(), col.run.back());
+  const model::Path twoHoles = {{rect(0, 0, 30, 12), rect(2, 2, 10, 8), rect(16, 2, 10, 8)}};
+  EXPECT_TRUE(ringPairs(twoHoles).empty());
+}
+
+TEST(RibbonBand, CapsuleCapsLieAtTheRoundEnds) {
+  const auto band = ribbonBand(capsule(40, 4));
+  ASSERT_TRUE(band);
+  EXPECT_NEAR(band->bandWidthMm, 4, 0.3);
+  const Line& a = band->pair.a;
+  EXPECT_LT(std::min(a.front().x, a.back().x), 2.5);
+  EXPECT_GT(std::max(a.front().x, a.back().x), 37.5);
+  EXPECT_EQ(resolveSatinStyle(capsule(40, 4), "auto"), "rails");
+  EXPECT_FALSE(ribbonBand({{rect(0, 0, 20, 20)}}));
+}
+
+// Every run of a closed outline stays inside it; returns the runs.
+std::vector<Line> insideShape(const model::Path& path, const SatinParams& p) {
+  const std::vector<Line> runs = generateSatin(path, p, {}, {});
+  const geometry::RegionIndex index(geometry::pathRings(path, 0.05));
+  for (const Line& r : runs) {
+    for (Point q : r) EXPECT_TRUE(index.contains(q) || index.distance(q) < 1e-4) << q.x << "," << q.y;
+  }
+  EXPECT_LE(longestStitch(runs), p.maxStitchMm + 1e-9);
+  return runs;
+}
+
+TEST(CentreLineSatin, LetterShapes) {
+  const SatinParams p = params(3, 0.4, "zigzag", {{"style", "centerline"}});
+  {
+    SCOPED_TRACE("T: a bar and a stem, each sewn across its own width");
+    EXPECT_EQ(resolveSatinStyle(letterT(), "auto"), "centerline");
+    const SatinPieces s = satinPieces(letterT(), p, {});
+    ASSERT_GE(s.pieces.size(), 2u);
+    insideShape(letterT(), p);
+    std::size_t across = 0, total = 0;
+    for (const SatinPiece& piece : s.pieces) {
+      for (std::size_t i = 1; i < piece.cover.size(); ++i) {
+        const Point a = piece.cover[i - 1], b = piece.cover[i];
+        const Point mid = geometry::lerp(a, b, 0.5);
+        ++total;
+        const bool inBar = mid.y < 3 && (mid.x < 8 || mid.x > 12);
+        const bool inStem = mid.y > 5;
+        if ((inBar && std::abs(b.y - a.y) > 2) || (inStem && std::abs(b.x - a.x) > 2)) ++across;
+      }
+    }
+    EXPECT_GT(across, total / 2);
+  }
+  {
+    SCOPED_TRACE("O: one column around");
+    const std::vector<Line> runs = insideShape(letterO(), p);
+    ASSERT_FALSE(runs.empty());
+  }
+  {
+    SCOPED_TRACE("figure eight");
+    EXPECT_FALSE(insideShape(figureEight(), p).empty());
+  }
+  {
+    SCOPED_TRACE("a dot: a short satin across it");
+    const model::Path dot = {{polyline(circle({0, 0}, 0.6, 32), true)}};
+    const SatinParams dp = params(3, 0.3, "none", {{"style", "centerline"}});
+    const std::vector<Line> runs = insideShape(dot, dp);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_GE(runs[0].size(), 4u);
+  }
+}
+
+// Degenerate input gives fewer or no runs, never a failure or a NaN.
+TEST(GenerateSatin, DegenerateInput) {
+  const struct {
+    const char* name;
+    model::Path path;
+    double width;
+  } cases[] = {
+      {"zero width", openLine({{0, 0}, {10, 0}}), 0},
+      {"one point", openLine({{3, 3}}), 3},
+      {"zero-length line", openLine({{3, 3}, {3, 3}}), 3},
+      {"zero-length rails", {{polyline({{0, 0}, {0, 0}}, false), polyline({{0, 3}, {0, 3}}, false)}}, 3},
+      {"self-crossing ring", {{polyline({{0, 0}, {10, 10}, {10, 0}, {0, 10}}, true)}}, 3},
+      {"empty", {}, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* underlay : {"none", "centerZigzag"}) {
+      const std::vector<Line> runs = generateSatin(c.path, params(c.width, 0.4, underlay), {}, {});
+      for (const Line& r : runs) {
+        EXPECT_GE(r.size(), 2u);
+        for (Point q : r) EXPECT_TRUE(std::isfinite(q.x) && std::isfinite(q.y));
+      }
+      if (std::string(c.name) != "self-crossing ring") EXPECT_TRUE(runs.empty());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace engine::stitch::satin

@@ -1,0 +1,37 @@
+// The centre lines of a closed satin shape: its skeleton branches (at
+// 8 pixels per mm) merged where they continue straight through a
+// junction, resampled so that no step exceeds 0.3 mm, and the small round
+// rings that have no skeleton (dots).
+//
+//   for (const Branch& b : skeletonBranches(rings)) sew(centreColumn(b, ...));
+#pragma once
+
+#include <vector>
+
+#include "engine/geometry/point.h"
+#include "engine/geometry/skeleton.h"
+
+namespace engine::stitch::satin {
+
+using Branch = geometry::SkeletonBranch;
+using geometry::Point;
+using geometry::Rings;
+
+inline constexpr double kBranchPxPerMm = 8;
+
+// The merged branches of the rings' skeleton, in chain order: from the
+// first branch on, each next one is the branch with the nearest free end
+// (an open branch joined at its end is reversed). Ends within 0.7 mm form a
+// node; pairs of ends there whose directions (over 1.5 mm) differ by at
+// least 100 degrees are matched greedily, most opposite first, and linked.
+std::vector<Branch> skeletonBranches(const Rings& rings);
+
+// Outer rings (not holes) whose bounding box is at most 12 mm and that
+// hold no point of the branches.
+std::vector<geometry::Ring> smallRings(const Rings& rings, const std::vector<Branch>& branches);
+
+// The branch with points inserted so that no step exceeds maxStep (widths
+// interpolated).
+Branch resampledBranch(const Branch& b, double maxStep);
+
+}  // namespace engine::stitch::satin

@@ -305,10 +305,13 @@ export function createComputeClient(options: ComputeClientOptions = {}): Compute
     },
     requestSatinStyles(objects) {
       const paths = objects.filter((x) => x.params.mode === 'satin').map((x) => ({ path: x.path, style: (x.params as { style?: unknown }).style }));
-      const handle = submit('satin-styles', `satin-styles:${id(objects)}`, payloadOf('satin-styles', now(), { paths }));
+      const handle = submit<unknown[]>('satin-styles', `satin-styles:${id(objects)}`, payloadOf('satin-styles', now(), { paths }));
       // The worker's answers spare the page's thread the same analysis.
       void handle.promise.then((styles) => {
-        styles.forEach((style, i) => seedSatinStyle(paths[i].path, paths[i].style, style as SatinStyle));
+        if (!Array.isArray(styles)) return;
+        paths.forEach((entry, i) => {
+          if (typeof styles[i] === 'string') seedSatinStyle(entry.path, entry.style, styles[i] as SatinStyle);
+        });
       }, () => undefined);
       return handle;
     },

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { Path } from './geometry';
+import type { Path } from '../document/model';
 import { installSatinStyleEngine, satinStyleOf, seedSatinStyle } from './satin-styles';
 
 const path = (x: number): Path => ({ subpaths: [{ closed: false, anchors: [{ p: { x, y: 0 }, hIn: null, hOut: null, smooth: false }] }] });

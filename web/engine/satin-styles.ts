@@ -7,9 +7,10 @@
 //   installSatinStyleEngine(engine);
 //   const style = satinStyleOf(object.path, object.params.style);   // "rails"
 //   seedSatinStyle(path, 'auto', 'centerline');                      // from a worker reply
+import type { Path } from '../document/model';
 import type { EngineModule } from './engine';
 import { engineSlot } from './engineSlot';
-import { packPath, type Path } from './geometry';
+import { packPath } from './packedPath';
 
 export type SatinStyle = 'rails' | 'centerline' | 'contour';
 

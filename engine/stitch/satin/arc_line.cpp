@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/geometry/numeric.h"
+#include "engine/geometry/polyline.h"
 
 namespace engine::stitch::satin {
 
@@ -69,6 +70,16 @@ double ArcLine::project(Point p) const {
     }
   }
   return at;
+}
+
+double distanceToPolyline(Point p, const Line& points, bool closed) {
+  if (points.empty()) return INFINITY;
+  double best = geometry::distance(p, points.front());
+  const std::size_t n = points.size();
+  for (std::size_t i = 0; i + 1 < n || (closed && i + 1 == n && n > 2); ++i) {
+    best = std::min(best, geometry::distanceToSegment(p, points[i], points[(i + 1) % n]));
+  }
+  return best;
 }
 
 Line withoutSpikes(Line points, bool closed) {

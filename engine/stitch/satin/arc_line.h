@@ -40,6 +40,9 @@ class ArcLine {
   std::size_t segmentOf(double s) const;
 };
 
+// The distance from p to the polyline (closed: with its closing segment).
+double distanceToPolyline(Point p, const Line& points, bool closed);
+
 // Drops every point where the line reverses by 160 degrees or more and one
 // of its two segments is shorter than 1 mm, until none is left; the ends of
 // open lines stay.

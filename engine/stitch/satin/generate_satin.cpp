@@ -9,6 +9,7 @@
 #include "engine/geometry/region_index.h"
 #include "engine/stitch/in_shape_routers.h"
 #include "engine/stitch/run_joining.h"
+#include "engine/stitch/satin/arc_line.h"
 #include "engine/stitch/satin/centre_column.h"
 #include "engine/stitch/satin/contour_satin.h"
 #include "engine/stitch/satin/rail_column.h"
@@ -35,6 +36,7 @@ constexpr double kTravelStepMm = 2.5;
 constexpr double kShortTravelMm = 4;
 constexpr double kLongTravelMm = 200;
 constexpr double kSlopeProbe = 1e-3;
+constexpr std::size_t kMaxBranches = 64;
 
 Line reversedLine(Line l) {
   std::reverse(l.begin(), l.end());
@@ -119,6 +121,8 @@ SatinPiece ringPiece(const RingPair& pair, const SatinParams& p) {
 void centreLinePieces(const SatinParams& p, SatinPieces& out) {
   const geometry::RegionIndex index(out.shape);
   const std::vector<Branch> branches = skeletonBranches(out.shape);
+  // A shape of more branches than this is no stroke: it goes as a contour satin.
+  if (branches.size() > kMaxBranches) return;
   for (const Branch& b : branches) {
     SatinPiece piece;
     piece.cover = centreColumn(b, p.spacingMm, 0, index).run;
@@ -193,9 +197,7 @@ std::vector<Line> mergeRuns(const std::vector<Line>& runs, double limit, const I
 
 double distanceToLines(Point p, const std::vector<Line>& lines) {
   double best = INFINITY;
-  for (const Line& l : lines) {
-    for (std::size_t i = 0; i + 1 < l.size(); ++i) best = std::min(best, geometry::distanceToSegment(p, l[i], l[i + 1]));
-  }
+  for (const Line& l : lines) best = std::min(best, distanceToPolyline(p, l, false));
   return best;
 }
 

@@ -49,7 +49,9 @@ struct SatinPieces {
 // profiled satins, else resolveSatinStyle of its path.
 std::string satinStyleOf(const model::Path& path, const SatinParams& p);
 
-// The pieces of the satin, unjoined.
+// The pieces of the satin, unjoined. Rails and rings that give no column
+// fall back to centre lines, and centre lines (also of shapes with more than
+// 64 branches) to the contour style.
 SatinPieces satinPieces(const model::Path& path, const SatinParams& p, const FreeEndTest& isFreeEnd);
 
 // The joined runs: underlay groups in reverse piece order, each underlay

@@ -42,12 +42,6 @@ double mapSlope(const std::vector<RungHint>& hints, double t) {
   return hi > lo ? (mapT(hints, hi) - mapT(hints, lo)) / (hi - lo) : 1;
 }
 
-double distanceToLine(Point p, const Line& line) {
-  double best = line.empty() ? INFINITY : geometry::distance(p, line.front());
-  for (std::size_t i = 0; i + 1 < line.size(); ++i) best = std::min(best, geometry::distanceToSegment(p, line[i], line[i + 1]));
-  return best;
-}
-
 }  // namespace
 
 std::optional<RailPair> openRails(const model::Path& path) {
@@ -122,7 +116,7 @@ RailColumn railColumn(const RailPair& pair, const RailColumnOptions& o) {
   col.minWidthMm = INFINITY;
   for (Rung& r : rungs) {
     // The rails, not the open ends, bound the usable width.
-    r.widthMm = std::min(r.widthMm, 2 * std::min(distanceToLine(r.c, pair.a), distanceToLine(r.c, pair.b)));
+    r.widthMm = std::min(r.widthMm, 2 * std::min(distanceToPolyline(r.c, pair.a, false), distanceToPolyline(r.c, pair.b, false)));
     // The column is as wide as its rungs are long, however much of them is usable.
     col.maxWidthMm = std::max(col.maxWidthMm, geometry::distance(r.a, r.b));
     col.minWidthMm = std::min(col.minWidthMm, geometry::distance(r.a, r.b));

@@ -47,14 +47,6 @@ bool collect(const std::vector<Node>& nodes, int i, std::vector<RingPair>& out) 
   return true;
 }
 
-double distanceToRing(Point p, const Ring& ring) {
-  double best = INFINITY;
-  for (std::size_t i = 0; i < ring.size(); ++i) {
-    best = std::min(best, geometry::distanceToSegment(p, ring[i], ring[(i + 1) % ring.size()]));
-  }
-  return best;
-}
-
 }  // namespace
 
 std::vector<RingPair> ringPairs(const model::Path& path) {
@@ -103,7 +95,7 @@ RingColumn ringColumn(const RingPair& pair, double spacing, const RingColumnOpti
   for (int k = 0; k < n; ++k) {
     const double t = static_cast<double>(k) / n;
     Rung r = rungBetween(outer.pointAt(t * outer.length()), in.pointAt(start + t * in.length()));
-    r.widthMm = std::min(r.widthMm, 2 * std::min(distanceToRing(r.c, pair.outer), distanceToRing(r.c, inner)));
+    r.widthMm = std::min(r.widthMm, 2 * std::min(distanceToPolyline(r.c, pair.outer, true), distanceToPolyline(r.c, inner, true)));
     if (o.underlay) r = insetRung(r, kUnderlayInsetMm);
     // The column is as wide as its rungs are long, however much of them is usable.
     col.maxWidthMm = std::max(col.maxWidthMm, geometry::distance(r.a, r.b));

@@ -17,6 +17,7 @@
 #include "engine/geometry/region_index.h"
 #include "engine/stitch/satin/generate_satin.h"
 #include "engine/stitch/satin/satin_coverage.h"
+#include "engine/test_paths.h"
 
 namespace engine::stitch::satin {
 namespace {

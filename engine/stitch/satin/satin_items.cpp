@@ -10,7 +10,7 @@
 #include "engine/geometry/polyline.h"
 #include "engine/geometry/region_index.h"
 #include "engine/geometry/ring.h"
-#include "engine/stitch/in_shape_routers.h"
+#include "engine/stitch/routing/in_shape_routers.h"
 #include "engine/stitch/satin/generate_satin.h"
 #include "engine/stitch/satin/satin_free_ends.h"
 

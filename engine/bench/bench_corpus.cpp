@@ -141,6 +141,7 @@ const std::vector<BenchCase>& benchCases() {
       {"fill/square-100mm-0.4", stitch::fill::benchmarks::fillSquare},
       {"fill/disc-200mm-12-holes-0.4", stitch::fill::benchmarks::fillDiscWithHoles},
       {"fill/traced-logo-5000-vertices-0.4", stitch::fill::benchmarks::fillTracedLogo},
+      {"fill/contour-disc-200mm-12-holes-0.4", stitch::fill::benchmarks::contourDiscWithHoles},
       {"geometry/skeleton-disc-200mm-12-holes-4px", [] { stitch::fill::benchmarks::skeletonOfDisc(4); }},
       {"geometry/skeleton-disc-200mm-12-holes-8px", [] { stitch::fill::benchmarks::skeletonOfDisc(8); }},
       {"satin/rails-200mm-5mm-0.4-center-zigzag", stitch::satin::benchmarks::railsColumn},

@@ -5,9 +5,11 @@
 
 #include "engine/geometry/affine.h"
 #include "engine/geometry/flatten.h"
+#include "engine/geometry/offset.h"
 #include "engine/geometry/polyline.h"
 #include "engine/geometry/region_index.h"
 #include "engine/geometry/ring.h"
+#include "engine/stitch/fill/contour_fill.h"
 #include "engine/stitch/fill/edge_contour.h"
 #include "engine/stitch/fill/fill_shape.h"
 #include "engine/stitch/fill/order.h"
@@ -258,7 +260,7 @@ std::vector<Line> withUnderlay(const Shape& shape, const model::Path& path, cons
 
 Status fillAvailable(const FillParams& p) {
   const auto unavailable = [](std::string what) { return Status(makeError("fill.unavailable", std::move(what))); };
-  if (p.pattern == "contour" || p.pattern == "meander" || p.pattern == "chevron") {
+  if (p.pattern == "meander" || p.pattern == "chevron") {
     return unavailable("the " + p.pattern + " pattern");
   }
   if (p.hasGradient) return unavailable("gradient fills");
@@ -311,6 +313,10 @@ Result<std::vector<Line>> generateFillShape(const model::Path& path, const FillP
     cover = crosshatch(shape, p);
   } else if (p.pattern == "satin") {
     cover = satinRows(shape, p, ctx.maxSatinStitchMm);
+  } else if (p.pattern == "contour") {
+    // Rings follow the outline grown by the pull compensation.
+    const Rings grown = p.pullCompMm != 0 ? geometry::offsetRings(rings, shape.fill.holes, p.pullCompMm) : Rings{};
+    cover = contourFill(grown.empty() ? rings : grown, p.spacingMm, p.maxStitchLenMm);
   } else {
     cover = straightRows(shape, p, coverCtx);
   }

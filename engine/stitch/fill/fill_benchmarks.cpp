@@ -74,6 +74,18 @@ void fillTracedLogo() {
   benchFill(path);
 }
 
+void contourDiscWithHoles() {
+  static const model::Path path = discWithHolesPath();
+  FillParams p;
+  p.pattern = "contour";
+  p.spacingMm = 0.4;
+  p.maxStitchLenMm = 4;
+  const auto runs = generateFill(path, p);
+  std::size_t n = 0;
+  for (const auto& run : runs.value()) n += run.size();
+  bench::keep(static_cast<double>(n));
+}
+
 void skeletonOfDisc(double pxPerMm) {
   static const geometry::Rings rings = geometry::pathRings(discWithHolesPath());
   geometry::clearSharedCaches();

@@ -22,6 +22,8 @@ std::size_t fillStitches(const model::Path& path);
 void fillSquare();
 void fillDiscWithHoles();
 void fillTracedLogo();
+// The disc with holes in the contour pattern at 0.4 mm.
+void contourDiscWithHoles();
 // The skeleton of the disc with holes from empty caches, at the given raster scale.
 void skeletonOfDisc(double pxPerMm);
 

@@ -76,7 +76,7 @@ double longestStitch(const std::vector<Line>& runs) {
 }
 
 TEST(Fill, EveryPatternStaysInsideWithinItsStitchLength) {
-  const char* patterns[] = {"standard", "brick", "diagonal", "random", "lanes", "wave", "tile", "crosshatch", "satin"};
+  const char* patterns[] = {"standard", "brick", "diagonal", "random", "lanes", "wave", "tile", "crosshatch", "satin", "contour"};
   for (const NamedShape& shape : namedShapes()) {
     for (const char* pattern : patterns) {
       for (double angle : {0.0, 30.0, 90.0}) {
@@ -85,7 +85,8 @@ TEST(Fill, EveryPatternStaysInsideWithinItsStitchLength) {
                                        {"maxStitchLenMm", 3.5}, {"pullCompMm", 0.2}});
         const std::vector<Line> runs = fillOf(shape.path, p, satinContext(8));
         ASSERT_FALSE(runs.empty());
-        expectInside(runs, shape.path, 0.2 + 0.05);
+        // Contour rings follow the outline grown by the pull compensation: mitred at the corners.
+        expectInside(runs, shape.path, (std::string(pattern) == "contour" ? 0.2 * std::sqrt(2) : 0.2) + 0.05);
         const double maxLen = std::string(pattern) == "satin" ? 8 : 3.5;
         EXPECT_LE(longestStitch(runs), maxLen + 1e-9);
         // Each island is sewn: some needle point lies in each.
@@ -227,7 +228,7 @@ TEST(Fill, DegenerateShapesGiveFewOrNoRuns) {
   };
   for (const auto& [name, path] : cases) {
     SCOPED_TRACE(name);
-    for (const char* pattern : {"standard", "crosshatch", "satin"}) {
+    for (const char* pattern : {"standard", "crosshatch", "satin", "contour"}) {
       const FillParams p = paramsOf({{"pattern", pattern}, {"spacingMm", 0.4}, {"maxStitchLenMm", 3}});
       const std::vector<Line> runs = fillOf(path, p);
       for (const Line& r : runs) EXPECT_GE(r.size(), 2u);
@@ -237,7 +238,6 @@ TEST(Fill, DegenerateShapesGiveFewOrNoRuns) {
 
 TEST(Fill, UnbuiltKindsAreUnavailable) {
   const std::vector<json> cases = {
-      {{"pattern", "contour"}},
       {{"pattern", "meander"}},
       {{"gradient", {{"colorId", "b"}}}},
       {{"coverThin", true}},

@@ -1,0 +1,231 @@
+#include "engine/geometry/raster_fields.h"
+
+#include <array>
+#include <bit>
+#include <optional>
+#include <cmath>
+#include <algorithm>
+#include <unordered_map>
+
+namespace engine::geometry {
+
+namespace {
+
+constexpr double kFar = 1e20;
+constexpr double kKeyScale = 1e5;
+
+// The squared distance transform of sampled values along one line: the
+// lower envelope of the parabolas (q - p)^2 + f(p).
+void envelope(const std::vector<double>& f, std::vector<double>& out, std::vector<int>& v, std::vector<double>& z) {
+  const int n = static_cast<int>(f.size());
+  const auto at = [&](int p) { return f[static_cast<std::size_t>(p)] + double(p) * p; };
+  int k = 0;
+  v[0] = 0;
+  z[0] = -INFINITY;
+  z[1] = INFINITY;
+  for (int q = 1; q < n; ++q) {
+    double s = (at(q) - at(v[static_cast<std::size_t>(k)])) / (2.0 * (q - v[static_cast<std::size_t>(k)]));
+    while (s <= z[static_cast<std::size_t>(k)]) {
+      --k;
+      s = (at(q) - at(v[static_cast<std::size_t>(k)])) / (2.0 * (q - v[static_cast<std::size_t>(k)]));
+    }
+    ++k;
+    v[static_cast<std::size_t>(k)] = q;
+    z[static_cast<std::size_t>(k)] = s;
+    z[static_cast<std::size_t>(k) + 1] = INFINITY;
+  }
+  k = 0;
+  for (int q = 0; q < n; ++q) {
+    while (z[static_cast<std::size_t>(k) + 1] < q) ++k;
+    const int p = v[static_cast<std::size_t>(k)];
+    out[static_cast<std::size_t>(q)] = double(q - p) * (q - p) + f[static_cast<std::size_t>(p)];
+  }
+}
+
+// A point's key: its coordinates rounded to 1e-5 pixels, packed.
+std::uint64_t keyOf(Point p) {
+  const auto x = static_cast<std::uint64_t>(std::llround(p.x * kKeyScale)) & 0xffffffffu;
+  const auto y = static_cast<std::uint64_t>(std::llround(p.y * kKeyScale)) & 0xffffffffu;
+  return x << 32 | y;
+}
+
+using Segment = std::pair<Point, Point>;
+
+// The segments of one cell at one level.
+void cellSegments(const std::array<double, 4>& c, const std::array<Point, 4>& at, double level, Saddle saddle,
+                  std::vector<Segment>& out) {
+  // Corners: 0 top-left, 1 top-right, 2 bottom-right, 3 bottom-left;
+  // edges: 0 top, 1 right, 2 bottom, 3 left.
+  constexpr std::array<std::array<int, 2>, 4> kEdgeCorners = {{{0, 1}, {1, 2}, {3, 2}, {0, 3}}};
+  constexpr std::array<std::array<int, 2>, 4> kCornerEdges = {{{3, 0}, {0, 1}, {1, 2}, {2, 3}}};
+  int index = 0;
+  for (int k = 0; k < 4; ++k) index |= (c[static_cast<std::size_t>(k)] > level) << k;
+  if (index == 0 || index == 15) return;
+  const auto cross = [&](int edge) {
+    const auto a = static_cast<std::size_t>(kEdgeCorners[static_cast<std::size_t>(edge)][0]);
+    const auto b = static_cast<std::size_t>(kEdgeCorners[static_cast<std::size_t>(edge)][1]);
+    return lerp(at[a], at[b], (level - c[a]) / (c[b] - c[a]));
+  };
+  const auto cutCorner = [&](int corner) {
+    out.push_back({cross(kCornerEdges[static_cast<std::size_t>(corner)][0]), cross(kCornerEdges[static_cast<std::size_t>(corner)][1])});
+  };
+  if (index == 5 || index == 10) {
+    // 5: corners 0 and 2 above; 10: corners 1 and 3 above.
+    const bool cutBelow = saddle == Saddle::Mean && (c[0] + c[1] + c[2] + c[3]) / 4 > level;
+    const int first = ((index == 5) != cutBelow) ? 0 : 1;
+    cutCorner(first);
+    cutCorner(first + 2);
+    return;
+  }
+  const int above = std::popcount(static_cast<unsigned>(index));
+  if (above != 2) {
+    // One corner differs from the other three: cut it off.
+    for (int k = 0; k < 4; ++k) {
+      if (static_cast<bool>(index >> k & 1) == (above == 1)) cutCorner(k);
+    }
+    return;
+  }
+  std::array<int, 2> edges{};
+  int found = 0;
+  for (int e = 0; e < 4; ++e) {
+    const int a = kEdgeCorners[static_cast<std::size_t>(e)][0], b = kEdgeCorners[static_cast<std::size_t>(e)][1];
+    if ((index >> a & 1) != (index >> b & 1)) edges[static_cast<std::size_t>(found++)] = e;
+  }
+  out.push_back({cross(edges[0]), cross(edges[1])});
+}
+
+std::vector<IsoLine> chained(const std::vector<Segment>& segments) {
+  std::unordered_map<std::uint64_t, std::array<int, 2>> ends;
+  ends.reserve(segments.size() * 2);
+  const auto attach = [&](Point p, int s) {
+    auto [it, fresh] = ends.try_emplace(keyOf(p), std::array<int, 2>{-1, -1});
+    (it->second[0] < 0 ? it->second[0] : it->second[1]) = s;
+  };
+  for (int s = 0; s < static_cast<int>(segments.size()); ++s) {
+    attach(segments[static_cast<std::size_t>(s)].first, s);
+    attach(segments[static_cast<std::size_t>(s)].second, s);
+  }
+  std::vector<char> used(segments.size(), 0);
+  // The unused segment at p and its far end.
+  const auto nextFrom = [&](Point p) -> std::optional<std::pair<int, Point>> {
+    const std::uint64_t key = keyOf(p);
+    const auto it = ends.find(key);
+    if (it == ends.end()) return std::nullopt;
+    for (const int s : it->second) {
+      if (s < 0 || used[static_cast<std::size_t>(s)]) continue;
+      const Segment& seg = segments[static_cast<std::size_t>(s)];
+      return std::make_pair(s, keyOf(seg.first) == key ? seg.second : seg.first);
+    }
+    return std::nullopt;
+  };
+  std::vector<IsoLine> out;
+  for (std::size_t s = 0; s < segments.size(); ++s) {
+    if (used[s]) continue;
+    used[s] = 1;
+    std::vector<Point> points{segments[s].first, segments[s].second};
+    while (const auto n = nextFrom(points.back())) {
+      used[static_cast<std::size_t>(n->first)] = 1;
+      points.push_back(n->second);
+    }
+    IsoLine line;
+    if (points.size() > 3 && keyOf(points.front()) == keyOf(points.back())) {
+      points.pop_back();
+      line.closed = true;
+    } else {
+      std::vector<Point> before;  // an open line also extends back from its first point
+      while (const auto n = nextFrom(before.empty() ? points.front() : before.back())) {
+        used[static_cast<std::size_t>(n->first)] = 1;
+        before.push_back(n->second);
+      }
+      points.insert(points.begin(), before.rbegin(), before.rend());
+    }
+    line.points = std::move(points);
+    out.push_back(std::move(line));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<double> exactDistance(const Raster& raster) {
+  const int w = raster.w, h = raster.h;
+  std::vector<double> d(raster.mask.size(), 0);
+  if (w == 0 || h == 0) return d;
+  // A frame of outside pixels stands for everything beyond the raster.
+  const int W = w + 2, H = h + 2;
+  std::vector<double> grid(static_cast<std::size_t>(W) * static_cast<std::size_t>(H), 0);
+  for (int j = 0; j < h; ++j) {
+    for (int i = 0; i < w; ++i) grid[static_cast<std::size_t>((j + 1) * W + i + 1)] = raster.mask[static_cast<std::size_t>(j * w + i)] ? kFar : 0;
+  }
+  const int n = std::max(W, H);
+  std::vector<double> f, out, z(static_cast<std::size_t>(n) + 1);
+  std::vector<int> v(static_cast<std::size_t>(n));
+  for (int i = 0; i < W; ++i) {
+    f.resize(static_cast<std::size_t>(H));
+    out.resize(static_cast<std::size_t>(H));
+    for (int j = 0; j < H; ++j) f[static_cast<std::size_t>(j)] = grid[static_cast<std::size_t>(j * W + i)];
+    envelope(f, out, v, z);
+    for (int j = 0; j < H; ++j) grid[static_cast<std::size_t>(j * W + i)] = out[static_cast<std::size_t>(j)];
+  }
+  for (int j = 0; j < H; ++j) {
+    f.assign(grid.begin() + j * W, grid.begin() + (j + 1) * W);
+    out.resize(static_cast<std::size_t>(W));
+    envelope(f, out, v, z);
+    std::copy(out.begin(), out.end(), grid.begin() + j * W);
+  }
+  for (int j = 0; j < h; ++j) {
+    for (int i = 0; i < w; ++i) d[static_cast<std::size_t>(j * w + i)] = std::sqrt(grid[static_cast<std::size_t>((j + 1) * W + i + 1)]);
+  }
+  return d;
+}
+
+std::vector<std::vector<IsoLine>> isoLines(const std::vector<double>& values, int w, int h,
+                                           const std::vector<double>& levels, Saddle saddle) {
+  std::vector<std::vector<Segment>> segments(levels.size());
+  for (int j = 0; j + 1 < h; ++j) {
+    for (int i = 0; i + 1 < w; ++i) {
+      const std::array<double, 4> c = {values[static_cast<std::size_t>(j * w + i)], values[static_cast<std::size_t>(j * w + i + 1)],
+                                       values[static_cast<std::size_t>((j + 1) * w + i + 1)], values[static_cast<std::size_t>((j + 1) * w + i)]};
+      const auto [lo, hi] = std::minmax({c[0], c[1], c[2], c[3]});
+      // The levels a cell crosses lie in [lo, hi): found by bisection, so
+      // that one pass over the grid traces every level.
+      auto k = static_cast<std::size_t>(std::lower_bound(levels.begin(), levels.end(), lo) - levels.begin());
+      if (k == levels.size() || !(levels[k] < hi)) continue;
+      const std::array<Point, 4> at = {Point{double(i), double(j)}, Point{double(i + 1), double(j)},
+                                       Point{double(i + 1), double(j + 1)}, Point{double(i), double(j + 1)}};
+      for (; k < levels.size() && levels[k] < hi; ++k) cellSegments(c, at, levels[k], saddle, segments[k]);
+    }
+  }
+  std::vector<std::vector<IsoLine>> out;
+  out.reserve(levels.size());
+  for (const auto& level : segments) out.push_back(chained(level));
+  return out;
+}
+
+std::vector<int> labels4(const std::vector<std::uint8_t>& mask, int w, int h) {
+  std::vector<int> label(mask.size(), -1);
+  int next = 0;
+  std::vector<int> stack;
+  for (int start = 0; start < w * h; ++start) {
+    if (!mask[static_cast<std::size_t>(start)] || label[static_cast<std::size_t>(start)] >= 0) continue;
+    label[static_cast<std::size_t>(start)] = next;
+    stack.assign(1, start);
+    while (!stack.empty()) {
+      const int p = stack.back();
+      stack.pop_back();
+      const int i = p % w, j = p / w;
+      const int around[4][2] = {{i + 1, j}, {i - 1, j}, {i, j + 1}, {i, j - 1}};
+      for (const auto& q : around) {
+        if (q[0] < 0 || q[1] < 0 || q[0] >= w || q[1] >= h) continue;
+        const auto id = static_cast<std::size_t>(q[1] * w + q[0]);
+        if (!mask[id] || label[id] >= 0) continue;
+        label[id] = next;
+        stack.push_back(q[1] * w + q[0]);
+      }
+    }
+    ++next;
+  }
+  return label;
+}
+
+}  // namespace engine::geometry

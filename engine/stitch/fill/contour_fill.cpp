@@ -10,7 +10,7 @@
 #include "engine/geometry/raster_fields.h"
 #include "engine/geometry/region_index.h"
 #include "engine/geometry/ring.h"
-#include "engine/stitch/ring_router.h"
+#include "engine/stitch/routing/ring_router.h"
 #include "engine/stitch/rows.h"
 
 namespace engine::stitch::fill {

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "engine/checks/check_jobs.h"
 #include "engine/compile/design_compile.h"
 #include "engine/compile/object_compile.h"
 #include "engine/stitch/satin/satin_style.h"
@@ -26,6 +27,9 @@ using JobWork = CalcResult<json> (*)(const JobInput& in, FlatArrays& arrays);
 CalcResult<json> compileJob(const JobInput& in, FlatArrays& arrays);
 CalcResult<json> liveBakeJob(const JobInput& in, FlatArrays& arrays);
 CalcResult<json> satinStylesJob(const JobInput& in, FlatArrays& arrays);
+CalcResult<json> instancesJob(const JobInput& in, FlatArrays& arrays);
+CalcResult<json> instanceMissesJob(const JobInput& in, FlatArrays& arrays);
+CalcResult<json> planHeatJob(const JobInput& in, FlatArrays& arrays);
 
 struct JobKind {
   std::string_view kind;
@@ -40,10 +44,10 @@ constexpr JobKind kJobKinds[] = {
     {"footprints", nullptr},
     {"counts", nullptr},
     {"satin-styles", satinStylesJob},
-    {"instances", nullptr},
-    {"instance-misses", nullptr},
+    {"instances", instancesJob},
+    {"instance-misses", instanceMissesJob},
     {"analyze", nullptr},
-    {"plan-heat", nullptr},
+    {"plan-heat", planHeatJob},
     {"ith-seam", nullptr},
     {"ith-envelope", nullptr},
     {"ith-front", nullptr},
@@ -156,6 +160,20 @@ CalcResult<json> satinStylesJob(const JobInput& in, FlatArrays&) {
   }
   return styles;
 }
+
+CalcResult<json> instancesJob(const JobInput& in, FlatArrays& arrays) {
+  if (!in.objects) return invalidPayload("the job has no objects list");
+  return checks::instancesJob(in.payload, *in.objects, engineSettings(), arrays);
+}
+
+CalcResult<json> instanceMissesJob(const JobInput& in, FlatArrays& arrays) {
+  if (!in.objects) return invalidPayload("the job has no objects list");
+  auto result = checks::instanceMissesJob(in.payload, *in.objects, engineSettings(), arrays);
+  if (!result) return result.error();
+  return withSeed(std::move(*result), arrays);
+}
+
+CalcResult<json> planHeatJob(const JobInput& in, FlatArrays&) { return checks::planHeatJob(in.payload); }
 
 JobReply failure(const CalculationError& e) {
   JobReply r;

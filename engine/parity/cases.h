@@ -59,4 +59,7 @@ json ithTransportCase(const json& args);
 // (engine/model/joined_symmetry_parity.cpp).
 json joinedSymmetryCase(const json& args);
 
+// The canvas's instance sets and thread heat (engine/checks/checks_parity.cpp).
+json checksCanvasCase(const json& args);
+
 }  // namespace engine::parity

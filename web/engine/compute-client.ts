@@ -13,7 +13,7 @@
 // Newer work cancels older work only within one queue kind. A compile's queue
 // kind includes the caller key, so a caller supersedes only its own earlier
 // compile: the preview player's next compile never cancels an export's.
-import type { DesignObject, Path, Project, SymmetryAxis } from '../document/model';
+import type { DesignObject, PaletteEntry, Path, Project, SymmetryAxis } from '../document/model';
 import { CalculationError, sanitizeDiagnostic, toCalculationError } from '../document/diagnostics';
 import { settingsSnapshot, snapshotKey, type SettingsSnapshot } from '../shell/settings/settingsStore';
 import { loadEngine, loadEngineModule, loadedEngine } from './engine';
@@ -117,11 +117,10 @@ function decodeResult(kind: string, result: unknown, absorbSeed: (seed: unknown)
       return r.value;
     case 'plan-heat':
       seeded();
-      return new Map(r.cells as [string, unknown][]);
+      return new Map(r.cells as [string, number][]);
     case 'instance-misses':
-      if (Array.isArray(result)) return result.map(polylines);
       seeded();
-      return (r.value as unknown[]).map(polylines);
+      return { runs: (r.value as unknown[]).map(polylines), hexes: r.hexes };
     case 'ith-package':
       return {
         ...r,
@@ -161,6 +160,12 @@ export interface BadAngleSetting {
 
 export type CompileKind = 'compile' | 'canonical-plan';
 
+/** The preview runs of the objects a canvas lacks: per listed object its runs and a thread colour per run. */
+export interface InstanceMisses {
+  readonly runs: Polylines[];
+  readonly hexes: string[][];
+}
+
 export interface ComputeClient {
   submitComputeJob<T = unknown>(kind: string, key: string, payload: JobPayload, queueKind?: string): JobHandle<T>;
   cancelAllJobs(): void;
@@ -168,7 +173,7 @@ export interface ComputeClient {
     project: Project, options: CompileOptions, identity: object, callerKey: string, snap?: SettingsSnapshot, kind?: CompileKind,
   ): JobHandle<StitchPlan>;
   requestAnalysis(project: Project, badAngle: BadAngleSetting | null, tabId: string, snap?: SettingsSnapshot, plan?: StitchPlan | null): JobHandle;
-  requestPlanHeat(plan: StitchPlan): JobHandle<Map<string, unknown>>;
+  requestPlanHeat(plan: StitchPlan): JobHandle<Map<string, number>>;
   requestCounts(objects: readonly DesignObject[], callerKey: string, snap?: SettingsSnapshot): JobHandle<number[]>;
   requestSatinStyles(objects: readonly DesignObject[]): JobHandle<unknown[]>;
   requestFootprints(objects: readonly DesignObject[], callerKey: string, snap?: SettingsSnapshot): JobHandle<unknown[]>;
@@ -182,7 +187,9 @@ export interface ComputeClient {
   requestIthPackage(project: Project): JobHandle<{ frames: { plan: StitchPlan }[] }>;
   requestIthZip(path: Path, params: IthRequestParams): JobHandle<Polylines>;
   requestIthSeam(path: Path, params: IthRequestParams): JobHandle<Polylines>;
-  requestInstanceMisses(objects: readonly DesignObject[], missIdx: readonly number[], snap?: SettingsSnapshot): JobHandle<Polylines[]>;
+  requestInstanceMisses(
+    objects: readonly DesignObject[], missIdx: readonly number[], palette: readonly PaletteEntry[], snap?: SettingsSnapshot,
+  ): JobHandle<InstanceMisses>;
   /** The current settings snapshot the client puts in requests without one. */
   snapshot(): SettingsSnapshot;
 }
@@ -297,7 +304,9 @@ export function createComputeClient(options: ComputeClientOptions = {}): Compute
       return submit('analyze', `an:${id(project)}:${tabId}:${b}:${S(snap)}`, payload);
     },
     requestPlanHeat(plan) {
-      return submit('plan-heat', `plan-heat:${id(plan)}`, payloadOf('plan-heat', now(), { plan: packPlan(plan) }));
+      // Plain lists: the payload travels as JSON text into the engine.
+      const stitches = { xy: plan.stitches.flatMap((s) => [s.x, s.y]), commands: Array.from(packPlan(plan).commands) };
+      return submit('plan-heat', `plan-heat:${id(plan)}`, payloadOf('plan-heat', now(), { plan: stitches }));
     },
     requestCounts(objects, callerKey, snap = now()) {
       const key = `counts:${callerKey}:${JSON.stringify(objects.map((x) => x.id))}:${S(snap)}`;
@@ -354,9 +363,9 @@ export function createComputeClient(options: ComputeClientOptions = {}): Compute
       const key = `ith-seam:${id(path)}:${JSON.stringify([params.kind, params.openings, params.stitchLenMm, params.passes, seams])}`;
       return submit('ith-seam', key, payloadOf('ith-seam', now(), { sourceKey: `path:${id(path)}`, path, params }));
     },
-    requestInstanceMisses(objects, missIdx, snap = now()) {
-      const key = `imiss:${id(objects)}:${missIdx.join(',')}:${S(snap)}`;
-      return submit('instance-misses', key, payloadOf('instance-misses', snap, { objects, missIdx: [...missIdx] }));
+    requestInstanceMisses(objects, missIdx, palette, snap = now()) {
+      const key = `imiss:${id(objects)}:${id(palette)}:${missIdx.join(',')}:${S(snap)}`;
+      return submit('instance-misses', key, payloadOf('instance-misses', snap, { objects, missIdx: [...missIdx], palette }));
     },
   };
   return client;

@@ -113,8 +113,8 @@ describe('stitch worker protocol', () => {
     ] });
     expect(ok(styles)).toEqual(['contour', 'rails', 'contour']);
 
-    for (const kind of ['footprints', 'counts', 'instances', 'instance-misses',
-      'analyze', 'plan-heat', 'ith-seam', 'ith-envelope', 'ith-front', 'ith-cut', 'ith-package']) {
+    for (const kind of ['footprints', 'counts',
+      'analyze', 'ith-seam', 'ith-envelope', 'ith-front', 'ith-cut', 'ith-package']) {
       expect(await client.run({ kind, snap })).toMatchObject({
         ok: false,
         error: 'compute.unavailable',

@@ -90,7 +90,10 @@ export function startPage(target: HTMLElement): void {
     if (helpMode) return loadManual();
     const [app, ready] = await Promise.all([import('./App.svelte'), engine!]);
     // The end-to-end tests' compute hook, loaded only under WebDriver.
-    if (globalThis.navigator?.webdriver) void import('../engine/compute-automation').then((m) => m.installComputeAutomation());
+    if (globalThis.navigator?.webdriver) {
+      void import('../engine/compute-automation').then((m) => m.installComputeAutomation());
+      void import('../editor/canvas/canvas-automation').then((m) => m.installCanvasAutomation());
+    }
     requestAnimationFrame(() => performance.mark(STARTUP_MARKS.interactive));
     return { component: app.default, props: { engineVersion: ready.engineVersion() } };
   };

@@ -16,6 +16,8 @@ export default {
   'editor.pattern.pickHint': 'Klicken Sie auf das Objekt, das als Motiv wiederholt werden soll.',
   'editor.stitchview.show': 'Stiche zeigen',
   'editor.stitchview.hide': 'Formen zeigen',
+  'editor.dimObjects.on': 'Formen abblenden',
+  'editor.dimObjects.off': 'Formen voll zeigen',
   'editor.dim.show': 'Maße zeigen',
   'editor.dim.hide': 'Maße ausblenden',
   'editor.darkBg.on': 'Dunkler Hintergrund',

@@ -16,6 +16,8 @@ export default {
   'editor.pattern.pickHint': 'Click the object to repeat as the motif.',
   'editor.stitchview.show': 'Show stitches',
   'editor.stitchview.hide': 'Show shapes',
+  'editor.dimObjects.on': 'Fade the shapes',
+  'editor.dimObjects.off': 'Show the shapes fully',
   'editor.dim.show': 'Show dimensions',
   'editor.dim.hide': 'Hide dimensions',
   'editor.darkBg.on': 'Dark background',

@@ -16,6 +16,8 @@ export default {
   'editor.pattern.pickHint': 'Haga clic en el objeto que se repetirá como motivo.',
   'editor.stitchview.show': 'Mostrar puntadas',
   'editor.stitchview.hide': 'Mostrar formas',
+  'editor.dimObjects.on': 'Atenuar las formas',
+  'editor.dimObjects.off': 'Mostrar las formas por completo',
   'editor.dim.show': 'Mostrar medidas',
   'editor.dim.hide': 'Ocultar medidas',
   'editor.darkBg.on': 'Fondo oscuro',

@@ -16,6 +16,8 @@ export default {
   'editor.pattern.pickHint': 'Cliquez sur l’objet à répéter comme motif.',
   'editor.stitchview.show': 'Afficher les points',
   'editor.stitchview.hide': 'Afficher les formes',
+  'editor.dimObjects.on': 'Estomper les formes',
+  'editor.dimObjects.off': 'Afficher les formes pleinement',
   'editor.dim.show': 'Afficher les dimensions',
   'editor.dim.hide': 'Masquer les dimensions',
   'editor.darkBg.on': 'Fond sombre',

@@ -16,6 +16,8 @@ export default {
   'editor.pattern.pickHint': 'Kliknij obiekt, który ma się powtarzać jako motyw.',
   'editor.stitchview.show': 'Pokaż ściegi',
   'editor.stitchview.hide': 'Pokaż kształty',
+  'editor.dimObjects.on': 'Przyciemnij kształty',
+  'editor.dimObjects.off': 'Pokaż kształty w pełni',
   'editor.dim.show': 'Pokaż wymiary',
   'editor.dim.hide': 'Ukryj wymiary',
   'editor.darkBg.on': 'Ciemne tło',

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/checks/check_jobs.h"
+#include "engine/checks/instances.h"
+#include "engine/checks/thread_heat.h"
+#include "engine/compile/job_dispatch.h"
+#include "engine/compile/test_projects.h"
+#include "engine/model/snap.h"
+
+namespace engine::checks {
+namespace {
+
+using compile::testing::line;
+using compile::testing::project;
+using compile::testing::square;
+using plan::Command;
+
+std::vector<model::DesignObject> objectsOf(const json& p) {
+  std::vector<model::DesignObject> objects;
+  for (const json& j : p["objects"]) objects.push_back(*model::designObjectFromJson(j));
+  return objects;
+}
+
+const HexOf kHexes = {{"red", "#ff0000"}, {"blue", "#0000ff"}, {"grey", "#abc"}};
+
+TEST(Instances, DepthSlicesStayInsideTheRangeAndFollowStitchingOrder) {
+  json p = project({square("a", "red", {0, 0}, 10), line("b", "blue", {0, 20}, {30, 20}),
+                    line("hidden", "red", {0, 30}, {10, 30}), line("c", "grey", {0, 40}, {20, 40})});
+  p["objects"][2]["visible"] = false;
+  auto set = buildInstances(objectsOf(p), model::defaultSnap(), kHexes);
+  ASSERT_TRUE(set) << set.error().message;
+  ASSERT_EQ(set->ranges.size(), 3u);  // the hidden object is left out
+  EXPECT_EQ(set->ranges[0].objectId, "a");
+  EXPECT_EQ(set->ranges[2].objectId, "c");
+  EXPECT_EQ(set->ranges[1].start, set->ranges[0].count);
+  EXPECT_EQ(set->count, set->ranges[2].start + set->ranges[2].count);
+  EXPECT_EQ(set->segs.size(), set->count * 4);
+  EXPECT_EQ(set->cols.size(), set->count * 3);
+  EXPECT_FLOAT_EQ(set->depth.front(), 0.07f);
+  for (std::size_t i = 1; i < set->count; ++i) EXPECT_GT(set->depth[i], set->depth[i - 1]) << i;
+  EXPECT_LE(set->depth.back(), 0.93f);
+  // Object 1 starts its own slice: 0.07 + 1 * 0.86 / 3.
+  EXPECT_FLOAT_EQ(set->depth[set->ranges[1].start], float(0.07 + 0.86 / 3));
+}
+
+TEST(Instances, ColoursCarryTheRowBrightnessAndShortHexIsGrey) {
+  const struct {
+    const char* name;
+    std::string hex;
+    std::array<double, 3> rgb;
+  } cases[] = {
+      {"six digits", "#ff8000", {1, 128 / 255.0, 0}},
+      {"short hex", "#abc", {0.5, 0.5, 0.5}},
+      {"not hex", "#gg0000", {0.5, 0.5, 0.5}},
+      {"empty", "", {0.5, 0.5, 0.5}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(threadRgb(c.hex), c.rgb);
+  }
+  // Horizontal rows 0.1 mm apart differ in brightness by the sine of their offset.
+  EXPECT_DOUBLE_EQ(rowBrightness({0, 0}, {10, 0}), 1 + 0.05 * std::sin(1.7));
+  EXPECT_NEAR(rowBrightness({0, 1}, {10, 1}), 1 + 0.05 * std::sin(0.9 + 1.7), 1e-15);
+  auto set = buildInstances(objectsOf(project({line("g", "grey", {0, 2}, {5, 2})})), model::defaultSnap(), kHexes);
+  ASSERT_TRUE(set && set->count > 0);
+  EXPECT_FLOAT_EQ(set->cols[0], set->cols[1]);
+  EXPECT_FLOAT_EQ(set->cols[1], set->cols[2]);
+  EXPECT_FLOAT_EQ(set->cols[0], float(0.5 * (1 + 0.05 * std::sin(0.9 * 2 + 1.7))));
+  // Red at full strength stays clamped to 1 however bright the row.
+  auto red = buildInstances(objectsOf(project({line("r", "red", {0, 0}, {5, 0})})), model::defaultSnap(), kHexes);
+  for (std::size_t i = 0; i < red->count; ++i) EXPECT_LE(red->cols[3 * i], 1.0f);
+}
+
+TEST(Instances, EmptyDesignGivesAnEmptySet) {
+  auto set = buildInstances({}, model::defaultSnap(), kHexes);
+  ASSERT_TRUE(set);
+  EXPECT_EQ(set->count, 0u);
+  EXPECT_TRUE(set->segs.empty());
+  EXPECT_TRUE(set->ranges.empty());
+}
+
+TEST(InstanceJobs, MissesAnswerTheRunsOfTheListedObjectsOnly) {
+  json p = project({line("a", "red", {0, 0}, {10, 0}), line("b", "blue", {0, 5}, {10, 5})});
+  json payload = {{"kind", "instance-misses"}, {"objects", p["objects"]}, {"missIdx", {1}}, {"palette", p["palette"]}};
+  const compile::JobReply r = compile::dispatchJob(payload);
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(r.result["value"].size(), 1u);
+  EXPECT_EQ(r.result["hexes"], json::parse(R"([["#0000ff"]])"));
+  EXPECT_TRUE(r.result.contains("seed"));
+
+  payload["missIdx"] = {2};
+  EXPECT_FALSE(compile::dispatchJob(payload).ok);
+
+  const compile::JobReply all = compile::dispatchJob({{"kind", "instances"}, {"objects", p["objects"]}, {"palette", p["palette"]}});
+  ASSERT_TRUE(all.ok) << all.error;
+  EXPECT_EQ(all.result["ranges"][1][0], "b");
+}
+
+std::vector<plan::Stitch> backAndForth(int times) {
+  std::vector<plan::Stitch> s;
+  for (int i = 0; i <= times; ++i) s.push_back({i % 2 ? 5.0 : 0.0, 0, Command::Stitch});
+  return s;
+}
+
+TEST(ThreadHeat, DensityOfTheNeighbourhood) {
+  // 40 passes over a 5 mm line: 200 mm of thread over 5 cells, seen by 3 x 3 neighbourhoods.
+  auto cells = planHeat(backAndForth(40));
+  double peak = 0;
+  for (const HeatCell& c : cells) peak = std::max(peak, c.density);
+  EXPECT_NEAR(peak, 40 * 3.0 / 9, 1e-9);  // each inner cell sees 3 mm per pass
+  ASSERT_FALSE(cells.empty());
+  EXPECT_EQ(cells.front().key(), std::to_string(cells.front().x) + "|" + std::to_string(cells.front().y));
+
+  // Only stitch-to-stitch moves count: a jump between two stitches lays nothing.
+  std::vector<plan::Stitch> jumps = {{0, 0, Command::Stitch}, {5, 0, Command::Jump}, {10, 0, Command::Stitch}};
+  EXPECT_TRUE(planHeat(jumps).empty());
+  EXPECT_TRUE(planHeat({}).empty());
+  // The threshold keeps only the denser cells.
+  EXPECT_LT(planHeat(backAndForth(40), 13).size(), cells.size());
+}
+
+TEST(ThreadHeat, JobReadsPlainListsAndRefusesBrokenPlans) {
+  const compile::JobReply r = compile::dispatchJob(
+      {{"kind", "plan-heat"}, {"plan", {{"xy", {0, 0, 0.4, 0}}, {"commands", {0, 0}}}}});
+  ASSERT_TRUE(r.ok) << r.error;
+  ASSERT_EQ(r.result["cells"].size(), 9u);  // the one laid cell, seen from its whole neighbourhood
+  EXPECT_NEAR(r.result["cells"][0][1].get<double>(), 0.4 / 9, 1e-12);
+  for (json plan : {json{{"xy", {0, 0}}, {"commands", {0, 0}}}, json{{"xy", {0, 0}}, {"commands", {9}}}, json("x")}) {
+    SCOPED_TRACE(plan.dump());
+    EXPECT_FALSE(compile::dispatchJob({{"kind", "plan-heat"}, {"plan", plan}}).ok);
+  }
+}
+
+}  // namespace
+}  // namespace engine::checks

@@ -1,0 +1,278 @@
+// The stitch canvas in the real application: a design loaded through the
+// page's WebDriver-only canvas hook (web/editor/canvas/canvas-automation.ts)
+// lies in the hoop as thread; the user zooms with the wheel, pans with Space
+// and drag, fits with 0 and F, rotates, dims, darkens and turns the stitch
+// view off and on; the renderer's pixels are read back from the page.
+import assert from 'node:assert/strict';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { isolatedEnvironment, launch, repo } from './harness.mjs';
+
+const shots = join(repo, 'build/e2e/screenshots');
+mkdirSync(shots, { recursive: true });
+const defaults = JSON.parse(readFileSync(join(repo, 'engine/model/engine_defaults.json'), 'utf8'));
+const fill = { ...defaults.fill, underlay: 'none', angleDeg: 30 };
+
+const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
+const rect = (x, y, w, h) => ({ subpaths: [{ closed: true, anchors: [corner(x, y), corner(x + w, y), corner(x + w, y + h), corner(x, y + h)] }] });
+const line = (...pts) => ({ subpaths: [{ closed: false, anchors: pts.map(([x, y]) => corner(x, y)) }] });
+const obj = (id, colorId, path, params) => ({ id, name: id, colorId, visible: true, locked: false, params, path });
+
+const design = {
+  designName: 'Canvas', image: null,
+  palette: [
+    { id: 'plum', hex: '#7a2a8c', name: 'Plum', locked: false },
+    { id: 'gold', hex: '#e0a020', name: 'Gold', locked: false },
+    { id: 'teal', hex: '#1f8a8a', name: 'Teal', locked: false },
+  ],
+  hoop: { name: 'Test', widthMm: 100, heightMm: 100 },
+  objects: [
+    obj('plum-fill', 'plum', rect(-40, -30, 35, 30), fill),
+    obj('gold-fill', 'gold', rect(5, -30, 35, 30), { ...fill, angleDeg: 120 }),
+    obj('teal-run', 'teal', line([-40, 20], [-10, 35], [20, 15], [40, 30]), { mode: 'running', stitchLenMm: 2.5 }),
+  ],
+};
+
+let isolated;
+let session;
+let frame;  // the canvas frame's rectangle in the viewport
+
+const canvas = (expr, ...args) => session.script(`const done = arguments[arguments.length - 1];
+  Promise.resolve((${expr})(...Array.from(arguments).slice(0, -1))).then(done, (e) => done({ error: String(e && e.message || e) }));`, ...args);
+const view = () => canvas('() => tessalineCanvas.view()');
+const layer = () => canvas('() => tessalineCanvas.layer()');
+const frames = (n = 3) => session.script(`const done = arguments[0]; let k = ${n}; const f = () => (--k ? requestAnimationFrame(f) : done()); requestAnimationFrame(f);`);
+
+async function until(what, probe, ms = 20000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const v = await probe();
+    if (v) return v;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+/**
+ * Takes a screenshot into build/e2e/screenshots. Take Screenshot answers only
+ * after the page presents a new frame, which a still page never does, so a
+ * one-pixel element changes its opacity every frame meanwhile.
+ */
+async function screenshot(name) {
+  await session.script(`const e = document.createElement('div'); e.id = 'e2e-frame-pulse';
+    Object.assign(e.style, { position: 'fixed', left: '0', top: '0', width: '1px', height: '1px', pointerEvents: 'none' });
+    document.body.append(e); let on = false; const tick = () => { if (!e.isConnected) return; on = !on; e.style.opacity = on ? '0.01' : '0.02'; requestAnimationFrame(tick); };
+    requestAnimationFrame(tick); arguments[0]();`);
+  const png = await session.client.takeScreenshot();
+  await session.script(`document.getElementById('e2e-frame-pulse')?.remove(); arguments[0]();`);
+  writeFileSync(join(shots, `canvas-${name}.png`), Buffer.from(png, 'base64'));
+}
+
+const click = async (testId) => {
+  const el = await session.client.findElement('css selector', `[data-testid="${testId}"]`);
+  await session.client.elementClick(el['element-6066-11e4-a52e-4f926ab4c464']);
+};
+const stitchesReady = () => until('the stitches', async () => {
+  const [v, l] = await Promise.all([view(), layer()]);
+  return v.workBusy === null && l && l.setCount > 0 && l;
+});
+/** Mean colour and covered share of a design rectangle (mm) on the shown stitch canvas. */
+async function pixelsAt(x0, y0, x1, y1) {
+  const v = (await view()).viewport;
+  return canvas('(a, b, c, d) => tessalineCanvas.pixels(a, b, c, d)',
+    x0 * v.scale + v.tx, y0 * v.scale + v.ty, (x1 - x0) * v.scale, (y1 - y0) * v.scale);
+}
+
+before(async () => {
+  isolated = isolatedEnvironment();
+  session = await launch({ env: isolated.env });
+  await until('the canvas hook', () => session.script(`arguments[0](!!globalThis.tessalineCanvas && !!document.querySelector('.lq-canvas-frame'))`), 40000);
+  await canvas('(p) => tessalineCanvas.load(p)', design);
+  await stitchesReady();
+  frame = await session.script(`const r = document.querySelector('.lq-canvas-frame').getBoundingClientRect(); arguments[0]({ x: r.left, y: r.top, w: r.width, h: r.height });`);
+});
+after(async () => {
+  await session?.close().catch(() => {});
+  isolated?.remove();
+});
+
+describe('the design on the canvas', () => {
+  test('fill and running objects lie in the hoop as thread in their colours', async () => {
+    const l = await layer();
+    assert.equal(l.active, 'live', 'the WebGL canvas draws');
+    assert.equal((await view()).stitchPictureIds, 'plum-fill\ngold-fill\nteal-run');
+    await frames();
+    const plum = await pixelsAt(-35, -25, -10, -5);
+    const gold = await pixelsAt(10, -25, 35, -5);
+    const empty = await pixelsAt(-40, 0, -30, 10);
+    assert.ok(plum.covered > 0.8, `plum covered ${plum.covered}`);
+    assert.ok(plum.mean[2] > plum.mean[1] && plum.mean[0] > plum.mean[1], `plum reads purple: ${plum.mean}`);
+    assert.ok(gold.mean[0] > gold.mean[2] + 40, `gold reads gold: ${gold.mean}`);
+    assert.equal(empty.covered, 0);
+    await screenshot('thread');
+  });
+
+  test('the wheel zooms about the pointer', async () => {
+    const before = (await view()).viewport;
+    const px = { x: Math.round(frame.x + frame.w * 0.3), y: Math.round(frame.y + frame.h * 0.4) };
+    const local = { x: px.x - frame.x, y: px.y - frame.y };
+    const under = { x: (local.x - before.tx) / before.scale, y: (local.y - before.ty) / before.scale };
+    // No Release Actions after a scroll: here it would send the inverse wheel event.
+    await session.client.performActions([{ type: 'wheel', id: 'wheel', actions: [{ type: 'scroll', x: px.x, y: px.y, deltaX: 0, deltaY: -240, duration: 0, origin: 'viewport' }] }]);
+    const zoomed = await until('the zoom', async () => { const v = await view(); return v.viewport.scale > before.scale * 1.2 && v; });
+    const v = zoomed.viewport;
+    assert.ok(zoomed.userView);
+    assert.ok(Math.abs((local.x - v.tx) / v.scale - under.x) < 0.05 && Math.abs((local.y - v.ty) / v.scale - under.y) < 0.05, 'the pointed design point stays');
+    await stitchesReady();
+    await frames();
+    await screenshot('zoomed');
+  });
+
+  test('Space and drag pan; 0 fits everything, F the selection', async () => {
+    const before = (await view()).viewport;
+    const start = { x: Math.round(frame.x + frame.w / 2), y: Math.round(frame.y + frame.h / 2) };
+    await session.client.performActions([
+      { type: 'key', id: 'keys', actions: [{ type: 'keyDown', value: '\uE00D' }, { type: 'pause', duration: 0 }, { type: 'pause', duration: 0 }, { type: 'pause', duration: 0 }, { type: 'keyUp', value: '\uE00D' }] },
+      { type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
+        { type: 'pointerMove', x: start.x, y: start.y, origin: 'viewport', duration: 0 },
+        { type: 'pointerDown', button: 0 },
+        { type: 'pointerMove', x: start.x + 90, y: start.y - 40, origin: 'viewport', duration: 200 },
+        { type: 'pointerUp', button: 0 },
+        { type: 'pause', duration: 0 },
+      ] },
+    ]);
+    const panned = (await view()).viewport;
+    assert.ok(Math.abs(panned.tx - before.tx - 90) < 2 && Math.abs(panned.ty - before.ty + 40) < 2, `panned by ${panned.tx - before.tx}, ${panned.ty - before.ty}`);
+    assert.equal(panned.scale, before.scale);
+
+    await session.client.performActions([{ type: 'key', id: 'keys', actions: [{ type: 'keyDown', value: '0' }, { type: 'keyUp', value: '0' }] }]);
+    const fitted = await view();
+    assert.equal(fitted.userView, false);
+    assert.ok(Math.abs(fitted.viewport.scale - fitted.fitScale) < 1e-9, 'the hoop holds everything: the fit is the hoop fit');
+
+    await canvas('() => tessalineCanvas.select(["gold-fill"])');
+    await session.client.performActions([{ type: 'key', id: 'keys', actions: [{ type: 'keyDown', value: 'f' }, { type: 'keyUp', value: 'f' }] }]);
+    const selection = await view();
+    assert.ok(selection.userView && selection.viewport.scale > fitted.viewport.scale * 1.5, 'F zooms to the gold fill');
+    const centre = { x: (frame.w / 2 - selection.viewport.tx) / selection.viewport.scale, y: (frame.h / 2 - selection.viewport.ty) / selection.viewport.scale };
+    assert.ok(Math.abs(centre.x - 22.5) < 0.5 && Math.abs(centre.y + 15) < 0.5, `centred on the fill: ${JSON.stringify(centre)}`);
+    await stitchesReady();
+    await frames();
+    await screenshot('fit-selection');
+    await click('view-fit');
+  });
+
+  test('rotate, dim, dark and the stitch view switch', async () => {
+    await click('view-rotate');
+    assert.equal((await view()).rotationQuarters, 3);
+    await stitchesReady();
+    await frames();
+    await screenshot('rotated');
+    await click('view-rotate');
+    await click('view-rotate');
+    await click('view-rotate');
+    assert.equal((await view()).rotationQuarters, 0);
+
+    await click('view-dim');
+    let v = await view();
+    assert.equal(v.dimObjects, true);
+    assert.equal(v.stitchView, false, 'dimming turns the stitch view off');
+    assert.equal(await session.script(`arguments[0](getComputedStyle(document.querySelector('.lq-stitch-layer')).display)`), 'none');
+    await screenshot('dimmed');
+
+    await click('view-stitches');
+    v = await view();
+    assert.equal(v.stitchView, true);
+    assert.equal(v.dimObjects, false);
+    await click('view-dark');
+    assert.equal((await view()).darkCanvas, true);
+    await stitchesReady();
+    await frames();
+    await screenshot('dark');
+
+    await click('view-stitches');
+    assert.equal((await view()).stitchView, false);
+    await screenshot('stitches-off');
+    await click('view-stitches');
+    await click('view-dark');
+    await stitchesReady();
+  });
+});
+
+describe('the thread renderer in this webview', () => {
+  const probe = (name) => canvas('(n) => tessalineRenderer.probe(n)', name);
+
+  test('thin threads keep 1.15 px and fade; a zero-length segment is a round dot; an empty set draws nothing', async () => {
+    const thin = await probe('thin');
+    assert.ok(thin.thinRows >= 1 && thin.thinRows <= 3, `thin rows ${thin.thinRows}`);
+    assert.ok(thin.thinAlpha < thin.fullAlpha * 0.6, `thin alpha ${thin.thinAlpha} vs ${thin.fullAlpha}`);
+    assert.ok(thin.thinAlpha > 40, 'the thin thread does not vanish');
+    const dot = await probe('dot');
+    assert.ok(dot.width > 8 && Math.abs(dot.width - dot.height) <= 3, `dot ${dot.width} x ${dot.height}`);
+    const empty = await probe('empty');
+    assert.deepEqual(empty, { nonePixels: 0, rangePixels: 0 });
+  });
+
+  test('jitter and twist stay with the stitches when zooming', async () => {
+    const { a, b } = await probe('zoom');
+    const mean = (v) => v.reduce((s, x) => s + x, 0) / v.length;
+    const [ma, mb] = [mean(a), mean(b)];
+    let num = 0, da = 0, db = 0;
+    for (let i = 0; i < a.length; i++) {
+      num += (a[i] - ma) * (b[i] - mb);
+      da += (a[i] - ma) ** 2;
+      db += (b[i] - mb) ** 2;
+    }
+    const r = num / Math.sqrt(da * db);
+    assert.ok(r > 0.6, `brightness at the same design places correlates across zoom: r = ${r.toFixed(3)}`);
+  });
+
+  test('white clips only in its highlights; a dense purple fill averages near 62', async (t) => {
+    const b = await probe('brightness');
+    t.diagnostic(`white clipped share ${(b.whiteClipped * 100).toFixed(2)} %, purple mean ${b.purpleMean.toFixed(1)} (${b.purple.map((c) => c.toFixed(0))})`);
+    assert.ok(b.whiteClipped < 0.05, `white clipped ${b.whiteClipped}`);
+    assert.ok(Math.abs(b.purpleMean - 62) < 15, `purple mean ${b.purpleMean}`);
+  });
+
+  test('each construction failure answers its message', async () => {
+    const { answers, expected } = await probe('failures');
+    assert.deepEqual(answers, expected);
+  });
+
+  test('failures fall back to 2D; a lost context continues in 2D at once and a restore builds a new renderer', async () => {
+    const live = await layer();
+    assert.equal(live.active, 'live');
+    const uploads = live.renderer.uploads;
+    await canvas('() => tessalineCanvas.redrawFully()');
+    await frames();
+    assert.equal((await layer()).renderer.uploads, uploads, 'an identical set is never uploaded twice');
+
+    await canvas('() => tessalineRenderer.breakMethod("drawArraysInstanced")');
+    await canvas('() => tessalineCanvas.redrawFully()');
+    await until('the 2D canvas after a draw failure', async () => (await layer()).active === 'twoD');
+    await canvas('() => tessalineRenderer.heal()');
+    await canvas('() => tessalineCanvas.rebuildRenderer()');
+    assert.equal((await layer()).active, 'live');
+
+    await canvas('() => tessalineRenderer.breakMethod("createProgram")');
+    await canvas('() => tessalineCanvas.rebuildRenderer()');
+    assert.equal((await layer()).active, 'twoD', 'a construction failure draws in 2D');
+    await frames();
+    const twoD = await pixelsAt(-35, -25, -10, -5);
+    assert.equal(twoD.renderer, '2d');
+    assert.ok(twoD.covered > 0.5, `the 2D look draws the fill: ${twoD.covered}`);
+    await screenshot('fallback-2d');
+    await canvas('() => tessalineRenderer.heal()');
+    await canvas('() => tessalineCanvas.rebuildRenderer()');
+
+    const before = (await layer()).renderer.id;
+    assert.equal(await canvas('() => tessalineCanvas.loseContext()'), true);
+    await until('2D after the context loss', async () => (await layer()).active === 'twoD', 5000);
+    await canvas('() => tessalineCanvas.restoreContext()');
+    const restored = await until('a new renderer after the restore', async () => { const l = await layer(); return l.active === 'live' && l.renderer && l.renderer.id !== before && l; }, 10000);
+    assert.ok(restored.renderer.id > before);
+    await frames();
+    assert.ok((await pixelsAt(-35, -25, -10, -5)).covered > 0.8);
+  });
+});

@@ -1,0 +1,56 @@
+// A hook for the end-to-end tests: the page offers `tessalineCanvas`, which
+// loads a design into the project store, answers the canvas's view state and
+// renderer state, reads back the stitch canvas's pixels and drives its WebGL
+// context. Start-up loads this module only when WebDriver controls the page.
+//
+//   tessalineCanvas.load(project);            // a new design in the active tab
+//   tessalineCanvas.pixels(x, y, w, h);       // {mean, covered} of the live stitch canvas
+import { get } from 'svelte/store';
+import type { Project } from '../../document/model';
+import { projectStore } from '../../shell/projectStore';
+import { installRendererAutomation } from '../render/renderer-automation';
+import { viewState } from '../view/viewState';
+import { canvasLayer } from './canvasHandle';
+
+function liveCanvas(): HTMLCanvasElement | null {
+  return [...document.querySelectorAll<HTMLCanvasElement>('canvas.lq-stitch-canvas')].find((c) => c.style.display !== 'none') ?? null;
+}
+
+/** Mean colour and covered share of a box of the shown stitch canvas, in CSS pixels. */
+function pixels(x: number, y: number, w: number, h: number) {
+  const c = liveCanvas();
+  if (!c) return null;
+  const k = c.width / Math.max(1, c.clientWidth);
+  const data = c.getContext('2d')!.getImageData(Math.round(x * k), Math.round(y * k), Math.max(1, Math.round(w * k)), Math.max(1, Math.round(h * k))).data;
+  const sum = [0, 0, 0];
+  let covered = 0;
+  for (let i = 0; i < data.length; i += 4) {
+    if (data[i + 3] === 0) continue;
+    covered += 1;
+    for (let ch = 0; ch < 3; ch++) sum[ch]! += data[i + ch]!;
+  }
+  const n = data.length / 4;
+  return { covered: covered / n, mean: sum.map((s) => (covered ? s / covered : 0)), renderer: c.dataset.renderer ?? (c.dataset.positionPlan !== undefined ? 'position' : '') };
+}
+
+export function installCanvasAutomation(): void {
+  installRendererAutomation();
+  const store = projectStore();
+  Object.assign(globalThis, {
+    tessalineCanvas: {
+      load: (project: Project) => store.loadProject(project),
+      select: (ids: string[]) => store.setSelection(ids),
+      view: () => {
+        const v = get(viewState);
+        return { viewport: v.viewport, fitScale: v.fitScale, userView: v.userView, rotationQuarters: v.rotationQuarters, stitchView: v.stitchView, dimObjects: v.dimObjects, darkCanvas: v.darkCanvas, liveCalc: v.liveCalc, workBusy: v.workBusy, stitchPictureIds: v.stitchPictureIds };
+      },
+      layer: () => canvasLayer()?.debugState() ?? null,
+      pixels,
+      loseContext: () => canvasLayer()?.loseContext() ?? false,
+      restoreContext: () => canvasLayer()?.restoreContext() ?? false,
+      rebuildRenderer: () => canvasLayer()?.rebuildRenderer(),
+      redrawFully: () => canvasLayer()?.redrawFully(),
+      setLiveCalc: (on: boolean) => viewState.setLiveCalc(on),
+    },
+  });
+}

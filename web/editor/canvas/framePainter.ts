@@ -1,0 +1,79 @@
+// Painting one frame of the live canvas onto its 2D target: the fill tints,
+// then the GPU picture in ranges so that each textured appliqué's fabric lies
+// over the stitches before it and under the ones after it. A finished frame
+// (no spread preview) is kept as the "gl-picture" of its projection, so a
+// redraw at an unchanged projection is a bitmap copy.
+import type { DesignObject, PaletteEntry } from '../../document/model';
+import type { StitchRenderer } from '../render/stitchRenderer';
+import type { InstanceSet } from '../render/instanceSet';
+import type { Viewport } from '../view/viewport';
+import { isTexturedApplique, paintUnder } from './fabrics';
+
+export interface FrameInputs {
+  readonly objects: readonly DesignObject[];
+  readonly palette: readonly PaletteEntry[];
+  readonly set: InstanceSet;
+  readonly viewport: Viewport;
+  readonly width: number;
+  readonly height: number;
+  readonly dpr: number;
+}
+
+/** The key of a finished frame: the settings key, the projection and the size. */
+export const projectionKey = (settingsKey: string, f: Pick<FrameInputs, 'viewport' | 'width' | 'height' | 'dpr'>): string =>
+  `${settingsKey}|${f.viewport.scale}|${f.viewport.tx}|${f.viewport.ty}|${f.width}|${f.height}|${f.dpr}`;
+
+/** The target's context scaled to design millimetres under the viewport. */
+export function millimetreContext(target: HTMLCanvasElement, v: Viewport, dpr: number): CanvasRenderingContext2D {
+  const ctx = target.getContext('2d')!;
+  ctx.setTransform(v.scale * dpr, 0, 0, v.scale * dpr, v.tx * dpr, v.ty * dpr);
+  return ctx;
+}
+
+/** Sizes the target's backing store (at least 1 x 1) and clears it. */
+export function clearTarget(target: HTMLCanvasElement, width: number, height: number, dpr: number): void {
+  const w = Math.max(1, Math.round(width * dpr));
+  const h = Math.max(1, Math.round(height * dpr));
+  if (target.width !== w) target.width = w;
+  if (target.height !== h) target.height = h;
+  const ctx = target.getContext('2d')!;
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  ctx.clearRect(0, 0, w, h);
+}
+
+/** Paints tints, stitches and fabrics of the frame; the renderer holds the set already. */
+export function paintFrame(target: HTMLCanvasElement, renderer: StitchRenderer, f: FrameInputs): void {
+  clearTarget(target, f.width, f.height, f.dpr);
+  const v = f.viewport;
+  const under = millimetreContext(target, v, f.dpr);
+  const textured: DesignObject[] = [];
+  for (const o of f.objects) {
+    if (!o.visible || o.params.mode === 'none') continue;
+    if (isTexturedApplique(o)) textured.push(o);
+    else paintUnder(under, o, f.palette, v.scale, f.dpr);
+  }
+  const ctx = target.getContext('2d')!;
+  let drawn = 0;
+  const stitchesUpTo = (end: number) => {
+    if (end <= drawn) return;
+    renderer.draw(v.scale, v.tx, v.ty, f.width, f.height, f.dpr, { start: drawn, count: end - drawn });
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.drawImage(renderer.canvas, 0, 0);
+    drawn = end;
+  };
+  for (const o of textured) {
+    const range = f.set.ranges.get(o.id);
+    if (range) stitchesUpTo(range.start);
+    paintUnder(millimetreContext(target, v, f.dpr), o, f.palette, v.scale, f.dpr);
+  }
+  stitchesUpTo(f.set.count);
+}
+
+/** A copy of the target: the frame kept for its projection. */
+export function copyOf(target: HTMLCanvasElement): HTMLCanvasElement {
+  const copy = target.ownerDocument.createElement('canvas');
+  copy.width = target.width;
+  copy.height = target.height;
+  copy.getContext('2d')!.drawImage(target, 0, 0);
+  return copy;
+}

@@ -1,0 +1,252 @@
+// The thread renderer: draws an instance set as glossy twisted thread with
+// WebGL2, one instanced draw per pass (shadow, then thread). Per-tab buffer
+// sets are charged to the memory budget, so switching tabs re-uses what was
+// uploaded, and an identical set is never uploaded twice.
+//
+//   const r = new StitchRenderer(document.createElement('canvas'), budget);   // throws without WebGL2
+//   r.upload(instances, tabId);
+//   r.draw(v.scale, v.tx, v.ty, cssW, cssH, devicePixelRatio);
+//   target.drawImage(r.canvas, 0, 0);
+import type { MemoryBudget } from '../../engine/memory-budget';
+import { clipRange, instanceBytes, type InstanceRange, type InstanceSet } from './instanceSet';
+import { FRAGMENT_SHADER, VERTEX_SHADER } from './shaders';
+import { GLOSS, LIGHT, PLY_OFFSET, THREAD_HEIGHT, TWIST_MM, threadSize } from './threadLook';
+
+let probed: boolean | undefined;
+
+/** Whether this page can make a WebGL2 context; asked once, false on any exception. */
+export function isWebGl2Available(): boolean {
+  if (probed === undefined) {
+    try {
+      probed = !!document.createElement('canvas').getContext('webgl2');
+    } catch {
+      probed = false;
+    }
+  }
+  return probed;
+}
+
+const UNIFORMS = [
+  'uRes', 'uScale', 'uTrans', 'uWidth', 'uShift', 'uLight', 'uHeight', 'uTwist', 'uTwistMm',
+  'uPlyOffset', 'uGloss', 'uCoverage', 'uFine', 'uShadow', 'uDetail',
+] as const;
+type Uniform = (typeof UNIFORMS)[number];
+
+interface BufferSet {
+  readonly seg: WebGLBuffer;
+  readonly col: WebGLBuffer;
+  readonly depth: WebGLBuffer;
+  count: number;
+  uploaded: InstanceSet | null;
+}
+
+let nextId = 1;
+
+export class StitchRenderer {
+  readonly canvas: HTMLCanvasElement;
+  readonly id = nextId++;
+  /** Instance sets written to GPU buffers so far. */
+  uploads = 0;
+  private readonly gl: WebGL2RenderingContext;
+  private readonly program: WebGLProgram;
+  private readonly vao: WebGLVertexArrayObject;
+  private readonly quad: WebGLBuffer;
+  private readonly defaults: BufferSet;
+  private readonly tabs = new Map<string, BufferSet>();
+  private active: BufferSet | null = null;
+  private readonly uniforms: Record<Uniform, WebGLUniformLocation | null>;
+
+  constructor(canvas: HTMLCanvasElement, private readonly budget: MemoryBudget) {
+    this.canvas = canvas;
+    const gl = canvas.getContext('webgl2', { antialias: true, alpha: true, premultipliedAlpha: false });
+    if (!gl) throw new Error('WebGL2 nicht verfügbar');
+    this.gl = gl;
+    this.program = linkProgram(gl);
+    const vao = gl.createVertexArray();
+    if (!vao) throw new Error('VAO liess sich nicht anlegen');
+    this.vao = vao;
+    gl.bindVertexArray(vao);
+    this.quad = newBuffer(gl);
+    gl.bindBuffer(gl.ARRAY_BUFFER, this.quad);
+    gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([-0.5, -0.5, 0.5, -0.5, -0.5, 0.5, 0.5, 0.5]), gl.STATIC_DRAW);
+    gl.enableVertexAttribArray(0);
+    gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 0, 0);
+    this.defaults = this.newBufferSet();
+    this.bindInstances(this.defaults, 0);
+    gl.bindVertexArray(null);
+    this.uniforms = Object.fromEntries(UNIFORMS.map((u) => [u, gl.getUniformLocation(this.program, u)])) as Record<Uniform, WebGLUniformLocation | null>;
+  }
+
+  /** Without a tab, fills the default buffers; with one, the tab's set, unless it holds this very set already. */
+  upload(set: InstanceSet, tab?: string): void {
+    if (tab === undefined) {
+      this.fill(this.defaults, set, this.gl.DYNAMIC_DRAW);
+      this.active = null;
+      return;
+    }
+    this.budget.activate(tab);
+    let buffers = this.tabs.get(tab);
+    if (!buffers) {
+      buffers = this.newBufferSet();
+      this.tabs.set(tab, buffers);
+    }
+    this.active = buffers;
+    const entry = this.budgetEntry(tab);
+    if (buffers.uploaded === set) {
+      this.budget.touch(entry);
+      return;
+    }
+    this.budget.remember(entry, tab, instanceBytes(set), () => this.drop(tab));
+    this.fill(buffers, set, this.gl.STATIC_DRAW);
+  }
+
+  drop(tab: string): void {
+    this.budget.forget(this.budgetEntry(tab));
+    const buffers = this.tabs.get(tab);
+    if (!buffers) return;
+    this.tabs.delete(tab);
+    this.deleteBuffers(buffers);
+    if (this.active === buffers) this.active = null;
+  }
+
+  /** The number of segments the next draw takes its instances from. */
+  get count(): number {
+    return (this.active ?? this.defaults).count;
+  }
+
+  /** Draws at scale px/mm and CSS translation (tx, ty); the range limits the segments drawn. */
+  draw(scale: number, tx: number, ty: number, cssWidth: number, cssHeight: number, dpr: number, range?: InstanceRange): void {
+    const gl = this.gl;
+    const w = Math.max(1, Math.round(cssWidth * dpr));
+    const h = Math.max(1, Math.round(cssHeight * dpr));
+    if (this.canvas.width !== w) this.canvas.width = w;
+    if (this.canvas.height !== h) this.canvas.height = h;
+    gl.viewport(0, 0, w, h);
+    gl.clearColor(0, 0, 0, 0);
+    gl.clearDepth(1);
+    gl.depthMask(true);
+    gl.clear(gl.COLOR_BUFFER_BIT | gl.DEPTH_BUFFER_BIT);
+    const set = this.active ?? this.defaults;
+    const r = clipRange(set.count, range);
+    if (r.count === 0) return;
+
+    gl.useProgram(this.program);
+    gl.bindVertexArray(this.vao);
+    this.bindInstances(set, r.start);
+    gl.enable(gl.BLEND);
+    gl.blendFunc(gl.SRC_ALPHA, gl.ONE_MINUS_SRC_ALPHA);
+    gl.enable(gl.DEPTH_TEST);
+    gl.depthFunc(gl.LEQUAL);
+
+    const size = threadSize(scale, dpr);
+    const u = this.uniforms;
+    gl.uniform2f(u.uRes, w, h);
+    gl.uniform1f(u.uScale, scale * dpr);
+    gl.uniform2f(u.uTrans, tx * dpr, ty * dpr);
+    gl.uniform1f(u.uWidth, size.width);
+    gl.uniform3f(u.uLight, LIGHT[0], LIGHT[1], LIGHT[2]);
+    gl.uniform1f(u.uHeight, THREAD_HEIGHT);
+    gl.uniform1f(u.uTwist, TWIST_MM * scale * dpr);
+    gl.uniform1f(u.uTwistMm, TWIST_MM);
+    gl.uniform1f(u.uPlyOffset, PLY_OFFSET);
+    gl.uniform1f(u.uGloss, GLOSS);
+    gl.uniform1f(u.uCoverage, size.coverage);
+    gl.uniform1f(u.uFine, size.fine);
+    gl.uniform1f(u.uDetail, size.detail);
+
+    gl.depthMask(false);
+    gl.uniform1f(u.uShadow, 1);
+    gl.uniform2f(u.uShift, 0.42 * size.width, 0.46 * size.width);
+    gl.drawArraysInstanced(gl.TRIANGLE_STRIP, 0, 4, r.count);
+
+    gl.depthMask(size.coverage >= 1);
+    gl.uniform1f(u.uShadow, 0);
+    gl.uniform2f(u.uShift, 0, 0);
+    gl.drawArraysInstanced(gl.TRIANGLE_STRIP, 0, 4, r.count);
+    gl.bindVertexArray(null);
+  }
+
+  dispose(): void {
+    const gl = this.gl;
+    for (const tab of [...this.tabs.keys()]) this.drop(tab);
+    gl.deleteBuffer(this.quad);
+    this.deleteBuffers(this.defaults);
+    gl.deleteVertexArray(this.vao);
+    gl.deleteProgram(this.program);
+    gl.getExtension('WEBGL_lose_context')?.loseContext();
+  }
+
+  private budgetEntry(tab: string): string {
+    return `gpu:${this.id}:${tab}`;
+  }
+
+  private newBufferSet(): BufferSet {
+    return { seg: newBuffer(this.gl), col: newBuffer(this.gl), depth: newBuffer(this.gl), count: 0, uploaded: null };
+  }
+
+  private deleteBuffers(b: BufferSet): void {
+    this.gl.deleteBuffer(b.seg);
+    this.gl.deleteBuffer(b.col);
+    this.gl.deleteBuffer(b.depth);
+  }
+
+  private fill(b: BufferSet, set: InstanceSet, usage: number): void {
+    const gl = this.gl;
+    for (const [buffer, data] of [[b.seg, set.segs], [b.col, set.cols], [b.depth, set.depth]] as const) {
+      gl.bindBuffer(gl.ARRAY_BUFFER, buffer);
+      gl.bufferData(gl.ARRAY_BUFFER, data, usage);
+    }
+    b.count = set.count;
+    b.uploaded = set;
+    this.uploads += 1;
+  }
+
+  /** Points attributes 1-3 at the set, starting at segment `start`. */
+  private bindInstances(b: BufferSet, start: number): void {
+    const gl = this.gl;
+    const layout = [[1, b.seg, 4], [2, b.col, 3], [3, b.depth, 1]] as const;
+    for (const [location, buffer, size] of layout) {
+      gl.bindBuffer(gl.ARRAY_BUFFER, buffer);
+      gl.enableVertexAttribArray(location);
+      gl.vertexAttribPointer(location, size, gl.FLOAT, false, 0, start * size * 4);
+      gl.vertexAttribDivisor(location, 1);
+    }
+  }
+}
+
+function newBuffer(gl: WebGL2RenderingContext): WebGLBuffer {
+  const b = gl.createBuffer();
+  if (!b) throw new Error('Puffer liess sich nicht anlegen');
+  return b;
+}
+
+function compile(gl: WebGL2RenderingContext, type: number, source: string): WebGLShader {
+  const shader = gl.createShader(type);
+  if (!shader) throw new Error('Shader liess sich nicht anlegen');
+  gl.shaderSource(shader, source);
+  gl.compileShader(shader);
+  if (!gl.getShaderParameter(shader, gl.COMPILE_STATUS)) {
+    const log = gl.getShaderInfoLog(shader);
+    gl.deleteShader(shader);
+    throw new Error(log || 'Shader-Übersetzung fehlgeschlagen');
+  }
+  return shader;
+}
+
+function linkProgram(gl: WebGL2RenderingContext): WebGLProgram {
+  const vs = compile(gl, gl.VERTEX_SHADER, VERTEX_SHADER);
+  const fs = compile(gl, gl.FRAGMENT_SHADER, FRAGMENT_SHADER);
+  const program = gl.createProgram();
+  if (!program) throw new Error('Programm liess sich nicht anlegen');
+  gl.attachShader(program, vs);
+  gl.attachShader(program, fs);
+  gl.linkProgram(program);
+  gl.deleteShader(vs);
+  gl.deleteShader(fs);
+  if (!gl.getProgramParameter(program, gl.LINK_STATUS)) {
+    const log = gl.getProgramInfoLog(program);
+    gl.deleteProgram(program);
+    throw new Error(log || 'Programm liess sich nicht binden');
+  }
+  return program;
+}

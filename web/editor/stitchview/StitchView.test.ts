@@ -1,0 +1,97 @@
+import { describe, expect, it } from 'vitest';
+import type { StitchPlan } from '../../engine/plan';
+import { classifyStitches, clampViewZoom, densityOf } from './stitchClasses';
+import { StitchView } from './StitchView';
+
+/** A canvas whose 2D context accepts every call and records nothing. */
+function fakeCanvas(): HTMLCanvasElement {
+  const ctx = new Proxy({}, { get: (_t, k) => (k === 'canvas' ? undefined : () => undefined), set: () => true });
+  const doc = { createElement: () => fakeCanvas() };
+  return { width: 1, height: 1, getContext: () => ctx, ownerDocument: doc } as unknown as HTMLCanvasElement;
+}
+
+const plan = (cmds: StitchPlan['stitches'][number]['cmd'][]): StitchPlan => ({
+  stitches: cmds.map((cmd, i) => ({ x: i, y: i % 3, cmd })),
+  threadOrder: [{ id: 'a', hex: '#ff0000', name: 'A' }, { id: 'b', hex: '#00ff00', name: 'B' }],
+  stopHints: [],
+  stats: { stitchCount: cmds.length, jumpCount: 0, trimCount: 0, colorChanges: 0, stops: 0, minX: 0, minY: 0, maxX: cmds.length, maxY: 2, threadMm: 10, estMinutes: 0 },
+});
+
+describe('stitch view', () => {
+  it('classifies stitches, jumps and the rest, with colour indices', () => {
+    const c = classifyStitches(plan(['stitch', 'stitch', 'jump', 'stitch', 'trim', 'colorChange', 'stitch', 'stitch']));
+    expect(c.kind).toEqual(['none', 'stitch', 'jump', 'none', 'none', 'none', 'none', 'stitch']);
+    expect(Array.from(c.color)).toEqual([0, 0, 0, 0, 0, 1, 1, 1]);
+  });
+
+  it.each([
+    { name: 'high from 2.5', threadMm: 2.5 * 1.25 * 1.15 * 100 * (1 + 1e-12), band: 'high' },
+    { name: 'medium from 1.2', threadMm: 1.2 * 1.25 * 1.15 * 100 * (1 + 1e-12), band: 'medium' },
+    { name: 'low below', threadMm: 1.19 * 1.25 * 1.15 * 100, band: 'low' },
+  ])('density band $name', ({ threadMm, band }) => {
+    const stats = { ...plan(['stitch']).stats, minX: 0, maxX: 10, minY: 0, maxY: 10, threadMm };
+    expect(densityOf(stats)?.band).toBe(band);
+  });
+
+  it('has no density without area, stitches or thread', () => {
+    const s = plan(['stitch']).stats;
+    expect(densityOf({ ...s, maxY: 0 })).toBeNull();
+    expect(densityOf({ ...s, stitchCount: 0 })).toBeNull();
+    expect(densityOf({ ...s, threadMm: 0 })).toBeNull();
+  });
+
+  it('clamps the zoom to 0.5..16 and keeps the point under the cursor', () => {
+    expect([0.1, 0.5, 3, 16, 40, NaN, Infinity].map(clampViewZoom)).toEqual([0.5, 0.5, 3, 16, 16, 1, 1]);
+    const v = new StitchView(fakeCanvas(), { heat: {} as never });
+    v.resize(400, 300, 1, 0);
+    v.setPlan(plan(['stitch', 'stitch', 'stitch']), null, true, 3);
+    const p = { x: 120, y: 80 };
+    const before = v.screenToWorld(p);
+    v.setView(v.zoomAbout(2.5, p));
+    const after = v.screenToWorld(p);
+    expect(after.x).toBeCloseTo(before.x);
+    expect(after.y).toBeCloseTo(before.y);
+    v.setView({ zoom: 100, panX: 0, panY: 0 });
+    expect(v.currentView.zoom).toBe(16);
+  });
+
+  it('a lower index redraws from the start; overlays stop at upTo', () => {
+    const v = new StitchView(fakeCanvas(), { heat: {} as never });
+    v.resize(400, 300, 1, 0);
+    v.setPlan(plan(['stitch', 'stitch', 'trim', 'trim', 'stitch', 'colorChange', 'stitch', 'stitch', 'stitch']), null, true, 0);
+    v.drawTo(5);
+    expect(v.appended).toBe(5);
+    v.drawTo(8);
+    expect(v.appended).toBe(3);
+    v.drawTo(4);
+    expect(v.appended).toBe(4);
+    expect(v.overlayMarkers(4)).toEqual({ cuts: [2], colorStarts: [0] });
+    expect(v.overlayMarkers(9)).toEqual({ cuts: [2], colorStarts: [0, 6] });
+  });
+
+  it('a heat failure in the worker blocks heat for the plan until retryHeat', async () => {
+    let asked = 0;
+    const big = plan(Array.from({ length: 8000 }, () => 'stitch' as const));
+    const heat = {
+      compute: { requestPlanHeat: () => { asked++; const p = Promise.reject(new Error('worker failed')); p.catch(() => undefined); return { promise: p, release: () => undefined }; } },
+      engine: () => { throw new Error('not on this thread'); },
+      snapshot: () => ({}) as never,
+    };
+    const v = new StitchView(fakeCanvas(), { heat });
+    const failures: unknown[] = [];
+    v.setHeatErrorHandler((e) => failures.push(e));
+    v.resize(400, 300, 1, 0);
+    v.setPlan(big, null, true, 10);
+    v.setShowHeat(true);
+    await new Promise((r) => setTimeout(r));
+    expect(failures).toHaveLength(1);
+    expect(v.heatIsBlocked).toBe(true);
+    v.setShowHeat(false);
+    v.setShowHeat(true);
+    expect(asked).toBe(1);
+    v.retryHeat();
+    await new Promise((r) => setTimeout(r));
+    expect(asked).toBe(2);
+    expect(failures).toHaveLength(2);
+  });
+});

@@ -1,0 +1,438 @@
+// The stitch view: a 2D canvas picture of a stitch plan for the stitch-file
+// editor and the preview player. It draws the stitch-out progressively up to
+// a stitch index into an offscreen picture (going back starts it over), then
+// every frame copies that picture and draws the overlays up to the index:
+// density heat, focus outlines, cut marks, colour-change markers and the
+// needle. Finished pictures are kept per projection.
+//
+//   const view = new StitchView(canvas, { heat: heatDeps, budget });
+//   view.setPlan(plan, hoop, true, plan.stitches.length);
+//   view.drawTo(index);
+import type { MemoryBudget } from '../../engine/memory-budget';
+import type { StitchPlan } from '../../engine/plan';
+import { heatCells, heatPicture, type HeatDeps, type HeatPicture } from '../canvas/heat';
+import { classifyStitches, clampViewZoom, type StitchClasses } from './stitchClasses';
+
+export interface ViewZoom {
+  readonly zoom: number;
+  readonly panX: number;
+  readonly panY: number;
+}
+
+interface Hoop {
+  readonly widthMm: number;
+  readonly heightMm: number;
+}
+
+const MARGIN = 14;
+const clamp = (v: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, v));
+
+export interface StitchViewDeps {
+  readonly heat: HeatDeps;
+  readonly budget?: MemoryBudget;
+}
+
+export class StitchView {
+  private readonly offscreen: HTMLCanvasElement;
+  private plan: StitchPlan | null = null;
+  private classes: StitchClasses | null = null;
+  private reference: { plan: StitchPlan; upTo: number } | null = null;
+  private hoop: Hoop = { widthMm: 100, heightMm: 100 };
+  private view: ViewZoom = { zoom: 1, panX: 0, panY: 0 };
+  private cssW = 1;
+  private cssH = 1;
+  private dpr = 1;
+  private drawn = 0;
+  private gesture = false;
+  private lastPoint: { x: number; y: number } | null = null;
+  private readonly flags = { jumps: true, points: false, colorChanges: true, heat: false, dark: true, hoop: true };
+  private focus: ReadonlySet<number> = new Set();
+  private heat: HeatPicture | null = null;
+  private heatBlocked = new WeakSet<StitchPlan>();
+  private heatError: ((e: unknown) => void) | null = null;
+  /** Stitches appended to the picture by the last draw (for tests and the player's pacing). */
+  appended = 0;
+
+  constructor(private readonly canvas: HTMLCanvasElement, private readonly deps: StitchViewDeps) {
+    this.offscreen = canvas.ownerDocument.createElement('canvas');
+  }
+
+  setPlan(plan: StitchPlan, hoop: Hoop | null, showJumps: boolean, upTo: number, refit = true): void {
+    this.plan = plan;
+    this.classes = classifyStitches(plan);
+    this.hoop = hoop ?? { widthMm: 100, heightMm: 100 };
+    this.flags.jumps = showJumps;
+    this.heat = null;
+    if (refit) this.view = { zoom: 1, panX: 0, panY: 0 };
+    this.reset(upTo);
+  }
+
+  clearPlan(): void {
+    this.plan = null;
+    this.classes = null;
+    this.reset(0);
+  }
+
+  setReference(plan: StitchPlan | null, upTo: number): void {
+    this.reference = plan ? { plan, upTo } : null;
+    this.reset(this.drawn);
+  }
+
+  resize(cssW: number, cssH: number, dpr: number, upTo: number): void {
+    this.cssW = cssW;
+    this.cssH = cssH;
+    this.dpr = dpr;
+    for (const c of [this.canvas, this.offscreen]) {
+      c.width = Math.max(1, Math.round(cssW * dpr));
+      c.height = Math.max(1, Math.round(cssH * dpr));
+    }
+    this.reset(upTo);
+  }
+
+  /** Draws up to `upTo`; a lower index than before starts the picture over. */
+  drawTo(upTo: number): void {
+    if (upTo < this.drawn) this.reset(upTo);
+    else this.append(upTo);
+    this.blit(upTo);
+  }
+
+  setShowJumps(on: boolean, upTo = this.drawn): void { this.setFlag('jumps', on, upTo); }
+  setShowPoints(on: boolean, upTo = this.drawn): void { this.setFlag('points', on, upTo); }
+  setShowColorChanges(on: boolean, upTo = this.drawn): void { this.setFlag('colorChanges', on, upTo); }
+  setDarkBackground(on: boolean, upTo = this.drawn): void { this.setFlag('dark', on, upTo); }
+  setDrawHoop(on: boolean, upTo = this.drawn): void { this.setFlag('hoop', on, upTo); }
+  setShowHeat(on: boolean, upTo = this.drawn): void {
+    if (this.flags.heat === on) return;
+    this.flags.heat = on;
+    if (on) this.requestHeat(upTo);
+    this.blit(upTo);
+  }
+  setFocus(colorIndices: readonly number[], upTo = this.drawn): void {
+    const next = new Set(colorIndices);
+    if (next.size === this.focus.size && [...next].every((c) => this.focus.has(c))) return;
+    this.focus = next;
+    this.blit(upTo);
+  }
+
+  setView(view: ViewZoom, upTo = this.drawn): void {
+    this.view = { ...view, zoom: clampViewZoom(view.zoom) };
+    this.reset(upTo);
+  }
+  setViewLive(view: ViewZoom, upTo = this.drawn): void {
+    this.gesture = true;
+    this.setView(view, upTo);
+  }
+  beginViewGesture(): void {
+    this.gesture = true;
+  }
+  endViewGesture(view: ViewZoom, upTo = this.drawn): void {
+    this.gesture = false;
+    this.setView(view, upTo);
+  }
+  fitToView(upTo = this.drawn): void {
+    this.setView({ zoom: 1, panX: 0, panY: 0 }, upTo);
+  }
+  /** The view zoomed by `factor` about a canvas point, which keeps its design point (pan counts from the centre). */
+  zoomAbout(factor: number, p: { x: number; y: number }): ViewZoom {
+    const zoom = clampViewZoom(this.view.zoom * factor);
+    const ratio = zoom / this.view.zoom;
+    const q = { x: p.x - this.cssW / 2, y: p.y - this.cssH / 2 };
+    return { zoom, panX: q.x - (q.x - this.view.panX) * ratio, panY: q.y - (q.y - this.view.panY) * ratio };
+  }
+
+  get currentView(): ViewZoom {
+    return this.view;
+  }
+
+  /** Pixels per millimetre: the base fit times the zoom. */
+  get pxPerMm(): number {
+    return this.fit().scale * this.view.zoom;
+  }
+
+  worldToScreen(p: { x: number; y: number }): { x: number; y: number } {
+    const f = this.fit();
+    const s = f.scale * this.view.zoom;
+    return { x: (p.x - f.cx) * s + this.cssW / 2 + this.view.panX, y: (p.y - f.cy) * s + this.cssH / 2 + this.view.panY };
+  }
+
+  screenToWorld(p: { x: number; y: number }): { x: number; y: number } {
+    const f = this.fit();
+    const s = f.scale * this.view.zoom;
+    return { x: (p.x - this.cssW / 2 - this.view.panX) / s + f.cx, y: (p.y - this.cssH / 2 - this.view.panY) / s + f.cy };
+  }
+
+  screenToModel(x: number, y: number): { x: number; y: number } {
+    return this.screenToWorld({ x, y });
+  }
+
+  setHeatErrorHandler(handler: ((e: unknown) => void) | null): void {
+    this.heatError = handler;
+  }
+
+  /** Lifts the block a failed heat computation put on this plan and asks again. */
+  retryHeat(upTo = this.drawn): void {
+    if (this.plan) this.heatBlocked.delete(this.plan);
+    if (this.flags.heat) this.requestHeat(upTo);
+  }
+
+  dispose(): void {
+    this.plan = null;
+    this.offscreen.width = this.offscreen.height = 0;
+  }
+
+  /** The base fit: the plan's bounds (else the hoop centred at 0) into the canvas with a 14 px margin. */
+  private fit(): { scale: number; cx: number; cy: number } {
+    const st = this.plan?.stats;
+    const has = !!st && st.stitchCount > 0;
+    const minX = has ? st!.minX : -this.hoop.widthMm / 2;
+    const maxX = has ? st!.maxX : this.hoop.widthMm / 2;
+    const minY = has ? st!.minY : -this.hoop.heightMm / 2;
+    const maxY = has ? st!.maxY : this.hoop.heightMm / 2;
+    const spanX = Math.max(1e-6, maxX - minX);
+    const spanY = Math.max(1e-6, maxY - minY);
+    let scale = Math.min((this.cssW - 2 * MARGIN) / spanX, (this.cssH - 2 * MARGIN) / spanY);
+    if (!Number.isFinite(scale) || scale <= 0) scale = 1;
+    return { scale, cx: (minX + maxX) / 2, cy: (minY + maxY) / 2 };
+  }
+
+  private setFlag(flag: 'jumps' | 'points' | 'colorChanges' | 'dark' | 'hoop', on: boolean, upTo: number): void {
+    if (this.flags[flag] === on) return;
+    this.flags[flag] = on;
+    if (flag === 'colorChanges') this.blit(upTo);
+    else this.reset(upTo);
+  }
+
+  private context(c: HTMLCanvasElement): CanvasRenderingContext2D {
+    const ctx = c.getContext('2d')!;
+    ctx.setTransform(this.dpr, 0, 0, this.dpr, 0, 0);
+    return ctx;
+  }
+
+  /** Background, hoop and reference plan; then the stitches up to `upTo`. */
+  private reset(upTo: number): void {
+    const ctx = this.context(this.offscreen);
+    ctx.fillStyle = this.flags.dark ? '#1b1f27' : '#e1e3e8';
+    ctx.fillRect(0, 0, this.cssW, this.cssH);
+    if (this.flags.hoop) {
+      const a = this.worldToScreen({ x: -this.hoop.widthMm / 2, y: -this.hoop.heightMm / 2 });
+      const b = this.worldToScreen({ x: this.hoop.widthMm / 2, y: this.hoop.heightMm / 2 });
+      ctx.strokeStyle = '#b6ad9d';
+      ctx.lineWidth = 1.5;
+      ctx.beginPath();
+      ctx.roundRect(a.x, a.y, b.x - a.x, b.y - a.y, 6);
+      ctx.stroke();
+    }
+    if (this.reference) this.strokeRange(ctx, this.reference.plan, classifyStitches(this.reference.plan), 0, this.reference.upTo, true);
+    this.drawn = 0;
+    this.lastPoint = null;
+    this.append(upTo);
+  }
+
+  private append(upTo: number): void {
+    if (!this.plan || !this.classes) {
+      this.appended = 0;
+      return;
+    }
+    const end = Math.min(upTo, this.plan.stitches.length);
+    const from = this.drawn;
+    if (end > from) this.strokeRange(this.context(this.offscreen), this.plan, this.classes, from, end, false);
+    this.appended = Math.max(0, end - from);
+    this.drawn = Math.max(this.drawn, end);
+  }
+
+  /** Strokes runs of one kind and colour as one path each. */
+  private strokeRange(ctx: CanvasRenderingContext2D, plan: StitchPlan, classes: StitchClasses, from: number, to: number, reference: boolean): void {
+    const s = plan.stitches;
+    const px = this.pxPerMm;
+    const width = reference ? clamp(0.3 * px, 0.6, 2) : clamp(0.35 * px, 0.7, 2.5);
+    let i = Math.max(1, from);
+    while (i < to) {
+      const kind = classes.kind[i];
+      const color = classes.color[i]!;
+      if (kind === 'none' || (kind === 'jump' && !this.flags.jumps)) {
+        i++;
+        continue;
+      }
+      const runStart = i - 1;
+      ctx.beginPath();
+      const start = this.worldToScreen(s[i - 1]!);
+      ctx.moveTo(start.x, start.y);
+      let last = start;
+      while (i < to && classes.kind[i] === kind && classes.color[i] === color) {
+        const p = this.worldToScreen(s[i]!);
+        // During a view gesture, points within 1.8 px of the last drawn one are skipped.
+        if (!this.gesture || Math.abs(p.x - last.x) > 1.8 || Math.abs(p.y - last.y) > 1.8) {
+          ctx.lineTo(p.x, p.y);
+          last = p;
+        }
+        i++;
+      }
+      if (reference) {
+        ctx.globalAlpha = 0.6;
+        ctx.strokeStyle = '#8c3cc8';
+        ctx.setLineDash([]);
+      } else if (kind === 'jump') {
+        ctx.globalAlpha = 1;
+        ctx.strokeStyle = 'rgba(110, 115, 125, 0.55)';
+        ctx.setLineDash([4, 3]);
+      } else {
+        ctx.globalAlpha = 1;
+        ctx.strokeStyle = plan.threadOrder[color]?.hex ?? '#808080';
+        ctx.setLineDash([]);
+      }
+      ctx.lineWidth = kind === 'jump' ? 1 : width;
+      ctx.lineCap = 'round';
+      ctx.lineJoin = 'round';
+      ctx.stroke();
+      ctx.globalAlpha = 1;
+      ctx.setLineDash([]);
+      if (this.flags.points && !reference && kind === 'stitch') this.drawPoints(ctx, plan, runStart, i);
+      this.lastPoint = last;
+    }
+  }
+
+  /** Needle points of a run, each at least 3 radii from the last one drawn. */
+  private drawPoints(ctx: CanvasRenderingContext2D, plan: StitchPlan, from: number, to: number): void {
+    const r = clamp(0.22 * this.pxPerMm, 0.7, 2.4);
+    ctx.fillStyle = this.flags.dark ? '#ffffff' : '#111111';
+    let last = this.lastPoint;
+    for (let k = from; k < to; k++) {
+      const p = this.worldToScreen(plan.stitches[k]!);
+      if (last && Math.hypot(p.x - last.x, p.y - last.y) < 3 * r) continue;
+      ctx.beginPath();
+      ctx.arc(p.x, p.y, r, 0, Math.PI * 2);
+      ctx.fill();
+      last = p;
+    }
+  }
+
+  private requestHeat(upTo: number): void {
+    const plan = this.plan;
+    if (!plan || this.heatBlocked.has(plan)) return;
+    const job = heatCells(plan, this.deps.heat);
+    job.promise.then(
+      (cells) => {
+        if (this.plan !== plan) return;
+        this.heat = heatPicture(cells, this.canvas.ownerDocument);
+        this.blit(upTo);
+      },
+      (e: unknown) => {
+        this.heatBlocked.add(plan);
+        this.heatError?.(e);
+      },
+    );
+  }
+
+  /** Whether heat is blocked for the current plan after a failure. */
+  get heatIsBlocked(): boolean {
+    return !!this.plan && this.heatBlocked.has(this.plan);
+  }
+
+  /** The picture, then the overlays for positions up to `upTo`. */
+  private blit(upTo: number): void {
+    const ctx = this.canvas.getContext('2d')!;
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.drawImage(this.offscreen, 0, 0);
+    this.context(this.canvas);
+    if (this.flags.heat && this.heat) {
+      const a = this.worldToScreen({ x: this.heat.x, y: this.heat.y });
+      const px = this.pxPerMm;
+      ctx.imageSmoothingEnabled = false;
+      ctx.drawImage(this.heat.canvas, a.x, a.y, this.heat.width * px, this.heat.height * px);
+    }
+    const plan = this.plan;
+    if (!plan || !this.classes) return;
+    const end = Math.min(upTo, plan.stitches.length);
+    this.drawMarkers(ctx, plan, end);
+    if (end > 0) {
+      const n = this.worldToScreen(plan.stitches[end - 1]!);
+      ctx.strokeStyle = '#d43c3c';
+      ctx.lineWidth = 1.8;
+      ctx.beginPath();
+      ctx.moveTo(n.x - 5.5, n.y);
+      ctx.lineTo(n.x + 5.5, n.y);
+      ctx.moveTo(n.x, n.y - 5.5);
+      ctx.lineTo(n.x, n.y + 5.5);
+      ctx.stroke();
+    }
+  }
+
+  /** The overlay markers before `end`: focus outlines, cut marks and colour-change markers. */
+  overlayMarkers(end: number): { cuts: number[]; colorStarts: number[] } {
+    const plan = this.plan;
+    if (!plan) return { cuts: [], colorStarts: [] };
+    const s = plan.stitches;
+    const cuts: number[] = [];
+    const colorStarts: number[] = [];
+    let seenColor = -1;
+    for (let i = 0; i < Math.min(end, s.length); i++) {
+      if (s[i]!.cmd === 'trim' && (i === 0 || s[i - 1]!.cmd !== 'trim') && this.flags.jumps) cuts.push(i);
+      const c = this.classes!.color[i]!;
+      if (s[i]!.cmd === 'stitch' && c !== seenColor) {
+        seenColor = c;
+        colorStarts.push(i);
+      }
+    }
+    return { cuts, colorStarts };
+  }
+
+  private drawMarkers(ctx: CanvasRenderingContext2D, plan: StitchPlan, end: number): void {
+    const { cuts, colorStarts } = this.overlayMarkers(end);
+    for (const c of this.focus) {
+      const points = plan.stitches.filter((_, i) => this.classes!.color[i] === c);
+      if (points.length === 0) continue;
+      const a = points.map((p) => this.worldToScreen(p));
+      const minX = Math.min(...a.map((p) => p.x)) - 4, maxX = Math.max(...a.map((p) => p.x)) + 4;
+      const minY = Math.min(...a.map((p) => p.y)) - 4, maxY = Math.max(...a.map((p) => p.y)) + 4;
+      ctx.strokeStyle = '#ffffff';
+      ctx.lineWidth = 3;
+      ctx.strokeRect(minX, minY, maxX - minX, maxY - minY);
+      ctx.strokeStyle = '#1f2430';
+      ctx.lineWidth = 1.5;
+      ctx.setLineDash([6, 4]);
+      ctx.strokeRect(minX, minY, maxX - minX, maxY - minY);
+      ctx.setLineDash([]);
+    }
+    for (const i of cuts) {
+      const p = this.worldToScreen(plan.stitches[i]!);
+      ctx.fillStyle = '#ffffff';
+      ctx.beginPath();
+      ctx.arc(p.x, p.y, 7.5, 0, Math.PI * 2);
+      ctx.fill();
+      ctx.fillStyle = '#c0392b';
+      ctx.font = '10px sans-serif';
+      ctx.textAlign = 'center';
+      ctx.textBaseline = 'middle';
+      ctx.fillText('✂', p.x, p.y);
+    }
+    if (!this.flags.colorChanges) return;
+    colorStarts.forEach((i, n) => {
+      const p = this.worldToScreen(plan.stitches[i]!);
+      const hex = plan.threadOrder[this.classes!.color[i]!]?.hex ?? '#808080';
+      ctx.fillStyle = hex;
+      ctx.beginPath();
+      ctx.arc(p.x, p.y, 7, 0, Math.PI * 2);
+      ctx.fill();
+      ctx.strokeStyle = '#ffffff';
+      ctx.lineWidth = 1.5;
+      ctx.stroke();
+      ctx.strokeStyle = '#1f2430';
+      ctx.lineWidth = 0.8;
+      ctx.beginPath();
+      ctx.arc(p.x, p.y, 8.2, 0, Math.PI * 2);
+      ctx.stroke();
+      ctx.fillStyle = luminance(hex) > 0.6 ? '#111' : '#fff';
+      ctx.font = 'bold 9px sans-serif';
+      ctx.textAlign = 'center';
+      ctx.textBaseline = 'middle';
+      ctx.fillText(String(n + 1), p.x, p.y);
+    });
+  }
+}
+
+/** (0.299 R + 0.587 G + 0.114 B) of a six-digit hex, 0..1. */
+export function luminance(hex: string): number {
+  if (!/^#[0-9a-f]{6}$/i.test(hex)) return 0.5;
+  const n = parseInt(hex.slice(1), 16);
+  return (0.299 * ((n >> 16) & 255) + 0.587 * ((n >> 8) & 255) + 0.114 * (n & 255)) / 255;
+}

@@ -1,6 +1,7 @@
 #include "engine/checks/check_jobs.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "engine/checks/instances.h"
 #include "engine/checks/thread_heat.h"
@@ -26,6 +27,11 @@ HexOf hexesOf(const json& payload) {
   return hexOf;
 }
 
+// A whole number from 0 to max: parsed JSON gives unsigned numbers, built JSON signed ones.
+bool isIndex(const json& v, std::int64_t max) {
+  return v.is_number_integer() && v.get<std::int64_t>() >= 0 && v.get<std::int64_t>() <= max;
+}
+
 std::vector<double> widened(const std::vector<float>& values) { return {values.begin(), values.end()}; }
 
 CalcResult<std::vector<plan::Stitch>> stitchesOf(const json& plan) {
@@ -38,7 +44,7 @@ CalcResult<std::vector<plan::Stitch>> stitchesOf(const json& plan) {
   std::vector<plan::Stitch> stitches(commands.size());
   for (std::size_t i = 0; i < commands.size(); ++i) {
     const json& c = commands[i];
-    if (!xy[2 * i].is_number() || !xy[2 * i + 1].is_number() || !c.is_number_unsigned() || c.get<unsigned>() > 5)
+    if (!xy[2 * i].is_number() || !xy[2 * i + 1].is_number() || !isIndex(c, 5))
       return invalid("the plan's command " + std::to_string(i) + " is not a point and a command code");
     stitches[i] = {xy[2 * i].get<double>(), xy[2 * i + 1].get<double>(), static_cast<plan::Command>(c.get<unsigned>())};
   }
@@ -68,7 +74,7 @@ CalcResult<json> instanceMissesJob(const json& payload, const std::vector<model:
   for (const model::DesignObject& o : objects) all.push_back(&o);
   json value = json::array(), hexes = json::array();
   for (const json& index : payload["missIdx"]) {
-    if (!index.is_number_unsigned() || index.get<std::size_t>() >= objects.size())
+    if (!isIndex(index, static_cast<std::int64_t>(objects.size()) - 1))
       return invalid("a miss index names no object");
     const std::size_t i = index.get<std::size_t>();
     std::vector<const model::DesignObject*> later(all.begin() + static_cast<long>(i) + 1, all.end());

@@ -64,7 +64,6 @@ function drawAndRead(set: InstanceSet, scale: number, tx: number, ty: number, w 
   }
 }
 
-const alphaAt = (p: Pixels, x: number, y: number) => p.data[(y * p.width + x) * 4 + 3];
 
 /** Rows and columns with any covered pixel, the strongest alpha, and the covered pixels' mean colour. */
 function coverage(p: Pixels) {
@@ -143,6 +142,23 @@ const PROBES: Record<string, () => unknown> = {
       return out;
     };
     return { a: sample(11), b: sample(14) };
+  },
+  /** The same stitches panned by whole pixels: the crops match pixel for pixel. */
+  pan: () => {
+    const set = segmentSet(denseFill(-6, -3, 12, 6, 0.3), '#c08040');
+    const a = drawAndRead(set, 12, W / 2, H / 2);
+    const b = drawAndRead(set, 12, W / 2 + 7, H / 2 + 3);
+    let differing = 0;
+    let compared = 0;
+    for (let y = 10; y < H - 10; y++) {
+      for (let x = 10; x < W - 20; x++) {
+        const i = (y * W + x) * 4;
+        const j = ((y + 3) * W + x + 7) * 4;
+        compared += 1;
+        for (let c = 0; c < 4; c++) if (Math.abs(a.data[i + c]! - b.data[j + c]!) > 2) { differing += 1; break; }
+      }
+    }
+    return { differing, compared };
   },
   /** Dense fills at 0.3 mm rows: white clips only in its highlights; purple averages about 62. */
   brightness: () => {

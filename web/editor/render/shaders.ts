@@ -35,7 +35,8 @@ void main() {
   // A segment shorter than the thread is the turn into the next needle
   // point: drawn narrower, so serpentine turns do not become bright beads.
   float slim = clamp(len / (w * 1.2), 0.5, 1.0);
-  vec2 pos = (a + b) * 0.5 + t * (aQuad.x * (len + w * 0.5 * slim)) + n * (aQuad.y * w * slim) + uShift;
+  // Half a (thinned) width beyond each end: the round caps.
+  vec2 pos = (a + b) * 0.5 + t * (aQuad.x * (len + w * slim)) + n * (aQuad.y * w * slim) + uShift;
   vec2 mm = (pos - uTrans - uShift) / uScale;
   vAlongMm = dot(mm, t);
   vPerpMm = dot(mm, n);
@@ -75,9 +76,9 @@ void main() {
   float x = vLocal.x;
   float q = vLocal.y;
   float w = uWidth;
-  float ext = vLen + w * 0.5 * vSlim;
+  float ext = vLen + w * vSlim;
   float over = max(0.0, abs(x) * ext * 0.5 - vLen * 0.5);
-  float capped = over / (w * 0.25 * vSlim + 0.0001);
+  float capped = over / (w * 0.5 * vSlim + 0.0001);
   float r = sqrt(q * q + capped * capped);
   if (uShadow > 0.5) {
     if (r > 1.08) discard;

@@ -114,8 +114,10 @@ class Exports : public ::testing::Test {
     return (*registry.find(c.name))(c);
   }
 
-  static Json file(std::string name, std::string_view data, Json sidecars = Json::array()) {
-    return {{"name", std::move(name)}, {"data", bytes(data)}, {"sidecars", std::move(sidecars)}};
+  // Lists take vectors: a one-element brace list of Json reads as the element itself on some compilers.
+  static Json files(std::vector<Json> list) { return Json(std::move(list)); }
+  static Json file(std::string name, std::string_view data, std::vector<Json> sidecars = {}) {
+    return {{"name", std::move(name)}, {"data", bytes(data)}, {"sidecars", Json(std::move(sidecars))}};
   }
   static Json sidecar(std::string ext, std::string_view data) { return {{"ext", std::move(ext)}, {"data", bytes(data)}}; }
 
@@ -159,7 +161,7 @@ TEST_F(Exports, ExportFileRefusalsAndCancel) {
   };
   const std::vector<Case> cases = {
       {"cancelled", {{"defaultName", "Sheet.pdf"}, {"data", pdf}}, std::nullopt, nullptr, 1},
-      {"a companion", {{"defaultName", "Sheet.pdf"}, {"data", pdf}, {"sidecars", {sidecar("inf", "x")}}},
+      {"a companion", {{"defaultName", "Sheet.pdf"}, {"data", pdf}, {"sidecars", Json::array({sidecar("inf", "x")})}},
        out() / "Sheet.pdf", kInvalid, 0},
       {"refused by the check", {{"defaultName", "Sheet.pdf"}, {"data", bytes("%PDF")}}, out() / "Sheet.pdf",
        kInvalid, 0},
@@ -222,12 +224,12 @@ TEST_F(Exports, ExportFileTakesTheRawRequestForm) {
 TEST_F(Exports, ExportFilesIntoAFolderWithoutReplacing) {
   write(out() / "Sheet.pdf", "%PDF-mine");
   dialogs.answers = {out() / "new"};
-  auto reply = call("export_files", {{"files", {file("Sheet.pdf", kPdf), file("Sheet.pdf", kPdf + "2"),
-                                                 file("Shot.png", "\x89PNG\r\n\x1a\n")}}});
+  auto reply = call("export_files", {{"files", files({file("Sheet.pdf", kPdf), file("Sheet.pdf", kPdf + "2"),
+                                                 file("Shot.png", "\x89PNG\r\n\x1a\n")})}});
   ASSERT_TRUE(reply) << reply.error().code;
   EXPECT_EQ(reply->json(), 3);
   dialogs.answers = {out()};
-  ASSERT_TRUE(call("export_files", {{"files", {file("Sheet.pdf", kPdf)}}}));
+  ASSERT_TRUE(call("export_files", {{"files", files({file("Sheet.pdf", kPdf)})}}));
   EXPECT_EQ(listing(out()), (std::vector<std::string>{"Sheet (2).pdf", "Sheet.pdf", "new/Sheet (2).pdf",
                                                        "new/Sheet.pdf", "new/Shot.png"}));
   EXPECT_EQ(read(out() / "Sheet.pdf"), "%PDF-mine");
@@ -236,12 +238,12 @@ TEST_F(Exports, ExportFilesIntoAFolderWithoutReplacing) {
 
 TEST_F(Exports, ExportFilesRefusalsAndCancel) {
   dialogs.answers = {out()};
-  expect_error(call("export_files", {{"files", {file("Sheet.pdf", kPdf, {sidecar("inf", "x")})}}}), kInvalid);
-  expect_error(call("export_files", {{"files", {file("Sheet.pdf", kPdf), file("../Shot.png", "\x89PNG\r\n\x1a\n")}}}),
+  expect_error(call("export_files", {{"files", files({file("Sheet.pdf", kPdf, {sidecar("inf", "x")})})}}), kInvalid);
+  expect_error(call("export_files", {{"files", files({file("Sheet.pdf", kPdf), file("../Shot.png", "\x89PNG\r\n\x1a\n")})}}),
                kInvalid);
   EXPECT_EQ(dialogs.asked(), 0);
   dialogs.answers = {std::nullopt};
-  auto reply = call("export_files", {{"files", {file("Sheet.pdf", kPdf)}}});
+  auto reply = call("export_files", {{"files", files({file("Sheet.pdf", kPdf)})}});
   ASSERT_TRUE(reply);
   EXPECT_TRUE(reply->json().is_null());
   EXPECT_EQ(listing(out()), std::vector<std::string>{});
@@ -250,7 +252,7 @@ TEST_F(Exports, ExportFilesRefusalsAndCancel) {
 TEST_F(Exports, MachineExportOfOneFileWithCompanions) {
   dialogs.answers = {out() / "Rose"};  // the extension is added
   auto reply = call("desktop_machine_export",
-                    {{"folder", false}, {"files", {file("Rose.exp", "EXP", {sidecar("INF", "INF"), sidecar("bmp", "BM")})}}});
+                    {{"folder", false}, {"files", files({file("Rose.exp", "EXP", {sidecar("INF", "INF"), sidecar("bmp", "BM")})})}});
   ASSERT_TRUE(reply) << reply.error().code;
   EXPECT_EQ(reply->json(), 1);
   EXPECT_EQ(listing(out()), (std::vector<std::string>{"Rose.bmp", "Rose.exp", "Rose.inf"}));
@@ -262,7 +264,7 @@ TEST_F(Exports, MachineExportOfOneFileWithCompanions) {
 }
 
 TEST_F(Exports, MachineExportReplacesOnlyWhatTheDialogConfirmed) {
-  const Json rose = {file("Rose.exp", "EXP2", {sidecar("inf", "INF2")})};
+  const Json rose = files({file("Rose.exp", "EXP2", {sidecar("inf", "INF2")})});
   // The dialog confirmed replacing Rose.exp: its companion goes along.
   write(out() / "Rose.exp", "EXP1");
   write(out() / "Rose.inf", "INF1");
@@ -290,8 +292,8 @@ TEST_F(Exports, MachineExportOfSeveralIntoAFolder) {
   dialogs.answers = {out()};
   auto reply = call("desktop_machine_export",
                     {{"folder", true},
-                     {"files", {file("Rose_Rahmen1.exp", "EXP1", {sidecar("inf", "INF1")}),
-                                file("Rose_Rahmen2.exp", "EXP2", {sidecar("inf", "INF2")}), file("Rose.dst", "DST")}}});
+                     {"files", files({file("Rose_Rahmen1.exp", "EXP1", {sidecar("inf", "INF1")}),
+                                file("Rose_Rahmen2.exp", "EXP2", {sidecar("inf", "INF2")}), file("Rose.dst", "DST")})}});
   ASSERT_TRUE(reply) << reply.error().code;
   EXPECT_EQ(reply->json(), 3);
   EXPECT_EQ(listing(out()), (std::vector<std::string>{"Rose.dst", "Rose_Rahmen1 (2).exp", "Rose_Rahmen1 (2).inf",
@@ -309,14 +311,14 @@ TEST_F(Exports, MachineExportRefusalsCancelAndFailures) {
   };
   const std::vector<Case> cases = {
       {"no files", {{"folder", true}, {"files", Json::array()}}, kInvalid},
-      {"two files without folder", {{"folder", false}, {"files", {file("a.dst", "1"), file("b.dst", "2")}}}, kInvalid},
-      {"not a machine file", {{"folder", false}, {"files", {file("notes.txt", "hello")}}}, kInvalid},
-      {"only a companion", {{"folder", false}, {"files", {file("a.inf", "1")}}}, kInvalid},
-      {"an unsafe name", {{"folder", false}, {"files", {file("../a.dst", "1")}}}, kInvalid},
-      {"a companion of another kind", {{"folder", false}, {"files", {file("a.exp", "1", {sidecar("txt", "x")})}}}, kInvalid},
-      {"an empty companion extension", {{"folder", false}, {"files", {file("a.exp", "1", {sidecar("", "x")})}}}, kInvalid},
-      {"cancelled", {{"folder", false}, {"files", {file("a.dst", "1")}}}, nullptr},
-      {"cancelled folder", {{"folder", true}, {"files", {file("a.dst", "1")}}}, nullptr},
+      {"two files without folder", {{"folder", false}, {"files", files({file("a.dst", "1"), file("b.dst", "2")})}}, kInvalid},
+      {"not a machine file", {{"folder", false}, {"files", files({file("notes.txt", "hello")})}}, kInvalid},
+      {"only a companion", {{"folder", false}, {"files", files({file("a.inf", "1")})}}, kInvalid},
+      {"an unsafe name", {{"folder", false}, {"files", files({file("../a.dst", "1")})}}, kInvalid},
+      {"a companion of another kind", {{"folder", false}, {"files", files({file("a.exp", "1", {sidecar("txt", "x")})})}}, kInvalid},
+      {"an empty companion extension", {{"folder", false}, {"files", files({file("a.exp", "1", {sidecar("", "x")})})}}, kInvalid},
+      {"cancelled", {{"folder", false}, {"files", files({file("a.dst", "1")})}}, nullptr},
+      {"cancelled folder", {{"folder", true}, {"files", files({file("a.dst", "1")})}}, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -339,14 +341,14 @@ TEST_F(Exports, MachineExportRefusalsCancelAndFailures) {
                                                                             : util::Fault::none;
   });
   dialogs.answers = {out() / "a.dst"};
-  expect_error(call("desktop_machine_export", {{"folder", false}, {"files", {file("a.dst", "1")}}}), "documents.io");
+  expect_error(call("desktop_machine_export", {{"folder", false}, {"files", files({file("a.dst", "1")})}}), "documents.io");
   EXPECT_EQ(listing(out()), std::vector<std::string>{});
   EXPECT_EQ(listing(staging()), std::vector<std::string>{});
 
   // Without a cache folder nothing can be staged.
   ::setenv("XDG_CACHE_HOME", "relative", 1);
   ::unsetenv("HOME");
-  expect_error(call("desktop_machine_export", {{"folder", false}, {"files", {file("a.dst", "1")}}}), kInvalid);
+  expect_error(call("desktop_machine_export", {{"folder", false}, {"files", files({file("a.dst", "1")})}}), kInvalid);
 }
 
 TEST_F(Exports, MachineExportPublishIsRefused) {

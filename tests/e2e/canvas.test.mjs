@@ -4,13 +4,11 @@
 // and drag, fits with 0 and F, rotates, dims, darkens and turns the stitch
 // view off and on; the renderer's pixels are read back from the page.
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { isolatedEnvironment, launch, repo } from './harness.mjs';
+import { isolatedEnvironment, launch, repo, screenshot as shoot, until } from './harness.mjs';
 
-const shots = join(repo, 'build/e2e/screenshots');
-mkdirSync(shots, { recursive: true });
 const defaults = JSON.parse(readFileSync(join(repo, 'engine/model/engine_defaults.json'), 'utf8'));
 const fill = { ...defaults.fill, underlay: 'none', angleDeg: 30 };
 
@@ -44,30 +42,7 @@ const view = () => canvas('() => tessalineCanvas.view()');
 const layer = () => canvas('() => tessalineCanvas.layer()');
 const frames = (n = 3) => session.script(`const done = arguments[0]; let k = ${n}; const f = () => (--k ? requestAnimationFrame(f) : done()); requestAnimationFrame(f);`);
 
-async function until(what, probe, ms = 20000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    const v = await probe();
-    if (v) return v;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
-
-/**
- * Takes a screenshot into build/e2e/screenshots. Take Screenshot answers only
- * after the page presents a new frame, which a still page never does, so a
- * one-pixel element changes its opacity every frame meanwhile.
- */
-async function screenshot(name) {
-  await session.script(`const e = document.createElement('div'); e.id = 'e2e-frame-pulse';
-    Object.assign(e.style, { position: 'fixed', left: '0', top: '0', width: '1px', height: '1px', pointerEvents: 'none' });
-    document.body.append(e); let on = false; const tick = () => { if (!e.isConnected) return; on = !on; e.style.opacity = on ? '0.01' : '0.02'; requestAnimationFrame(tick); };
-    requestAnimationFrame(tick); arguments[0]();`);
-  const png = await session.client.takeScreenshot();
-  await session.script(`document.getElementById('e2e-frame-pulse')?.remove(); arguments[0]();`);
-  writeFileSync(join(shots, `canvas-${name}.png`), Buffer.from(png, 'base64'));
-}
+const screenshot = (name) => shoot(session, `canvas-${name}`);
 
 const click = async (testId) => {
   const el = await session.client.findElement('css selector', `[data-testid="${testId}"]`);

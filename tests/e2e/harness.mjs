@@ -4,7 +4,7 @@
 // scheme), so every call crosses the same policy and scheme as the editor's.
 import { spawn } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
-import { closeSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { closeSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -187,4 +187,33 @@ export function invoke(script, command, body = {}, headers = { 'Content-Type': '
     typeof body === 'string' ? body : JSON.stringify(body),
     headers,
   );
+}
+
+/** Polls `probe` until it answers something truthy; fails after `ms` naming `what`. */
+export async function until(what, probe, ms = 20000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const v = await probe();
+    if (v) return v;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+/**
+ * Saves a screenshot of the window to build/e2e/screenshots/<name>.png. Take
+ * Screenshot answers only after the page presents a new frame, which a still
+ * page never does, so a one-pixel element changes its opacity every frame
+ * meanwhile.
+ */
+export async function screenshot(session, name) {
+  await session.script(`const e = document.createElement('div'); e.id = 'e2e-frame-pulse';
+    Object.assign(e.style, { position: 'fixed', left: '0', top: '0', width: '1px', height: '1px', pointerEvents: 'none' });
+    document.body.append(e); let on = false; const tick = () => { if (!e.isConnected) return; on = !on; e.style.opacity = on ? '0.01' : '0.02'; requestAnimationFrame(tick); };
+    requestAnimationFrame(tick); arguments[0]();`);
+  const png = await session.client.takeScreenshot();
+  await session.script(`document.getElementById('e2e-frame-pulse')?.remove(); arguments[0]();`);
+  const folder = join(repo, 'build/e2e/screenshots');
+  mkdirSync(folder, { recursive: true });
+  writeFileSync(join(folder, `${name}.png`), Buffer.from(png, 'base64'));
 }

@@ -7,6 +7,7 @@
 //   tessalineCanvas.pixels(x, y, w, h);       // {mean, covered} of the live stitch canvas
 import { get } from 'svelte/store';
 import type { Project } from '../../document/model';
+import { pathBounds } from '../../document/paths/paths';
 import { projectStore } from '../../shell/projectStore';
 import { installRendererAutomation } from '../render/renderer-automation';
 import { viewState } from '../view/viewState';
@@ -40,6 +41,17 @@ export function installCanvasAutomation(): void {
     tessalineCanvas: {
       load: (project: Project) => store.loadProject(project),
       select: (ids: string[]) => store.setSelection(ids),
+      /** The design as the tools left it: each object's id, name, bounds and closure, the selection, the tool and the undo depth. */
+      design: () => {
+        const s = store.get();
+        return {
+          objects: s.project.objects.map((o) => ({ id: o.id, name: o.name, bounds: pathBounds(o.path), closed: o.path.subpaths.some((p) => p.closed), anchors: o.path.subpaths.reduce((n, p) => n + p.anchors.length, 0) })),
+          selection: s.selection,
+          activeTool: s.activeTool,
+          undoSteps: s.past.length,
+        };
+      },
+      setTool: (id: string) => store.setTool(id),
       view: () => {
         const v = get(viewState);
         return { viewport: v.viewport, fitScale: v.fitScale, userView: v.userView, rotationQuarters: v.rotationQuarters, stitchView: v.stitchView, dimObjects: v.dimObjects, darkCanvas: v.darkCanvas, liveCalc: v.liveCalc, workBusy: v.workBusy, stitchPictureIds: v.stitchPictureIds };

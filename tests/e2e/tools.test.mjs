@@ -1,0 +1,203 @@
+// The canvas tools in the real application, driven as a new user drives them:
+// keys choose the tools, the mouse draws a rectangle and an ellipse, moves a
+// shape onto a guide, scales it past its anchor, rotates it with Shift,
+// copies it with Alt and band-selects; every step is undone with Ctrl+Z.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { isolatedEnvironment, launch, screenshot as shoot, until } from './harness.mjs';
+
+const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
+const rect = (x, y, w, h) => ({ subpaths: [{ closed: true, anchors: [corner(x, y), corner(x + w, y), corner(x + w, y + h), corner(x, y + h)] }] });
+const fill = { mode: 'fill', angleDeg: 45, spacingMm: 0.4, maxStitchLenMm: 4, pullCompMm: 0.2, underlay: 'none' };
+
+const design = {
+  designName: 'Tools', image: null,
+  palette: [{ id: 'plum', hex: '#7a2a8c', name: 'Plum', locked: false }, { id: 'teal', hex: '#1f8a8a', name: 'Teal', locked: false }],
+  hoop: { name: 'Test', widthMm: 100, heightMm: 100 },
+  objects: [{ id: 'anchor-box', name: 'Box', colorId: 'teal', visible: true, locked: false, params: fill, path: rect(10, 10, 30, 30) }],
+};
+
+const SHIFT = '\uE008';
+const ALT = '\uE00A';
+const CTRL = '\uE009';
+
+let isolated;
+let session;
+let frame;
+
+const page = (expr, ...args) => session.script(`const done = arguments[arguments.length - 1];
+  Promise.resolve((${expr})(...Array.from(arguments).slice(0, -1))).then(done, (e) => done({ error: String(e && e.message || e) }));`, ...args);
+const designNow = () => page('() => tessalineCanvas.design()');
+const screenshot = (name) => shoot(session, `tools-${name}`);
+
+/** Window pixels of a design point (the view is not rotated). */
+async function px(x, y) {
+  const v = (await page('() => tessalineCanvas.view()')).viewport;
+  return { x: Math.round(frame.x + x * v.scale + v.tx), y: Math.round(frame.y + y * v.scale + v.ty) };
+}
+const mmPerPx = async () => 1 / (await page('() => tessalineCanvas.view()')).viewport.scale;
+
+/** Presses at `from`, moves through `via` in steps, releases at the last point; `keys` are held throughout. */
+async function gesture(points, { keys = [], release = true } = {}) {
+  const [first, ...rest] = points;
+  const moves = [];
+  for (let i = 0; i < rest.length; i++) {
+    const a = i === 0 ? first : rest[i - 1];
+    const b = rest[i];
+    for (let k = 1; k <= 4; k++) moves.push({ type: 'pointerMove', origin: 'viewport', duration: 16, x: Math.round(a.x + ((b.x - a.x) * k) / 4), y: Math.round(a.y + ((b.y - a.y) * k) / 4) });
+  }
+  const pointer = [{ type: 'pointerMove', x: first.x, y: first.y, origin: 'viewport', duration: 0 }, { type: 'pointerDown', button: 0 }, ...moves];
+  if (release) pointer.push({ type: 'pointerUp', button: 0 });
+  const keyActions = [...keys.map((value) => ({ type: 'keyDown', value }))];
+  while (keyActions.length < pointer.length) keyActions.push({ type: 'pause', duration: 0 });
+  if (release) for (const value of keys) keyActions.push({ type: 'keyUp', value });
+  pointer.push(...keys.map(() => ({ type: 'pause', duration: 0 })));
+  await session.client.performActions([
+    { type: 'key', id: 'keys', actions: keyActions },
+    { type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: pointer },
+  ]);
+  if (release) await session.client.releaseActions();
+}
+async function press(...values) {
+  const down = values.map((value) => ({ type: 'keyDown', value }));
+  const up = [...values].reverse().map((value) => ({ type: 'keyUp', value }));
+  await session.client.performActions([{ type: 'key', id: 'keys', actions: [...down, ...up] }]);
+}
+const undo = () => press(CTRL, 'z');
+const byName = (d, name) => d.objects.find((o) => o.name === name);
+const near = (a, b, tol, what) => assert.ok(Math.abs(a - b) <= tol, `${what}: ${a} is not within ${tol} of ${b}`);
+
+before(async () => {
+  isolated = isolatedEnvironment();
+  session = await launch({ env: isolated.env });
+  await until('the canvas hook', () => session.script(`arguments[0](!!globalThis.tessalineCanvas && !!document.querySelector('[data-testid="canvas-editor"]'))`), 40000);
+  await page('(p) => tessalineCanvas.load(p)', design);
+  await page('() => tessalineCanvas.setLiveCalc(false)');
+  frame = await session.script(`const r = document.querySelector('.lq-canvas-frame').getBoundingClientRect(); arguments[0]({ x: r.left, y: r.top, w: r.width, h: r.height });`);
+});
+after(async () => {
+  await session?.close().catch(() => {});
+  isolated?.remove();
+});
+
+describe('drawing boxes', () => {
+  test('key 5 and a drag draw a rectangle; Ctrl+Z takes it away', async () => {
+    await press('5');
+    assert.equal((await designNow()).activeTool, 'rect');
+    await gesture([await px(-40, -40), await px(-10, -20)]);
+    const d = await designNow();
+    const r = byName(d, 'Rectangle 1');
+    assert.ok(r, `a rectangle was added: ${d.objects.map((o) => o.name)}`);
+    const tol = 2 * (await mmPerPx());
+    near(r.bounds.minX, -40, tol, 'left');
+    near(r.bounds.maxY, -20, tol, 'bottom');
+    assert.equal(d.activeTool, 'select');
+    assert.deepEqual(d.selection, [r.id]);
+    await screenshot('rectangle');
+    const steps = d.undoSteps;
+    await undo();
+    assert.equal(byName(await designNow(), 'Rectangle 1'), undefined);
+    await press(CTRL, SHIFT, 'z');
+    assert.equal((await designNow()).undoSteps, steps);
+  });
+
+  test('key 6 and a Shift-drag draw a circle', async () => {
+    await press('6');
+    await gesture([await px(-40, 10), await px(-15, 30)], { keys: [SHIFT] });
+    const e = byName(await designNow(), 'Ellipse 1');
+    assert.ok(e, 'an ellipse was added');
+    near(e.bounds.maxX - e.bounds.minX, e.bounds.maxY - e.bounds.minY, 0.01, 'Shift keeps it round');
+    near(e.bounds.maxX - e.bounds.minX, 25, 2 * (await mmPerPx()), 'its width follows the larger extent');
+    await screenshot('ellipse');
+  });
+});
+
+describe('selecting and transforming', () => {
+  test('a moved box snaps its left edge onto the hoop\'s centre line, in one undo step', async () => {
+    const before = await designNow();
+    const box = byName(before, 'Box');
+    // Drag the box so its left edge comes 3 px right of the centre line and 2 mm down, and look at the guide before releasing.
+    const grab = await px(25, 25);
+    const dx = -box.bounds.minX + 3 * (await mmPerPx());
+    await gesture([grab, await px(25 + dx, 27)], { release: false });
+    await screenshot('move-guide');
+    const guides = await session.script(`arguments[0](document.querySelectorAll('.lq-tool-overlay .lq-guide').length)`);
+    assert.ok(guides >= 1, 'a guide is drawn while the edge is on it');
+    await session.client.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [{ type: 'pointerUp', button: 0 }] }]);
+    await session.client.releaseActions();
+    const after = await designNow();
+    const moved = byName(after, 'Box');
+    near(moved.bounds.minX, 0, 1e-9, 'the left edge sits on the centre line');
+    assert.equal(after.undoSteps, before.undoSteps + 1);
+    await screenshot('moved');
+  });
+
+  test('a corner dragged past the anchor mirrors the box', async () => {
+    const box = byName(await designNow(), 'Box');
+    await page('(ids) => tessalineCanvas.select(ids)', [box.id]);
+    const b = box.bounds;
+    const w = b.maxX - b.minX;
+    // The south-east handle, dragged 10 mm beyond the north-west corner.
+    await gesture([await px(b.maxX, b.maxY), await px(b.minX - 10.3, b.minY - 10.3)], { keys: [ALT] });
+    const s = byName(await designNow(), 'Box').bounds;
+    const tol = 3 * (await mmPerPx());
+    // With Alt the anchor is the centre: the box turns over about it, by (w/2 + 10.3) / (w/2).
+    near(s.maxX - s.minX, w + 2 * 10.3, 2 * tol, 'scaled about the centre');
+    near((s.minX + s.maxX) / 2, (b.minX + b.maxX) / 2, tol, 'the centre stays');
+    await screenshot('scaled');
+    await undo();
+    const back = byName(await designNow(), 'Box').bounds;
+    near(back.minX, b.minX, 1e-6, 'undo restores the box');
+    // Without Alt the opposite corner is the anchor: past it, the box mirrors to the other side.
+    await gesture([await px(b.maxX, b.maxY), await px(b.minX - 10, b.minY - 10)]);
+    const m = byName(await designNow(), 'Box').bounds;
+    near(m.maxX, b.minX, tol, 'mirrored to the left of the anchor');
+    near(m.minX, b.minX - 10, tol + 0.5, 'as wide as the drag beyond the anchor');
+    await screenshot('mirrored');
+    await undo();
+  });
+
+  test('the rotation handle with Shift turns by whole 15 degree steps', async () => {
+    const box = byName(await designNow(), 'Box');
+    const b = box.bounds;
+    const cx = (b.minX + b.maxX) / 2, cy = (b.minY + b.maxY) / 2;
+    const top = await px(cx, b.minY);
+    const handle = { x: top.x, y: top.y - 22 };
+    // Round the centre towards the right side: about 80 degrees, which Shift makes 75 or 90.
+    const r = 40;
+    const a = (80 * Math.PI) / 180;
+    const c = await px(cx, cy);
+    await gesture([handle, { x: Math.round(c.x + r * Math.sin(a) * 3), y: Math.round(c.y - r * Math.cos(a) * 3) }], { keys: [SHIFT] });
+    const after = byName(await designNow(), 'Box').bounds;
+    // A square turned by a multiple of 15 degrees: its bounds are side * (|cos| + |sin|).
+    const side = b.maxX - b.minX;
+    const ratio = (after.maxX - after.minX) / side;
+    const steps = [0, 15, 30, 45, 60, 75, 90].map((d) => Math.abs(Math.cos((d * Math.PI) / 180)) + Math.abs(Math.sin((d * Math.PI) / 180)));
+    assert.ok(steps.some((s) => Math.abs(s - ratio) < 1e-3), `the turn is a whole step: ratio ${ratio}`);
+    await screenshot('rotated');
+    await undo();
+  });
+
+  test('Alt-drag leaves the box and adds a copy at the drop point', async () => {
+    const before = await designNow();
+    const box = byName(before, 'Box');
+    const b = box.bounds;
+    await gesture([await px((b.minX + b.maxX) / 2, (b.minY + b.maxY) / 2), await px((b.minX + b.maxX) / 2 + 5, (b.minY + b.maxY) / 2 - 45)], { keys: [ALT] });
+    const after = await designNow();
+    assert.equal(after.objects.length, before.objects.length + 1);
+    near(byName(after, 'Box').bounds.minX, b.minX, 1e-9, 'the original stays');
+    await screenshot('alt-copy');
+    await undo();
+    assert.equal((await designNow()).objects.length, before.objects.length);
+  });
+
+  test('a band from right to left selects what it touches', async () => {
+    const d = await designNow();
+    await gesture([await px(48, 48), await px(-48, -5)]);
+    const picked = (await designNow()).selection;
+    const expected = d.objects.filter((o) => o.bounds.maxY >= -5).map((o) => o.id);
+    assert.deepEqual([...picked].sort(), [...expected].sort());
+    assert.ok(picked.length >= 2, 'the box and the ellipse');
+    await screenshot('band');
+  });
+});

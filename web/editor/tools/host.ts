@@ -1,0 +1,80 @@
+// What a canvas tool may touch: the project store (every commit goes through
+// its actions, one undo step per gesture), the view state, the settings and
+// the overlay, the transient picture of the gesture in progress (band,
+// guides, previews, drafts) that the canvas editor draws over the stage.
+import { writable, type Readable } from 'svelte/store';
+import type { Affine, Path, Point } from '../../document/model';
+import type { Bounds } from '../../document/paths/paths';
+import type { ProjectStore } from '../../shell/projectStore';
+import type { Settings } from '../../shell/settings/defaults';
+import type { ViewStateValue } from '../view/viewState';
+
+/** A guide line in design millimetres. */
+export interface Guide {
+  readonly a: Point;
+  readonly b: Point;
+}
+
+/** An equal-spacing mark: the gap from a to b, labelled with its width in millimetres. */
+export interface SpacingMark extends Guide {
+  readonly gapMm: number;
+}
+
+export interface PenDraftView {
+  readonly path: Path;
+  /** The rubber band from the last anchor to the pointer. */
+  readonly rubber: readonly [Point, Point] | null;
+}
+
+export interface OverlayValue {
+  readonly band: Bounds | null;
+  /** The selection's live transform while a move, scale or rotate runs; `copy` keeps the originals in place. */
+  readonly motion: { readonly ids: readonly string[]; readonly matrix: Affine; readonly copy: boolean } | null;
+  readonly guides: readonly Guide[];
+  readonly spacing: readonly SpacingMark[];
+  /** The outline of the object being drawn. */
+  readonly draft: Path | null;
+  readonly pen: PenDraftView | null;
+  /** A tooltip by the pointer: a translation key with its values, or a plain text (numbers). */
+  readonly hint: { readonly key?: string; readonly values?: Readonly<Record<string, string | number>>; readonly text?: string; readonly at: Point } | null;
+}
+
+export const EMPTY_OVERLAY: OverlayValue = Object.freeze({ band: null, motion: null, guides: [], spacing: [], draft: null, pen: null, hint: null });
+
+export interface Overlay extends Readable<OverlayValue> {
+  patch(p: Partial<OverlayValue>): void;
+  clear(): void;
+  get(): OverlayValue;
+}
+
+export function createOverlay(): Overlay {
+  let value = EMPTY_OVERLAY;
+  const store = writable(value);
+  return {
+    subscribe: store.subscribe,
+    patch(p) {
+      value = { ...value, ...p };
+      store.set(value);
+    },
+    clear() {
+      if (value === EMPTY_OVERLAY) return;
+      value = EMPTY_OVERLAY;
+      store.set(value);
+    },
+    get: () => value,
+  };
+}
+
+export interface EditorHost {
+  readonly store: ProjectStore;
+  view(): ViewStateValue;
+  settings(): Settings;
+  readonly overlay: Overlay;
+  /** A translated text (names of new objects). */
+  translate(key: string): string;
+  /** Reported while a drawing preview, draft or stroke exists. */
+  setBusy(on: boolean): void;
+}
+
+/** Stage pixels as design millimetres at the current zoom. */
+export const pxToMm = (host: EditorHost, px: number) => px / host.view().viewport.scale;

@@ -1,0 +1,25 @@
+// The running tool for an active tool id: a fresh state machine over the
+// editor host. Tools without a canvas gesture (pan is the canvas's own, text
+// opens its dialog) have none.
+import { drawTool } from './draw/drawTool';
+import type { EditorHost } from './host';
+import { DrawContext } from './draw/drawContext';
+import { SelectContext, selectTool } from './select/selectTool';
+import { ToolMachine } from './toolTypes';
+
+// eslint-disable-next-line @typescript-eslint/no-explicit-any
+export type AnyMachine = ToolMachine<any>;
+
+const FACTORIES: Record<string, (host: EditorHost) => AnyMachine> = {
+  select: (host) => new ToolMachine(selectTool, new SelectContext(host)),
+  line: (host) => new ToolMachine(drawTool('line'), new DrawContext(host, 'line')),
+  rect: (host) => new ToolMachine(drawTool('rect'), new DrawContext(host, 'rect')),
+  ellipse: (host) => new ToolMachine(drawTool('ellipse'), new DrawContext(host, 'ellipse')),
+  shape: (host) => new ToolMachine(drawTool('shape'), new DrawContext(host, 'shape')),
+};
+
+export function toolMachine(id: string, host: EditorHost): AnyMachine | null {
+  return FACTORIES[id]?.(host) ?? null;
+}
+
+export const hasCanvasTool = (id: string) => id in FACTORIES;

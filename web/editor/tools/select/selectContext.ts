@@ -1,0 +1,287 @@
+// The select tool's gesture logic: what a press picks (handle, object, the
+// selection box or empty stage) and, for each drag kind, its preview while
+// the pointer moves and its one commit on release.
+import type { Point } from '../../../document/model';
+import { boundsCenter, hasBounds, pathBounds, rotation, scaling, translation, type Bounds } from '../../../document/paths/paths';
+import { boundsOf, clampMoveToArea, transformable } from '../../../document/edits/transforms';
+import { clickSelection, expandToGroups } from '../../../shell/projectStore';
+import { rotateQuarter } from '../../view/viewport';
+import { objectAt } from '../hitTest';
+import { pxToMm, type EditorHost, type Guide, type SpacingMark } from '../host';
+import type { ToolKey, ToolPointer } from '../toolTypes';
+import { scaleFactors } from './scaleFactors';
+import { handleAt, handlePoint, insideBounds, isCorner, oppositeOf, type HandleName } from './selectionFrame';
+import { nearestTarget, snapDirection, snapMove, snapTargets, type SnapTargets } from './snapping';
+
+/** Pointer travel before a press on an object becomes a move. */
+export const MOVE_THRESHOLD_PX = 5;
+/** Pointer travel under which a band release counts as a click. */
+export const BAND_CLICK_PX = 3;
+/** Tolerance of smart guides and spacing snaps. */
+export const SNAP_PX = 6;
+/** Half the minimum hit width of an object's outline. */
+export const HIT_PX = 5;
+export const NUDGE_MM = { plain: 0.5, shift: 5, alt: 0.1 };
+
+const travel = (a: Point, b: Point) => Math.hypot(a.x - b.x, a.y - b.y);
+
+interface MoveDrag {
+  readonly ids: readonly string[];
+  readonly box: Bounds;
+  readonly targets: SnapTargets | null;
+  delta: Point;
+  copy: boolean;
+}
+
+interface ScaleDrag {
+  readonly handle: HandleName;
+  readonly box: Bounds;
+  /** Pointer minus handle at the press. */
+  readonly offset: Point;
+  readonly targets: SnapTargets | null;
+  last: { sx: number; sy: number; anchor: Point };
+}
+
+interface RotateDrag {
+  readonly center: Point;
+  readonly startAngle: number;
+  last: number;
+}
+
+export class SelectContext {
+  press: ToolPointer | null = null;
+  /** The group member a press landed on, when the press kept its whole group selected. */
+  pressedMember: string | null = null;
+  moveDrag: MoveDrag | null = null;
+  scaleDrag: ScaleDrag | null = null;
+  rotateDrag: RotateDrag | null = null;
+
+  constructor(readonly host: EditorHost) {}
+
+  private get state() {
+    return this.host.store.get();
+  }
+  selectionBounds(): Bounds | null {
+    const b = boundsOf(this.state.project, this.state.selection);
+    return hasBounds(b) ? b : null;
+  }
+  private tolMm(px = SNAP_PX): number {
+    return pxToMm(this.host, px);
+  }
+  private targetsFor(ids: readonly string[], box: Bounds): SnapTargets | null {
+    return this.host.view().snapEnabled ? snapTargets(this.state.project, new Set(ids), box) : null;
+  }
+
+  /** Routes a press; answers the next state. */
+  pressAt(e: ToolPointer): string {
+    this.press = e;
+    this.pressedMember = null;
+    const { project, selection } = this.state;
+    const frame = this.selectionBounds();
+    const handle = selection.length > 0 ? handleAt(frame, this.host.view().viewport, e.px, e.pointerType === 'touch') : null;
+    if (handle === 'rotate') return this.beginRotate(frame!, e);
+    const selected = project.objects.filter((o) => selection.includes(o.id));
+    if (handle && !selected.some((o) => o.stitchSource)) return this.beginScale(frame!, handle, e);
+    const hit = objectAt(project, e.mm, this.tolMm(HIT_PX));
+    if (hit) {
+      const group = clickSelection(this.state, hit.id, false);
+      if (e.add) {
+        const all = group.every((id) => selection.includes(id));
+        this.host.store.setSelection(all ? selection.filter((id) => !group.includes(id)) : [...selection, ...group]);
+        if (all) return 'idle';
+      } else if (selection.includes(hit.id)) {
+        if (group.length > 1 && group.every((id) => selection.includes(id))) this.pressedMember = hit.id;
+      } else {
+        this.host.store.setSelection(e.alt ? [hit.id] : group);
+        if (!e.alt && group.length > 1) this.pressedMember = hit.id;
+      }
+      return 'pointing';
+    }
+    if (insideBounds(frame, e.mm)) return 'pointing';
+    return 'banding';
+  }
+
+  /** A release without a move: a pressed member of a whole group is selected alone. */
+  click(): void {
+    if (this.pressedMember) this.host.store.setSelection([this.pressedMember]);
+  }
+
+  pastMoveThreshold(e: ToolPointer): boolean {
+    return !!this.press && travel(e.px, this.press.px) > MOVE_THRESHOLD_PX;
+  }
+
+  beginMove(): void {
+    const { project, selection } = this.state;
+    const ids = [...transformable(project, selection, 'move')];
+    const box = boundsOf(project, ids);
+    this.moveDrag = { ids, box, targets: hasBounds(box) ? this.targetsFor(ids, box) : null, delta: { x: 0, y: 0 }, copy: false };
+    this.host.setBusy(false);
+  }
+
+  updateMove(e: ToolPointer): void {
+    const drag = this.moveDrag;
+    if (!drag || !this.press || !hasBounds(drag.box)) return;
+    let d = { x: e.mm.x - this.press.mm.x, y: e.mm.y - this.press.mm.y };
+    const tol = this.tolMm();
+    let guides: Guide[] = [];
+    let spacing: SpacingMark[] = [];
+    if (drag.targets) {
+      const snapped = snapMove(drag.box, d, drag.targets, tol);
+      d = snapped.d;
+      guides = [...snapped.guides];
+      spacing = [...snapped.spacing];
+      if (e.alt) {
+        const along = snapDirection(d, tol);
+        if (along) {
+          d = along;
+          const c = boundsCenter(drag.box);
+          guides.push({ a: c, b: { x: c.x + d.x, y: c.y + d.y } });
+        }
+      }
+    }
+    const clamped = clampMoveToArea(this.state.project, drag.ids, d.x, d.y);
+    const delta = { x: clamped.dx, y: clamped.dy };
+    drag.delta = delta;
+    drag.copy = e.alt;
+    this.host.overlay.patch({ motion: { ids: drag.ids, matrix: translation(delta.x, delta.y), copy: e.alt }, guides, spacing });
+  }
+
+  commitMove(): void {
+    const drag = this.moveDrag;
+    this.moveDrag = null;
+    this.host.overlay.clear();
+    if (!drag) return;
+    const { x, y } = drag.delta;
+    if (x === 0 && y === 0) {
+      this.click();
+      return;
+    }
+    if (drag.copy) this.host.store.duplicateSelectionAt(x, y);
+    else this.host.store.translateSelection(x, y);
+  }
+
+  updateBand(e: ToolPointer): void {
+    if (!this.press) return;
+    const a = this.press.mm, b = e.mm;
+    this.host.overlay.patch({ band: { minX: Math.min(a.x, b.x), minY: Math.min(a.y, b.y), maxX: Math.max(a.x, b.x), maxY: Math.max(a.y, b.y) } });
+  }
+
+  commitBand(e: ToolPointer): void {
+    const press = this.press;
+    this.host.overlay.clear();
+    if (!press) return;
+    const { project, selection } = this.state;
+    if (travel(e.px, press.px) < BAND_CLICK_PX) {
+      if (!e.add) this.host.store.setSelection([]);
+      return;
+    }
+    const band = { minX: Math.min(press.mm.x, e.mm.x), minY: Math.min(press.mm.y, e.mm.y), maxX: Math.max(press.mm.x, e.mm.x), maxY: Math.max(press.mm.y, e.mm.y) };
+    const touched = project.objects
+      .filter((o) => o.visible && !o.locked)
+      .filter((o) => {
+        const b = pathBounds(o.path);
+        return hasBounds(b) && b.minX <= band.maxX && b.maxX >= band.minX && b.minY <= band.maxY && b.maxY >= band.minY;
+      })
+      .map((o) => o.id);
+    const picked = expandToGroups(this.state, touched);
+    this.host.store.setSelection(e.add ? [...selection, ...picked] : picked);
+  }
+
+  private beginScale(box: Bounds, handle: HandleName, e: ToolPointer): string {
+    const at = handlePoint(box, handle);
+    const ids = [...transformable(this.state.project, this.state.selection, 'scale')];
+    this.scaleDrag = {
+      handle,
+      box,
+      offset: { x: e.mm.x - at.x, y: e.mm.y - at.y },
+      targets: this.targetsFor(ids, box),
+      last: { sx: 1, sy: 1, anchor: handlePoint(box, oppositeOf(handle)) },
+    };
+    return 'scaling';
+  }
+
+  updateScale(e: ToolPointer): void {
+    const drag = this.scaleDrag;
+    if (!drag) return;
+    const { handle, box } = drag;
+    const anchor = e.alt ? boundsCenter(box) : handlePoint(box, oppositeOf(handle));
+    const at = handlePoint(box, handle);
+    const pointer = { x: e.mm.x - drag.offset.x, y: e.mm.y - drag.offset.y };
+    let { sx, sy } = scaleFactors(handle, anchor, at, pointer, e.shift);
+    if (drag.targets && !e.alt) ({ sx, sy } = this.snapScale(drag, anchor, at, sx, sy, !isCorner(handle) || e.shift));
+    drag.last = { sx, sy, anchor };
+    const w = Math.abs((box.maxX - box.minX) * sx), h = Math.abs((box.maxY - box.minY) * sy);
+    const ids = [...transformable(this.state.project, this.state.selection, 'scale')];
+    this.host.overlay.patch({
+      motion: { ids, matrix: scaling(sx, sy, anchor), copy: false },
+      hint: { key: 'editor.sizeHint', values: { w: w.toFixed(1), h: h.toFixed(1) }, at: e.mm },
+    });
+  }
+
+  /** The moving edge (proportionally: the closer of the two) pulled onto the nearest guide target. */
+  private snapScale(drag: ScaleDrag, anchor: Point, at: Point, sx: number, sy: number, free: boolean): { sx: number; sy: number } {
+    const tol = this.tolMm();
+    const t = drag.targets!;
+    const ex = at.x - anchor.x, ey = at.y - anchor.y;
+    const fx = ex !== 0 && (drag.handle.includes('e') || drag.handle.includes('w')) ? nearestTarget(anchor.x + sx * ex, t.x, tol) : null;
+    const fy = ey !== 0 && (drag.handle.includes('n') || drag.handle.includes('s')) ? nearestTarget(anchor.y + sy * ey, t.y, tol) : null;
+    const nx = fx === null ? null : (fx - anchor.x) / ex;
+    const ny = fy === null ? null : (fy - anchor.y) / ey;
+    if (free) return { sx: nx ?? sx, sy: ny ?? sy };
+    const dx = nx === null ? Infinity : Math.abs(fx! - (anchor.x + sx * ex));
+    const dy = ny === null ? Infinity : Math.abs(fy! - (anchor.y + sy * ey));
+    const f = dx <= dy ? nx : ny;
+    return f === null || Math.abs(f) < 0.01 ? { sx, sy } : { sx: f, sy: f };
+  }
+
+  commitScale(): void {
+    const drag = this.scaleDrag;
+    this.scaleDrag = null;
+    this.host.overlay.clear();
+    if (!drag) return;
+    const { sx, sy, anchor } = drag.last;
+    if (sx !== 1 || sy !== 1) this.host.store.scaleSelection(sx, sy, anchor);
+  }
+
+  private beginRotate(box: Bounds, e: ToolPointer): string {
+    const center = boundsCenter(box);
+    this.rotateDrag = { center, startAngle: Math.atan2(e.mm.y - center.y, e.mm.x - center.x), last: 0 };
+    return 'rotating';
+  }
+
+  updateRotate(e: ToolPointer): void {
+    const drag = this.rotateDrag;
+    if (!drag) return;
+    let deg = ((Math.atan2(e.mm.y - drag.center.y, e.mm.x - drag.center.x) - drag.startAngle) * 180) / Math.PI;
+    if (e.shift) deg = Math.round(deg / 15) * 15;
+    deg = ((deg % 360) + 360) % 360;
+    drag.last = deg;
+    const ids = [...transformable(this.state.project, this.state.selection, 'rotate')];
+    this.host.overlay.patch({ motion: { ids, matrix: rotation(deg, drag.center), copy: false }, hint: { text: `${Math.round(deg) % 360}°`, at: e.mm } });
+  }
+
+  commitRotate(): void {
+    const drag = this.rotateDrag;
+    this.rotateDrag = null;
+    this.host.overlay.clear();
+    if (drag && drag.last !== 0) this.host.store.rotateSelection(drag.last, drag.center);
+  }
+
+  cancel(): void {
+    this.press = null;
+    this.moveDrag = this.scaleDrag = this.rotateDrag = null;
+    this.host.overlay.clear();
+  }
+
+  /** Arrow keys nudge the selection by 0.5 mm (Shift 5 mm, Alt 0.1 mm) along the screen's directions. */
+  nudge(k: ToolKey): boolean {
+    const dirs: Record<string, Point> = { ArrowLeft: { x: -1, y: 0 }, ArrowRight: { x: 1, y: 0 }, ArrowUp: { x: 0, y: -1 }, ArrowDown: { x: 0, y: 1 } };
+    const dir = dirs[k.key];
+    if (!dir || this.state.selection.length === 0) return false;
+    const step = k.shift ? NUDGE_MM.shift : k.alt ? NUDGE_MM.alt : NUDGE_MM.plain;
+    const d = rotateQuarter({ x: dir.x * step, y: dir.y * step }, this.host.view().rotationQuarters);
+    this.host.store.translateSelection(d.x, d.y);
+    return true;
+  }
+}
+

@@ -1,0 +1,18 @@
+// The select tool: click and band selection, moving (Alt copies), scaling by
+// the frame's handles and rotating by its rotation handle, arrow-key nudges.
+import type { ToolDefinition } from '../toolTypes';
+import { SelectContext } from './selectContext';
+import { Banding } from './states/Banding';
+import { Idle } from './states/Idle';
+import { Moving } from './states/Moving';
+import { Pointing } from './states/Pointing';
+import { Rotating } from './states/Rotating';
+import { Scaling } from './states/Scaling';
+
+export const selectTool: ToolDefinition<SelectContext> = {
+  id: 'select',
+  initial: 'idle',
+  states: [Idle, Pointing, Moving, Banding, Scaling, Rotating],
+};
+
+export { SelectContext };

@@ -1,13 +1,3 @@
-import type { ToolState } from '../../toolTypes';
-import type { SelectContext } from '../selectContext';
+import { draggingState } from './dragging';
 
-export const Moving: ToolState<SelectContext> = {
-  id: 'moving',
-  onPointerMove: (c, e) => c.updateMove(e),
-  onPointerUp(c, e) {
-    c.updateMove(e);
-    c.commitMove();
-    return 'idle';
-  },
-  onCancel: (c) => (c.cancel(), 'idle'),
-};
+export const Moving = draggingState('moving', (c, e) => c.updateMove(e), (c) => c.commitMove());

@@ -1,13 +1,3 @@
-import type { ToolState } from '../../toolTypes';
-import type { SelectContext } from '../selectContext';
+import { draggingState } from './dragging';
 
-export const Rotating: ToolState<SelectContext> = {
-  id: 'rotating',
-  onPointerMove: (c, e) => c.updateRotate(e),
-  onPointerUp(c, e) {
-    c.updateRotate(e);
-    c.commitRotate();
-    return 'idle';
-  },
-  onCancel: (c) => (c.cancel(), 'idle'),
-};
+export const Rotating = draggingState('rotating', (c, e) => c.updateRotate(e), (c) => c.commitRotate());

@@ -1,13 +1,3 @@
-import type { ToolState } from '../../toolTypes';
-import type { SelectContext } from '../selectContext';
+import { draggingState } from './dragging';
 
-export const Scaling: ToolState<SelectContext> = {
-  id: 'scaling',
-  onPointerMove: (c, e) => c.updateScale(e),
-  onPointerUp(c, e) {
-    c.updateScale(e);
-    c.commitScale();
-    return 'idle';
-  },
-  onCancel: (c) => (c.cancel(), 'idle'),
-};
+export const Scaling = draggingState('scaling', (c, e) => c.updateScale(e), (c) => c.commitScale());

@@ -201,3 +201,51 @@ describe('selecting and transforming', () => {
     await screenshot('band');
   });
 });
+
+describe('drawing paths', () => {
+  const click = async (p) => gesture([p]);
+  const penAnchors = () => session.script(`arguments[0](document.querySelectorAll('.lq-tool-overlay .lq-pen-anchor').length)`);
+
+  test('the pen: three clicks and a click on the first anchor close a path; Ctrl+Z first steps back through the draft', async () => {
+    await press('3');
+    assert.equal((await designNow()).activeTool, 'pen');
+    const before = await designNow();
+    await click(await px(-45, -5));
+    await gesture([await px(-30, -12), await px(-24, -6)]);
+    assert.equal(await penAnchors(), 2);
+    await undo();
+    assert.equal(await penAnchors(), 1, 'undo took the draft\'s last anchor');
+    assert.equal((await designNow()).undoSteps, before.undoSteps, 'and left the design alone');
+    await gesture([await px(-30, -12), await px(-24, -6)]);
+    await click(await px(-20, 5));
+    await screenshot('pen-draft');
+    await click(await px(-45, -5));
+    const d = await designNow();
+    const path = byName(d, 'Path 1');
+    assert.ok(path, 'a path was added');
+    assert.equal(path.closed, true);
+    assert.equal(path.anchors, 3);
+    assert.equal(d.undoSteps, before.undoSteps + 1);
+    assert.equal(d.activeTool, 'select');
+    await screenshot('pen-path');
+    await undo();
+    assert.equal(byName(await designNow(), 'Path 1'), undefined);
+  });
+
+  test('freehand: one stroke becomes a freehand object', async () => {
+    await press('p');
+    assert.equal((await designNow()).activeTool, 'freehand');
+    const points = [];
+    for (let i = 0; i <= 12; i++) points.push(await px(-45 + i * 3, 45 - 4 * Math.sin(i / 2)));
+    await gesture(points);
+    const d = await designNow();
+    const stroke = byName(d, 'Freehand 1');
+    assert.ok(stroke, `a freehand stroke was added: ${d.objects.map((o) => o.name)}`);
+    assert.equal(stroke.closed, false);
+    near(stroke.bounds.minX, -45, 1, 'it starts where the stroke started');
+    near(stroke.bounds.maxX, -9, 1, 'and ends where it ended');
+    await screenshot('freehand');
+    await undo();
+    assert.equal(byName(await designNow(), 'Freehand 1'), undefined);
+  });
+});

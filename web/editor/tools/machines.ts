@@ -4,6 +4,8 @@
 import { drawTool } from './draw/drawTool';
 import type { EditorHost } from './host';
 import { DrawContext } from './draw/drawContext';
+import { FreehandContext, freehandTool } from './freehand/freehandTool';
+import { PenContext, penTool } from './pen/penTool';
 import { SelectContext, selectTool } from './select/selectTool';
 import { ToolMachine } from './toolTypes';
 
@@ -16,6 +18,8 @@ const FACTORIES: Record<string, (host: EditorHost) => AnyMachine> = {
   rect: (host) => new ToolMachine(drawTool('rect'), new DrawContext(host, 'rect')),
   ellipse: (host) => new ToolMachine(drawTool('ellipse'), new DrawContext(host, 'ellipse')),
   shape: (host) => new ToolMachine(drawTool('shape'), new DrawContext(host, 'shape')),
+  pen: (host) => new ToolMachine(penTool, new PenContext(host)),
+  freehand: (host) => new ToolMachine(freehandTool, new FreehandContext(host)),
 };
 
 export function toolMachine(id: string, host: EditorHost): AnyMachine | null {

@@ -21,6 +21,8 @@ export interface ToolPointer {
   readonly pointerType: 'mouse' | 'pen' | 'touch';
   /** 0..1; 0.5 where the device has none. */
   readonly pressure: number;
+  /** Every pointer sample since the last move the tool saw (coalesced events included), oldest first. */
+  readonly trail?: readonly { readonly mm: Point; readonly pressure: number }[];
 }
 
 export interface ToolKey {

@@ -1,5 +1,5 @@
 // Parity of joined symmetry: sector tests, clips and components answered as
-// the engine's reply texts, which must match to the byte natively and in
+// the texts of their answers, which must match to the byte natively and in
 // WebAssembly (the project reader rebuilds stored joined symmetry and
 // compares).
 #include "engine/model/joined_symmetry_query.h"
@@ -12,7 +12,7 @@ json joinedSymmetryCase(const json& args) {
   if (!args.is_object() || !args.contains("query") || !args["query"].is_string() || !args.contains("args")) {
     return json{{"error", "args must be {query, args}"}};
   }
-  return model::joinedSymmetryQuery(args["query"].get<std::string>(), args["args"].dump());
+  return answerText(model::joinedSymmetryQuery(args["query"].get<std::string>(), args["args"].dump()));
 }
 
 }  // namespace engine::parity

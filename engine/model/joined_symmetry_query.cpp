@@ -11,8 +11,6 @@ namespace {
 
 using json = nlohmann::json;
 
-std::string errorText(const Error& e) { return json{{"error", e.code}, {"detail", e.detail}}.dump(); }
-std::string valueText(const json& value) { return json{{"value", value}}.dump(); }
 Error badArgs(const char* detail) { return makeError("joined.arguments", detail); }
 
 Result<Point> pointFrom(const json& j) {
@@ -107,11 +105,10 @@ Result<json> answer(std::string_view query, const json& args) {
 
 }  // namespace
 
-std::string joinedSymmetryQuery(std::string_view query, std::string_view argsJson) {
+Result<nlohmann::json> joinedSymmetryQuery(std::string_view query, std::string_view argsJson) {
   const json args = json::parse(argsJson, nullptr, false);
-  if (args.is_discarded() || !args.is_object()) return errorText(badArgs("the arguments are not a JSON object"));
-  auto result = answer(query, args);
-  return result ? valueText(*result) : errorText(result.error());
+  if (args.is_discarded() || !args.is_object()) return badArgs("the arguments are not a JSON object");
+  return answer(query, args);
 }
 
 }  // namespace engine::model

@@ -1,7 +1,7 @@
 // Joined symmetry over JSON text: the one front through which the page (by
 // the binding) and the parity corpus ask for sectors, clips and components.
-// Answers are {"value": ...} or {"error": code, "detail": ...}; doubles are
-// written in their shortest round-trip form, so equal texts mean equal bits.
+// Answers are a JSON value or an Error; a value's doubles are written in
+// their shortest round-trip form, so equal texts mean equal bits.
 //
 //   joinedSymmetryQuery("components", R"({"path": {...}, "axis": {"center": {"x": 0, "y": 0},
 //                        "angleDeg": 90, "count": 2}, "sector": 1, "widthProfile": null})");
@@ -15,11 +15,13 @@
 //                                                            centerline, profiles}]}
 #pragma once
 
-#include <string>
+#include <nlohmann/json.hpp>
 #include <string_view>
+
+#include "engine/result.h"
 
 namespace engine::model {
 
-std::string joinedSymmetryQuery(std::string_view query, std::string_view argsJson);
+Result<nlohmann::json> joinedSymmetryQuery(std::string_view query, std::string_view argsJson);
 
 }  // namespace engine::model

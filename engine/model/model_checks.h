@@ -4,13 +4,15 @@
 // compensation checks, width profiles, thread colours and stitch fonts.
 //
 //   checkModelRecord("params", R"({"mode":"running"})", "object 2")
-//   // {"error":"model.invalid","detail":"invalid running params in object 2"}
-//   checkModelRecord("widthProfile", "[...]", "")   // {"value":true}
-//   satinWidthQuery("maxSatinWidth", R"({"mode":"satin","widthMm":3})")  // {"value":3}
+//   // Error {"model.invalid", "invalid running params in object 2"}
+//   checkModelRecord("widthProfile", "[...]", "")   // true
+//   satinWidthQuery("maxSatinWidth", R"({"mode":"satin","widthMm":3})")  // 3
 #pragma once
 
-#include <string>
+#include <nlohmann/json.hpp>
 #include <string_view>
+
+#include "engine/result.h"
 
 namespace engine::model {
 
@@ -24,19 +26,19 @@ namespace engine::model {
 //   "branchProfile"        validateBranchProfile(record)
 //   "stitchGlyph"          validateStitchGlyph(record)
 //   "stitchFont"           validateStitchFont(record)
-// and answers {"value": result} or {"error": code, "detail": message} as
-// JSON text. Unreadable JSON answers the error "model.json", an unknown
-// check "model.check".
-std::string checkModelRecord(std::string_view check, std::string_view recordJson, std::string_view place);
+// and answers its result or its error. Unreadable JSON answers the error
+// "model.json", an unknown check "model.check". Normalised records keep
+// their fixed field order (ordered_json).
+Result<nlohmann::ordered_json> checkModelRecord(std::string_view check, std::string_view recordJson, std::string_view place);
 
 // The satin width answers of engine/model/satin_width.h over JSON text, in
-// the same reply form:
+// the same way:
 //   "widthAt"               {profile, positions} -> the widths at the positions
 //   "maxSatinWidth"         params -> mm
 //   "satinHalfExtent"       params -> mm
 //   "reverseWidthProfile"   params -> params
 //   "effectiveWidthProfile" {closed: [flag per sub-path], params, subpathIndex} -> stops or null
 // A widthAt profile that is not a valid branch profile answers "model.invalid".
-std::string satinWidthQuery(std::string_view query, std::string_view argsJson);
+Result<nlohmann::json> satinWidthQuery(std::string_view query, std::string_view argsJson);
 
 }  // namespace engine::model

@@ -19,20 +19,23 @@ TEST(ModelChecks, SharedCaseTable) {
   ASSERT_GT(cases.size(), 50u);
   for (const Json& c : cases) {
     SCOPED_TRACE(c["name"].get<std::string>());
-    const Json answer = Json::parse(checkModelRecord(c["check"].get<std::string>(), c["input"].dump(), c["place"].get<std::string>()));
+    const auto answer = checkModelRecord(c["check"].get<std::string>(), c["input"].dump(), c["place"].get<std::string>());
     if (c.contains("value")) {
+      ASSERT_TRUE(answer) << answer.error().detail;
       // ordered_json compares objects field by field in order, so this also
       // holds the fixed field order of normalised records.
-      EXPECT_EQ(answer, Json({{"value", c["value"]}}));
+      EXPECT_EQ(*answer, c["value"]);
     } else {
-      EXPECT_EQ(answer, Json({{"error", "model.invalid"}, {"detail", c["error"]}}));
+      ASSERT_FALSE(answer);
+      EXPECT_EQ(answer.error().code, "model.invalid");
+      EXPECT_EQ(answer.error().detail, c["error"].get<std::string>());
     }
   }
 }
 
 TEST(ModelChecks, UnreadableInputAndUnknownCheck) {
-  EXPECT_EQ(Json::parse(checkModelRecord("params", "{", "object 1"))["error"], "model.json");
-  EXPECT_EQ(Json::parse(checkModelRecord("paramz", "{}", ""))["error"], "model.check");
+  EXPECT_EQ(checkModelRecord("params", "{", "object 1").error().code, "model.json");
+  EXPECT_EQ(checkModelRecord("paramz", "{}", "").error().code, "model.check");
 }
 
 // The compile normalises with the engine's own json type; it must answer

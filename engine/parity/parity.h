@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/result.h"
+
 namespace engine::parity {
 
 using json = nlohmann::json;
@@ -20,6 +22,14 @@ using json = nlohmann::json;
 std::string doubleBits(double v);
 json bits(double v);
 json bits(const std::vector<double>& values);
+
+// A JSON answer as its text (a double's text is its shortest round-trip
+// form, so equal texts are equal bits), or {error, detail}.
+template <typename Json>
+json answerText(const Result<Json>& answer) {
+  if (!answer) return {{"error", answer.error().code}, {"detail", answer.error().detail}};
+  return answer->dump();
+}
 
 // A case function takes the case's args and answers its result in bit form.
 // It returns an object with "error" for malformed args.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/bench/bench_corpus.h"
+#include "engine/error_codes.h"
 #include "engine/parity/parity.h"
 #include "engine/version.h"
 
@@ -30,10 +31,18 @@ bool runBenchCase(const std::string& name, int times) {
   return false;
 }
 
+// The codes an error reply may carry, one per line (engine/error_codes.h).
+std::string engineErrorCodes() {
+  std::string codes;
+  for (std::string_view c : engine::kErrorCodes) codes += std::string(c) + "\n";
+  return codes;
+}
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(tessaline_engine) {
   emscripten::function("engineVersion", &engine::engineVersion);
+  emscripten::function("engineErrorCodes", &engineErrorCodes);
   emscripten::function("evaluateParityCase", &evaluateParityCase);
   emscripten::function("benchCaseNames", &benchCaseNames);
   emscripten::function("runBenchCase", &runBenchCase);

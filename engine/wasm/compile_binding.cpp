@@ -1,8 +1,10 @@
 // The stitch engine's job protocol and caches through the binding.
 //
-//   dispatchJob(payloadJson) -> {ok, kind, json, arrays} | {ok: false, error, diagnostic}
-//       json is the result record whose {"$array": i} stand for arrays[i]
-//   mergeSeed(seedJson, arrays) -> "" or the reason the seed was refused
+//   dispatchJob(payloadJson) -> reply of {kind, json, arrays}, json the result
+//       record whose {"$array": i} stand for arrays[i]; a failure is
+//       "compile.failed" with the job's message as detail and its diagnostic
+//       (JSON text, "null" when empty)
+//   mergeSeed(seedJson, arrays) -> reply of null; "seed.invalid" for a refused seed
 //   setCacheBudget({remember(name, bytes), forget(name)}) / clearCacheBudget()
 //   dropCacheEntry(name) -> whether the entry existed
 //   clearRunCaches()
@@ -16,6 +18,7 @@
 #include "engine/compile/calculation_error.h"
 #include "engine/compile/job_dispatch.h"
 #include "engine/compile/run_caches.h"
+#include "engine/wasm/reply.h"
 #include "engine/wasm/typed_arrays.h"
 
 namespace {
@@ -58,26 +61,25 @@ val dispatchJob(const std::string& payloadJson) {
   const json payload = json::parse(payloadJson, nullptr, false);
   const engine::compile::JobReply reply =
       engine::compile::dispatchJob(payload.is_discarded() ? json() : payload);
-  val out = val::object();
-  out.set("ok", reply.ok);
-  if (reply.ok) {
-    out.set("kind", reply.kind);
-    out.set("json", reply.result.dump());
-    out.set("arrays", arraysOut(reply.arrays));
-  } else {
-    out.set("error", reply.error);
-    out.set("diagnostic", reply.diagnostic.dump());
+  if (!reply.ok) {
+    val failure = engine::wasm::errorReply(engine::makeError("compile.failed", reply.error));
+    failure.set("diagnostic", reply.diagnostic.dump());
+    return failure;
   }
-  return out;
+  val value = val::object();
+  value.set("kind", reply.kind);
+  value.set("json", reply.result.dump());
+  value.set("arrays", arraysOut(reply.arrays));
+  return engine::wasm::okReply(value);
 }
 
-std::string mergeSeed(const std::string& seedJson, const val& arrays) {
+val mergeSeed(const std::string& seedJson, const val& arrays) {
   const json j = json::parse(seedJson, nullptr, false);
-  if (j.is_discarded()) return "seed is not JSON";
+  if (j.is_discarded()) return engine::wasm::errorReply(engine::makeError("seed.invalid", "seed is not JSON"));
   auto seed = engine::compile::seedFrom(j, arraysIn(arrays));
-  if (!seed) return seed.error().detail;
+  if (!seed) return engine::wasm::errorReply(seed.error());
   engine::compile::runCaches().mergeSeed(*seed);
-  return "";
+  return engine::wasm::okReply(val::null());
 }
 
 // The page's memory budget, called from the caches as they store and drop.

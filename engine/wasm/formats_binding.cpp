@@ -13,47 +13,29 @@
 #include "engine/formats/inf.h"
 #include "engine/formats/machine_file.h"
 #include "engine/plan/plan_pack.h"
+#include "engine/wasm/reply.h"
+#include "engine/wasm/typed_arrays.h"
 
 namespace {
 
 using emscripten::val;
 using engine::formats::Bytes;
 
-// Copies a JavaScript typed array (or array of numbers) into a vector.
-template <typename T>
-std::vector<T> vectorOf(const val& array) {
-  const std::size_t n = array["length"].as<std::size_t>();
-  std::vector<T> out(n);
-  val(emscripten::typed_memory_view(n, out.data())).call<void>("set", array);
-  return out;
-}
+using engine::wasm::errorReply;
+using engine::wasm::okReply;
+using engine::wasm::typedArrayOf;
+using engine::wasm::vectorFrom;
 
-template <typename T>
-val typedArrayOf(const char* type, const std::vector<T>& data) {
-  return val::global(type).new_(emscripten::typed_memory_view(data.size(), data.data()));
-}
-
-val failure(const engine::Error& e) {
-  val out = val::object();
-  out.set("ok", false);
-  out.set("error", e.code);
-  out.set("message", e.detail);
-  return out;
-}
-
-val bytesAnswer(const engine::Result<Bytes>& bytes) {
-  if (!bytes) return failure(bytes.error());
-  val out = val::object();
-  out.set("ok", true);
-  out.set("bytes", typedArrayOf("Uint8Array", *bytes));
-  return out;
+val bytesReply(const engine::Result<Bytes>& bytes) {
+  if (!bytes) return errorReply(bytes.error());
+  return okReply(typedArrayOf(*bytes));
 }
 
 // A packed plan from the page; its meta must hold threadOrder and stats.
 engine::Result<engine::plan::StitchPlan> planOf(const val& xy, const val& commands, const std::string& meta) {
   const nlohmann::json parsed = nlohmann::json::parse(meta, nullptr, false);
   if (parsed.is_discarded()) return engine::makeError("plan.invalid", "meta is not JSON");
-  return engine::plan::unpackPlan({vectorOf<double>(xy), vectorOf<std::uint8_t>(commands), parsed, {}});
+  return engine::plan::unpackPlan({vectorFrom<double>(xy), vectorFrom<std::uint8_t>(commands), parsed, {}});
 }
 
 std::string machineFormatOf(const std::string& name) { return engine::formats::machineFormatOf(name).value_or(""); }
@@ -71,39 +53,38 @@ std::string machineFormats() {
 }
 
 val readMachineFile(const std::string& name, const val& bytes, const val& companion) {
-  const std::vector<std::uint8_t> data = vectorOf<std::uint8_t>(bytes);
+  const std::vector<std::uint8_t> data = vectorFrom<std::uint8_t>(bytes);
   std::vector<std::uint8_t> inf;
   const bool hasInf = !companion.isNull() && !companion.isUndefined();
-  if (hasInf) inf = vectorOf<std::uint8_t>(companion);
+  if (hasInf) inf = vectorFrom<std::uint8_t>(companion);
   const auto plan = engine::formats::readMachineFile(
       name, data, hasInf ? std::optional<std::span<const std::uint8_t>>(inf) : std::nullopt);
-  if (!plan) return failure(plan.error());
+  if (!plan) return errorReply(plan.error());
   const engine::plan::PackedPlan packed = engine::plan::packPlan(*plan);
   val out = val::object();
-  out.set("ok", true);
-  out.set("xy", typedArrayOf("Float64Array", packed.xy));
-  out.set("commands", typedArrayOf("Uint8Array", packed.commands));
+  out.set("xy", typedArrayOf(packed.xy));
+  out.set("commands", typedArrayOf(packed.commands));
   out.set("meta", packed.meta.dump());
-  return out;
+  return okReply(out);
 }
 
 val writeMachineFile(const std::string& extension, const val& xy, const val& commands, const std::string& meta,
                      const std::string& designName) {
   const engine::formats::FormatEntry* format = engine::formats::formatByExtension(extension);
-  if (format == nullptr) return failure({"format.unsupported", "Unsupported machine format: " + extension});
+  if (format == nullptr) return errorReply(engine::makeError("format.unsupported", "Unsupported machine format: " + extension));
   const auto plan = planOf(xy, commands, meta);
-  if (!plan) return failure(plan.error());
-  return bytesAnswer(format->write(*plan, designName));
+  if (!plan) return errorReply(plan.error());
+  return bytesReply(format->write(*plan, designName));
 }
 
 val writeInf(const val& xy, const val& commands, const std::string& meta) {
   const auto plan = planOf(xy, commands, meta);
-  if (!plan) return failure(plan.error());
-  return bytesAnswer(engine::formats::writeInf(*plan));
+  if (!plan) return errorReply(plan.error());
+  return bytesReply(engine::formats::writeInf(*plan));
 }
 
 val writeBmp(const val& rgba, int width, int height) {
-  return bytesAnswer(engine::formats::writeBmp(vectorOf<std::uint8_t>(rgba), width, height));
+  return bytesReply(engine::formats::writeBmp(vectorFrom<std::uint8_t>(rgba), width, height));
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // their booleans, offsets, polyline sampling, the ring index and nearest
 // points. Paths arrive in the flat form of model/path.h, point lists as
 // x, y arrays with point offsets (PackedPolylines), regions as packed
-// polylines of rings plus the ring count of each polygon.
+// polylines of rings plus the ring count of each polygon. A function that
+// can fail answers a reply of engine/wasm/reply.h.
 #include <emscripten/bind.h>
 
 #include <memory>
@@ -22,6 +23,7 @@
 #include "engine/geometry/skeleton.h"
 #include "engine/geometry/split_path.h"
 #include "engine/plan/plan_pack.h"
+#include "engine/wasm/reply.h"
 #include "engine/wasm/typed_arrays.h"
 
 namespace {
@@ -31,6 +33,7 @@ using engine::geometry::Point;
 using engine::geometry::Region;
 using engine::geometry::Rings;
 using engine::wasm::errorReply;
+using engine::wasm::okReply;
 using engine::wasm::typedArrayOf;
 using engine::wasm::vectorFrom;
 
@@ -77,7 +80,7 @@ engine::Result<engine::model::Path> pathFrom(const val& flat) { return engine::m
 val flattenPath(const val& flat, double tolerance) {
   auto path = pathFrom(flat);
   if (!path) return errorReply(path.error());
-  return packedPolylinesOf(engine::geometry::pathRings(*path, tolerance));
+  return okReply(packedPolylinesOf(engine::geometry::pathRings(*path, tolerance)));
 }
 
 val flattenSubpaths(const val& flat, double tolerance) {
@@ -91,7 +94,7 @@ val flattenSubpaths(const val& flat, double tolerance) {
   }
   val out = packedPolylinesOf(lists);
   out.set("closed", typedArrayOf(closed));
-  return out;
+  return okReply(out);
 }
 
 val pathBounds(const val& flat, double tolerance) {
@@ -103,13 +106,13 @@ val pathBounds(const val& flat, double tolerance) {
   out.set("minY", b.minY);
   out.set("maxX", b.maxX);
   out.set("maxY", b.maxY);
-  return out;
+  return okReply(out);
 }
 
 val pathToRings(const val& flat, double tolerance) {
   auto path = pathFrom(flat);
   if (!path) return errorReply(path.error());
-  return regionOf(engine::geometry::regionFromRings(engine::geometry::pathRings(*path, tolerance)));
+  return okReply(regionOf(engine::geometry::regionFromRings(engine::geometry::pathRings(*path, tolerance))));
 }
 
 val regionBoolean(const std::string& op, const val& a, const val& b) {
@@ -117,23 +120,23 @@ val regionBoolean(const std::string& op, const val& a, const val& b) {
   if (!ra) return errorReply(ra.error());
   auto rb = regionFrom(b);
   if (!rb) return errorReply(rb.error());
-  if (op == "union") return regionOf(engine::geometry::regionUnion(*ra, *rb));
-  if (op == "intersect") return regionOf(engine::geometry::regionIntersection(*ra, *rb));
-  if (op == "difference") return regionOf(engine::geometry::regionDifference(*ra, *rb));
-  if (op == "exclude") return regionOf(engine::geometry::regionXor(*ra, *rb));
+  if (op == "union") return okReply(regionOf(engine::geometry::regionUnion(*ra, *rb)));
+  if (op == "intersect") return okReply(regionOf(engine::geometry::regionIntersection(*ra, *rb)));
+  if (op == "difference") return okReply(regionOf(engine::geometry::regionDifference(*ra, *rb)));
+  if (op == "exclude") return okReply(regionOf(engine::geometry::regionXor(*ra, *rb)));
   return errorReply(engine::makeError("region.invalid", "unknown boolean operation " + op));
 }
 
 val ringsArea(const val& region) {
   auto r = regionFrom(region);
   if (!r) return errorReply(r.error());
-  return val(engine::geometry::regionArea(*r));
+  return okReply(val(engine::geometry::regionArea(*r)));
 }
 
 val offsetRings(const val& xy, const val& offsets, double d) {
   auto rings = listsFrom(xy, offsets);
   if (!rings) return errorReply(rings.error());
-  return packedPolylinesOf(engine::geometry::offsetRings(*rings, engine::geometry::holeFlags(*rings), d));
+  return okReply(packedPolylinesOf(engine::geometry::offsetRings(*rings, engine::geometry::holeFlags(*rings), d)));
 }
 
 std::vector<Point> pointsFrom(const val& xy) {
@@ -162,7 +165,7 @@ val pathDistance(const val& flatA, const val& flatB) {
   auto b = pathFrom(flatB);
   if (!b) return errorReply(b.error());
   const auto d = engine::geometry::pathDistance(*a, *b);
-  if (!d) return val::null();
+  if (!d) return okReply(val::null());
   val out = val::object();
   out.set("ax", d->a.x);
   out.set("ay", d->a.y);
@@ -170,18 +173,18 @@ val pathDistance(const val& flatA, const val& flatB) {
   out.set("by", d->b.y);
   out.set("distance", d->distance);
   out.set("complete", d->complete);
-  return out;
+  return okReply(out);
 }
 
 val nearestOnPath(const val& flat, double x, double y) {
   auto path = pathFrom(flat);
   if (!path) return errorReply(path.error());
   const auto p = engine::geometry::nearestOnPath(*path, {x, y});
-  if (!p) return val::null();
+  if (!p) return okReply(val::null());
   val out = val::object();
   out.set("x", p->x);
   out.set("y", p->y);
-  return out;
+  return okReply(out);
 }
 
 Rings ringsOrNone(const val& xy, const val& offsets) {
@@ -237,7 +240,7 @@ val booleanPaths(const std::string& op, const val& flatPaths, bool smooth, const
   } else {
     return errorReply(engine::makeError("region.invalid", "unknown boolean operation " + op));
   }
-  return flatPathOf(engine::geometry::pathBoolean(kind, *paths, options));
+  return okReply(flatPathOf(engine::geometry::pathBoolean(kind, *paths, options)));
 }
 
 val ringsToPath(const val& region, const val& flatPreserve, bool smooth, double minAreaMm2) {
@@ -245,7 +248,7 @@ val ringsToPath(const val& region, const val& flatPreserve, bool smooth, double 
   if (!r) return errorReply(r.error());
   auto preserve = pathsFrom(flatPreserve);
   if (!preserve) return errorReply(preserve.error());
-  return flatPathOf(engine::geometry::regionToPath(*r, {std::move(*preserve), smooth, minAreaMm2}));
+  return okReply(flatPathOf(engine::geometry::regionToPath(*r, {std::move(*preserve), smooth, minAreaMm2})));
 }
 
 // Per path: status 0 (nothing left), 1 (unchanged) or 2 (the next of `paths`).
@@ -268,13 +271,13 @@ val knockoutPaths(const val& flatPaths) {
   val out = val::object();
   out.set("status", typedArrayOf(status));
   out.set("paths", typedArrayOf(engine::model::pathsToFlat(changed)));
-  return out;
+  return okReply(out);
 }
 
 val splitIntoParts(const val& flat) {
   auto path = pathFrom(flat);
   if (!path) return errorReply(path.error());
-  return typedArrayOf(engine::model::pathsToFlat(engine::geometry::splitIntoParts(*path)));
+  return okReply(typedArrayOf(engine::model::pathsToFlat(engine::geometry::splitIntoParts(*path))));
 }
 
 val removeHoles(const val& flat) {
@@ -284,13 +287,13 @@ val removeHoles(const val& flat) {
   val out = val::object();
   out.set("path", typedArrayOf(engine::model::pathToFlat(r.path)));
   out.set("removed", static_cast<double>(r.removed));
-  return out;
+  return okReply(out);
 }
 
 val smoothOutline(const val& flat, double tolerance) {
   auto path = pathFrom(flat);
   if (!path) return errorReply(path.error());
-  return typedArrayOf(engine::model::pathToFlat(engine::geometry::smoothOutline(*path, tolerance)));
+  return okReply(typedArrayOf(engine::model::pathToFlat(engine::geometry::smoothOutline(*path, tolerance))));
 }
 
 val fitBezierPath(const val& xy, bool closed, double tolerance, double cornerAngleDeg, bool smoothSeam) {
@@ -314,7 +317,7 @@ val centerlinesOf(const val& xy, const val& offsets, double pxPerMm) {
   val out = packedPolylinesOf(lines);
   out.set("widths", typedArrayOf(widths));
   out.set("closed", typedArrayOf(closed));
-  return out;
+  return okReply(out);
 }
 
 val splitPathByLine(const val& flat, const val& lineXY, const val& flatPreserve) {
@@ -326,7 +329,7 @@ val splitPathByLine(const val& flat, const val& lineXY, const val& flatPreserve)
     if (!p) return errorReply(p.error());
     preserve = std::move(*p);
   }
-  return typedArrayOf(engine::model::pathsToFlat(engine::geometry::splitPathByLine(*path, pointsFrom(lineXY), preserve)));
+  return okReply(typedArrayOf(engine::model::pathsToFlat(engine::geometry::splitPathByLine(*path, pointsFrom(lineXY), preserve))));
 }
 
 val pathPointMapper(const val& flatFrom, const val& flatTo) {
@@ -335,8 +338,8 @@ val pathPointMapper(const val& flatFrom, const val& flatTo) {
   auto to = pathFrom(flatTo);
   if (!to) return errorReply(to.error());
   const auto m = engine::geometry::pathPointMapper(*from, *to);
-  if (!m) return val::null();
-  return typedArrayOf(std::vector<double>(m->begin(), m->end()));
+  if (!m) return okReply(val::null());
+  return okReply(typedArrayOf(std::vector<double>(m->begin(), m->end())));
 }
 
 // Arc-length access to one polyline, kept by the page while it samples.

@@ -1,23 +1,24 @@
 // The in-the-hoop parameters for the page: workflow templates, automatic
 // openings and carrying construction points to a new outline. Paths arrive
-// in the flat form of model/path.h, params as JSON text; answers are JSON
-// text {"value": ...} or {"error": code, "detail": ...} (web/engine/ith.ts).
+// in the flat form of model/path.h, params as JSON text; answers are
+// replies of engine/wasm/reply.h (web/engine/ith.ts unwraps them).
 #include <emscripten/bind.h>
 
 #include <string>
 
 #include "engine/ith/ith_template.h"
 #include "engine/ith/ith_transport.h"
+#include "engine/wasm/reply.h"
 #include "engine/wasm/typed_arrays.h"
 
 namespace {
 
 using emscripten::val;
 using engine::ith::Json;
+using engine::wasm::errorReply;
+using engine::wasm::jsonValue;
+using engine::wasm::okReply;
 using engine::wasm::vectorFrom;
-
-std::string errorText(const engine::Error& e) { return Json{{"error", e.code}, {"detail", e.detail}}.dump(); }
-std::string valueText(const Json& value) { return Json{{"value", value}}.dump(); }
 
 engine::Result<engine::model::Path> pathFrom(const val& flat) { return engine::model::pathFromFlat(vectorFrom<double>(flat)); }
 
@@ -27,63 +28,61 @@ engine::Result<Json> paramsFrom(const std::string& text) {
   return params;
 }
 
-std::string ithTemplate(const val& flatPath, const std::string& kind) {
+val ithTemplate(const val& flatPath, const std::string& kind) {
   auto path = pathFrom(flatPath);
-  if (!path) return errorText(path.error());
-  auto t = engine::ith::ithTemplate(*path, kind);
-  return t ? valueText(*t) : errorText(t.error());
+  if (!path) return errorReply(path.error());
+  return engine::wasm::jsonReply(engine::ith::ithTemplate(*path, kind));
 }
 
-std::string autoOpenings(const val& flatPath, double lengthMm) {
+val autoOpenings(const val& flatPath, double lengthMm) {
   auto path = pathFrom(flatPath);
-  if (!path) return errorText(path.error());
-  return valueText(engine::ith::autoOpenings(*path, lengthMm));
+  if (!path) return errorReply(path.error());
+  return okReply(jsonValue(engine::ith::autoOpenings(*path, lengthMm)));
 }
 
 // The params with their openings filled, or null when they stay as they are.
-std::string withAutoOpenings(const val& flatPath, const std::string& paramsJson) {
+val withAutoOpenings(const val& flatPath, const std::string& paramsJson) {
   auto path = pathFrom(flatPath);
-  if (!path) return errorText(path.error());
+  if (!path) return errorReply(path.error());
   auto params = paramsFrom(paramsJson);
-  if (!params) return errorText(params.error());
+  if (!params) return errorReply(params.error());
   auto filled = engine::ith::withAutoOpenings(*path, *params);
-  return valueText(filled ? *filled : Json(nullptr));
+  return okReply(jsonValue(filled ? *filled : Json(nullptr)));
 }
 
 // The carried points as one list of x, y pairs.
-std::string ithCarriedPoints(const val& flatPath, const std::string& paramsJson) {
+val ithCarriedPoints(const val& flatPath, const std::string& paramsJson) {
   auto path = pathFrom(flatPath);
-  if (!path) return errorText(path.error());
+  if (!path) return errorReply(path.error());
   auto params = paramsFrom(paramsJson);
-  if (!params) return errorText(params.error());
+  if (!params) return errorReply(params.error());
   Json xy = Json::array();
   for (const auto& p : engine::ith::ithCarriedPoints(*path, *params)) {
     xy.push_back(p.x);
     xy.push_back(p.y);
   }
-  return valueText(xy);
+  return okReply(jsonValue(xy));
 }
 
 // mappedXY: the images of the carried points as x, y pairs, or null for the
 // affine between the outlines. The value is null when the params stay.
-std::string transportIthParams(const val& flatBefore, const val& flatAfter, const std::string& paramsJson,
-                               const val& mappedXY) {
+val transportIthParams(const val& flatBefore, const val& flatAfter, const std::string& paramsJson, const val& mappedXY) {
   auto before = pathFrom(flatBefore);
-  if (!before) return errorText(before.error());
+  if (!before) return errorReply(before.error());
   auto after = pathFrom(flatAfter);
-  if (!after) return errorText(after.error());
+  if (!after) return errorReply(after.error());
   auto params = paramsFrom(paramsJson);
-  if (!params) return errorText(params.error());
+  if (!params) return errorReply(params.error());
   std::optional<std::vector<engine::geometry::Point>> mapped;
   if (!mappedXY.isNull() && !mappedXY.isUndefined()) {
     const std::vector<double> xy = vectorFrom<double>(mappedXY);
-    if (xy.size() % 2 != 0) return errorText(engine::makeError("ith.points", "mapped points come as x, y pairs"));
+    if (xy.size() % 2 != 0) return errorReply(engine::makeError("ith.points", "mapped points come as x, y pairs"));
     mapped.emplace();
     for (std::size_t i = 0; i < xy.size(); i += 2) mapped->push_back({xy[i], xy[i + 1]});
   }
   auto moved = engine::ith::transportIthParams(*before, *after, *params, mapped);
-  if (!moved) return errorText(moved.error());
-  return valueText(moved->has_value() ? **moved : Json(nullptr));
+  if (!moved) return errorReply(moved.error());
+  return okReply(jsonValue(moved->has_value() ? **moved : Json(nullptr)));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The model's record checks for the page (stitch-parameter normalisation,
 // ITH, position compensation, width profiles, thread colours) and the satin
-// width answers, over JSON text (web/document/params.ts wraps them).
+// width answers, over JSON text (web/document/params.ts wraps them); what
+// can fail answers a reply of engine/wasm/reply.h.
 #include <emscripten/bind.h>
 
 #include <string>
@@ -9,16 +10,17 @@
 #include "engine/model/satin_outline.h"
 #include "engine/model/shapes.h"
 #include "engine/plan/plan_pack.h"
+#include "engine/wasm/reply.h"
 #include "engine/wasm/typed_arrays.h"
 
 namespace {
 
-std::string checkModelRecordJs(const std::string& check, const std::string& recordJson, const std::string& place) {
-  return engine::model::checkModelRecord(check, recordJson, place);
+emscripten::val checkModelRecordJs(const std::string& check, const std::string& recordJson, const std::string& place) {
+  return engine::wasm::jsonReply(engine::model::checkModelRecord(check, recordJson, place));
 }
 
-std::string satinWidthQueryJs(const std::string& query, const std::string& argsJson) {
-  return engine::model::satinWidthQuery(query, argsJson);
+emscripten::val satinWidthQueryJs(const std::string& query, const std::string& argsJson) {
+  return engine::wasm::jsonReply(engine::model::satinWidthQuery(query, argsJson));
 }
 
 // The outlines as packed polylines {xy, offsets}; `capAgrees(x, y, half)`
@@ -37,7 +39,7 @@ emscripten::val satinOutlineJs(const emscripten::val& pathFlat, const std::strin
   val out = val::object();
   out.set("xy", engine::wasm::typedArrayOf(packed.xy));
   out.set("offsets", engine::wasm::typedArrayOf(packed.offsets));
-  return out;
+  return engine::wasm::okReply(out);
 }
 
 // The outline as the flat path form of engine/model/path.h.

@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/result.h"
-
 namespace engine::wasm {
 
 template <typename T>
@@ -20,14 +18,6 @@ std::vector<T> vectorFrom(const emscripten::val& array) {
 template <typename T>
 emscripten::val typedArrayOf(const std::vector<T>& values) {
   return emscripten::val(emscripten::typed_memory_view(values.size(), values.data())).template call<emscripten::val>("slice");
-}
-
-// {error: code, detail}: what a binding function answers instead of its result.
-inline emscripten::val errorReply(const Error& e) {
-  emscripten::val reply = emscripten::val::object();
-  reply.set("error", e.code);
-  reply.set("detail", e.detail);
-  return reply;
 }
 
 }  // namespace engine::wasm

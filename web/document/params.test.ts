@@ -41,7 +41,7 @@ describe('model checks through the binding', () => {
       // Compared as text, so the field order of the normalised record counts too.
       expect(JSON.stringify(checkModelRecord(c.check, c.input, c.place))).toBe(JSON.stringify(c.value));
     } else {
-      expect(() => checkModelRecord(c.check, c.input, c.place)).toThrow(new Error(c.error));
+      expect(() => checkModelRecord(c.check, c.input, c.place)).toThrow(expect.objectContaining({ code: 'model.invalid', message: c.error }));
     }
   });
 

@@ -10,6 +10,7 @@
 //   const params = normalizeParams(stored, 'object 3');   // throws Error('invalid fill params in object 3')
 import type { EngineModule } from '../engine/engine';
 import { unpackPolylines } from '../engine/plan';
+import { unwrap, type EngineReply } from '../engine/reply';
 import { devFreeze } from './model';
 import { packPath } from '../engine/geometry';
 import type { DesignObject, PaletteEntry, Path, Point, PositionCompensation, Project, StitchFont, StitchGlyph } from './model';
@@ -174,12 +175,8 @@ export function modelEngine(): ModelChecks {
 }
 const loadedEngine = modelEngine;
 
-/** The value of an engine reply, frozen in development; a failure throws its message. */
-function replyValue(reply: string): unknown {
-  const answer = JSON.parse(reply) as { value?: unknown; error?: string; detail?: string };
-  if ('error' in answer) throw new Error(answer.detail);
-  return devFreeze(answer.value);
-}
+/** The value of an engine reply, frozen in development; a failure throws an EngineError whose message is the detail. */
+const replyValue = (reply: EngineReply<unknown>): unknown => devFreeze(unwrap(reply));
 
 /** Runs one of the engine's record checks; throws an Error whose message is the check's message. */
 export function checkModelRecord(check: string, record: unknown, place = ''): unknown {
@@ -245,9 +242,7 @@ export type CapAgrees = (end: Point, halfWidth: number) => boolean;
  */
 export function satinOutline(path: Path, params: SatinParams, capAgrees?: CapAgrees): Point[][] | undefined {
   const agrees = capAgrees ? (x: number, y: number, half: number) => capAgrees({ x, y }, half) : null;
-  const reply = loadedEngine().satinOutline(packPath(path), JSON.stringify(params), agrees);
-  if ('error' in reply) throw new Error(reply.detail);
-  const outlines = unpackPolylines(reply);
+  const outlines = unpackPolylines(unwrap(loadedEngine().satinOutline(packPath(path), JSON.stringify(params), agrees)));
   return outlines.length > 0 ? outlines : undefined;
 }
 

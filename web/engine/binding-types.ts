@@ -1,5 +1,6 @@
 // The shapes the engine's binding answers with (typed-array copies and small
-// records); the wrappers in this folder turn them into the page's values.
+// records), inside the replies of reply.ts where a function can fail; the
+// wrappers in this folder turn them into the page's values.
 
 /** Point lists back to back: list i holds points offsets[i] to offsets[i + 1] - 1. */
 export interface BindingPolylines {
@@ -15,12 +16,6 @@ export interface BindingSubpaths extends BindingPolylines {
 /** Region rings (outline first, then holes) and the ring count of each polygon. */
 export interface BindingRegion extends BindingPolylines {
   polygons: Uint32Array;
-}
-
-/** What a binding function answers instead of its result when it fails. */
-export interface BindingError {
-  error: string;
-  detail: string;
 }
 
 export interface BindingBounds {
@@ -71,9 +66,11 @@ export interface BindingCenterlines extends BindingPolylines {
 export type BindingFlatArray = Float64Array | Uint8Array | Uint32Array;
 
 /** A job's answer: its result record, in which {"$array": i} stands for arrays[i]. */
-export type BindingJobReply =
-  | { ok: true; kind: string; json: string; arrays: BindingFlatArray[] }
-  | { ok: false; error: string; diagnostic: string };
+export interface BindingJobResult {
+  kind: string;
+  json: string;
+  arrays: BindingFlatArray[];
+}
 
 /** The memory budget the engine's run caches register their entries with. */
 export interface BindingCacheBudget {

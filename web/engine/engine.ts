@@ -6,61 +6,64 @@
 import createEngine from '$engine-build/tessaline-engine.mjs';
 import wasmUrl from '$engine-build/tessaline-engine.wasm?url';
 import type * as B from './binding-types';
+import type { EngineReply } from './reply';
 
 /** The functions the engine's binding exports, under their C++ names. */
 export interface EngineModule {
   engineVersion(): string;
+  /** The codes an error reply may carry, one per line (engine/error_codes.h). */
+  engineErrorCodes(): string;
   evaluateParityCase(line: string): string;
   numberToText(value: number): string;
   jsRound(value: number): number;
-  flattenPath(path: Float64Array, tolerance: number): B.BindingPolylines | B.BindingError;
-  flattenSubpaths(path: Float64Array, tolerance: number): B.BindingSubpaths | B.BindingError;
-  pathBounds(path: Float64Array, tolerance: number): B.BindingBounds | B.BindingError;
-  pathToRings(path: Float64Array, tolerance: number): B.BindingRegion | B.BindingError;
-  regionBoolean(op: string, a: B.BindingRegion, b: B.BindingRegion): B.BindingRegion | B.BindingError;
-  ringsArea(region: B.BindingRegion): number | B.BindingError;
-  offsetRings(xy: Float64Array, offsets: Uint32Array, d: number): B.BindingPolylines | B.BindingError;
+  flattenPath(path: Float64Array, tolerance: number): EngineReply<B.BindingPolylines>;
+  flattenSubpaths(path: Float64Array, tolerance: number): EngineReply<B.BindingSubpaths>;
+  pathBounds(path: Float64Array, tolerance: number): EngineReply<B.BindingBounds>;
+  pathToRings(path: Float64Array, tolerance: number): EngineReply<B.BindingRegion>;
+  regionBoolean(op: string, a: B.BindingRegion, b: B.BindingRegion): EngineReply<B.BindingRegion>;
+  ringsArea(region: B.BindingRegion): EngineReply<number>;
+  offsetRings(xy: Float64Array, offsets: Uint32Array, d: number): EngineReply<B.BindingPolylines>;
   resamplePolyline(xy: Float64Array, spacing: number, closed: boolean): Float64Array;
   polylineTangents(xy: Float64Array, closed: boolean): Float64Array;
-  pathDistance(a: Float64Array, b: Float64Array): B.BindingPathDistance | null | B.BindingError;
-  nearestOnPath(path: Float64Array, x: number, y: number): { x: number; y: number } | null | B.BindingError;
+  pathDistance(a: Float64Array, b: Float64Array): EngineReply<B.BindingPathDistance | null>;
+  nearestOnPath(path: Float64Array, x: number, y: number): EngineReply<{ x: number; y: number } | null>;
   RingIndex: new (xy: Float64Array, offsets: Uint32Array) => B.BindingRingIndex;
-  booleanPaths(op: string, paths: Float64Array, smooth: boolean, preserve: Float64Array | null): Float64Array | null | B.BindingError;
-  ringsToPath(region: B.BindingRegion, preserve: Float64Array, smooth: boolean, minAreaMm2: number): Float64Array | null | B.BindingError;
-  knockoutPaths(paths: Float64Array): B.BindingKnockout | B.BindingError;
-  splitIntoParts(path: Float64Array): Float64Array | B.BindingError;
-  removeHoles(path: Float64Array): { path: Float64Array; removed: number } | B.BindingError;
-  smoothOutline(path: Float64Array, tolerance: number): Float64Array | B.BindingError;
+  booleanPaths(op: string, paths: Float64Array, smooth: boolean, preserve: Float64Array | null): EngineReply<Float64Array | null>;
+  ringsToPath(region: B.BindingRegion, preserve: Float64Array, smooth: boolean, minAreaMm2: number): EngineReply<Float64Array | null>;
+  knockoutPaths(paths: Float64Array): EngineReply<B.BindingKnockout>;
+  splitIntoParts(path: Float64Array): EngineReply<Float64Array>;
+  removeHoles(path: Float64Array): EngineReply<{ path: Float64Array; removed: number }>;
+  smoothOutline(path: Float64Array, tolerance: number): EngineReply<Float64Array>;
   fitBezierPath(xy: Float64Array, closed: boolean, tolerance: number, cornerAngleDeg: number, smoothSeam: boolean): Float64Array;
   PolylineWalker: new (xy: Float64Array, closed: boolean) => B.BindingPolylineWalker;
   /** The model's record checks over JSON text (engine/model/model_checks.h). */
-  checkModelRecord(check: string, recordJson: string, place: string): string;
+  checkModelRecord(check: string, recordJson: string, place: string): EngineReply<unknown>;
   /** The satin width answers over JSON text (engine/model/model_checks.h). */
-  satinWidthQuery(query: string, argsJson: string): string;
-  centerlinesOf(xy: Float64Array, offsets: Uint32Array, pxPerMm: number): B.BindingCenterlines | B.BindingError;
-  splitPathByLine(path: Float64Array, line: Float64Array, preserve: Float64Array | null): Float64Array | B.BindingError;
-  pathPointMapper(from: Float64Array, to: Float64Array): Float64Array | null | B.BindingError;
+  satinWidthQuery(query: string, argsJson: string): EngineReply<unknown>;
+  centerlinesOf(xy: Float64Array, offsets: Uint32Array, pxPerMm: number): EngineReply<B.BindingCenterlines>;
+  splitPathByLine(path: Float64Array, line: Float64Array, preserve: Float64Array | null): EngineReply<Float64Array>;
+  pathPointMapper(from: Float64Array, to: Float64Array): EngineReply<Float64Array | null>;
   clearGeometryCaches(): void;
-  dispatchJob(payloadJson: string): B.BindingJobReply;
-  mergeSeed(seedJson: string, arrays: B.BindingFlatArray[]): string;
+  dispatchJob(payloadJson: string): EngineReply<B.BindingJobResult>;
+  mergeSeed(seedJson: string, arrays: B.BindingFlatArray[]): EngineReply<null>;
   setCacheBudget(budget: B.BindingCacheBudget): void;
   clearCacheBudget(): void;
   dropCacheEntry(name: string): boolean;
   clearRunCaches(): void;
   calculationVocabulary(): string;
   /** In-the-hoop templates and carried points over JSON text (engine/ith/). */
-  ithTemplate(path: Float64Array, kind: string): string;
-  autoOpenings(path: Float64Array, lengthMm: number): string;
-  withAutoOpenings(path: Float64Array, paramsJson: string): string;
-  ithCarriedPoints(path: Float64Array, paramsJson: string): string;
-  transportIthParams(before: Float64Array, after: Float64Array, paramsJson: string, mapped: Float64Array | null): string;
+  ithTemplate(path: Float64Array, kind: string): EngineReply<unknown>;
+  autoOpenings(path: Float64Array, lengthMm: number): EngineReply<unknown>;
+  withAutoOpenings(path: Float64Array, paramsJson: string): EngineReply<unknown>;
+  ithCarriedPoints(path: Float64Array, paramsJson: string): EngineReply<number[]>;
+  transportIthParams(before: Float64Array, after: Float64Array, paramsJson: string, mapped: Float64Array | null): EngineReply<unknown>;
   /** A shape kind's outline in its box, as a flat path (engine/model/shapes.h). */
   generateShapePath(shape: string, x: number, y: number, w: number, h: number, paramsJson: string): Float64Array;
   trapezoidAngleRange(w: number, h: number): { min: number; max: number };
   /** Joined symmetry's sectors, clips and components over JSON text (engine/model/joined_symmetry_query.h). */
-  joinedSymmetryQuery(query: string, argsJson: string): string;
+  joinedSymmetryQuery(query: string, argsJson: string): EngineReply<unknown>;
   /** The satin outline as packed polylines (engine/model/satin_outline.h); capAgrees decides "auto" caps. */
-  satinOutline(path: Float64Array, paramsJson: string, capAgrees: ((x: number, y: number, halfWidth: number) => boolean) | null): B.BindingPolylines | B.BindingError;
+  satinOutline(path: Float64Array, paramsJson: string, capAgrees: ((x: number, y: number, halfWidth: number) => boolean) | null): EngineReply<B.BindingPolylines>;
   /** The satin style a path is sewn in (engine/stitch/satin/satin_style.h). */
   resolveSatinStyle(path: Float64Array, requested: string): string;
 }

@@ -6,14 +6,13 @@
 //
 // Results are cached per path record (WeakMaps keyed by object identity),
 // so unchanged records of an edited document keep their cached geometry.
+// An input the engine refuses throws an EngineError with its code (reply.ts).
 //
 //   installGeometryEngine(await loadEngine());
 //   const rings = flattenPath(object.path, 0.1);
 //   const box = pathBounds(object.path);
 import type {
-  BindingError,
   BindingPolylineWalker,
-  BindingPolylines,
   BindingRegion,
   BindingRingIndex,
 } from './binding-types';
@@ -22,6 +21,7 @@ import { engineSlot } from './engineSlot';
 import type { Anchor, Path, SubPath } from '../document/model';
 import { PackedPath, packPath, readPath } from './packedPath';
 import { packPolylines, unpackPolylines, type Point } from './plan';
+import { unwrap } from './reply';
 
 export { PackedPath, packPath } from './packedPath';
 
@@ -50,13 +50,6 @@ export function installGeometryEngine(module: EngineModule): void {
 }
 
 const bound = (): EngineModule => slot.get();
-
-function check<T>(reply: T | BindingError): T {
-  if (reply !== null && typeof reply === 'object' && 'error' in reply) {
-    throw new Error(`${(reply as BindingError).error}: ${(reply as BindingError).detail}`);
-  }
-  return reply as T;
-}
 
 /** A path list in flat form: the count, then each path. */
 export function packPaths(paths: readonly Path[]): Float64Array {
@@ -130,13 +123,13 @@ export function resetGeometryCaches(): void {
  * sub-path's repeated end point dropped. Cached per path record and tolerance.
  */
 export function flattenPath(path: Path, tolerance = 0.1): Point[][] {
-  return flattenCache(path, tolerance, () => unpackPolylines(check(bound().flattenPath(packed(path), tolerance))));
+  return flattenCache(path, tolerance, () => unpackPolylines(unwrap(bound().flattenPath(packed(path), tolerance))));
 }
 
 /** Flattened sub-paths with duplicate points removed, each of at least 2 points. */
 export function flattenSubpaths(path: Path, tolerance = 0.1): { points: Point[]; closed: boolean }[] {
   return subpathsCache(path, tolerance, () => {
-    const reply = check(bound().flattenSubpaths(packed(path), tolerance));
+    const reply = unwrap(bound().flattenSubpaths(packed(path), tolerance));
     const lists = unpackPolylines(reply);
     return lists.map((points, i) => ({ points, closed: reply.closed[i] === 1 }));
   });
@@ -144,13 +137,13 @@ export function flattenSubpaths(path: Path, tolerance = 0.1): { points: Point[];
 
 /** One sub-path flattened (its first anchor, then each segment's points). */
 export function flattenSubpath(sub: SubPath, tolerance = 0.1): Point[] {
-  const lists = unpackPolylines(check(bound().flattenPath(packPath({ subpaths: [sub] }), tolerance)));
+  const lists = unpackPolylines(unwrap(bound().flattenPath(packPath({ subpaths: [sub] }), tolerance)));
   return lists[0] ?? (sub.anchors[0] ? [{ ...sub.anchors[0].p }] : []);
 }
 
 /** The extent of the flattened path; min greater than max when it is empty. */
 export function pathBounds(path: Path, tolerance = 0.2): Bounds {
-  const compute = () => check(bound().pathBounds(packed(path), tolerance));
+  const compute = () => unwrap(bound().pathBounds(packed(path), tolerance));
   const b = tolerance === 0.2 ? boundsCache(path, tolerance, compute) : compute();
   return { minX: b.minX, minY: b.minY, maxX: b.maxX, maxY: b.maxY };
 }
@@ -187,23 +180,23 @@ function regionOf(polygons: Polygons): BindingRegion {
 
 /** The even-odd area of the path's closed rings (each of at least 3 points), as polygons. */
 export function pathToRings(path: Path, tolerance = 0.1): Polygons {
-  return ringsCache(path, tolerance, () => polygonsOf(check(bound().pathToRings(packed(path), tolerance))));
+  return ringsCache(path, tolerance, () => polygonsOf(unwrap(bound().pathToRings(packed(path), tolerance))));
 }
 
 /** Outline areas minus hole areas, at least 0. */
 export function ringsArea(polygons: Polygons): number {
-  return check(bound().ringsArea(regionOf(polygons)));
+  return unwrap(bound().ringsArea(regionOf(polygons)));
 }
 
 /** Union, intersection, xor ("exclude") or difference of two sets of polygons. */
 export function booleanPolygons(op: BooleanOp, a: Polygons, b: Polygons): Polygons {
-  return polygonsOf(check(bound().regionBoolean(op, regionOf(a), regionOf(b))));
+  return polygonsOf(unwrap(bound().regionBoolean(op, regionOf(a), regionOf(b))));
 }
 
 /** Rings offset by d (outlines by d, holes by -d; insets clipped to the input). */
 export function offsetRings(rings: Point[][], d: number): Point[][] {
   const { xy, offsets } = packPolylines(rings);
-  return unpackPolylines(check<BindingPolylines>(bound().offsetRings(xy, offsets, d)));
+  return unpackPolylines(unwrap(bound().offsetRings(xy, offsets, d)));
 }
 
 function xyOf(points: readonly Point[]): Float64Array {
@@ -244,7 +237,7 @@ const distanceCache = new WeakMap<Path, WeakMap<Path, PathDistance | null>>();
 export function pathDistance(a: Path, b: Path): PathDistance | null {
   const cached = distanceCache.get(a)?.get(b);
   if (cached !== undefined) return cached;
-  const d = check(bound().pathDistance(packed(a), packed(b)));
+  const d = unwrap(bound().pathDistance(packed(a), packed(b)));
   const value = d && { a: { x: d.ax, y: d.ay }, b: { x: d.bx, y: d.by }, distance: d.distance, complete: d.complete };
   const swapped = value && { a: value.b, b: value.a, distance: value.distance, complete: value.complete };
   for (const [x, y, v] of [[a, b, value], [b, a, swapped]] as const) {
@@ -257,7 +250,7 @@ export function pathDistance(a: Path, b: Path): PathDistance | null {
 
 /** The point of the path nearest to p (null for a path without points). */
 export function nearestOnPath(path: Path, p: Point): Point | null {
-  return check(bound().nearestOnPath(packed(path), p.x, p.y));
+  return unwrap(bound().nearestOnPath(packed(path), p.x, p.y));
 }
 
 /**
@@ -305,7 +298,7 @@ export interface RingsToPathOptions {
 
 /** Polygons back as a path (null when no ring is left); deterministic for equal input. */
 export function ringsToPath(polygons: Polygons, options: RingsToPathOptions = {}): Path | null {
-  const flat = check(
+  const flat = unwrap(
     bound().ringsToPath(regionOf(polygons), packPaths(options.preserve ?? []), options.smooth ?? false, options.minAreaMm2 ?? 0.05),
   );
   return flat && unpackPath(flat);
@@ -321,13 +314,13 @@ export function booleanPaths(
   options: { smooth?: boolean; preserve?: readonly Path[] } = {},
 ): Path | null {
   const preserve = options.preserve ? packPaths(options.preserve) : null;
-  const flat = check(bound().booleanPaths(op, packPaths(paths), options.smooth ?? false, preserve));
+  const flat = unwrap(bound().booleanPaths(op, packPaths(paths), options.smooth ?? false, preserve));
   return flat && unpackPath(flat);
 }
 
 /** Each path minus all later ones: null when nothing remains, the same record when it did not shrink. */
 export function knockoutPaths(paths: readonly Path[]): (Path | null)[] {
-  const reply = check(bound().knockoutPaths(packPaths(paths)));
+  const reply = unwrap(bound().knockoutPaths(packPaths(paths)));
   const changed = unpackPaths(reply.paths);
   let next = 0;
   return paths.map((p, i) => (reply.status[i] === 0 ? null : reply.status[i] === 1 ? p : changed[next++]!));
@@ -335,19 +328,19 @@ export function knockoutPaths(paths: readonly Path[]): (Path | null)[] {
 
 /** One path per outer ring with its holes, or [path] when it does not split. */
 export function splitIntoParts(path: Path): Path[] {
-  const parts = unpackPaths(check(bound().splitIntoParts(packed(path))));
+  const parts = unpackPaths(unwrap(bound().splitIntoParts(packed(path))));
   return parts.length <= 1 ? [path] : parts;
 }
 
 /** The path without tiny rings and holes; the same record when nothing was removed. */
 export function removeHoles(path: Path): { path: Path; removed: number } {
-  const r = check(bound().removeHoles(packed(path)));
+  const r = unwrap(bound().removeHoles(packed(path)));
   return r.removed === 0 ? { path, removed: 0 } : { path: unpackPath(r.path), removed: r.removed };
 }
 
 /** Each sub-path resampled, simplified and refitted at the tolerance. */
 export function smoothOutline(path: Path, tolerance: number): Path {
-  return unpackPath(check(bound().smoothOutline(packed(path), tolerance)));
+  return unpackPath(unwrap(bound().smoothOutline(packed(path), tolerance)));
 }
 
 /** One sub-path of Bézier anchors following the points within the tolerance. */
@@ -388,7 +381,7 @@ export interface CenterLine {
 /** The centre-line branches of the area of the rings, at the raster resolution. */
 export function centerlinesOf(rings: Point[][], options: { pxPerMm?: number } = {}): CenterLine[] {
   const { xy, offsets } = packPolylines(rings);
-  const reply = check(bound().centerlinesOf(xy, offsets, options.pxPerMm ?? 4));
+  const reply = unwrap(bound().centerlinesOf(xy, offsets, options.pxPerMm ?? 4));
   return unpackPolylines(reply).map((points, i) => ({
     points,
     closed: reply.closed[i] === 1,
@@ -398,7 +391,7 @@ export function centerlinesOf(rings: Point[][], options: { pxPerMm?: number } = 
 
 /** The path's area cut by a drawn line; [path] (the same record) when nothing is cut. */
 export function splitPathByLine(path: Path, polyline: readonly Point[], preserve?: Path): Path[] {
-  const parts = unpackPaths(check(bound().splitPathByLine(packed(path), xyOf(polyline), preserve ? packed(preserve) : null)));
+  const parts = unpackPaths(unwrap(bound().splitPathByLine(packed(path), xyOf(polyline), preserve ? packed(preserve) : null)));
   return parts.length === 1 && parts[0] && JSON.stringify(parts[0]) === JSON.stringify(packedShape(path)) ? [path] : parts;
 }
 
@@ -412,7 +405,7 @@ function packedShape(path: Path): Path {
  * structure, all points within 1e-6 mm), or null when there is none.
  */
 export function pathPointMapper(from: Path, to: Path): ((p: Point) => Point) | null {
-  const m = check(bound().pathPointMapper(packed(from), packed(to)));
+  const m = unwrap(bound().pathPointMapper(packed(from), packed(to)));
   if (!m) return null;
   const [a, b, c, d, e, f] = m as unknown as [number, number, number, number, number, number];
   return (p) => ({ x: a * p.x + c * p.y + e, y: b * p.x + d * p.y + f });

@@ -20,7 +20,7 @@ describe('available kinds', () => {
     for (const kind of kinds) {
       const object = { id: 'o', name: 'O', colorId: 'c', visible: true, path: rectanglePath(0, 0, 100, 60), params: { ...ithTemplate(rectanglePath(0, 0, 100, 60)), kind } };
       const reply = engine.dispatchJob(JSON.stringify({ kind: 'live-bake', snap, objects: [object] }));
-      const refused = !reply.ok && reply.error === 'ith.error.unavailable';
+      const refused = !reply.ok && reply.detail === 'ith.error.unavailable';
       expect({ kind, refused }).toEqual({ kind, refused: !AVAILABLE_ITH_KINDS.includes(kind) });
       expect({ kind, refused: unavailableIthObject([object]) === object }).toEqual({ kind, refused });
       expect(unavailableIthObject([{ ...object, visible: false }])).toBeUndefined();
@@ -36,7 +36,7 @@ describe('templates and openings through the binding', () => {
     expect(ithTemplate(rect).openings).toEqual([lowerEdgeMiddle]);
     expect(autoOpenings(rect)).toEqual([lowerEdgeMiddle]);
     expect(ithTemplate(rect, 'raw-edge').openings).toEqual([]);
-    expect(() => ithTemplate(rect, 'pillow' as never)).toThrow('model.invalid');
+    expect(() => ithTemplate(rect, 'pillow' as never)).toThrow(expect.objectContaining({ code: 'model.invalid' }));
   });
 
   it('fills only an empty opening list and keeps the record otherwise', () => {

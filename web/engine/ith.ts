@@ -13,6 +13,7 @@
 import type { EngineModule } from './engine';
 import { engineSlot } from './engineSlot';
 import { packPath, type Anchor, type Path, type Point } from './geometry';
+import { unwrap } from './reply';
 
 export type IthKind = 'turn-flat' | 'turn-filled' | 'raw-edge' | 'envelope' | 'zip-pouch';
 
@@ -64,26 +65,19 @@ const bound = (): IthEngine => slot.get();
 
 const flat = (path: PathLike) => packPath(path as Path);
 
-/** The value of an engine reply; a failure throws "code: detail". */
-function replyValue<T>(reply: string): T {
-  const answer = JSON.parse(reply) as { value?: T; error?: string; detail?: string };
-  if (answer.error !== undefined) throw new Error(`${answer.error}: ${answer.detail}`);
-  return answer.value as T;
-}
-
 /** The default workflow of a kind for this outline, with its automatic opening where the kind has one. */
 export function ithTemplate(path: PathLike, kind: IthKind = 'turn-flat'): IthRecord {
-  return replyValue<IthRecord>(bound().ithTemplate(flat(path), kind));
+  return unwrap(bound().ithTemplate(flat(path), kind)) as IthRecord;
 }
 
 /** At most one turning opening of lengthMm (or the largest halving that fits) on an outer ring. */
 export function autoOpenings(path: PathLike, lengthMm = 30): IthOpening[] {
-  return replyValue<IthOpening[]>(bound().autoOpenings(flat(path), lengthMm));
+  return unwrap(bound().autoOpenings(flat(path), lengthMm)) as IthOpening[];
 }
 
 /** The params with an empty opening list filled, except for "raw-edge" and "envelope"; otherwise the same record. */
 export function withAutoOpenings<T extends IthRecord>(path: PathLike, params: T): T {
-  const filled = replyValue<IthRecord | null>(bound().withAutoOpenings(flat(path), JSON.stringify(params)));
+  const filled = unwrap(bound().withAutoOpenings(flat(path), JSON.stringify(params))) as IthRecord | null;
   return filled ? { ...params, openings: filled.openings } : params;
 }
 
@@ -99,7 +93,7 @@ export function transportIthParams<T extends IthRecord>(before: PathLike, after:
   const json = JSON.stringify(params);
   let mapped: Float64Array | null = null;
   if (f) {
-    const points = replyValue<number[]>(bound().ithCarriedPoints(flat(before), json));
+    const points = unwrap(bound().ithCarriedPoints(flat(before), json));
     if (points.length === 0) return params;
     mapped = new Float64Array(points.length);
     for (let i = 0; i < points.length; i += 2) {
@@ -108,7 +102,7 @@ export function transportIthParams<T extends IthRecord>(before: PathLike, after:
       mapped[i + 1] = q.y;
     }
   }
-  const moved = replyValue<IthRecord | null>(bound().transportIthParams(flat(before), flat(after), json, mapped));
+  const moved = unwrap(bound().transportIthParams(flat(before), flat(after), json, mapped)) as IthRecord | null;
   if (!moved) return params;
   const next: Record<string, unknown> = { ...params };
   for (const k of CARRIED_FIELDS) if (k in moved) next[k] = moved[k];

@@ -12,6 +12,7 @@
 import type { EngineModule } from './engine';
 import { engineSlot } from './engineSlot';
 import type { Path, Point } from './geometry';
+import { unwrap } from './reply';
 
 type JoinedEngine = Pick<EngineModule, 'joinedSymmetryQuery'>;
 
@@ -51,24 +52,13 @@ export interface JoinedComponents {
   readonly components: readonly JoinedComponentRecord[];
 }
 
-/** A refusal of the engine: `code` is a "symmetry." key for the user's refusals. */
-export class JoinedGeometryError extends Error {
-  constructor(
-    readonly code: string,
-    detail: string,
-  ) {
-    super(`${code}: ${detail}`);
-  }
-}
-
 interface PathLike {
   readonly subpaths: readonly { readonly closed: boolean; readonly anchors: readonly unknown[] }[];
 }
 
+// A refusal throws an EngineError whose code is a "symmetry." key for the user's refusals.
 function query<T>(name: string, args: Record<string, unknown>): T {
-  const answer = JSON.parse(slot.get().joinedSymmetryQuery(name, JSON.stringify(args))) as { value?: T; error?: string; detail?: string };
-  if (answer.error !== undefined) throw new JoinedGeometryError(answer.error, answer.detail ?? '');
-  return answer.value as T;
+  return unwrap(slot.get().joinedSymmetryQuery(name, JSON.stringify(args))) as T;
 }
 
 const axisArg = (axis: AxisGeometry) => ({ center: { x: axis.center.x, y: axis.center.y }, angleDeg: axis.angleDeg, count: axis.count });
@@ -93,7 +83,7 @@ const cache = new WeakMap<object, Map<string, JoinedComponents>>();
 /**
  * The joined components of a source path (the satin's width profile, when
  * valid, gives centreline chains their own profiles). Throws
- * JoinedGeometryError with "symmetry.tooLarge", "symmetry.joined.empty",
+ * an EngineError with "symmetry.tooLarge", "symmetry.joined.empty",
  * "symmetry.joined.unsupported" or "symmetry.joined.invalidRegion".
  */
 export function joinedComponents(path: PathLike, axis: AxisGeometry, sector: number, widthProfile: readonly WidthStopRecord[] | undefined, widthMm: number): JoinedComponents {

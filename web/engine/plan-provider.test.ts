@@ -133,7 +133,10 @@ describe('plan provider', () => {
   });
 
   it('raises a failed main-thread compile from the call itself', () => {
-    const failing: JobEngine = { dispatchJob: () => ({ ok: false, error: 'compute.invalidParameters', diagnostic: '{"stage":"fill"}' }), mergeSeed: () => '' };
+    const failing: JobEngine = {
+      dispatchJob: () => ({ ok: false, code: 'compile.failed', detail: 'compute.invalidParameters', diagnostic: '{"stage":"fill"}' }),
+      mergeSeed: () => ({ ok: true, value: null }),
+    };
     const { plans } = provider(undefined, () => failing);
     expect(() => plans.planForTab(squares(1), 't1')).toThrow('compute.invalidParameters');
   });

@@ -28,7 +28,7 @@ describe('seed absorption', () => {
       mergeSeed: (text) => {
         const s = JSON.parse(text) as Seed;
         merged.push(keys(s));
-        return '';
+        return { ok: true, value: null };
       },
     };
     const tasks: (() => void)[] = [];

@@ -12,6 +12,7 @@
 import { CalculationError } from '../document/diagnostics';
 import type { BindingFlatArray } from './binding-types';
 import type { EngineModule } from './engine';
+import { unwrap } from './reply';
 import {
   type PackedPlan,
   type PackedPolylines,
@@ -96,8 +97,7 @@ function flatten(value: unknown, arrays: FlatArray[]): unknown {
 
 /** Runs one job; a failure throws the CalculationError the engine answered. */
 export function runJob(engine: JobEngine, payload: JobPayload): JobAnswer {
-  const reply = engine.dispatchJob(JSON.stringify(payload));
-  if (!reply.ok) throw new CalculationError(reply.error, JSON.parse(reply.diagnostic));
+  const reply = unwrap(engine.dispatchJob(JSON.stringify(payload)), (f) => new CalculationError(f.detail, JSON.parse(f.diagnostic ?? 'null')));
   return {
     kind: reply.kind,
     result: revive(JSON.parse(reply.json), reply.arrays),
@@ -105,12 +105,11 @@ export function runJob(engine: JobEngine, payload: JobPayload): JobAnswer {
   };
 }
 
-/** Stores a worker's seed in this engine copy's caches. */
+/** Stores a worker's seed in this engine copy's caches; a refused seed throws "seed.invalid". */
 export function mergeSeed(engine: JobEngine, seed: Seed): void {
   const arrays: FlatArray[] = [];
   const text = JSON.stringify(flatten(seed, arrays));
-  const refused = engine.mergeSeed(text, arrays);
-  if (refused) throw new Error(`seed refused: ${refused}`);
+  unwrap(engine.mergeSeed(text, arrays));
 }
 
 /** A job answered on the calling thread, its plans and polylines unpacked. */

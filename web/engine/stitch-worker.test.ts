@@ -144,7 +144,8 @@ describe('stitch worker protocol', () => {
     const failing = {
       dispatchJob: () => ({
         ok: false as const,
-        error: 'fonts.missing',
+        code: 'compile.failed' as const,
+        detail: 'fonts.missing',
         diagnostic: JSON.stringify({
           objectId: 'x'.repeat(300),
           objectName: 'Leaf',
@@ -154,7 +155,7 @@ describe('stitch worker protocol', () => {
           messageParams: { chars: 'äö', count: 2 },
         }),
       }),
-      mergeSeed: () => '',
+      mergeSeed: () => ({ ok: true as const, value: null }),
     };
     expect(answerRequest(failing, { id: 7, payload: { kind: 'compile', snap } }).reply).toEqual({
       id: 7,
@@ -162,7 +163,7 @@ describe('stitch worker protocol', () => {
       error: 'fonts.missing',
       diagnostic: { objectName: 'Leaf', messageKey: 'fonts.missing', messageParams: { chars: 'äö' } },
     });
-    const empty = { ...failing, dispatchJob: () => ({ ok: false as const, error: 'x', diagnostic: '{"stage": 3}' }) };
+    const empty = { ...failing, dispatchJob: () => ({ ok: false as const, code: 'compile.failed' as const, detail: 'x', diagnostic: '{"stage": 3}' }) };
     expect(answerRequest(empty, { id: 8, payload: { kind: 'compile', snap } }).reply).toEqual({ id: 8, ok: false, error: 'x' });
   });
 

@@ -5,12 +5,14 @@
 //   const bytes = files.writeDst(plan, 'Rose');
 //   const back = files.readMachineFile('rose.dst', bytes, infBytes);
 //
-// Readers and writers throw an Error whose message is the engine's plain
-// English text ("Unsupported stitch file: rose.vp3"). Thread entries may
+// Readers and writers throw an EngineError whose message is the engine's
+// plain English text ("Unsupported stitch file: rose.vp3") and whose code
+// says which failure it is ("format.unsupported"). Thread entries may
 // carry their catalogue thread {manufacturer, series, code}, which INF, PES
 // and VP3 files store.
 
 import { packPlan, unpackPlan, type StitchPlan } from '../engine/plan';
+import { unwrap, type EngineReply } from '../engine/reply';
 
 export type ReadableFormat = 'exp' | 'dst' | 'pes' | 'jef' | 'tap';
 export type WritableFormat = ReadableFormat | 'vp3' | 'xxx';
@@ -22,9 +24,8 @@ export interface FormatInfo {
   readable: boolean;
 }
 
-type Failure = { ok: false; error: string; message: string };
-type BytesAnswer = { ok: true; bytes: Uint8Array } | Failure;
-type PlanAnswer = { ok: true; xy: Float64Array; commands: Uint8Array; meta: string } | Failure;
+type BytesAnswer = EngineReply<Uint8Array>;
+type PlanAnswer = EngineReply<{ xy: Float64Array; commands: Uint8Array; meta: string }>;
 
 /** The functions of the engine's formats binding. */
 export interface FormatsBinding {
@@ -63,23 +64,17 @@ function pack(plan: StitchPlan): { xy: Float64Array; commands: Uint8Array; meta:
   return { xy, commands, meta: JSON.stringify(meta) };
 }
 
-function bytesOf(answer: BytesAnswer): Uint8Array {
-  if (!answer.ok) throw new Error(answer.message);
-  return answer.bytes;
-}
-
 export function machineFiles(binding: FormatsBinding): MachineFiles {
   const write = (format: WritableFormat, plan: StitchPlan, designName = '') => {
     const { xy, commands, meta } = pack(plan);
-    return bytesOf(binding.writeMachineFile(format, xy, commands, meta, designName));
+    return unwrap(binding.writeMachineFile(format, xy, commands, meta, designName));
   };
   return {
     machineFormatOf: (name) => (binding.machineFormatOf(name) || null) as ReadableFormat | null,
     formats: () => JSON.parse(binding.machineFormats()) as FormatInfo[],
     readMachineFile(name, bytes, companion = null) {
-      const answer = binding.readMachineFile(name, bytes, companion);
-      if (!answer.ok) throw new Error(answer.message);
-      return unpackPlan({ xy: answer.xy, commands: answer.commands, meta: JSON.parse(answer.meta), owners: [] });
+      const { xy, commands, meta } = unwrap(binding.readMachineFile(name, bytes, companion));
+      return unpackPlan({ xy, commands, meta: JSON.parse(meta), owners: [] });
     },
     writeDst: (plan, designName) => write('dst', plan, designName),
     writePes: (plan, designName = 'Untitled') => write('pes', plan, designName),
@@ -91,9 +86,9 @@ export function machineFiles(binding: FormatsBinding): MachineFiles {
     write,
     writeInf(plan) {
       const { xy, commands, meta } = pack(plan);
-      return bytesOf(binding.writeInf(xy, commands, meta));
+      return unwrap(binding.writeInf(xy, commands, meta));
     },
     writeBmp: (rgba, width, height) =>
-      bytesOf(binding.writeBmp(rgba instanceof Uint8Array ? rgba : new Uint8Array(rgba.buffer, rgba.byteOffset, rgba.length), width, height)),
+      unwrap(binding.writeBmp(rgba instanceof Uint8Array ? rgba : new Uint8Array(rgba.buffer, rgba.byteOffset, rgba.length), width, height)),
   };
 }

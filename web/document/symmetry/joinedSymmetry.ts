@@ -18,7 +18,8 @@ import { deepCopy } from '../projectRecords';
 import { shapeGeneratorPath } from '../generators/shapes';
 import { keepGuide, similarityBetween, SymmetryError, type SymmetryErrorKey, transformParams } from './symmetry';
 import { nearlyEqual } from './symmetryLinks';
-import { joinedComponents, JoinedGeometryError, sectorOf, type JoinedComponentRecord } from '../../engine/joinedSymmetry';
+import { joinedComponents, sectorOf, type JoinedComponentRecord } from '../../engine/joinedSymmetry';
+import { EngineError } from '../../engine/reply';
 import { randomUuid } from '../../shell/util/uuid';
 
 const JOINED_MODES: readonly string[] = ['fill', 'satin', 'running', 'quilt', 'applique', 'none'];
@@ -73,7 +74,7 @@ function componentsOf(link: SymmetryLink, axis: SymmetryAxis): readonly JoinedCo
   try {
     return joinedComponents(path, axis, joined.sector, satin?.widthProfile, satin ? satin.widthMm : 2).components;
   } catch (e) {
-    const code = e instanceof JoinedGeometryError ? e.code : '';
+    const code = e instanceof EngineError ? e.code : '';
     throw new SymmetryError((code.startsWith('symmetry.') ? code : 'symmetry.joined.failed') as SymmetryErrorKey);
   }
 }

@@ -16,6 +16,7 @@
 #include "engine/stitch/fill/run_cleanup.h"
 #include "engine/stitch/fill/serpentine.h"
 #include "engine/stitch/fill/underlay.h"
+#include "engine/stitch/fill/wave_fill.h"
 #include "engine/stitch/routing/ring_router.h"
 #include "engine/stitch/rows.h"
 
@@ -260,9 +261,6 @@ std::vector<Line> withUnderlay(const Shape& shape, const model::Path& path, cons
 
 Status fillAvailable(const FillParams& p) {
   const auto unavailable = [](std::string what) { return Status(makeError("fill.unavailable", std::move(what))); };
-  if (p.pattern == "meander" || p.pattern == "chevron") {
-    return unavailable("the " + p.pattern + " pattern");
-  }
   if (p.hasGradient) return unavailable("gradient fills");
   if (p.coverThin) return unavailable("cover-thin fills");
   if (guideApplies(p)) return unavailable("guide curves");
@@ -317,6 +315,8 @@ Result<std::vector<Line>> generateFillShape(const model::Path& path, const FillP
     // Rings follow the outline grown by the pull compensation.
     const Rings grown = p.pullCompMm != 0 ? geometry::offsetRings(rings, shape.fill.holes, p.pullCompMm) : Rings{};
     cover = contourFill(grown.empty() ? rings : grown, p.spacingMm, p.maxStitchLenMm);
+  } else if (p.pattern == "meander" || p.pattern == "chevron") {
+    cover = waveFill(rings, shape.fill.holes, p, shape.index);
   } else {
     cover = straightRows(shape, p, coverCtx);
   }

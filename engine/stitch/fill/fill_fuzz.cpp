@@ -12,11 +12,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace engine;
   static const char* const patterns[] = {"standard", "brick", "diagonal", "random", "lanes",
-                                         "wave",     "tile",  "crosshatch", "satin", "contour"};
+                                         "wave",     "tile",  "crosshatch", "satin", "contour", "meander", "chevron"};
   static const char* const underlays[] = {"none", "centerWalk", "edgeRun", "zigzag", "centerZigzag", "grid"};
   if (size < 6) return 0;
   stitch::fill::FillParams p;
-  p.pattern = patterns[data[0] % 10];
+  p.pattern = patterns[data[0] % 12];
   p.angleDeg = data[1] * (360.0 / 256);
   p.spacingMm = std::max(0.05, data[2] / 64.0);
   p.maxStitchLenMm = std::max(0.3, data[3] / 16.0);

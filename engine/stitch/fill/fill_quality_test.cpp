@@ -159,6 +159,29 @@ TEST(FillQuality, RowsCoverTheAreaAndReachTheOutline) {
   }
 }
 
+TEST(FillQuality, WavesStayInsideAndCoverTheAreaToTheOutline) {
+  const std::vector<std::pair<const char*, model::Path>> cases = {
+      {"square", shapes::square(60)}, {"disc with holes", discWithHoles()}, {"bold R", boldR()}};
+  // Meander rows swing out of step with each other (up to twice the
+  // amplitude apart), so some points between them lie beyond the straight
+  // rows' reach; zig-zags meet the outline at their crests only.
+  const std::vector<std::tuple<const char*, double, double, double>> patterns = {{"meander", 4, 0.93, 0.93},
+                                                                                 {"chevron", 3, 0.995, 0.985}};
+  for (const auto& [pattern, stitch, area, band] : patterns) {
+    for (const auto& [name, path] : cases) {
+      SCOPED_TRACE(std::string(name) + " " + pattern);
+      const FillParams p = readFillParams({{"pattern", pattern}, {"angleDeg", 30}, {"spacingMm", 0.4}, {"maxStitchLenMm", 3}});
+      const auto runs = generateFill(path, p);
+      ASSERT_TRUE(runs);
+      const auto rings = prepareFillShape(path).rings;
+      expectSound(*runs, rings, stitch * 1.001);
+      const Coverage c = coverageOf(*runs, rings);
+      EXPECT_GE(c.area, area);
+      EXPECT_GE(c.band, band);
+    }
+  }
+}
+
 TEST(FillQuality, SpikesNarrowerThanTheRowsStayInsideAndWithinTheStitchLength) {
   const model::Path star = narrowStar();
   const FillParams p = readFillParams({{"angleDeg", 0}, {"spacingMm", 0.4}, {"maxStitchLenMm", 3}});

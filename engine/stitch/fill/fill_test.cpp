@@ -228,7 +228,7 @@ TEST(Fill, DegenerateShapesGiveFewOrNoRuns) {
   };
   for (const auto& [name, path] : cases) {
     SCOPED_TRACE(name);
-    for (const char* pattern : {"standard", "crosshatch", "satin", "contour"}) {
+    for (const char* pattern : {"standard", "crosshatch", "satin", "contour", "meander", "chevron"}) {
       const FillParams p = paramsOf({{"pattern", pattern}, {"spacingMm", 0.4}, {"maxStitchLenMm", 3}});
       const std::vector<Line> runs = fillOf(path, p);
       for (const Line& r : runs) EXPECT_GE(r.size(), 2u);
@@ -238,7 +238,6 @@ TEST(Fill, DegenerateShapesGiveFewOrNoRuns) {
 
 TEST(Fill, UnbuiltKindsAreUnavailable) {
   const std::vector<json> cases = {
-      {{"pattern", "meander"}},
       {{"gradient", {{"colorId", "b"}}}},
       {{"coverThin", true}},
       {{"guideCurve", {{{"x", 0}, {"y", 0}}, {{"x", 5}, {"y", 5}}}}},

@@ -64,6 +64,7 @@ async function press(...values) {
   await session.client.performActions([{ type: 'key', id: 'keys', actions: [...down, ...up] }]);
 }
 const undo = () => press(CTRL, 'z');
+const click = (p) => gesture([p]);
 const byName = (d, name) => d.objects.find((o) => o.name === name);
 const near = (a, b, tol, what) => assert.ok(Math.abs(a - b) <= tol, `${what}: ${a} is not within ${tol} of ${b}`);
 
@@ -203,7 +204,6 @@ describe('selecting and transforming', () => {
 });
 
 describe('drawing paths', () => {
-  const click = async (p) => gesture([p]);
   const penAnchors = () => session.script(`arguments[0](document.querySelectorAll('.lq-tool-overlay .lq-pen-anchor').length)`);
 
   test('the pen: three clicks and a click on the first anchor close a path; Ctrl+Z first steps back through the draft', async () => {
@@ -247,5 +247,50 @@ describe('drawing paths', () => {
     await screenshot('freehand');
     await undo();
     assert.equal(byName(await designNow(), 'Freehand 1'), undefined);
+  });
+});
+
+describe('reshaping', () => {
+  const nodeCount = () => session.script(`arguments[0](document.querySelectorAll('.lq-tool-overlay .lq-node').length)`);
+
+  test('the node tool: drag a corner of the box, click its outline to insert an anchor; undo each', async () => {
+    const box = byName(await designNow(), 'Box');
+    await page('(ids) => tessalineCanvas.select(ids)', [box.id]);
+    await press('2');
+    assert.equal((await designNow()).activeTool, 'node');
+    assert.equal(await nodeCount(), 4);
+    const b = box.bounds;
+    const steps = (await designNow()).undoSteps;
+    await gesture([await px(b.maxX, b.maxY), await px(b.maxX + 6, b.maxY + 4)]);
+    let now = byName(await designNow(), 'Box');
+    near(now.bounds.maxX, b.maxX + 6, 2 * (await mmPerPx()), 'the corner moved right');
+    assert.equal(now.anchors, 4);
+    await screenshot('node-drag');
+    await click(await px((b.minX + b.maxX) / 2, b.minY));
+    now = byName(await designNow(), 'Box');
+    assert.equal(now.anchors, 5, 'a click on the top edge inserted an anchor');
+    assert.equal(await nodeCount(), 5);
+    assert.equal((await designNow()).undoSteps, steps + 2);
+    await screenshot('node-insert');
+    await undo();
+    assert.equal(byName(await designNow(), 'Box').anchors, 4);
+    await undo();
+    near(byName(await designNow(), 'Box').bounds.maxX, b.maxX, 1e-9, 'both steps undone');
+  });
+
+  test('the knife: a stroke across the box cuts it in two; undo joins it again', async () => {
+    await press('k');
+    assert.equal((await designNow()).activeTool, 'knife');
+    const b = byName(await designNow(), 'Box').bounds;
+    const y = (b.minY + b.maxY) / 2;
+    const points = [];
+    for (let i = 0; i <= 6; i++) points.push(await px(b.minX - 4 + ((b.maxX - b.minX + 8) * i) / 6, y + (i % 2 ? 2 : -2)));
+    await gesture(points);
+    const d = await designNow();
+    assert.deepEqual(d.objects.filter((o) => o.name.startsWith('Box')).map((o) => o.name), ['Box 1', 'Box 2']);
+    await screenshot('knife');
+    await undo();
+    assert.ok(byName(await designNow(), 'Box'), 'undo brings the box back');
+    await press('1');
   });
 });

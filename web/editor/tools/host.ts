@@ -35,11 +35,15 @@ export interface OverlayValue {
   /** The outline of the object being drawn. */
   readonly draft: Path | null;
   readonly pen: PenDraftView | null;
+  /** The node tool's selected anchors (node keys) and the paths its drag is changing. */
+  readonly nodes: { readonly selected: readonly string[]; readonly edited: readonly { readonly id: string; readonly path: Path }[] } | null;
+  /** The knife's stroke (or straight line) in progress. */
+  readonly knife: readonly Point[] | null;
   /** A tooltip by the pointer: a translation key with its values, or a plain text (numbers). */
   readonly hint: { readonly key?: string; readonly values?: Readonly<Record<string, string | number>>; readonly text?: string; readonly at: Point } | null;
 }
 
-export const EMPTY_OVERLAY: OverlayValue = Object.freeze({ band: null, motion: null, guides: [], spacing: [], draft: null, pen: null, hint: null });
+export const EMPTY_OVERLAY: OverlayValue = Object.freeze({ band: null, motion: null, guides: [], spacing: [], draft: null, pen: null, nodes: null, knife: null, hint: null });
 
 export interface Overlay extends Readable<OverlayValue> {
   patch(p: Partial<OverlayValue>): void;
@@ -74,6 +78,14 @@ export interface EditorHost {
   translate(key: string): string;
   /** Reported while a drawing preview, draft or stroke exists. */
   setBusy(on: boolean): void;
+}
+
+/** Shows a hint at a point for `ms`, unless another hint replaced it meanwhile. */
+export function flashHint(host: EditorHost, hint: NonNullable<OverlayValue['hint']>, ms: number): void {
+  host.overlay.patch({ hint });
+  setTimeout(() => {
+    if (host.overlay.get().hint === hint) host.overlay.patch({ hint: null });
+  }, ms);
 }
 
 /** Stage pixels as design millimetres at the current zoom. */

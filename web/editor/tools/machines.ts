@@ -5,6 +5,8 @@ import { drawTool } from './draw/drawTool';
 import type { EditorHost } from './host';
 import { DrawContext } from './draw/drawContext';
 import { FreehandContext, freehandTool } from './freehand/freehandTool';
+import { KnifeContext, knifeTool } from './knife/knifeTool';
+import { NodeContext, nodeTool } from './node/nodeTool';
 import { PenContext, penTool } from './pen/penTool';
 import { SelectContext, selectTool } from './select/selectTool';
 import { ToolMachine } from './toolTypes';
@@ -20,6 +22,8 @@ const FACTORIES: Record<string, (host: EditorHost) => AnyMachine> = {
   shape: (host) => new ToolMachine(drawTool('shape'), new DrawContext(host, 'shape')),
   pen: (host) => new ToolMachine(penTool, new PenContext(host)),
   freehand: (host) => new ToolMachine(freehandTool, new FreehandContext(host)),
+  knife: (host) => new ToolMachine(knifeTool, new KnifeContext(host)),
+  node: (host) => new ToolMachine(nodeTool, new NodeContext(host)),
 };
 
 export function toolMachine(id: string, host: EditorHost): AnyMachine | null {

@@ -1,0 +1,323 @@
+// The node tool's gestures on the anchors of the selected objects (visible,
+// unlocked, without stitches of their own, not part of a joined symmetry):
+// pressing picks an anchor or handle, Alt toggles smooth, add toggles the
+// anchor in the node selection; anchors move together after 5 px (snapping
+// to other objects' anchors), handles follow the pointer, a band selects
+// anchors and a click on an outline inserts an anchor. Every gesture and key
+// commits one edit of the changed paths.
+import type { DesignObject, Path, Point } from '../../../document/model';
+import type { StitchParams } from '../../../document/params';
+import { deepCopy } from '../../../document/projectRecords';
+import { NodeSnapIndex, nodeSnapRadius } from '../../view/nodeSnapIndex';
+import { snapPoint, toScreen } from '../../view/viewport';
+import { objectAt } from '../hitTest';
+import { pxToMm, type EditorHost } from '../host';
+import type { ToolKey, ToolPointer } from '../toolTypes';
+import { closeByDrag, deleteAnchors, dragHandle, insertAnchor, moveAnchors, nearestSegment, openAt, toggleSmooth, type NodeRef } from './nodeEdits';
+
+export const NODE_MOVE_PX = 5;
+export const NODE_HIT_PX = 8;
+export const INSERT_GUARD_PX = 4;
+
+export const nodeKey = (id: string, r: NodeRef) => `${id}:${r.sub}:${r.idx}`;
+function parseKey(key: string): { id: string; ref: NodeRef } {
+  const parts = key.split(':');
+  const idx = Number(parts.pop()), sub = Number(parts.pop());
+  return { id: parts.join(':'), ref: { sub, idx } };
+}
+
+interface HandleHit {
+  readonly id: string;
+  readonly ref: NodeRef;
+  readonly side: 'in' | 'out';
+}
+
+export class NodeContext {
+  /** Selected anchors as node keys. */
+  nodes: ReadonlySet<string> = new Set();
+  private press: ToolPointer | null = null;
+  private pressedKey: string | null = null;
+  private handle: HandleHit | null = null;
+  private insertAt: { id: string; sub: number; seg: number; t: number } | null = null;
+  private edited = new Map<string, Path>();
+  private snap: NodeSnapIndex | null = null;
+
+  constructor(readonly host: EditorHost) {}
+
+  /** The objects whose anchors the tool shows. */
+  editable(): DesignObject[] {
+    const { project, selection } = this.host.store.get();
+    const ids = new Set(selection);
+    const joined = new Set((project.symmetryLinks ? Object.values(project.symmetryLinks) : []).filter((l) => l.joined).map((l) => l.id));
+    return project.objects.filter((o) => ids.has(o.id) && o.visible && !o.locked && !o.stitchSource && !(o.symmetry && joined.has(o.symmetry.linkId)));
+  }
+
+  private publish(): void {
+    this.host.overlay.patch({ nodes: { selected: [...this.nodes], edited: [...this.edited].map(([id, path]) => ({ id, path })) } });
+  }
+
+  private screenDist(a: Point, b: Point): number {
+    const v = this.host.view().viewport;
+    const p = toScreen(v, a), q = toScreen(v, b);
+    return Math.hypot(p.x - q.x, p.y - q.y);
+  }
+  private hitPx(e: ToolPointer, px: number): number {
+    return e.pointerType === 'touch' ? px * 1.5 : px;
+  }
+
+  private anchorAt(e: ToolPointer): string | null {
+    let best: { key: string; d: number } | null = null;
+    for (const o of this.editable()) {
+      o.path.subpaths.forEach((s, sub) => s.anchors.forEach((a, idx) => {
+        const d = this.screenDist(a.p, e.mm);
+        if (d <= this.hitPx(e, NODE_HIT_PX) && (!best || d < best.d)) best = { key: nodeKey(o.id, { sub, idx }), d };
+      }));
+    }
+    return best ? (best as { key: string }).key : null;
+  }
+
+  private handleAt(e: ToolPointer): HandleHit | null {
+    const objects = new Map(this.editable().map((o) => [o.id, o]));
+    for (const key of this.nodes) {
+      const { id, ref } = parseKey(key);
+      const a = objects.get(id)?.path.subpaths[ref.sub]?.anchors[ref.idx];
+      if (!a) continue;
+      for (const side of ['in', 'out'] as const) {
+        const h = side === 'in' ? a.hIn : a.hOut;
+        if (h && this.screenDist(h, e.mm) <= this.hitPx(e, NODE_HIT_PX)) return { id, ref, side };
+      }
+    }
+    return null;
+  }
+
+  /** Routes a press; answers the next state. */
+  pressAt(e: ToolPointer): string {
+    this.press = e;
+    this.pressedKey = null;
+    this.insertAt = null;
+    const handle = this.handleAt(e);
+    if (handle) {
+      this.handle = handle;
+      this.host.setBusy(true);
+      return 'handle';
+    }
+    const key = this.anchorAt(e);
+    if (key) {
+      const { id, ref } = parseKey(key);
+      if (e.alt) {
+        this.commit(new Map([[id, toggleSmooth(this.pathOf(id)!, ref)]]));
+        return 'idle';
+      }
+      if (e.add) {
+        const next = new Set(this.nodes);
+        if (next.has(key)) next.delete(key);
+        else next.add(key);
+        this.nodes = next;
+        this.publish();
+        return 'idle';
+      }
+      if (!this.nodes.has(key)) this.nodes = new Set([key]);
+      this.pressedKey = key;
+      this.publish();
+      return 'pointing';
+    }
+    for (const o of this.editable()) {
+      const near = nearestSegment(o.path, e.mm);
+      if (!near || near.d > pxToMm(this.host, this.hitPx(e, NODE_HIT_PX))) continue;
+      this.insertAt = { id: o.id, sub: near.sub, seg: near.seg, t: near.t };
+      return 'banding';
+    }
+    const { project } = this.host.store.get();
+    const hit = objectAt(project, e.mm, pxToMm(this.host, 5));
+    if (hit && !this.host.store.get().selection.includes(hit.id)) {
+      this.host.store.setSelection([hit.id]);
+      this.nodes = new Set();
+      this.publish();
+      return 'idle';
+    }
+    return 'banding';
+  }
+
+  private pathOf(id: string): Path | undefined {
+    return this.host.store.get().project.objects.find((o) => o.id === id)?.path;
+  }
+
+  pastMoveThreshold(e: ToolPointer): boolean {
+    return !!this.press && Math.hypot(e.px.x - this.press.px.x, e.px.y - this.press.px.y) > NODE_MOVE_PX;
+  }
+
+  beginMove(): void {
+    const edited = new Set([...this.nodes].map((k) => parseKey(k).id));
+    const v = this.host.view();
+    this.snap = v.nodeSnapEnabled ? NodeSnapIndex.fromObjects(this.host.store.get().project.objects, [], (o) => edited.has(o.id)) : null;
+    this.host.setBusy(true);
+  }
+
+  /** The selected anchors moved by the pointer's travel, the pressed one snapped. */
+  updateMove(e: ToolPointer): void {
+    if (!this.press || !this.pressedKey) return;
+    const primary = parseKey(this.pressedKey);
+    const start = this.pathOf(primary.id)!.subpaths[primary.ref.sub]!.anchors[primary.ref.idx]!.p;
+    let target = { x: start.x + e.mm.x - this.press.mm.x, y: start.y + e.mm.y - this.press.mm.y };
+    const v = this.host.view();
+    const snapped = !e.alt && this.snap ? this.snap.nearest(target, nodeSnapRadius(v.viewport.scale, e.pointerType === 'touch')) : null;
+    if (snapped) target = snapped.p;
+    else if (v.snapEnabled) target = snapPoint(target);
+    const d = { x: target.x - start.x, y: target.y - start.y };
+    const byObject = new Map<string, NodeRef[]>();
+    for (const k of this.nodes) {
+      const { id, ref } = parseKey(k);
+      byObject.set(id, [...(byObject.get(id) ?? []), ref]);
+    }
+    this.edited = new Map([...byObject].map(([id, refs]) => [id, moveAnchors(this.pathOf(id)!, refs, d)]));
+    this.publish();
+  }
+
+  commitMove(): void {
+    const key = this.pressedKey;
+    if (key && this.nodes.size === 1) {
+      const { id, ref } = parseKey(key);
+      const moved = this.edited.get(id);
+      const closed = moved && closeByDrag(moved, ref, pxToMm(this.host, NODE_HIT_PX));
+      if (closed) {
+        this.edited.set(id, closed);
+        this.nodes = new Set();
+      }
+    }
+    this.commit(this.edited);
+  }
+
+  updateHandle(e: ToolPointer): void {
+    const h = this.handle;
+    if (!h) return;
+    this.edited = new Map([[h.id, dragHandle(this.pathOf(h.id)!, h.ref, h.side, e.mm, { alt: e.alt, shift: e.shift })]]);
+    this.publish();
+  }
+
+  commitHandle(): void {
+    this.handle = null;
+    this.commit(this.edited);
+  }
+
+  updateBand(e: ToolPointer): void {
+    if (!this.press) return;
+    const a = this.press.mm, b = e.mm;
+    this.host.overlay.patch({ band: { minX: Math.min(a.x, b.x), minY: Math.min(a.y, b.y), maxX: Math.max(a.x, b.x), maxY: Math.max(a.y, b.y) } });
+  }
+
+  /** A band selects the anchors inside it; a click on an outline inserts an anchor, elsewhere clears. */
+  commitBand(e: ToolPointer): void {
+    const press = this.press;
+    this.host.overlay.patch({ band: null });
+    if (!press) return;
+    const moved = Math.hypot(e.px.x - press.px.x, e.px.y - press.px.y) > NODE_MOVE_PX;
+    if (!moved && this.insertAt) {
+      const { id, sub, seg, t } = this.insertAt;
+      const at = insertAnchor(this.pathOf(id)!, sub, seg, t);
+      this.commit(new Map([[id, at.path]]));
+      this.nodes = new Set([nodeKey(id, { sub, idx: at.idx })]);
+      this.publish();
+      return;
+    }
+    if (!moved) {
+      this.nodes = new Set();
+      if (!objectAt(this.host.store.get().project, e.mm, pxToMm(this.host, 5))) this.host.store.setSelection([]);
+      this.publish();
+      return;
+    }
+    const box = { minX: Math.min(press.mm.x, e.mm.x), minY: Math.min(press.mm.y, e.mm.y), maxX: Math.max(press.mm.x, e.mm.x), maxY: Math.max(press.mm.y, e.mm.y) };
+    const inside = new Set(e.add ? this.nodes : []);
+    for (const o of this.editable()) {
+      o.path.subpaths.forEach((s, sub) => s.anchors.forEach((a, idx) => {
+        if (a.p.x >= box.minX && a.p.x <= box.maxX && a.p.y >= box.minY && a.p.y <= box.maxY) inside.add(nodeKey(o.id, { sub, idx }));
+      }));
+    }
+    this.nodes = inside;
+    this.publish();
+  }
+
+  /** The changed paths as one edit. */
+  private commit(paths: ReadonlyMap<string, Path>): void {
+    const changed = [...paths].filter(([id, p]) => p !== this.pathOf(id));
+    this.edited = new Map();
+    this.host.setBusy(false);
+    this.press = null;
+    if (changed.length) this.host.store.applyObjectEdits({ update: changed.map(([id, path]) => ({ id, path })), select: [...this.host.store.get().selection] });
+    this.dropMissing();
+    this.publish();
+  }
+
+  /** Node keys whose anchors no longer exist are dropped. */
+  private dropMissing(): void {
+    const objects = new Map(this.host.store.get().project.objects.map((o) => [o.id, o]));
+    this.nodes = new Set([...this.nodes].filter((k) => {
+      const { id, ref } = parseKey(k);
+      return !!objects.get(id)?.path.subpaths[ref.sub]?.anchors[ref.idx];
+    }));
+  }
+
+  /** Delete or Backspace deletes the selected anchors; "b" opens the path at one. */
+  key(k: ToolKey): boolean {
+    if (k.key === 'Delete' || k.key === 'Backspace') return this.deleteSelected();
+    if (k.key.toLowerCase() === 'b') return this.openSelected();
+    return false;
+  }
+
+  private refsByObject(): Map<string, NodeRef[]> {
+    const out = new Map<string, NodeRef[]>();
+    for (const k of this.nodes) {
+      const { id, ref } = parseKey(k);
+      out.set(id, [...(out.get(id) ?? []), ref]);
+    }
+    return out;
+  }
+
+  deleteSelected(): boolean {
+    const byObject = this.refsByObject();
+    if (byObject.size === 0) return false;
+    this.nodes = new Set();
+    this.commit(new Map([...byObject].map(([id, refs]) => [id, deleteAnchors(this.pathOf(id)!, refs)])));
+    return true;
+  }
+
+  toggleSelected(): boolean {
+    const byObject = this.refsByObject();
+    if (byObject.size === 0) return false;
+    this.commit(new Map([...byObject].map(([id, refs]) => [id, refs.reduce((p, r) => toggleSmooth(p, r), this.pathOf(id)!)])));
+    return true;
+  }
+
+  /** Opens at the first selected anchor of a closed sub-path (else anchor 0 of a single object's first closed one); a fill or appliqué becomes running stitch. */
+  openSelected(): boolean {
+    let target: { id: string; ref: NodeRef } | null = null;
+    for (const k of this.nodes) {
+      const p = parseKey(k);
+      if (this.pathOf(p.id)?.subpaths[p.ref.sub]?.closed) {
+        target = p;
+        break;
+      }
+    }
+    const editable = this.editable();
+    if (!target && editable.length === 1) {
+      const sub = editable[0]!.path.subpaths.findIndex((s) => s.closed);
+      if (sub >= 0) target = { id: editable[0]!.id, ref: { sub, idx: 0 } };
+    }
+    if (!target) return false;
+    const o = this.host.store.get().project.objects.find((x) => x.id === target!.id)!;
+    const path = openAt(o.path, target.ref)!;
+    const becomesRunning = o.params.mode === 'fill' || o.params.mode === 'applique';
+    this.nodes = new Set();
+    this.host.store.updateObject(o.id, becomesRunning ? { path, params: deepCopy(this.host.settings().running) as unknown as StitchParams } : { path });
+    this.publish();
+    return true;
+  }
+
+  cancel(): void {
+    this.edited = new Map();
+    this.handle = null;
+    this.press = null;
+    this.host.setBusy(false);
+    this.host.overlay.patch({ band: null });
+    this.publish();
+  }
+}

@@ -269,14 +269,15 @@ Result<SymmetryAxisGeometry> axisFromJson(const nlohmann::json& j) {
     if (it == o.end() || !it->is_number() || !std::isfinite(it->get<double>())) return std::nullopt;
     return it->get<double>();
   };
-  const auto invalid = makeError("symmetry.invalidAxis", "an axis needs a finite centre and angle and a count of 1 to 12");
+  const auto invalidAxis = makeError("symmetry.invalidAxis", "invalid symmetry axis");
   auto center = j.is_object() ? j.find("center") : j.end();
-  auto count = j.is_object() ? j.find("count") : j.end();
-  if (center == j.end() || count == j.end() || !count->is_number_integer()) return invalid;
+  if (center == j.end()) return invalidAxis;
   const auto x = number(*center, "x"), y = number(*center, "y"), angle = number(j, "angleDeg");
-  if (!x || !y || !angle) return invalid;
+  if (!x || !y || !angle || std::fabs(*x) > 1e7 || std::fabs(*y) > 1e7) return invalidAxis;
+  auto count = j.find("count");
+  const bool counted = count != j.end() && count->is_number_integer() && count->get<long long>() >= 1 && count->get<long long>() <= 12;
+  if (!counted) return makeError("symmetry.invalidAxis", "invalid symmetry count");
   const long long lines = count->get<long long>();
-  if (std::fabs(*x) > 1e7 || std::fabs(*y) > 1e7 || lines < 1 || lines > 12) return invalid;
   return SymmetryAxisGeometry{{*x, *y}, *angle, static_cast<int>(lines)};
 }
 

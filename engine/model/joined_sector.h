@@ -34,8 +34,10 @@ struct SymmetryAxisGeometry {
   int count = 1;  // 1 to 12 mirror lines
 };
 
-// {"center": {"x", "y"}, "angleDeg", "count"}; fails with "symmetry.invalidAxis"
-// unless the numbers are finite, the centre within ±1e7 and count 1 to 12.
+// {"center": {"x", "y"}, "angleDeg", "count"}; fails with "symmetry.invalidAxis",
+// detail "invalid symmetry axis" unless the centre and angle are finite and
+// the centre within ±1e7, else "invalid symmetry count" unless count is an
+// integer from 1 to 12.
 Result<SymmetryAxisGeometry> axisFromJson(const nlohmann::json& j);
 
 // The axis's 2·count transforms by variant: the identity, the rotations by

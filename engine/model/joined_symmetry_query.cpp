@@ -61,6 +61,13 @@ json componentsJson(const JoinedResult& result) {
 }
 
 Result<json> answer(std::string_view query, const json& args) {
+  if (query == "transforms") {
+    auto axis = axisFromJson(args.contains("axis") ? args["axis"] : json());
+    if (!axis) return axis.error();
+    json out = json::array();
+    for (const Affine& m : axisTransforms(*axis)) out.push_back(m);
+    return out;
+  }
   if (query == "sectorOf") {
     auto axis = axisFromJson(args.contains("axis") ? args["axis"] : json());
     if (!axis) return axis.error();

@@ -1,5 +1,6 @@
-// Joined symmetry over JSON text: the one front through which the page (by
-// the binding) and the parity corpus ask for sectors, clips and components.
+// Symmetry over JSON text: the one front through which the page (by the
+// binding) and the parity corpus ask for an axis's transforms and joined
+// symmetry's sectors, clips and components.
 // Answers are a JSON value or an Error; a value's doubles are written in
 // their shortest round-trip form, so equal texts mean equal bits.
 //
@@ -7,6 +8,8 @@
 //                        "angleDeg": 90, "count": 2}, "sector": 1, "widthProfile": null})");
 //
 // Queries and their arguments (axis as above, points as {"x", "y"}):
+//   "transforms"     {axis}                              -> the 2·count transforms [a, b, c, d, e, f]
+//                                                           (joined_sector.h: axisTransforms)
 //   "sectorOf"       {axis, point}                       -> integer
 //   "clampPoint"     {axis, sector, point, tolerance}    -> point
 //   "clampPolyline"  {axis, sector, points, tolerance}   -> points

@@ -6,6 +6,7 @@
 #include "engine/geometry/region.h"
 #include "engine/model/joined_components.h"
 #include "engine/model/joined_sector.h"
+#include "engine/model/joined_symmetry_query.h"
 
 namespace engine::model {
 namespace {
@@ -70,6 +71,34 @@ TEST(JoinedSector, TransformsKeepTheCentreAndMirrorAcrossTheLines) {
   const Point q = geometry::applyAffine(t[3], {7, 2});
   EXPECT_NEAR(q.x, 3, 1e-12);
   EXPECT_NEAR(q.y, 2, 1e-12);
+}
+
+// The table of axis transforms the page's symmetry test runs as well
+// (web/document/symmetry/symmetry.test.ts), through the same query.
+const char* const kTransformCases =
+#include "engine/model/symmetry_transforms_cases.json.inc"
+    ;
+
+TEST(SymmetryTransforms, SharedCaseTable) {
+  const json table = json::parse(kTransformCases);
+  const double tolerance = table["tolerance"].get<double>();
+  for (const json& c : table["cases"]) {
+    SCOPED_TRACE(c["name"].get<std::string>());
+    const auto answer = joinedSymmetryQuery("transforms", json{{"axis", c["axis"]}}.dump());
+    if (c.contains("error")) {
+      ASSERT_FALSE(answer);
+      EXPECT_EQ(answer.error().code, "symmetry.invalidAxis");
+      EXPECT_EQ(answer.error().detail, c["error"].get<std::string>());
+      continue;
+    }
+    ASSERT_TRUE(answer) << answer.error().detail;
+    ASSERT_EQ(answer->size(), c["transforms"].size());
+    for (std::size_t v = 0; v < answer->size(); ++v) {
+      for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_NEAR((*answer)[v][i].get<double>(), c["transforms"][v][i].get<double>(), tolerance) << "variant " << v << " entry " << i;
+      }
+    }
+  }
 }
 
 TEST(JoinedSector, ClampMovesOutsidePointsToTheNearestRay) {

@@ -10,7 +10,8 @@ import { after, before, test } from 'node:test';
 import { isolatedEnvironment, launch, repo } from './harness.mjs';
 
 const defaults = JSON.parse(readFileSync(join(repo, 'engine/model/engine_defaults.json'), 'utf8'));
-// The default fill without underlay: this engine has no fill underlays yet.
+// The default fill without underlay, so that the stitch estimates the sizes
+// below are chosen by count the fill's own rows alone.
 const fill = { ...defaults.fill, underlay: 'none' };
 
 /** `count` fill squares of `size` mm in rows of ten. */

@@ -1,5 +1,5 @@
-// Joined symmetry's geometry under the engine's names: the sector of a
-// point, clamping points and drawn lines into a sector, clipping a source to
+// Symmetry's geometry under the engine's names: an axis's transforms, and
+// for joined symmetry the sector of a point, clamping points and drawn lines into a sector, clipping a source to
 // it, and the joined components. One implementation in the engine serves
 // the page, the worker and the project reader, which compares stored
 // components with a fresh computation.
@@ -62,6 +62,15 @@ function query<T>(name: string, args: Record<string, unknown>): T {
 }
 
 const axisArg = (axis: AxisGeometry) => ({ center: { x: axis.center.x, y: axis.center.y }, angleDeg: axis.angleDeg, count: axis.count });
+
+/**
+ * The 2·count transforms [a, b, c, d, e, f] of an axis by variant (the
+ * identity, the rotations, then the reflections across the mirror lines).
+ * Throws an EngineError "symmetry.invalidAxis" whose message is "invalid
+ * symmetry axis" or "invalid symmetry count".
+ */
+export const axisTransforms = (axis: AxisGeometry): [number, number, number, number, number, number][] =>
+  query('transforms', { axis: axisArg(axis) });
 
 /** The sector that contains the point. */
 export const sectorOf = (axis: AxisGeometry, point: Point): number => query<number>('sectorOf', { axis: axisArg(axis), point });

@@ -18,7 +18,8 @@ import type { JobEngine } from './stitch-jobs';
 import { channelWorker, compileTestModule, scriptedWorker } from './testing/channelWorker';
 
 const defaults: SettingsSnapshot = { maxSatinStitchMm: 8, runningDynamicStrength: 4, trimThresholdMm: 8, tieStitchMm: 0.7, machineSpeedSpm: 600 };
-// The default fill without underlay (this engine has no fill underlays yet).
+// The default fill without underlay, so that the designs at and past the
+// main thread's limit are sized by the fill's own rows alone.
 const fill = { ...testSettings.fill, underlay: 'none' } as unknown as StitchParams;
 const squares = (n: number): Project =>
   projectWith(Array.from({ length: n }, (_, i) => square(`s${i}`, (i % 4) * 12, Math.floor(i / 4) * 12, 10, { params: fill })));

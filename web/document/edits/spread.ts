@@ -12,7 +12,7 @@ import { derivedRules } from '../derivedRules';
 import { IdGroups } from '../idGroups';
 import { boundsCenter, EMPTY_BOUNDS, hasBounds, transformPath, translation, unionBounds, type Bounds } from '../paths/paths';
 import { mapObjects, withGenerator } from '../projectRecords';
-import { boundsOf, clampMoveToArea, transformObject, transformParams } from './transforms';
+import { boundsOf, clampMoveToArea, transformSelectedObject, transformSelectedParams } from './transforms';
 
 export interface SpreadUnit {
   readonly ids: readonly string[];
@@ -101,7 +101,7 @@ export function spreadOffsets(plan: SpreadPlan, percent: number): { percent: num
 }
 
 function movedPose(o: DesignObject, d: Point): DesignObject {
-  const moved = transformObject(o, translation(d.x, d.y));
+  const moved = transformSelectedObject(o, translation(d.x, d.y));
   return o.patternPose ? { ...moved, patternPose: { ...o.patternPose, x: o.patternPose.x + d.x, y: o.patternPose.y + d.y } } : moved;
 }
 
@@ -128,8 +128,8 @@ function followGenerators(project: Project, deltas: ReadonlyMap<string, Point>):
         ...r,
         radial: { ...r.radial!, pivot: shift(r.radial!.pivot)! },
         motif: transformPath(r.motif, m),
-        params: transformParams(r.params, m, null),
-        ...(r.parts && { parts: r.parts.map((part) => ({ ...part, path: transformPath(part.path, m), params: transformParams(part.params, m, null) })) }),
+        params: transformSelectedParams(r.params, m, null),
+        ...(r.parts && { parts: r.parts.map((part) => ({ ...part, path: transformPath(part.path, m), params: transformSelectedParams(part.params, m, null) })) }),
       });
     }
   }

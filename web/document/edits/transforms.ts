@@ -13,6 +13,7 @@ import { regenerateGenerator } from '../generators/generators';
 import type { Affine, DesignObject, PatternGenerator, Point, Project, ShapeGenerator, TextGenerator } from '../model';
 import type { FillParams, StitchParams } from '../params';
 import { patternPoseFor } from '../generators/patterns';
+import { mapFillPoints } from '../symmetry/symmetry';
 import { composeAffine, invertAffine, IDENTITY_AFFINE } from '../affine';
 import {
   boundsCenter,
@@ -58,27 +59,33 @@ const normalizeDeg = (deg: number) => {
   return d < 1e-8 || 360 - d < 1e-8 ? 0 : d;
 };
 
-/** Parameters carried through the transform: fill guide and angle-line points, fill and quilt angles. */
-export function transformParams(p: StitchParams, m: Affine, t: SelectionTransform | null): StitchParams {
+/**
+ * Parameters carried through a selection transform: fill guide and
+ * angle-line points move with m; a rotation by a turns a quilt angle by +a
+ * and a fill angle by -a, a mirror takes either angle to 180 - angle (both
+ * mod 180). Unlike a symmetry copy's params (transformParams of
+ * symmetry.ts, which take the image angle under m), a fill keeps its
+ * guide path id, gradient and pattern angle.
+ */
+export function transformSelectedParams(p: StitchParams, m: Affine, t: SelectionTransform | null): StitchParams {
   if (p.mode === 'quilt' && t?.kind === 'rotate') return { ...p, angleDeg: mod(p.angleDeg + t.deg, 180) };
   if (p.mode === 'quilt' && t?.kind === 'mirror') return { ...p, angleDeg: mod(180 - p.angleDeg, 180) };
   if (p.mode !== 'fill') return p;
-  let f: FillParams = p;
-  if (p.guideCurve) f = { ...f, guideCurve: p.guideCurve.map((q) => mapPoint(m, q)) };
-  if (p.fillAngleLines) f = { ...f, fillAngleLines: p.fillAngleLines.map((l) => ({ start: mapPoint(m, l.start), end: mapPoint(m, l.end) })) };
+  let f = mapFillPoints(p, m);
   if (t?.kind === 'rotate') f = { ...f, angleDeg: mod(p.angleDeg - t.deg, 180) };
   if (t?.kind === 'mirror') f = { ...f, angleDeg: mod(180 - p.angleDeg, 180) };
   return f;
 }
 
 /**
- * The object carried through m: outline, fill guides and angle lines in its
- * params and remembered modes, in-the-hoop data, and a rigid stitch placement.
+ * The selected object carried through m: outline, fill guides and angle
+ * lines in its params and remembered modes, in-the-hoop data, and a rigid
+ * stitch placement.
  */
-export function transformObject(o: DesignObject, m: Affine, t: SelectionTransform | null = null): DesignObject {
-  let next: DesignObject = { ...o, path: transformPath(o.path, m), params: transformParams(o.params, m, t) };
+export function transformSelectedObject(o: DesignObject, m: Affine, t: SelectionTransform | null = null): DesignObject {
+  let next: DesignObject = { ...o, path: transformPath(o.path, m), params: transformSelectedParams(o.params, m, t) };
   if (o.paramsByMode) {
-    next = { ...next, paramsByMode: Object.fromEntries(Object.entries(o.paramsByMode).map(([k, p]) => [k, transformParams(p!, m, t)])) };
+    next = { ...next, paramsByMode: Object.fromEntries(Object.entries(o.paramsByMode).map(([k, p]) => [k, transformSelectedParams(p!, m, t)])) };
   }
   if (o.stitchPlacement && isRigid(m)) next = { ...next, stitchPlacement: composeAffine(m, o.stitchPlacement) };
   if (t?.kind === 'rotate') next = { ...next, rotationDeg: normalizeDeg((o.rotationDeg ?? 0) + t.deg) };
@@ -86,7 +93,7 @@ export function transformObject(o: DesignObject, m: Affine, t: SelectionTransfor
   return next;
 }
 
-export const moveObject = (o: DesignObject, dx: number, dy: number) => transformObject(o, translation(dx, dy));
+export const moveObject = (o: DesignObject, dx: number, dy: number) => transformSelectedObject(o, translation(dx, dy));
 
 /** The selected objects a transform applies to: unlocked, and for all but moves no registration marks. */
 export function transformable(project: Project, selection: readonly string[], t: SelectionTransform['kind']): Set<string> {
@@ -101,7 +108,7 @@ const ALL_FOLLOW_UPS: readonly FollowUp[] = ['textFrames', 'shapes', 'radials', 
 export function applyTransform(project: Project, ids: ReadonlySet<string>, t: SelectionTransform, followUps: readonly FollowUp[] = ALL_FOLLOW_UPS): Project | null {
   if (ids.size === 0) return null;
   const m = affineOf(t);
-  const moved = mapObjects(project, (o) => (ids.has(o.id) ? transformObject(o, m, t) : o));
+  const moved = mapObjects(project, (o) => (ids.has(o.id) ? transformSelectedObject(o, m, t) : o));
   return transformFollowUps(project, moved, ids, t, followUps);
 }
 
@@ -258,7 +265,7 @@ function followPaths(before: Project, project: Project, ids: ReadonlySet<string>
     if (ids.has(pathId)) {
       out = regenerateGenerator(out, id);
     } else if (allMembersIn(before, id, ids) && !pathObject.locked) {
-      out = mapObjects(out, (o) => (o.id === pathId ? transformObject(o, m, t) : o));
+      out = mapObjects(out, (o) => (o.id === pathId ? transformSelectedObject(o, m, t) : o));
       out = regenerateGenerator(out, id);
     }
   }
@@ -275,7 +282,7 @@ function followGuides(project: Project, ids: ReadonlySet<string>, t: SelectionTr
     dragged.add(guideId);
   }
   let out = project;
-  if (dragged.size > 0) out = mapObjects(out, (o) => (dragged.has(o.id) ? transformObject(o, m, t) : o));
+  if (dragged.size > 0) out = mapObjects(out, (o) => (dragged.has(o.id) ? transformSelectedObject(o, m, t) : o));
   return refreshGuideCurves(out, new Set([...ids, ...dragged]));
 }
 
@@ -355,7 +362,7 @@ export function scaleAll(project: Project, factor: number): Project | null {
   const b = objectBounds(project.objects);
   if (!hasBounds(b)) return null;
   const m = scaling(factor, factor, boundsCenter(b));
-  return mapObjects(project, (o) => transformObject(o, m));
+  return mapObjects(project, (o) => transformSelectedObject(o, m));
 }
 
 export interface SelectionUnit {
@@ -387,7 +394,7 @@ function moveUnits(project: Project, moves: ReadonlyMap<string, Point>): Project
   }
   const out = mapObjects(project, (o) => {
     const d = moves.get(o.id) ?? dragged.get(o.id);
-    return d ? transformObject(o, translation(d.x, d.y)) : o;
+    return d ? transformSelectedObject(o, translation(d.x, d.y)) : o;
   });
   return refreshGuideCurves(out, new Set(dragged.keys()));
 }

@@ -1,13 +1,12 @@
-import { beforeAll, describe, expect, it } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import type { DesignObject, Path, PaletteEntry, Project, StitchGlyph, SymmetryAxis } from '../model';
 import type { IthParams, RunningParams, SatinParams, StitchParams } from '../params';
 import { designNameOrFallback, fileStem, isProjectFileName, parseProject, projectVersion, serializeProject } from './projectDocument';
 import { symmetryTransforms, transformObject } from '../symmetry/symmetry';
 import { loadTestEngine } from '../testing/engine';
 
-beforeAll(async () => {
-  await loadTestEngine();
-});
+// Loaded before the tables below are built: their mirrored copies take the engine's symmetry transforms.
+await loadTestEngine();
 
 const corner = (x: number, y: number) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
 const square = (x: number, y: number, size = 10): Path => ({

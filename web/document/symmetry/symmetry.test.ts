@@ -1,7 +1,9 @@
-import { describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
+import casesText from '../../../engine/model/symmetry_transforms_cases.json?raw';
 import { applyAffine } from '../affine';
 import type { DesignObject, SymmetryAxis } from '../model';
 import type { FillParams } from '../params';
+import { loadTestEngine } from '../testing/engine';
 import { canBeSymmetrySource, mirrorLineEnds, similarityBetween, symmetryTransforms, transformObject, transformParams } from './symmetry';
 
 const axis = (extra: Partial<SymmetryAxis> = {}): SymmetryAxis => ({
@@ -11,9 +13,30 @@ const fill: FillParams = {
   mode: 'fill', angleDeg: 30, spacingMm: 0.24, maxStitchLenMm: 4, pullCompMm: 0.2, underlay: 'zigzag',
   gradient: { colorId: 'c2', position: 0.5, width: 0.3 }, guidePathId: 'guide', guideCurve: [{ x: 1, y: 2 }, { x: 3, y: 4 }],
 };
+interface TransformCase {
+  name: string;
+  axis: SymmetryAxis;
+  transforms?: number[][];
+  error?: string;
+}
+const table = JSON.parse(casesText) as { tolerance: number; cases: TransformCase[] };
+
+beforeAll(loadTestEngine);
+
 const round = (p: { x: number; y: number }) => ({ x: Math.round(p.x * 1e9) / 1e9 + 0, y: Math.round(p.y * 1e9) / 1e9 + 0 });
 
 describe('symmetry axes', () => {
+  // The engine's test runs the same table natively.
+  it.each(table.cases.map((c) => [c.name, c] as const))('%s', (_name, c) => {
+    if (c.error !== undefined) {
+      expect(() => symmetryTransforms(c.axis)).toThrow(expect.objectContaining({ code: 'symmetry.invalidAxis', message: c.error }));
+      return;
+    }
+    const transforms = symmetryTransforms(c.axis);
+    expect(transforms).toHaveLength(c.transforms!.length);
+    transforms.forEach((m, v) => m.forEach((x, i) => expect(Math.abs(x - c.transforms![v]![i]!), `variant ${v} entry ${i}`).toBeLessThanOrEqual(table.tolerance)));
+  });
+
   it('mirrors across the x axis with one line, and rotates and mirrors with three', () => {
     const [identity, mirror] = symmetryTransforms(axis());
     expect(identity).toEqual([1, 0, 0, 1, 0, 0]);

@@ -11,6 +11,7 @@
 //   const copy = transformObject(source, mirror);
 import { affineAngle, applyAffine, composeAffine, IDENTITY_AFFINE, invertAffine } from '../affine';
 import { mapPath } from '../../engine/geometry';
+import { axisTransforms } from '../../engine/joinedSymmetry';
 import type { Affine, DesignObject, Path, Point, Project, SymmetryAxis } from '../model';
 import type { FillParams, StitchParams } from '../params';
 
@@ -37,45 +38,17 @@ export type SymmetryErrorKey =
 
 /** At most this many objects of a project carry a symmetry reference. */
 export const MAX_SYMMETRIC_OBJECTS = 10_000;
-const MAX_CENTER = 1e7;
-const SNAP = 1e-14;
 
 const radians = (deg: number) => (deg * Math.PI) / 180;
 
-/** A coefficient within 1e-14 of 0, 1 or −1 becomes exactly that. */
-function snapped(v: number): number {
-  for (const target of [0, 1, -1]) if (Math.abs(v - target) <= SNAP) return target;
-  return v;
-}
-
-function aboutCenter(center: Point, a: number, b: number, c: number, d: number): Affine {
-  const [sa, sb, sc, sd] = [snapped(a), snapped(b), snapped(c), snapped(d)];
-  return [sa, sb, sc, sd, center.x - sa * center.x - sc * center.y, center.y - sb * center.x - sd * center.y];
-}
-
 /**
- * The 2·count transforms of an axis. Fails with "invalid symmetry axis" for
- * a centre or angle that is not finite or a centre beyond ±1e7, and with
- * "invalid symmetry count" unless count is an integer from 1 to 12.
+ * The 2·count transforms of an axis, computed by the engine (the same ones
+ * its joined symmetry uses). Fails with "invalid symmetry axis" for a centre
+ * or angle that is not finite or a centre beyond ±1e7, and with "invalid
+ * symmetry count" unless count is an integer from 1 to 12.
  */
 export function symmetryTransforms(axis: Pick<SymmetryAxis, 'center' | 'angleDeg' | 'count'>): Affine[] {
-  const { center, angleDeg, count } = axis;
-  const finite = [center.x, center.y, angleDeg].every(Number.isFinite);
-  if (!finite || Math.abs(center.x) > MAX_CENTER || Math.abs(center.y) > MAX_CENTER) throw new Error('invalid symmetry axis');
-  if (!Number.isInteger(count) || count < 1 || count > 12) throw new Error('invalid symmetry count');
-  const out: Affine[] = [IDENTITY_AFFINE];
-  for (let k = 1; k < count; k++) {
-    const phi = radians((360 * k) / count);
-    out.push(aboutCenter(center, Math.cos(phi), Math.sin(phi), -Math.sin(phi), Math.cos(phi)));
-  }
-  for (let k = 0; k < count; k++) {
-    // The remainder keeps the sign of angleDeg, as the stored files expect.
-    const alpha = radians((angleDeg % 180) + (180 * k) / count);
-    const c2 = Math.cos(2 * alpha);
-    const s2 = Math.sin(2 * alpha);
-    out.push(aboutCenter(center, c2, s2, s2, -c2));
-  }
-  return out;
+  return axisTransforms(axis);
 }
 
 /** The two ends of mirror line k as the editor draws it: centre ∓ length·(cos α, sin α). */
@@ -117,9 +90,15 @@ export function transformParams<P extends StitchParams>(params: P, m: Affine): P
     out.gradient = reversed ? gradient : { ...gradient, reversed: true };
   }
   if (fill.patternAngleDeg !== undefined) out.patternAngleDeg = mod180(affineAngle(m, fill.patternAngleDeg));
-  if (fill.fillAngleLines) out.fillAngleLines = fill.fillAngleLines.map((l) => ({ start: applyAffine(m, l.start), end: applyAffine(m, l.end) }));
-  if (fill.guideCurve) out.guideCurve = fill.guideCurve.map((p) => applyAffine(m, p));
-  return out as unknown as P;
+  return mapFillPoints(out as unknown as FillParams, m) as unknown as P;
+}
+
+/** The fill with its guide curve and angle lines carried by M (what every transform of a fill moves along). */
+export function mapFillPoints(fill: FillParams, m: Affine): FillParams {
+  let out = fill;
+  if (fill.guideCurve) out = { ...out, guideCurve: fill.guideCurve.map((p) => applyAffine(m, p)) };
+  if (fill.fillAngleLines) out = { ...out, fillAngleLines: fill.fillAngleLines.map((l) => ({ start: applyAffine(m, l.start), end: applyAffine(m, l.end) })) };
+  return out;
 }
 
 /** `params` with the guide path of `from`, when both are fills. */

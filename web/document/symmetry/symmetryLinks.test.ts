@@ -1,8 +1,11 @@
-import { describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import type { DesignObject, Project, SymmetryAxis } from '../model';
 import type { FillParams } from '../params';
 import { symmetryErrorKey } from './testing';
 import { createSymmetryCopies, dissolveSymmetryForSelection, rebuildSymmetryCopies, removeSymmetryAxis, updateSymmetryAxis } from './symmetryLinks';
+import { loadTestEngine } from '../testing/engine';
+
+beforeAll(loadTestEngine);
 
 const fill: FillParams = { mode: 'fill', angleDeg: 30, spacingMm: 0.24, maxStitchLenMm: 4, pullCompMm: 0.2, underlay: 'zigzag' };
 const square = (x: number, y: number) => ({

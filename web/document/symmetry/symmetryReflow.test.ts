@@ -1,4 +1,4 @@
-import { describe, expect, it } from 'vitest';
+import { beforeAll, describe, expect, it } from 'vitest';
 import { applyAffine } from '../affine';
 import { mapPath } from '../../engine/geometry';
 import type { Affine, DesignObject, Project, SymmetryAxis } from '../model';
@@ -6,6 +6,9 @@ import type { FillParams } from '../params';
 import { symmetryErrorKey } from './testing';
 import { createSymmetryCopies } from './symmetryLinks';
 import { reflowSymmetry } from './symmetryReflow';
+import { loadTestEngine } from '../testing/engine';
+
+beforeAll(loadTestEngine);
 
 const fill: FillParams = { mode: 'fill', angleDeg: 30, spacingMm: 0.24, maxStitchLenMm: 4, pullCompMm: 0.2, underlay: 'zigzag' };
 const square = (x: number, y: number) => ({

@@ -10,8 +10,9 @@ if [[ -x build/native/engine/engine_bench ]]; then
     --benchmark_out_format=json --benchmark_min_time=0.2 | tail -n +1 >/dev/null
 fi
 node tools/wasm-bench.mjs build/wasm/engine/wasm/tessaline-engine.mjs build/bench/native.json
-# The page's commit step and undo memory on a large traced design.
-(cd web && npx vitest bench --run shell/projectStore.bench.ts)
+# The page's commit step and undo memory on a large traced design; the canvas
+# tools' pointer-move previews, release commits and the knife path on it.
+(cd web && npx vitest bench --run shell/projectStore.bench.ts editor/tools/tools.bench.ts)
 # Native-only libraries: their own drivers, printed as they run.
 if [[ -x build/native/document-codec/kiv_document_codec_bench ]]; then
   build/native/document-codec/kiv_document_codec_bench --benchmark_min_time=0.2

@@ -6,7 +6,20 @@ const segment = (from: Anchor, to: Anchor) =>
     ? `C ${(from.hOut ?? from.p).x} ${(from.hOut ?? from.p).y} ${(to.hIn ?? to.p).x} ${(to.hIn ?? to.p).y} ${to.p.x} ${to.p.y}`
     : `L ${to.p.x} ${to.p.y}`;
 
+// Paths are immutable records, so the text is kept per record: a preview
+// that redraws hundreds of outlines every frame builds each text once.
+const cache = new WeakMap<Path, string>();
+
 export function pathData(path: Path): string {
+  let d = cache.get(path);
+  if (d === undefined) {
+    d = build(path);
+    cache.set(path, d);
+  }
+  return d;
+}
+
+function build(path: Path): string {
   return path.subpaths
     .map((sp) => {
       const a = sp.anchors;

@@ -3,15 +3,15 @@
 // hit tolerance. Flattened outlines are cached per path record, which edits
 // replace, so the cache never answers for an old outline.
 import type { DesignObject, Path, Point, Project } from '../../document/model';
-import { flattenPath, pathBounds, type Bounds } from '../../document/paths/paths';
+import { flattenPath, pathBounds } from '../../document/paths/paths';
 
 const FLATTEN_TOLERANCE_MM = 0.05;
-const flattened = new WeakMap<Path, { rings: Point[][]; closed: boolean[]; bounds: Bounds }>();
+const flattened = new WeakMap<Path, { rings: Point[][]; closed: boolean[] }>();
 
 function outlineOf(path: Path) {
   let f = flattened.get(path);
   if (!f) {
-    f = { rings: flattenPath(path, FLATTEN_TOLERANCE_MM), closed: path.subpaths.map((s) => s.closed), bounds: pathBounds(path) };
+    f = { rings: flattenPath(path, FLATTEN_TOLERANCE_MM), closed: path.subpaths.map((s) => s.closed) };
     flattened.set(path, f);
   }
   return f;
@@ -38,9 +38,10 @@ export function insideRings(rings: readonly (readonly Point[])[], p: Point): boo
 
 /** Whether the object's region holds the point or its outline passes within `tolMm`. */
 export function hitsObject(o: Pick<DesignObject, 'path'>, p: Point, tolMm: number): boolean {
-  const f = outlineOf(o.path);
-  const b = f.bounds;
+  // The cached bounds first: only outlines near the point are flattened.
+  const b = pathBounds(o.path);
   if (p.x < b.minX - tolMm || p.x > b.maxX + tolMm || p.y < b.minY - tolMm || p.y > b.maxY + tolMm) return false;
+  const f = outlineOf(o.path);
   const closedRings = f.rings.filter((_, i) => f.closed[i]);
   if (closedRings.length > 0 && insideRings(closedRings, p)) return true;
   return f.rings.some((ring, i) => {

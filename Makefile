@@ -1,34 +1,35 @@
 # Tessaline: the entry points. `make run` and `make test` do all the set-up.
 SHELL := /bin/bash
 export NODE_PATH := /usr/share/nodejs
+TIMED := tools/timed.sh
 
 .PHONY: deps build build-native build-wasm build-web build-asan build-fuzz run test bench clean
 
 deps:
-	@tools/deps.sh
+	@$(TIMED) "set-up" tools/deps.sh
 
 build: deps
 	@$(MAKE) --no-print-directory build-wasm build-web build-native
 
 build-wasm:
 	@cmake --preset wasm >/dev/null
-	@cmake --build --preset wasm
+	@$(TIMED) "WebAssembly build" cmake --build --preset wasm
 
 build-web: build-wasm
-	@cd web && npx vite build --logLevel warn
+	@cd web && ../$(TIMED) "page build" npx vite build --logLevel warn
 
 build-native: build-web
 	@cmake --preset native >/dev/null
-	@cmake --build --preset native
+	@$(TIMED) "native build" cmake --build --preset native
 
 # One clang build serves both the sanitizer tests and the fuzz targets.
 build-asan:
 	@cmake --preset asan >/dev/null
-	@cmake --build --preset asan
+	@$(TIMED) "sanitizer and fuzz build" cmake --build --preset asan
 
 build-fuzz:
 	@cmake --preset fuzz >/dev/null
-	@cmake --build --preset fuzz
+	@$(TIMED) "fuzz build" cmake --build --preset fuzz
 
 run: build
 	@tools/run.sh

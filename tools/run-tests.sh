@@ -23,9 +23,6 @@ suite() {
 }
 
 suite "C++ unit tests" ctest --preset native -j "$jobs" --output-junit "$PWD/$results/ctest-native.xml"
-# The export tests build their single-file lists as nested braces, which clang
-# reads as the element itself rather than a one-element array; until they name
-# their arrays they run in the native (gcc) suite only.
 suite "C++ unit tests under ASan and UBSan" ctest --preset asan -j "$jobs" --output-junit "$PWD/$results/ctest-asan.xml"
 suite "page unit tests" bash -c "cd web && npx vitest run --maxWorkers=$jobs --reporter=default --reporter=junit --outputFile.junit=../$results/vitest.xml"
 suite "native/WebAssembly parity" node tools/parity.mjs build/native/engine/cli/tessaline-cli \

@@ -207,6 +207,24 @@ def corners(pts, closed=False):
     return (closed, [anchor(x, y) for x, y in pts])
 
 
+def curved(pts, closed=False):
+    """Points of a drawn curve: smooth anchors without handles."""
+    return (closed, [{"p": {"x": r(x), "y": r(y)}, "hIn": None, "hOut": None, "smooth": True} for x, y in pts])
+
+
+def bent_band(cx, cy, radius, width, start, end, n=40):
+    """A band along an arc from angle start to end with round ends."""
+    h = width / 2
+    at = lambda a, rr: (cx + rr * math.cos(a), cy + rr * math.sin(a))
+    pts = [at(start + (end - start) * i / n, radius + h) for i in range(n + 1)]
+    ex, ey = at(end, radius)
+    pts += [(ex + h * math.cos(end + math.pi * i / 8), ey + h * math.sin(end + math.pi * i / 8)) for i in range(1, 8)]
+    pts += [at(end + (start - end) * i / n, radius - h) for i in range(n + 1)]
+    sx, sy = at(start, radius)
+    pts += [(sx + h * math.cos(start + math.pi + math.pi * i / 8), sy + h * math.sin(start + math.pi + math.pi * i / 8)) for i in range(1, 8)]
+    return pts
+
+
 def ring_points(cx, cy, radius, n=48):
     return [(r(cx + radius * math.cos(2 * math.pi * i / n)), r(cy + radius * math.sin(2 * math.pi * i / n))) for i in range(n)]
 
@@ -241,6 +259,10 @@ def satin_cases():
         case("satin-letters", [satin("t", "red", [corners(letter_t, True)], style="centerline"),
                                satin("l", "red", [corners([(x + 25, y) for x, y in letter_l], True)]),
                                satin("d", "red", [corners(ring_points(45, 18, 0.7, 24), True)], style="centerline")]),
+        case("satin-smooth-band", [satin("b", "gold", [curved(capsule, True)], underlay="centerZigzag", spacingMm=0.3)]),
+        case("satin-bent-band", [satin("c", "blue", [curved(bent_band(15, 15, 10, 4, 0.5, 5.8), True)])]),
+        case("satin-smooth-ring", [satin("o", "green", [curved(ring_points(10, 10, 10), True), curved(ring_points(10, 10, 6.5), True)],
+                                         underlay="centerWalk")]),
         case("satin-closed-contour", [satin("q", "blue", [corners([(0, 0), (30, 0), (30, 30), (0, 30)], True)], style="contour")]),
         case("satin-after-running", [polyline("a", "red", [(0, -10), (45, -10)]),
                                      satin("s", "red", [corners([(0, 0), (40, 0)])], underlay="none"),

@@ -6,6 +6,7 @@
 #include <map>
 #include <numeric>
 
+#include "engine/geometry/disjoint_sets.h"
 #include "engine/geometry/needle.h"
 #include "engine/geometry/polyline.h"
 #include "engine/geometry/region_index.h"
@@ -182,22 +183,7 @@ struct Edge {
   int branch = -1;  // -1 for a bridge
 };
 
-// Union-find over nodes.
-struct Groups {
-  std::vector<int> parent;
-  explicit Groups(std::size_t n) : parent(n) { std::iota(parent.begin(), parent.end(), 0); }
-  int find(int x) {
-    while (parent[static_cast<std::size_t>(x)] != x) x = parent[static_cast<std::size_t>(x)] = parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(x)])];
-    return x;
-  }
-  bool unite(int x, int y) {
-    x = find(x);
-    y = find(y);
-    if (x == y) return false;
-    parent[static_cast<std::size_t>(std::max(x, y))] = std::min(x, y);
-    return true;
-  }
-};
+using Groups = geometry::DisjointSets;
 
 struct Piece {
   double arc;

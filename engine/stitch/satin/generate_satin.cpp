@@ -11,6 +11,7 @@
 #include "engine/stitch/routing/run_joining.h"
 #include "engine/stitch/satin/arc_line.h"
 #include "engine/stitch/satin/centre_column.h"
+#include "engine/stitch/satin/closed_outline_columns.h"
 #include "engine/stitch/satin/contour_satin.h"
 #include "engine/stitch/satin/rail_column.h"
 #include "engine/stitch/satin/ribbon_band.h"
@@ -142,6 +143,15 @@ void centreLinePieces(const SatinParams& p, SatinPieces& out) {
     piece.cover = smallRingColumn(ring, p.spacingMm).run;
     if (piece.cover.size() >= 2) out.pieces.push_back(std::move(piece));
   }
+}
+
+// All sub-paths closed and the shape has centre lines.
+bool hasSkeletonBranches(const model::Path& path) {
+  if (path.subpaths.empty()) return false;
+  for (const model::Subpath& sub : path.subpaths) {
+    if (!sub.closed) return false;
+  }
+  return !skeletonBranches(geometry::pathRings(path, kShapeFlattenMm)).empty();
 }
 
 bool anyCover(const SatinPieces& s) {
@@ -287,6 +297,19 @@ SatinPieces satinPieces(const model::Path& path, const SatinParams& p, const Fre
   s.style = satinStyleOf(path, p);
   s.largestWidthMm = largestWidth(p);
   const bool profiled = hasWidthProfile(path, p);
+  if (!p.foam && !profiled && s.style != "contour" && hasSkeletonBranches(path)) {
+    if (auto sewn = closedOutlineColumns(path, p)) {
+      s.style = "centerline";
+      s.shape = std::move(sewn->rings);
+      for (std::size_t i = 0; i < sewn->cover.size(); ++i) {
+        SatinPiece piece;
+        piece.cover = std::move(sewn->cover[i]);
+        if (i == 0) piece.underlay = std::move(sewn->underlay);
+        s.pieces.push_back(std::move(piece));
+      }
+      return s;
+    }
+  }
   if (!p.foam && !profiled) {
     if (auto pair = openRails(path)) {
       SatinPiece piece = railPiece(*pair, p);

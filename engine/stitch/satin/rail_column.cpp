@@ -123,6 +123,10 @@ RailColumn railColumn(const RailPair& pair, const RailColumnOptions& o) {
     if (o.underlay) r = insetRung(r, kUnderlayInsetMm);
   }
   if (!std::isfinite(col.minWidthMm)) col.minWidthMm = 0;
+  if (o.buildRungs && o.context) {
+    col.run = columnStitcher(rungs, *o.context, {.underlay = o.underlay});
+    return col;
+  }
   if (o.buildRungs) {
     col.run = rungsToStitches(rungs, {.underlay = o.underlay, .tripleNarrow = !o.underlay});
     return col;

@@ -12,6 +12,7 @@
 
 #include "engine/geometry/point.h"
 #include "engine/model/path.h"
+#include "engine/stitch/satin/column_stitcher.h"
 
 namespace engine::stitch::satin {
 
@@ -47,6 +48,9 @@ struct RailColumnOptions {
   // of plain alternation.
   bool buildRungs = true;
   bool underlay = false;  // rungs pulled in by the underlay inset on each end
+  // With a context the rungs go through the column stitcher, which reads
+  // their directions from the shape.
+  ColumnContext* context = nullptr;
 };
 
 struct RailColumn {

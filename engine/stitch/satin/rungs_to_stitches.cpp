@@ -49,7 +49,7 @@ Line centreWalk(const Line& centres) {
 
 }  // namespace
 
-Rung rungBetween(Point a, Point b) { return {a, b, geometry::lerp(a, b, 0.5), geometry::distance(a, b)}; }
+Rung rungBetween(Point a, Point b) { return {a, b, geometry::lerp(a, b, 0.5), geometry::distance(a, b), 0}; }
 
 Rung insetRung(const Rung& r, double inset) {
   Rung out = r;

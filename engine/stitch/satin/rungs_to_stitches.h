@@ -21,6 +21,9 @@ struct Rung {
   Point b;
   Point c;         // its centre
   double widthMm;  // usable width (may be less than |ab| where the shape narrows)
+  // 0 ... 1: how much the rung belongs to a hooked column, whose inner
+  // edge turns sharply (its stagger moves less, its angle may change more).
+  double innerMix = 0;
 };
 
 // A rung from a to b, its usable width its length.

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/compile/lru_cache.h"
 #include "engine/geometry/flatten.h"
+#include "engine/geometry/keys.h"
+#include "engine/geometry/number_text.h"
 #include "engine/geometry/numeric.h"
 #include "engine/geometry/polyline.h"
 #include "engine/geometry/ring.h"
@@ -18,6 +21,8 @@ constexpr double kDirectionMm = 1.5;
 constexpr double kStraightDeg = 100;
 constexpr double kResampleMm = 0.3;
 constexpr double kSmallRingMm = 12;
+constexpr std::size_t kCacheEntries = 256;
+constexpr double kCacheBytes = 16e6;
 
 struct End {
   std::size_t branch;
@@ -170,6 +175,8 @@ std::vector<Branch> chainOrder(std::vector<Branch> branches) {
   return out;
 }
 
+std::vector<Branch> tracedBranches(const Rings& rings, double pxPerMm, double pruneMm);
+
 }  // namespace
 
 Branch resampledBranch(const Branch& b, double maxStep) {
@@ -195,8 +202,21 @@ Branch resampledBranch(const Branch& b, double maxStep) {
   return out;
 }
 
-std::vector<Branch> skeletonBranches(const Rings& rings) {
-  const std::vector<Branch> raw = geometry::skeleton(rings, {kBranchPxPerMm, 1.5});
+std::vector<Branch> skeletonBranches(const Rings& rings, double pxPerMm, double pruneMm) {
+  static compile::LruCache<std::vector<Branch>> cache(kCacheEntries, kCacheBytes);
+  const std::string key = geometry::ringKey(rings) + "|" + num::numberToText(pxPerMm) + "|" + num::numberToText(pruneMm);
+  if (const std::vector<Branch>* hit = cache.get(key)) return *hit;
+  std::vector<Branch> out = tracedBranches(rings, pxPerMm, pruneMm);
+  double bytes = static_cast<double>(key.size());
+  for (const Branch& b : out) bytes += 24.0 * static_cast<double>(b.points.size());
+  cache.put(key, out, bytes);
+  return out;
+}
+
+namespace {
+
+std::vector<Branch> tracedBranches(const Rings& rings, double pxPerMm, double pruneMm) {
+  const std::vector<Branch> raw = geometry::skeleton(rings, {pxPerMm, pruneMm});
   std::vector<Branch> merged = mergeStraight(raw);
   std::vector<Branch> out;
   for (const Branch& b : merged) {
@@ -205,6 +225,8 @@ std::vector<Branch> skeletonBranches(const Rings& rings) {
   }
   return chainOrder(std::move(out));
 }
+
+}  // namespace
 
 std::vector<geometry::Ring> smallRings(const Rings& rings, const std::vector<Branch>& branches) {
   std::vector<geometry::Ring> out;

@@ -18,13 +18,15 @@ using geometry::Point;
 using geometry::Rings;
 
 inline constexpr double kBranchPxPerMm = 8;
+inline constexpr double kBranchPruneMm = 1.5;
 
 // The merged branches of the rings' skeleton, in chain order: from the
 // first branch on, each next one is the branch with the nearest free end
 // (an open branch joined at its end is reversed). Ends within 0.7 mm form a
 // node; pairs of ends there whose directions (over 1.5 mm) differ by at
 // least 100 degrees are matched greedily, most opposite first, and linked.
-std::vector<Branch> skeletonBranches(const Rings& rings);
+// The skeleton is traced at pxPerMm and pruned of spurs below pruneMm.
+std::vector<Branch> skeletonBranches(const Rings& rings, double pxPerMm = kBranchPxPerMm, double pruneMm = kBranchPruneMm);
 
 // Outer rings (not holes) whose bounding box is at most 12 mm and that
 // hold no point of the branches.

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/geometry/flatten.h"
+#include "engine/geometry/polyline.h"
+#include "engine/geometry/region_index.h"
+#include "engine/stitch/satin/closed_outline_columns.h"
+#include "engine/stitch/satin/column_stitcher.h"
+#include "engine/stitch/satin/column_underlay.h"
+#include "engine/stitch/satin/generate_satin.h"
+#include "engine/stitch/satin/optimal_rungs.h"
+#include "engine/stitch/satin/ribbon_band.h"
+#include "engine/stitch/satin/satin_test_shapes.h"
+
+namespace engine::stitch::satin {
+namespace {
+
+using namespace testing;
+
+// The path with every anchor marked smooth: drawn curves, not corners.
+model::Path smoothed(model::Path path) {
+  for (model::Subpath& sub : path.subpaths) {
+    for (model::Anchor& a : sub.anchors) a.smooth = true;
+  }
+  return path;
+}
+
+SatinParams params(const std::string& underlay, double spacing = 0.4) {
+  return readSatinParams({{"mode", "satin"}, {"spacingMm", spacing}, {"underlay", underlay}}, 8);
+}
+
+bool insideOrOn(const geometry::RegionIndex& index, Point p) { return index.contains(p) || index.distance(p) < 1e-4; }
+
+// A straight band: a long capsule's rungs run square across it, as wide as
+// it, inside it, from one round end to the other. Long bands sample more
+// coarsely to keep the grid within its cell budget; a band too long even
+// for that gives nothing.
+TEST(OptimalRungs, SquareRungsAcrossBandsWithinTheCellBudget) {
+  const struct {
+    double length;
+    bool found;
+  } cases[] = {{40, true}, {150, true}, {300, true}, {1000, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    const model::Path path = capsule(c.length, 4);
+    const auto band = ribbonBand(path, true);
+    ASSERT_TRUE(band);
+    const geometry::RegionIndex index(geometry::pathRings(path, 0.02));
+    const auto rungs = optimalRungs(band->pair, index);
+    ASSERT_EQ(rungs.has_value(), c.found);
+    if (!rungs) continue;
+    std::size_t square = 0, middle = 0;
+    for (const Rung& r : *rungs) {
+      EXPECT_TRUE(insideOrOn(index, r.c));
+      if (r.c.x < 4 || r.c.x > c.length - 4) continue;
+      ++middle;
+      const double len = geometry::distance(r.a, r.b);
+      if (std::abs(r.b.x - r.a.x) < 0.3 && std::abs(len - 4) < 0.1) ++square;
+    }
+    EXPECT_GT(middle, 0u);
+    EXPECT_GT(square, middle * 9 / 10);
+    EXPECT_LT(std::min(rungs->front().c.x, rungs->back().c.x), 1);
+    EXPECT_GT(std::max(rungs->front().c.x, rungs->back().c.x), c.length - 1);
+  }
+}
+
+// Rungs across a band 3 mm wide that narrows to 0.6 mm in the middle: the
+// cover alternates sides where wide and is a triple centre line where
+// narrow; underlay skips the narrow part; a closed column ends where it
+// began. The cover's chords are recorded for the underlay.
+TEST(ColumnStitcher, AlternatesSidesAndSewsNarrowStretchesAsCentreLines) {
+  const auto halfWidth = [](double x) { return x > 8 && x < 12 ? 0.3 : 1.5; };
+  std::vector<Point> top, bottom;
+  for (int i = 0; i <= 200; ++i) {
+    const double x = i * 0.1;
+    top.push_back({x, halfWidth(x)});
+    bottom.push_back({x, -halfWidth(x)});
+  }
+  std::vector<Point> ring = bottom;
+  ring.insert(ring.end(), top.rbegin(), top.rend());
+  const geometry::RegionIndex index(geometry::Rings{ring});
+  std::vector<Rung> rungs;
+  for (int i = 1; i < 200; ++i) rungs.push_back(rungBetween(bottom[static_cast<std::size_t>(i)], top[static_cast<std::size_t>(i)]));
+  for (Rung& r : rungs) r.widthMm = geometry::distance(r.a, r.b);
+
+  for (bool asGiven : {true, false}) {
+    SCOPED_TRACE(asGiven ? "rungs as given" : "rungs re-derived");
+    ColumnContext context{&index, 0.4, {}};
+    const Line cover = columnStitcher(rungs, context, {.rungsAsGiven = asGiven});
+    ASSERT_EQ(context.columns.size(), 1u);
+    int sideChanges = 0, wideStitches = 0, narrowPoints = 0;
+    for (std::size_t i = 1; i < cover.size(); ++i) {
+      const Point a = cover[i - 1], b = cover[i];
+      EXPECT_TRUE(insideOrOn(index, b));
+      if (a.x < 7 || a.x > 13) {
+        ++wideStitches;
+        if ((a.y > 0) != (b.y > 0)) ++sideChanges;
+      }
+      if (b.x > 9 && b.x < 11) ++narrowPoints;
+    }
+    EXPECT_GT(sideChanges, wideStitches * 9 / 10);
+    // Forward, back and forward: the narrow middle is passed three times.
+    EXPECT_GE(narrowPoints, 3 * 2);
+    const Line under = columnStitcher(rungs, context, {.underlay = true, .rungsAsGiven = asGiven});
+    EXPECT_EQ(context.columns.size(), 1u);
+    for (Point q : under) EXPECT_FALSE(q.x > 9 && q.x < 11);
+  }
+  ColumnContext context{&index, 0.4, {}};
+  const Line closed = columnStitcher(rungs, context, {.closed = true, .rungsAsGiven = true});
+  ASSERT_GE(closed.size(), 3u);
+  EXPECT_EQ(closed.front().x, closed.back().x);
+  EXPECT_EQ(closed.front().y, closed.back().y);
+}
+
+// Smooth closed outlines: a capsule by its cheapest rungs, a ring by its
+// closed skeleton loop. The cover stays inside, about one stitch per
+// spacing of the longer edge; the underlay kinds stay inside the cover and
+// grow from the walk to the walk with zigzags. Outlines with corners or
+// meeting centre lines are left to the stroke-wise styles.
+TEST(ClosedOutlineColumns, SmoothBandsAndRings) {
+  const struct {
+    const char* name;
+    model::Path path;
+    double edgeMm;  // the longer edge
+  } cases[] = {
+      {"capsule", smoothed(capsule(40, 5)), 40},
+      {"ring", smoothed(letterO()), 2 * 3.14159265358979323846 * 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const geometry::RegionIndex index(geometry::pathRings(c.path, 0.05));
+    std::size_t previous = 0;
+    for (const char* kind : {"none", "centerWalk", "zigzag", "centerZigzag"}) {
+      SCOPED_TRACE(kind);
+      const auto sewn = closedOutlineColumns(c.path, params(kind));
+      ASSERT_TRUE(sewn);
+      std::size_t coverPoints = 0, underPoints = 0;
+      for (const Line& run : sewn->cover) {
+        coverPoints += run.size();
+        for (Point q : run) EXPECT_TRUE(insideOrOn(index, q));
+      }
+      EXPECT_NEAR(static_cast<double>(coverPoints), c.edgeMm / 0.4, c.edgeMm / 0.4 * 0.3);
+      for (const Line& run : sewn->underlay) {
+        underPoints += run.size();
+        for (Point q : run) EXPECT_GT(index.distance(q), 0.25);
+      }
+      EXPECT_EQ(underPoints == 0, std::string(kind) == "none");
+      EXPECT_GE(underPoints, previous);
+      previous = underPoints;
+      const std::vector<Line> runs = generateSatin(c.path, params(kind), {}, {});
+      for (const Line& run : runs) {
+        for (Point q : run) EXPECT_TRUE(insideOrOn(index, q));
+      }
+    }
+  }
+  EXPECT_FALSE(closedOutlineColumns(capsule(40, 5), params("zigzag")));
+  EXPECT_FALSE(closedOutlineColumns(smoothed(figureEight()), params("zigzag")));
+  EXPECT_FALSE(closedOutlineColumns(smoothed(letterT()), params("zigzag")));
+}
+
+// The skeleton chains of a Y: the longest way through it is one chain; the
+// third arm, which reaches well beyond that chain's width, is a chain too.
+TEST(ClosedOutlineColumns, SkeletonChainsOfABranchingShape) {
+  const model::Path y = {{polyline({{0, 0}, {3, 0}, {10, 10}, {17, 0}, {20, 0}, {11.5, 12}, {11.5, 25}, {8.5, 25}, {8.5, 12}}, true)}};
+  const std::vector<Branch> chains = skeletonChains(geometry::pathRings(y, 0.02));
+  ASSERT_GE(chains.size(), 2u);
+  const double first = geometry::polylineLength(chains[0].points, false);
+  for (const Branch& b : chains) EXPECT_LE(geometry::polylineLength(b.points, false), first + 1e-9);
+  EXPECT_GT(first, 25);
+}
+
+}  // namespace
+}  // namespace engine::stitch::satin

@@ -1,0 +1,171 @@
+#include "engine/stitch/satin/optimal_rungs.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "engine/geometry/numeric.h"
+#include "engine/stitch/satin/arc_line.h"
+
+namespace engine::stitch::satin {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kSampleMm = 0.16;
+constexpr double kCoarsestSampleMm = 0.4;
+constexpr double kTangentMm = 0.8;
+constexpr double kHookTurnDeg = 60;
+constexpr double kHookFarMm = 1;
+constexpr int kGapPairs = 19;
+constexpr double kNearOutlineMm = 0.04;
+constexpr double kTurnFloorMm = 0.1;
+
+struct Rail {
+  std::vector<Point> points;
+  std::vector<Point> tangents;
+  double step = 0;
+};
+
+Rail sampled(const ArcLine& line, int count) {
+  Rail r;
+  r.step = line.length() / (count - 1);
+  for (int i = 0; i < count; ++i) {
+    const double s = line.length() * i / (count - 1);
+    r.points.push_back(line.pointAt(s));
+    r.tangents.push_back(geometry::normalized(line.pointAt(s + kTangentMm) - line.pointAt(s - kTangentMm)));
+  }
+  return r;
+}
+
+// True when the rail turns by 60 degrees or more towards the other rail's
+// side at a point at least 1 mm from the other rail.
+bool hooked(const ArcLine& line, const Rail& rail, const Line& other) {
+  for (std::size_t i = 0; i < rail.points.size(); ++i) {
+    const double s = rail.step * static_cast<double>(i);
+    if (s < kTangentMm || s > line.length() - kTangentMm) continue;
+    const Point p = rail.points[i];
+    const Point d0 = geometry::normalized(p - line.pointAt(s - kTangentMm));
+    const Point d1 = geometry::normalized(line.pointAt(s + kTangentMm) - p);
+    const double turn = num::atan2(geometry::cross(d0, d1), geometry::dot(d0, d1)) * 180 / kPi;
+    if (std::abs(turn) < kHookTurnDeg) continue;
+    const double away = distanceToPolyline(p, other, false);
+    if (away < kHookFarMm) continue;
+    // The side of the column: towards the nearest point of the other rail.
+    double best = INFINITY;
+    Point towards = p;
+    for (Point q : other) {
+      const double d = geometry::distanceSquared(p, q);
+      if (d < best) {
+        best = d;
+        towards = q;
+      }
+    }
+    const double side = geometry::cross(rail.tangents[i], towards - p);
+    if (turn * side > 0) return true;
+  }
+  return false;
+}
+
+double squaredCos(Point u, Point t) {
+  const double c = geometry::dot(u, t);
+  return c * c;
+}
+
+}  // namespace
+
+std::optional<std::vector<Rung>> optimalRungs(const RailPair& rails, const geometry::RegionIndex& shape) {
+  const ArcLine lineA(rails.a, false), lineB(rails.b, false);
+  if (!(lineA.length() > 0) || !(lineB.length() > 0)) return std::nullopt;
+  double sample = kSampleMm;
+  int m = 0, n = 0;
+  while (true) {
+    m = static_cast<int>(std::ceil(lineA.length() / sample)) + 1;
+    n = static_cast<int>(std::ceil(lineB.length() / sample)) + 1;
+    if (static_cast<double>(m) * n <= static_cast<double>(kMaxRungCells)) break;
+    if (sample >= kCoarsestSampleMm) return std::nullopt;
+    sample = std::min(kCoarsestSampleMm, sample * std::sqrt(static_cast<double>(m) * n / kMaxRungCells) * 1.01);
+  }
+  const Rail A = sampled(lineA, m), B = sampled(lineB, n);
+  const bool hook = hooked(lineA, A, rails.b) || hooked(lineB, B, rails.a);
+  const double mix = hook ? 1 : 0;
+  const double O = hook ? 0.15 : 1.4;
+  const double Z = hook ? 3 : 0.8;
+
+  double gap = 0;
+  for (int k = 0; k < kGapPairs; ++k) {
+    const double t = static_cast<double>(k) / (kGapPairs - 1);
+    gap += geometry::distance(lineA.pointAt(t * lineA.length()), lineB.pointAt(t * lineB.length()));
+  }
+  const double y = std::max(1.0, gap / kGapPairs);
+  const double longest = std::max(12.0, 2 * y);
+  const auto inside = [&](Point p) { return shape.contains(p) || shape.distance(p) <= kNearOutlineMm; };
+
+  const std::size_t cells = static_cast<std::size_t>(m) * static_cast<std::size_t>(n);
+  std::vector<float> cost(cells, INFINITY);
+  std::vector<std::uint8_t> from(cells, 0);  // 1: (i-1, j-1), 2: (i-1, j), 3: (i, j-1)
+  const auto at = [n](int i, int j) { return static_cast<std::size_t>(i) * static_cast<std::size_t>(n) + static_cast<std::size_t>(j); };
+  const double singleF[2] = {A.step, B.step};
+  const double diagonalF = std::max(A.step, B.step);
+  for (int i = 0; i < m; ++i) {
+    for (int j = 0; j < n; ++j) {
+      const Point a = A.points[static_cast<std::size_t>(i)], b = B.points[static_cast<std::size_t>(j)];
+      const Point u = b - a;
+      const double k = geometry::length(u);
+      if (k > longest) continue;
+      if (!inside(geometry::lerp(a, b, 0.5)) || !inside(geometry::lerp(a, b, 0.2)) || !inside(geometry::lerp(a, b, 0.8))) continue;
+      const Point dir = k > 0 ? u * (1 / k) : Point{0, 0};
+      const double X = (squaredCos(dir, A.tangents[static_cast<std::size_t>(i)]) + squaredCos(dir, B.tangents[static_cast<std::size_t>(j)])) / 2;
+      const double frac = static_cast<double>(i) / std::max(1, m - 1) - static_cast<double>(j) / std::max(1, n - 1);
+      const double D = 0.15 * (k / y) * (k / y) + O * X + 0.015 * frac * frac;
+      if (i == 0 && j == 0) {
+        cost[0] = static_cast<float>(D);
+        continue;
+      }
+      double best = INFINITY;
+      std::uint8_t move = 0;
+      const int pi[3] = {i - 1, i - 1, i}, pj[3] = {j - 1, j, j - 1};
+      for (int s = 0; s < 3; ++s) {
+        if (pi[s] < 0 || pj[s] < 0) continue;
+        const double before = cost[at(pi[s], pj[s])];
+        if (!std::isfinite(before)) continue;
+        const double F = s == 0 ? diagonalF : singleF[s == 1 ? 0 : 1];
+        double c = before + D * F + (s == 0 ? 0 : 0.025 * F);
+        const Point pu = B.points[static_cast<std::size_t>(pj[s])] - A.points[static_cast<std::size_t>(pi[s])];
+        const double pk = geometry::length(pu);
+        if (k > kTurnFloorMm && pk > kTurnFloorMm) {
+          const double sinTurn = geometry::cross(pu, u) / (pk * k);
+          c += Z * sinTurn * sinTurn / (F + 0.12);
+        }
+        if (c < best) {
+          best = c;
+          move = static_cast<std::uint8_t>(s + 1);
+        }
+      }
+      if (move == 0) continue;
+      cost[at(i, j)] = static_cast<float>(best);
+      from[at(i, j)] = move;
+    }
+  }
+  if (!std::isfinite(cost[at(m - 1, n - 1)])) return std::nullopt;
+  std::vector<Rung> rungs;
+  int i = m - 1, j = n - 1;
+  while (true) {
+    const Point a = A.points[static_cast<std::size_t>(i)], b = B.points[static_cast<std::size_t>(j)];
+    const double len = geometry::distance(a, b);
+    const double pull = std::min(0.015, 0.08 * len);
+    const Point d = len > 0 ? (b - a) * (1 / len) : Point{0, 0};
+    Rung r = rungBetween(a + d * pull, b - d * pull);
+    r.widthMm = std::min(geometry::distance(r.a, r.b), 2 * shape.distance(r.c));
+    r.innerMix = mix;
+    rungs.push_back(r);
+    if (i == 0 && j == 0) break;
+    const std::uint8_t move = from[at(i, j)];
+    if (move == 1 || move == 2) --i;
+    if (move == 1 || move == 3) --j;
+  }
+  std::reverse(rungs.begin(), rungs.end());
+  return rungs;
+}
+
+}  // namespace engine::stitch::satin

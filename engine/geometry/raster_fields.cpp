@@ -228,4 +228,41 @@ std::vector<int> labels4(const std::vector<std::uint8_t>& mask, int w, int h) {
   return label;
 }
 
+std::vector<double> distanceToPoints(const std::vector<Point>& points, int w, int h, std::vector<int>* nearest) {
+  const std::size_t n = static_cast<std::size_t>(std::max(0, w)) * static_cast<std::size_t>(std::max(0, h));
+  std::vector<int> near(n, -1);
+  std::vector<double> d(n, INFINITY);
+  const auto offer = [&](int i, int j, int k) {
+    if (k < 0 || i < 0 || j < 0 || i >= w || j >= h) return;
+    const std::size_t c = static_cast<std::size_t>(j) * static_cast<std::size_t>(w) + static_cast<std::size_t>(i);
+    const Point q = points[static_cast<std::size_t>(k)];
+    const double dist = geometry::length(Point{q.x - i, q.y - j});
+    if (dist < d[c]) {
+      d[c] = dist;
+      near[c] = k;
+    }
+  };
+  for (std::size_t k = 0; k < points.size(); ++k) {
+    const int i = static_cast<int>(std::lround(points[k].x)), j = static_cast<int>(std::lround(points[k].y));
+    offer(i, j, static_cast<int>(k));
+  }
+  const auto from = [&](int i, int j) {
+    return i < 0 || j < 0 || i >= w || j >= h ? -1 : near[static_cast<std::size_t>(j) * static_cast<std::size_t>(w) + static_cast<std::size_t>(i)];
+  };
+  for (int j = 0; j < h; ++j) {
+    for (int i = 0; i < w; ++i) {
+      for (const auto [di, dj] : {std::pair{-1, 0}, {-1, -1}, {0, -1}, {1, -1}}) offer(i, j, from(i + di, j + dj));
+    }
+    for (int i = w - 1; i >= 0; --i) offer(i, j, from(i + 1, j));
+  }
+  for (int j = h - 1; j >= 0; --j) {
+    for (int i = w - 1; i >= 0; --i) {
+      for (const auto [di, dj] : {std::pair{1, 0}, {1, 1}, {0, 1}, {-1, 1}}) offer(i, j, from(i + di, j + dj));
+    }
+    for (int i = 0; i < w; ++i) offer(i, j, from(i - 1, j));
+  }
+  if (nearest) *nearest = std::move(near);
+  return d;
+}
+
 }  // namespace engine::geometry

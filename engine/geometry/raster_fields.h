@@ -5,6 +5,7 @@
 //   std::vector<double> d = exactDistance(raster);                 // pixels
 //   auto lines = isoLines(d, raster.w, raster.h, {4.5, 8.5}, Saddle::Mean);   // per level
 //   auto regions = labels4(mask, w, h);                            // -1 outside
+//   auto d = distanceToPoints(samples, w, h, &nearestSample);      // pixels
 #pragma once
 
 #include <cstdint>
@@ -18,6 +19,12 @@ namespace engine::geometry {
 // The distance of every inside pixel's centre to the nearest outside
 // pixel's centre, in pixels (0 outside; beyond the raster counts as outside).
 std::vector<double> exactDistance(const Raster& raster);
+
+// The distance of every pixel centre to the nearest of the points (in pixel
+// coordinates: (i, j) is the centre of pixel i, j), in pixels, by passing
+// each pixel's nearest point on to its 8 neighbours forwards and backwards;
+// `nearest` receives the point's index per pixel (-1 where none reached).
+std::vector<double> distanceToPoints(const std::vector<Point>& points, int w, int h, std::vector<int>* nearest = nullptr);
 
 // How a saddle cell (two diagonal corners above the level, two below) is cut.
 enum class Saddle {

@@ -9,9 +9,12 @@
 #include "engine/geometry/polyline.h"
 #include "engine/geometry/region_index.h"
 #include "engine/geometry/ring.h"
+#include "engine/stitch/fill/angle_line_fill.h"
 #include "engine/stitch/fill/contour_fill.h"
 #include "engine/stitch/fill/edge_contour.h"
 #include "engine/stitch/fill/fill_shape.h"
+#include "engine/stitch/fill/guide_fill.h"
+#include "engine/stitch/fill/outline_join.h"
 #include "engine/stitch/fill/order.h"
 #include "engine/stitch/fill/run_cleanup.h"
 #include "engine/stitch/fill/serpentine.h"
@@ -69,10 +72,42 @@ bool betterCandidate(double score, std::size_t runs, double bestScore, std::size
   return score < bestScore || (score == bestScore && runs < bestRuns);
 }
 
+// --- angle lines ---
+
+// The rows bent by the fill's angle lines, with the pattern's needle rule.
+std::vector<Line> angleLineRows(const Shape& shape, const FillParams& p, const std::vector<AngleLine>& lines,
+                                const std::string& defaultDensity, OffsetRule rule, double rowStitchMm) {
+  AngleLineParams ap;
+  ap.spacing = p.spacingMm;
+  ap.stitchLen = p.maxStitchLenMm;
+  ap.offsetRule = rule;
+  ap.pullCompMm = p.pullCompMm;
+  ap.pullCompPct = p.pullCompPct;
+  ap.rowStitchLen = rowStitchMm;
+  ap.fanDensity = p.fanDensity.empty() ? defaultDensity : p.fanDensity;
+  return angleLineFill(shape.fill.rings, lines, ap);
+}
+
 // --- straight rows and the serpentine ---
 
 std::vector<Line> straightRows(const Shape& shape, const FillParams& p, const FillContext& ctx) {
   const OffsetRule rule = rowOffsetRule(p);
+  if (guideApplies(p) && p.guideAcross) {
+    const std::vector<AngleLine> lines = guideAcrossLines(p.guideCurve, shape.fill.rings);
+    std::vector<Line> across = angleLineRows(shape, p, lines, "normal", rule, p.maxStitchLenMm);
+    if (!across.empty()) return cleaned(std::move(across), shape, p.maxStitchLenMm);
+  } else if (guideApplies(p)) {
+    std::vector<Line> along = guideAlongFill(
+        shape.fill.rings, p.guideCurve, {p.spacingMm, p.maxStitchLenMm, rule, p.pullCompMm, p.pullCompPct, false});
+    if (!along.empty()) {
+      const Rings grown = p.pullCompMm > 0 ? geometry::offsetRings(shape.fill.rings, shape.fill.holes, p.pullCompMm) : Rings{};
+      return joinAlongOutline(along, grown.empty() ? shape.fill.rings : grown, p.maxStitchLenMm);
+    }
+  }
+  if (p.pattern == "standard" && angleLinesApply(p)) {
+    std::vector<Line> bent = angleLineRows(shape, p, p.fillAngleLines, "normal", rule, p.maxStitchLenMm);
+    if (!bent.empty()) return cleaned(std::move(bent), shape, p.maxStitchLenMm);
+  }
   RowFillParams rp;
   rp.angleDeg = p.angleDeg;
   rp.spacingMm = p.spacingMm;
@@ -212,7 +247,9 @@ std::vector<Line> satinRows(const Shape& shape, const FillParams& p, double maxS
   rp.rowStitchMm = S;
   rp.offsetRule.kind = split > 0 ? OffsetRule::Kind::Random : OffsetRule::Kind::None;
   rp.offsetRule.strength = S;
-  std::vector<Line> runs = rowFill(shape.fill.rings, rp);
+  std::vector<Line> runs;
+  if (angleLinesApply(p)) runs = angleLineRows(shape, p, p.fillAngleLines, "off", rp.offsetRule, S);
+  if (runs.empty()) runs = rowFill(shape.fill.rings, rp);
   for (Line& r : runs) r = pruneShortStitches(r, S, shape.index);
   if (split <= 0) return runs;
   // Every stitch longer than S is cut on a hashed grid; the stitch counter
@@ -263,8 +300,6 @@ Status fillAvailable(const FillParams& p) {
   const auto unavailable = [](std::string what) { return Status(makeError("fill.unavailable", std::move(what))); };
   if (p.hasGradient) return unavailable("gradient fills");
   if (p.coverThin) return unavailable("cover-thin fills");
-  if (guideApplies(p)) return unavailable("guide curves");
-  if (angleLinesApply(p)) return unavailable("angle lines");
   return Ok{};
 }
 

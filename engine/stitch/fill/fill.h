@@ -37,8 +37,7 @@ struct FillContext {
 };
 
 // Fails with "fill.unavailable" (the detail names what) for parameters
-// whose fill kinds are not built: gradients, cover-thin fills, angle lines
-// and guide curves.
+// whose fill kinds are not built: gradients and cover-thin fills.
 Status fillAvailable(const FillParams& p);
 
 // The runs of the whole path, islands in order. Degenerate shapes (no

@@ -1,8 +1,9 @@
 // libFuzzer target: the fill generator on arbitrary outlines and parameters.
 // Bytes: pattern, angle, spacing, stitch length, pull compensation, flags
 // (edge contour, split, start, end, then the underlay kind in the high
-// bits), then points as signed byte pairs in 0.5 mm (0x80 starts a new
-// sub-path).
+// bits), bends (fan density in the low 2 bits, then angle lines through the
+// first four points, a guide through the first five, rows across it), then
+// points as signed byte pairs in 0.5 mm (0x80 starts a new sub-path).
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -14,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const char* const patterns[] = {"standard", "brick", "diagonal", "random", "lanes",
                                          "wave",     "tile",  "crosshatch", "satin", "contour", "meander", "chevron"};
   static const char* const underlays[] = {"none", "centerWalk", "edgeRun", "zigzag", "centerZigzag", "grid"};
-  if (size < 6) return 0;
+  static const char* const densities[] = {"", "off", "normal", "strong"};
+  if (size < 7) return 0;
   stitch::fill::FillParams p;
   p.pattern = patterns[data[0] % 12];
   p.angleDeg = data[1] * (360.0 / 256);
@@ -26,14 +28,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   p.underlay = underlays[(data[5] >> 4) % 6];
   model::Path path;
   path.subpaths.push_back({{}, true});
-  for (std::size_t i = 6; i + 1 < size && i < 6 + 2 * 256; i += 2) {
+  p.fanDensity = densities[data[6] & 3];
+  std::vector<geometry::Point> points;
+  for (std::size_t i = 7; i + 1 < size && i < 7 + 2 * 256; i += 2) {
     if (data[i] == 0x80) {
       path.subpaths.push_back({{}, true});
       continue;
     }
     const double x = static_cast<std::int8_t>(data[i]) * 0.5, y = static_cast<std::int8_t>(data[i + 1]) * 0.5;
     path.subpaths.back().anchors.push_back({{x, y}, std::nullopt, std::nullopt, false});
+    points.push_back({x, y});
   }
+  if ((data[6] & 4) && points.size() >= 4) p.fillAngleLines = {{points[0], points[1]}, {points[2], points[3]}};
+  if (data[6] & 8) p.guideCurve.assign(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(5, points.size())));
+  p.guideAcross = (data[6] & 16) != 0;
   stitch::fill::FillContext ctx;
   if (data[5] & 4) ctx.startNear = geometry::Point{0, 0};
   if (data[5] & 8) ctx.endNear = geometry::Point{10, 10};

@@ -79,6 +79,7 @@ FillParams readFillParams(const json& params) {
       if (const auto q = pointOf(v)) p.guideCurve.push_back(*q);
     }
   }
+  readString(params, "fanDensity", p.fanDensity);
   std::string guideMode;
   readString(params, "guideMode", guideMode);
   p.guideAcross = guideMode == "across";

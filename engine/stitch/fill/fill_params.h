@@ -37,6 +37,7 @@ struct FillParams {
   // Options that bend or split the rows.
   bool coverThin = false;
   std::vector<AngleLine> fillAngleLines;  // lines with both ends given
+  std::string fanDensity;                 // "off", "normal", "strong"; empty: the pattern's default
   std::vector<geometry::Point> guideCurve;
   bool guideAcross = false;  // rows across the guide instead of along it
   bool hasGradient = false;

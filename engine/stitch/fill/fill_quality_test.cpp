@@ -182,6 +182,30 @@ TEST(FillQuality, WavesStayInsideAndCoverTheAreaToTheOutline) {
   }
 }
 
+TEST(FillQuality, BentRowsStayInsideAndCoverTheArea) {
+  const auto pointJson = [](Point q) { return nlohmann::json{{"x", q.x}, {"y", q.y}}; };
+  const auto lineJson = [&](Point a, Point b) { return nlohmann::json{{"start", pointJson(a)}, {"end", pointJson(b)}}; };
+  const std::vector<std::pair<const char*, nlohmann::json>> kinds = {
+      {"fan", {{"fillAngleLines", {lineJson({10, 10}, {70, 70}), lineJson({10, 70}, {70, 10})}}}},
+      {"turning lines", {{"fillAngleLines", {lineJson({0, 0}, {80, 0}), lineJson({0, 80}, {80, 50})}}}},
+      {"guide along", {{"guideCurve", {pointJson({0, 40}), pointJson({40, 20}), pointJson({80, 40})}}}},
+      {"guide across", {{"guideCurve", {pointJson({0, 40}), pointJson({40, 20}), pointJson({80, 40})}}, {"guideMode", "across"}}},
+  };
+  const model::Path disc = discWithHoles();
+  const auto rings = prepareFillShape(disc).rings;
+  for (const auto& [name, extra] : kinds) {
+    SCOPED_TRACE(name);
+    nlohmann::json params = {{"spacingMm", 0.4}, {"maxStitchLenMm", 3}, {"fanDensity", "normal"}};
+    params.update(extra);
+    const auto runs = generateFill(disc, readFillParams(params));
+    ASSERT_TRUE(runs);
+    expectSound(*runs, rings, 3);
+    const Coverage c = coverageOf(*runs, rings);
+    EXPECT_GE(c.area, 0.97);
+    EXPECT_GE(c.band, 0.95);
+  }
+}
+
 TEST(FillQuality, SpikesNarrowerThanTheRowsStayInsideAndWithinTheStitchLength) {
   const model::Path star = narrowStar();
   const FillParams p = readFillParams({{"angleDeg", 0}, {"spacingMm", 0.4}, {"maxStitchLenMm", 3}});

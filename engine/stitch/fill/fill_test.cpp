@@ -240,9 +240,6 @@ TEST(Fill, UnbuiltKindsAreUnavailable) {
   const std::vector<json> cases = {
       {{"gradient", {{"colorId", "b"}}}},
       {{"coverThin", true}},
-      {{"guideCurve", {{{"x", 0}, {"y", 0}}, {{"x", 5}, {"y", 5}}}}},
-      {{"fillAngleLines", {{{"start", {{"x", 0}, {"y", 0}}}, {"end", {{"x", 5}, {"y", 0}}}},
-                           {{"start", {{"x", 0}, {"y", 5}}}, {"end", {{"x", 5}, {"y", 6}}}}}}},
   };
   for (const json& params : cases) {
     SCOPED_TRACE(params.dump());

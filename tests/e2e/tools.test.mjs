@@ -293,4 +293,17 @@ describe('reshaping', () => {
     assert.ok(byName(await designNow(), 'Box'), 'undo brings the box back');
     await press('1');
   });
+
+  test('measure: a drag reads distance and angle; the context bar clears it', async () => {
+    await press('m');
+    assert.equal((await designNow()).activeTool, 'measure');
+    await gesture([await px(-40, 0), await px(-10, 0)]);
+    const readout = await session.script(`arguments[0](document.querySelector('[data-testid="measure-readout"]')?.textContent ?? '')`);
+    assert.match(readout, /^30\.\d\d mm/, `the readout: ${readout}`);
+    await screenshot('measure');
+    const clear = await session.client.findElement('css selector', '[data-command="ctxbar.measure.clear"]');
+    await session.client.elementClick(Object.values(clear)[0]);
+    assert.equal(await session.script(`arguments[0](!!document.querySelector('[data-testid="measure-readout"]'))`), false);
+    await press('1');
+  });
 });

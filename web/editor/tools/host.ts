@@ -8,6 +8,7 @@ import type { Bounds } from '../../document/paths/paths';
 import type { ProjectStore } from '../../shell/projectStore';
 import type { Settings } from '../../shell/settings/defaults';
 import type { ViewStateValue } from '../view/viewState';
+import type { Measurement } from './measure/measureContext';
 
 /** A guide line in design millimetres. */
 export interface Guide {
@@ -37,13 +38,15 @@ export interface OverlayValue {
   readonly pen: PenDraftView | null;
   /** The node tool's selected anchors (node keys) and the paths its drag is changing. */
   readonly nodes: { readonly selected: readonly string[]; readonly edited: readonly { readonly id: string; readonly path: Path }[] } | null;
+  /** The measure tool's measurement. */
+  readonly measure: Measurement | null;
   /** The knife's stroke (or straight line) in progress. */
   readonly knife: readonly Point[] | null;
   /** A tooltip by the pointer: a translation key with its values, or a plain text (numbers). */
   readonly hint: { readonly key?: string; readonly values?: Readonly<Record<string, string | number>>; readonly text?: string; readonly at: Point } | null;
 }
 
-export const EMPTY_OVERLAY: OverlayValue = Object.freeze({ band: null, motion: null, guides: [], spacing: [], draft: null, pen: null, nodes: null, knife: null, hint: null });
+export const EMPTY_OVERLAY: OverlayValue = Object.freeze({ band: null, motion: null, guides: [], spacing: [], draft: null, pen: null, nodes: null, measure: null, knife: null, hint: null });
 
 export interface Overlay extends Readable<OverlayValue> {
   patch(p: Partial<OverlayValue>): void;
@@ -76,6 +79,8 @@ export interface EditorHost {
   readonly overlay: Overlay;
   /** A translated text (names of new objects). */
   translate(key: string): string;
+  /** The freehand colour (the eyedropper sets it). */
+  setFreehandColor(colorId: string): void;
   /** Reported while a drawing preview, draft or stroke exists. */
   setBusy(on: boolean): void;
 }

@@ -5,7 +5,9 @@ import { drawTool } from './draw/drawTool';
 import type { EditorHost } from './host';
 import { DrawContext } from './draw/drawContext';
 import { FreehandContext, freehandTool } from './freehand/freehandTool';
+import { EyedropperContext, eyedropperTool } from './eyedropper/eyedropperTool';
 import { KnifeContext, knifeTool } from './knife/knifeTool';
+import { MeasureContext, measureTool } from './measure/measureTool';
 import { NodeContext, nodeTool } from './node/nodeTool';
 import { PenContext, penTool } from './pen/penTool';
 import { SelectContext, selectTool } from './select/selectTool';
@@ -24,6 +26,8 @@ const FACTORIES: Record<string, (host: EditorHost) => AnyMachine> = {
   freehand: (host) => new ToolMachine(freehandTool, new FreehandContext(host)),
   knife: (host) => new ToolMachine(knifeTool, new KnifeContext(host)),
   node: (host) => new ToolMachine(nodeTool, new NodeContext(host)),
+  measure: (host) => new ToolMachine(measureTool, new MeasureContext(host)),
+  eyedropper: (host) => new ToolMachine(eyedropperTool, new EyedropperContext(host)),
 };
 
 export function toolMachine(id: string, host: EditorHost): AnyMachine | null {

@@ -13,7 +13,7 @@ import type { ToolPointer } from './toolTypes';
 export const SCALE = 4;
 
 export interface ToolHarness {
-  host: EditorHost & { busy: boolean };
+  host: EditorHost & { busy: boolean; freehandColor: string | null };
   machine: AnyMachine;
   view: ViewStateValue;
   /** Undo steps so far. */
@@ -41,6 +41,10 @@ export function toolHarness(tool: string, objects: DesignObject[], opts: { selec
     overlay: createOverlay(),
     translate: (key: string) => ({ 'editor.shape.rect': 'Rectangle', 'editor.shape.ellipse': 'Ellipse', 'editor.shape.line': 'Line', 'editor.shape.path': 'Path', 'editor.shape.freehand': 'Freehand' })[key] ?? key,
     busy: false,
+    freehandColor: null as string | null,
+    setFreehandColor(id: string) {
+      host.freehandColor = id;
+    },
     setBusy(on: boolean) {
       host.busy = on;
     },

@@ -1,0 +1,47 @@
+// The context bar's commands for the running tool: the pen's close, finish
+// and cancel while a draft exists; the node tool's smooth, connect, open and
+// delete; the knife's cancel while a stroke exists; the measure tool's clear.
+// Each command is a translation key with its action; the canvas editor draws
+// the bar and runs them.
+import { canConnectNodes, parseNodeKey } from '../../document/paths/pathEdits';
+import type { OverlayValue } from './host';
+import type { AnyMachine } from './machines';
+import { MeasureContext } from './measure/measureContext';
+import { NodeContext } from './node/nodeContext';
+import { PenContext } from './pen/penContext';
+import { KnifeContext } from './knife/knifeContext';
+
+export interface ContextCommand {
+  readonly key: string;
+  readonly primary?: boolean;
+  readonly danger?: boolean;
+  readonly disabled?: boolean;
+  run(): void;
+}
+
+export function contextCommands(machine: AnyMachine | null, overlay: OverlayValue): ContextCommand[] {
+  const c = machine?.ctx;
+  if (c instanceof PenContext) {
+    if (!overlay.pen) return [];
+    return [
+      { key: 'ctxbar.pen.close', primary: true, disabled: c.anchors.length < 3, run: () => c.finish(true) },
+      { key: 'ctxbar.pen.finish', disabled: c.anchors.length < 2, run: () => c.finish(false) },
+      { key: 'ctxbar.pen.cancel', run: () => machine!.cancel() },
+    ];
+  }
+  if (c instanceof NodeContext) {
+    const refs = parseNodeKey([...c.nodes]);
+    const { project, selection } = c.host.store.get();
+    const connectable = refs.length === 2 && canConnectNodes(project.objects, selection, refs[0]!, refs[1]!);
+    const none = c.nodes.size === 0;
+    return [
+      { key: 'ctxbar.node.smooth', disabled: none, run: () => c.toggleSelected() },
+      { key: 'ctxbar.node.connect', disabled: !connectable, run: () => c.host.store.connectNodes(refs[0]!, refs[1]!) },
+      { key: 'ctxbar.node.open', run: () => c.openSelected() },
+      { key: 'ctxbar.node.delete', danger: true, disabled: none, run: () => c.deleteSelected() },
+    ];
+  }
+  if (c instanceof KnifeContext) return overlay.knife ? [{ key: 'ctxbar.knife.cancel', run: () => machine!.cancel() }] : [];
+  if (c instanceof MeasureContext) return overlay.measure ? [{ key: 'ctxbar.measure.clear', danger: true, run: () => c.clear() }] : [];
+  return [];
+}

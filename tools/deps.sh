@@ -21,6 +21,8 @@ packages=(
   xvfb xauth webkit2gtk-driver dbus dbus-x11 at-spi2-core x11-utils
   # the scripted file-chooser portal of the end-to-end tests
   python3-gi
+  # closing the window as a window manager would (WM_DELETE_WINDOW), for the leave question
+  python3-xlib
   # the LAN transfer tests: the openssl tool as the other TLS end, and
   # avahi-daemon in network namespaces of the tests' own (never started here)
   openssl avahi-daemon avahi-utils iproute2 util-linux

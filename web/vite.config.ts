@@ -2,6 +2,7 @@ import { svelte } from '@sveltejs/vite-plugin-svelte';
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vitest/config';
+import { thirdPartyNotices } from '../tools/thirdPartyNotices.mjs';
 
 const here = (p: string) => fileURLToPath(new URL(p, import.meta.url));
 
@@ -12,7 +13,7 @@ const accountServiceBase =
 export default defineConfig({
   root: here('.'),
   base: './',
-  plugins: [svelte()],
+  plugins: [svelte(), thirdPartyNotices(here('.'))],
   define: { __TESSALINE_ACCOUNT_SERVICE_BASE__: JSON.stringify(accountServiceBase) },
   resolve: {
     // Component tests mount Svelte in a DOM, which needs its browser build.

@@ -169,6 +169,13 @@ void Shell::create_window(const config::WindowConfig& w) {
                    nullptr);
   // A page or an automation session closing the view closes its window.
   g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
+  // The window's close button asks the page first: WebKit runs its leave-page
+  // question (unsaved work) and emits "close" above only when the page lets go.
+  g_signal_connect(window, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer view) -> gboolean {
+                     webkit_web_view_try_close(WEBKIT_WEB_VIEW(view));
+                     return TRUE;
+                   }),
+                   view);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 
   struct Closing {

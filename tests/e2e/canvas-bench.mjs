@@ -31,7 +31,7 @@ const fps = (ms) => (1000 / ms).toFixed(1);
 const line = (label, st) => console.log(`${label}: median gap ${st.median.toFixed(1)} ms (${fps(st.median)} fps), 95th percentile ${st.p95.toFixed(1)} ms (${fps(st.p95)} fps), ${st.n} frames`);
 
 const isolated = isolatedEnvironment();
-const session = await launch({ env: isolated.env });
+const session = await launch({ env: isolated.env, termsAccepted: true });
 const script = (body, ...args) => session.script(body, ...args);
 try {
   const start = Date.now();

@@ -61,7 +61,7 @@ async function pixelsAt(x0, y0, x1, y1) {
 
 before(async () => {
   isolated = isolatedEnvironment();
-  session = await launch({ env: isolated.env });
+  session = await launch({ env: isolated.env, termsAccepted: true });
   await until('the canvas hook', () => session.script(`arguments[0](!!globalThis.tessalineCanvas && !!document.querySelector('.lq-canvas-frame'))`), 40000);
   await canvas('(p) => tessalineCanvas.load(p)', design);
   await stitchesReady();

@@ -4,7 +4,7 @@
 // scheme), so every call crosses the same policy and scheme as the editor's.
 import { spawn } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
-import { closeSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { closeSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
@@ -122,12 +122,26 @@ export function isolatedEnvironment() {
   return { home, env, remove };
 }
 
+/** The local-storage key and the fingerprint of the binding terms of use, as the page computes them. */
+export const TERMS_RECORD_KEY = 'tessaline.eula.v1';
+export function termsHash() {
+  const text = readFileSync(join(repo, 'web/shell/legal/texts/de/licence.md'), 'utf8');
+  let hash = 2166136261;
+  for (let i = 0; i < text.length; i++) hash = Math.imul(hash ^ text.charCodeAt(i), 16777619) >>> 0;
+  return hash.toString(16).padStart(8, '0');
+}
+
 /**
  * Starts the application under WebKitWebDriver with `args` after --automation.
  * Resolves with {client, env, invoke, script, close} once the page has loaded;
  * `env` is the application's environment (its display and session bus).
+ *
+ * A first start shows the terms of use alone (the editor, its toolbar and
+ * the opened-file hand-over wait behind them). With `termsAccepted` the
+ * acceptance record is stored in the page's local storage and the page
+ * loaded again, so the test starts in the editor as a returning user does.
  */
-export async function launch({ args = [], env }) {
+export async function launch({ args = [], env, termsAccepted = false }) {
   const port = await freePort();
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'inherit', 'inherit'] });
   await waitForDriver(port, Date.now() + 30_000);
@@ -142,6 +156,12 @@ export async function launch({ args = [], env }) {
   await client.setTimeouts(undefined, undefined, 60_000);
   const script = (body, ...values) => client.executeAsyncScript(body, values);
   await waitForPage(script);
+  if (termsAccepted) {
+    const record = { hash: termsHash(), acceptedAt: new Date().toISOString(), appVersion: 'e2e', lang: 'en' };
+    await script('localStorage.setItem(arguments[0], arguments[1]); arguments[2]()', TERMS_RECORD_KEY, JSON.stringify(record));
+    await client.refresh();
+    await waitForPage(script);
+  }
   return {
     client,
     env,
@@ -154,6 +174,34 @@ export async function launch({ args = [], env }) {
         driver.kill();
       }
     },
+  };
+}
+
+/**
+ * Starts the scripted file-chooser portal (file_portal.py) in the test's
+ * session; the application must run with GTK_USE_PORTAL=1. Answers
+ * {answer(list), calls(), stop()}: `answer` scripts the next dialogs (a path
+ * chosen, or null for a cancelled dialog), `calls` lists the dialogs asked.
+ */
+export async function startPortal(home, env) {
+  const answers = join(home, 'portal-answers.json');
+  const log = join(home, 'portal-log.jsonl');
+  writeFileSync(answers, '[]');
+  const portal = spawn('/usr/bin/python3', [join(repo, 'tests/e2e/file_portal.py'), answers, log], {
+    env,
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  await new Promise((ready, fail) => {
+    portal.once('exit', (code) => fail(new Error(`the file portal ended (${code})`)));
+    portal.stdout.once('data', ready);
+  });
+  return {
+    answer: (list) => writeFileSync(answers, JSON.stringify(list)),
+    calls: () => (existsSync(log) ? readFileSync(log, 'utf8').trim().split('\n').map((l) => JSON.parse(l)) : []),
+    stop: () => new Promise((done) => {
+      portal.once('exit', done);
+      portal.kill();
+    }),
   };
 }
 

@@ -4,36 +4,12 @@
 // there whole. The 100 MiB case sends the bytes as the raw request body and
 // reports the native process's peak memory.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { existsSync, readFileSync, readdirSync, readlinkSync, statSync, writeFileSync, openSync, readSync, closeSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync, readlinkSync, statSync, openSync, readSync, closeSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { app, isolatedEnvironment, launch, repo } from './harness.mjs';
+import { app, isolatedEnvironment, launch, repo, startPortal } from './harness.mjs';
 
 const MiB = 1024 * 1024;
-
-/** Starts the scripted portal; answers {answer(list), calls(), stop()}. */
-async function startPortal(home, env) {
-  const answers = join(home, 'portal-answers.json');
-  const log = join(home, 'portal-log.jsonl');
-  writeFileSync(answers, '[]');
-  const portal = spawn('/usr/bin/python3', [join(repo, 'tests/e2e/file_portal.py'), answers, log], {
-    env,
-    stdio: ['ignore', 'pipe', 'inherit'],
-  });
-  await new Promise((ready, fail) => {
-    portal.once('exit', (code) => fail(new Error(`the file portal ended (${code})`)));
-    portal.stdout.once('data', ready);
-  });
-  return {
-    answer: (list) => writeFileSync(answers, JSON.stringify(list)),
-    calls: () => (existsSync(log) ? readFileSync(log, 'utf8').trim().split('\n').map((l) => JSON.parse(l)) : []),
-    stop: () => new Promise((done) => {
-      portal.once('exit', done);
-      portal.kill();
-    }),
-  };
-}
 
 /** The pid of the application started with this isolated home. */
 function applicationPid(home) {

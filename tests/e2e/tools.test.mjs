@@ -70,7 +70,7 @@ const near = (a, b, tol, what) => assert.ok(Math.abs(a - b) <= tol, `${what}: ${
 
 before(async () => {
   isolated = isolatedEnvironment();
-  session = await launch({ env: isolated.env });
+  session = await launch({ env: isolated.env, termsAccepted: true });
   await until('the canvas hook', () => session.script(`arguments[0](!!globalThis.tessalineCanvas && !!document.querySelector('[data-testid="canvas-editor"]'))`), 40000);
   await page('(p) => tessalineCanvas.load(p)', design);
   await page('() => tessalineCanvas.setLiveCalc(false)');

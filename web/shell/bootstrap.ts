@@ -88,7 +88,7 @@ export function startPage(target: HTMLElement): void {
     const fault = injectedStartupFault();
     if (fault) throw fault;
     if (helpMode) return loadManual();
-    const [app, ready] = await Promise.all([import('./App.svelte'), engine!]);
+    const [app, ready] = await Promise.all([import('./frame/AppFrame.svelte'), engine!]);
     // The end-to-end tests' compute hook, loaded only under WebDriver.
     if (globalThis.navigator?.webdriver) {
       void import('../engine/compute-automation').then((m) => m.installComputeAutomation());

@@ -70,7 +70,7 @@ export interface ViewStateValue {
   readonly knifePathError: unknown;
   readonly selectionMenuExtra: unknown;
   readonly canvasBusy: boolean;
-  readonly workBusy: 'compute' | null;
+  readonly workBusy: 'load' | 'compute' | null;
   readonly stitchPictureIds: string;
 }
 

@@ -1,0 +1,253 @@
+// The application frame as a new user meets it: the terms of use on the
+// first start (read, accepted, gone at the next start), then the editor:
+// saving a design and opening it again from the recent list and from the
+// command line, exporting machine files (read back with tessaline-cli),
+// the hoop question, the shortcuts and about dialogs, and the question
+// before a window with unsaved work is closed. File dialogs are answered
+// by the scripted portal.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { isolatedEnvironment, launch, repo, screenshot, startPortal, termsHash, TERMS_RECORD_KEY, until } from './harness.mjs';
+
+const cli = join(repo, 'build/native/engine/cli/tessaline-cli');
+
+const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
+const square = (x, y, w) => ({ subpaths: [{ closed: true, anchors: [corner(x, y), corner(x + w, y), corner(x + w, y + w), corner(x, y + w)] }] });
+const fill = { mode: 'fill', pattern: 'standard', angleDeg: 45, spacingMm: 0.4, maxStitchLenMm: 4, underlay: 'none', pullCompMm: 0 };
+const design = (name, size) => ({
+  designName: name, image: null,
+  palette: [{ id: 'rose', hex: '#c2185b', name: 'Rose', locked: false }, { id: 'leaf', hex: '#2e7d32', name: 'Leaf', locked: false }],
+  hoop: { name: 'Test (100 × 100 mm)', widthMm: 100, heightMm: 100 },
+  objects: [
+    { id: 'a', name: 'Petal', colorId: 'rose', visible: true, locked: false, params: fill, path: square(-size / 2, -size / 2, size) },
+    { id: 'b', name: 'Leaf', colorId: 'leaf', visible: true, locked: false, params: { ...fill, angleDeg: 135 }, path: square(-size / 4, -size / 4, size / 2) },
+  ],
+});
+
+let isolated, portal, session;
+/** The portal answers the n-th file dialog with the n-th path chosen. */
+const chosen = [];
+const choose = (path) => portal.answer(chosen.push(path) && chosen);
+const env = () => ({ ...isolated.env, GTK_USE_PORTAL: '1' });
+const shot = (name) => screenshot(session, `frame-${name}`);
+const page = (body, ...args) => session.script(`const done = arguments[arguments.length - 1];
+  Promise.resolve((${body})(...Array.from(arguments).slice(0, -1))).then(done, (e) => done({ error: String(e && e.message || e) }));`, ...args);
+const present = (selector) => page('(s) => !!document.querySelector(s)', selector);
+const text = (selector) => page('(s) => document.querySelector(s)?.textContent?.trim() ?? null', selector);
+
+async function click(selector) {
+  const el = await until(selector, async () => {
+    try {
+      return await session.client.findElement('css selector', selector);
+    } catch {
+      return null;
+    }
+  });
+  await session.client.elementClick(Object.values(el)[0]);
+}
+/** Opens a toolbar menu and chooses an item by its key, as a user clicks. */
+async function menu(name, key) {
+  await click(`[data-testid="menu-${name}"]`);
+  await click(`.toolbar-menu-popup [data-key="${key}"]`);
+}
+const keys = (...values) => session.client.performActions([{ type: 'key', id: 'keys', actions: values.flatMap((v) => [{ type: 'keyDown', value: v }, { type: 'keyUp', value: v }]) }]);
+const chord = (mod, key) => session.client.performActions([{ type: 'key', id: 'keys', actions: [{ type: 'keyDown', value: mod }, { type: 'keyDown', value: key }, { type: 'keyUp', value: key }, { type: 'keyUp', value: mod }] }]);
+const CTRL = '\uE009';
+/** The next toast whose text matches. */
+async function toast(pattern) {
+  let seen = null;
+  try {
+    return await until(`a toast matching ${pattern}`, async () => {
+      seen = (await text('[data-testid="toast"] span')) ?? seen;
+      return seen && pattern.test(seen) && seen;
+    }, 30000);
+  } catch (error) {
+    const state = await page(() => ({ activity: document.querySelector('.export-activity')?.textContent, dialog: document.querySelector('.modal-title')?.textContent }));
+    throw new Error(`${error.message}; the last toast said: ${seen}; ${JSON.stringify(state)}; dialogs asked: ${JSON.stringify(portal.calls())}`);
+  }
+}
+const dismissToasts = () => page(() => document.querySelectorAll('[data-testid="toast"] button').forEach((b) => b.click()));
+const editorReady = () => until('the editor', async () => (await present('[data-testid="app-frame"]')) && (await page(() => !!globalThis.tessalineCanvas)), 40000);
+const loadDesign = (project) => page('(p) => tessalineCanvas.load(p)', project);
+const info = (file) => spawnSync(cli, ['info', file], { encoding: 'utf8' });
+
+before(async () => {
+  isolated = isolatedEnvironment();
+  portal = await startPortal(isolated.home, env());
+});
+
+after(async () => {
+  await session?.close().catch(() => {});
+  await portal?.stop();
+  isolated?.remove();
+});
+
+test('a first start shows only the terms of use; once read and accepted they are gone, also at the next start', async () => {
+  session = await launch({ env: env() });
+  await until('the terms', () => present('[data-testid="terms-accept"]'), 40000);
+  assert.equal(await present('[data-testid="app-frame"]'), false, 'the editor waits behind the terms');
+  assert.equal(await page(() => document.querySelector('[data-testid="terms-accept"]').disabled), true, 'accept waits until the text is read');
+
+  // Choosing Polish switches the whole interface and shows the Polish terms.
+  const chooser = Object.values(await session.client.findElement('css selector', '.terms-language select'))[0];
+  await session.client.elementClick(chooser);
+  await page(() => {
+    const select = document.querySelector('.terms-language select');
+    select.value = 'pl';
+    select.dispatchEvent(new Event('change', { bubbles: true }));
+  });
+  await until('the Polish terms', async () => /Warunki/.test(await text('.terms-text h2')));
+  assert.equal(await page(() => document.documentElement.lang), 'pl');
+  await shot('terms-polish');
+
+  // Declining keeps the gate and says why.
+  await click('.terms-gate .modal-footer .btn:not(.btn-primary)');
+  await until('the declined note', () => present('.terms-declined'));
+
+  // Reading to the end enables "accept".
+  const box = Object.values(await session.client.findElement('css selector', '[data-testid="terms-text"]'))[0];
+  const rect = await session.client.getElementRect(box);
+  for (let i = 0; i < 30 && (await page(() => document.querySelector('[data-testid="terms-accept"]').disabled)); i++) {
+    await session.client.performActions([{ type: 'wheel', id: 'wheel', actions: [{ type: 'scroll', x: Math.round(rect.x + rect.width / 2), y: Math.round(rect.y + rect.height / 2), deltaX: 0, deltaY: 400, duration: 0, origin: 'viewport' }] }]);
+  }
+  await shot('terms-read');
+  await click('[data-testid="terms-accept"]');
+  await editorReady();
+  const record = JSON.parse(await page('(k) => localStorage.getItem(k)', TERMS_RECORD_KEY));
+  assert.equal(record.hash, termsHash(), 'the German terms are the accepted ones');
+  assert.equal(record.lang, 'pl');
+  await shot('editor');
+
+  // The next start goes straight to the editor.
+  await session.close();
+  session = await launch({ env: env() });
+  await editorReady();
+  assert.equal(await present('[data-testid="terms-accept"]'), false);
+  // Back to English for the rest of the tests.
+  await page(() => localStorage.setItem('loomquill.locale', 'en'));
+  await session.client.refresh();
+  await editorReady();
+});
+
+test('a design is saved, then opened again from the recent list and from the command line', async () => {
+  await loadDesign(design('Rose', 40));
+  const saved = join(isolated.home, 'Rose.kiv');
+  choose(saved);
+  await menu('file', 'save');
+  assert.match(await toast(/Rose\.kiv/), /Saved: Rose\.kiv/);
+  assert.equal(readFileSync(saved).subarray(0, 7).toString('latin1'), 'RIZODU1', 'a sealed project file');
+  await dismissToasts();
+
+  await menu('file', 'new');
+  await menu('file', 'recent-0');
+  assert.match(await toast(/opened/), /Rose/);
+  await dismissToasts();
+  await shot('recent');
+
+  await session.close();
+  session = await launch({ env: env(), args: [saved] });
+  await editorReady();
+  assert.match(await toast(/opened/), /Rose/);
+});
+
+test('exports write DST alone and all formats with the EXP companions, and tessaline-cli reads them back', async () => {
+  await dismissToasts();
+  await loadDesign(design('Rose', 40));
+  const out = join(isolated.home, 'out');
+  mkdirSync(out);
+  choose(join(out, 'rose.dst'));
+  await menu('export', 'dst');
+  const done = await toast(/saved ·/);
+  const stitches = Number(done.match(/([\d,]+) stitches/)[1].replace(/,/g, ''));
+  const dst = info(join(out, 'rose.dst'));
+  assert.equal(dst.status, 0, dst.stderr);
+  const readBack = (out) => Number(out.match(/^stitches: (\d+)$/m)?.[1]);
+  // Machine formats encode long moves and ends in their own way, so counts may differ slightly.
+  const near = (n) => Math.abs(n - stitches) <= stitches * 0.02;
+  assert.ok(near(readBack(dst.stdout)), `the file holds the ${stitches} stitches the toast names: ${dst.stdout}`);
+  await dismissToasts();
+
+  const all = join(isolated.home, 'all');
+  mkdirSync(all);
+  choose(all);
+  await menu('export', 'all');
+  await toast(/all formats/);
+  const written = readdirSync(all).sort();
+  const ext = (name) => name.slice(name.lastIndexOf('.') + 1);
+  assert.deepEqual(written.map(ext).sort(), ['bmp', 'dst', 'exp', 'inf', 'jef', 'pes', 'tap', 'vp3', 'xxx']);
+  // VP3 and XXX are written only; the others are read back.
+  for (const name of written.filter((n) => ['dst', 'exp', 'pes', 'jef', 'tap'].includes(ext(n)))) {
+    const read = info(join(all, name));
+    assert.equal(read.status, 0, `${name}: ${read.stderr}`);
+    assert.ok(near(readBack(read.stdout)), `${name}: ${read.stdout}`);
+  }
+  for (const name of written) assert.ok(readFileSync(join(all, name)).length > 0, `${name} is empty`);
+  await dismissToasts();
+});
+
+test('a design larger than its hoop asks before it is exported; the hoop button chooses another hoop', async () => {
+  await loadDesign(design('Big', 140));
+  const out = join(isolated.home, 'big.dst');
+  choose(out);
+  await menu('export', 'dst');
+  await until('the hoop question', () => present('[data-testid="confirm-go"]'), 30000);
+  await shot('hoop-question');
+  await click('[data-testid="confirm-go"]');
+  await toast(/saved ·/);
+  assert.ok(existsSync(out));
+  await dismissToasts();
+
+  await click('[data-testid="hoop-button"]');
+  await until('the hoop dialog', () => present('[data-testid="hoop-apply"]'));
+  await click('.hoop-list label:first-child input');
+  const chosen = await text('.hoop-list label:first-child');
+  await shot('hoop-dialog');
+  await click('[data-testid="hoop-apply"]');
+  await until('the new hoop on the button', async () => (await text('[data-testid="hoop-button"]'))?.includes(chosen.split(' (')[0]));
+});
+
+test('the shortcuts and about dialogs open from the keyboard and the menu', async () => {
+  await click('[data-testid="tool-rail"] [data-help="select"]');
+  await keys('?');
+  await until('the shortcuts', async () => (await text('.modal-title')) === 'Keyboard shortcuts');
+  await shot('shortcuts');
+  await keys('\uE00C');
+  await until('the shortcuts closed', async () => !(await present('.modal-backdrop')));
+
+  await menu('file', 'about');
+  await until('the about dialog', () => present('.about-doc'));
+  await click('.about-tabs button:last-child');
+  await until('the open-source notices', async () => /svelte/.test(await text('.about-doc')));
+  await shot('about');
+  await click('.modal-close');
+  await until('the about dialog closed', async () => !(await present('.modal-backdrop')));
+});
+
+test('closing the window with unsaved work asks first', async () => {
+  await loadDesign(design('Unsaved', 30));
+  // An edit by the keyboard: select all, then delete.
+  await click('[data-testid="tool-rail"] [data-help="select"]');
+  await chord(CTRL, 'a');
+  await keys('\uE017');
+  await until('the edit', async () => !(await page(() => document.querySelector('[aria-label="Undo"]').disabled)));
+  // WebDriver answers a leave-page question itself (it always lets the page
+  // go), so the page notes here whether it asked; the note outlives the window.
+  await page(() => addEventListener('beforeunload', (e) => localStorage.setItem('e2e.leaveAsked', String(e.defaultPrevented))));
+  const closed = spawnSync('/usr/bin/python3', [join(repo, 'tests/e2e/close_window.py'), 'Tessaline'], { env: env(), encoding: 'utf8' });
+  assert.equal(closed.status, 0, `no window to close: ${closed.stdout}${closed.stderr}`);
+  await until('the window to close', async () => {
+    try {
+      await session.script('arguments[0]()');
+      return false;
+    } catch {
+      return true;
+    }
+  });
+  await session.close().catch(() => {});
+  session = await launch({ env: env() });
+  await editorReady();
+  assert.equal(await page(() => localStorage.getItem('e2e.leaveAsked')), 'true', 'the close button asked the page, which asked to stay');
+});

@@ -1,0 +1,133 @@
+// The export dispatcher over fake plans, files and dialogs: what is written
+// in which order with which companions, when the hoop question comes, and
+// how changes, cancels and a second export end.
+import { describe, expect, it, vi } from 'vitest';
+import { projectWith, square } from '../../document/testing/fixtures';
+import type { Project } from '../../document/model';
+import { emptyStats, type StitchPlan } from '../../engine/plan';
+import type { MachineFiles } from '../../formats/machineFiles';
+import type { NamedFile } from '../bytes';
+import { runExport } from '../export/exportProgress';
+import { createExportDispatcher, frameFileNames, type ExportDependencies } from './exportDispatcher';
+
+const plan = (stats: Partial<StitchPlan['stats']> = {}): StitchPlan =>
+  ({ stitches: [{ x: 0, y: 0, cmd: 'stitch' }], threads: [], stats: { ...emptyStats(), stitchCount: 120, minX: -10, minY: -10, maxX: 10, maxY: 10, ...stats } }) as unknown as StitchPlan;
+
+const fakeFiles = {
+  write: (format: string) => new TextEncoder().encode(format),
+  writeInf: () => new Uint8Array([1]),
+  writeBmp: () => new Uint8Array([2]),
+} as unknown as MachineFiles;
+
+function setup(options: { plan?: StitchPlan; answer?: { count: number } | null; thumbnail?: boolean; change?: () => Project } = {}) {
+  let project = projectWith([square('a', -5, -5)], { designName: 'Rose', hoop: { name: 'H', widthMm: 100, heightMm: 100 } });
+  const exported: NamedFile[][] = [];
+  const toasts: [string, string][] = [];
+  const asked: unknown[] = [];
+  const deps: ExportDependencies = {
+    current: () => ({ project, tabId: 't1' }),
+    planForTab: () => ({
+      promise: Promise.resolve().then(() => {
+        if (options.change) project = options.change();
+        return options.plan ?? plan();
+      }),
+      release: vi.fn(),
+    }),
+    files: () => fakeFiles,
+    thumbnail: () => (options.thumbnail === false ? null : new Uint8ClampedArray(100 * 100 * 4)),
+    jefNotice: async () => true,
+    exportFiles: async (files) => {
+      exported.push([...files]);
+      return options.answer === undefined ? { count: files.length } : options.answer;
+    },
+    notify: (kind, text) => void toasts.push([kind, text]),
+    translate: (key, vars) => (vars ? `${key} ${JSON.stringify(vars)}` : key),
+    formatInteger: String,
+    askHoop: (pending) => void asked.push(pending),
+    clearExportFailure: vi.fn(),
+    recordExportFailure: vi.fn(),
+    hasIthObjects: () => false,
+    unavailable: vi.fn(),
+    now: () => new Date(2026, 4, 3, 9, 7),
+  };
+  return { dispatcher: createExportDispatcher(deps), exported, toasts, asked, deps };
+}
+
+describe('exports of a project tab', () => {
+  it('writes all formats in order, the EXP file with its INF and BMP companions', async () => {
+    const { dispatcher, exported, toasts } = setup();
+    await dispatcher.exportAll();
+    const files = exported[0]!;
+    expect(files.map((f) => f.name)).toEqual(['dst', 'exp', 'pes', 'jef', 'vp3', 'xxx', 'tap'].map((f) => `20260503-0907_Rose.${f}`));
+    expect(files.map((f) => (f.sidecars ?? []).map((s) => s.ext))).toEqual([[], ['inf', 'bmp'], [], [], [], [], []]);
+    expect(toasts).toEqual([['ok', 'export.allSuccess {"name":"Rose","n":"120"}']]);
+  });
+
+  it('leaves out the BMP when the thumbnail cannot be drawn', async () => {
+    const { dispatcher, exported } = setup({ thumbnail: false });
+    await dispatcher.exportFormat('exp');
+    expect(exported[0]![0]!.sidecars!.map((s) => s.ext)).toEqual(['inf']);
+  });
+
+  it.each([
+    ['within the 0.01 mm tolerance', 50.01, false],
+    ['beyond it', 50.02, true],
+  ])('asks about the hoop only for a plan %s', async (_, maxX, asks) => {
+    const { dispatcher, exported, asked } = setup({ plan: plan({ maxX }) });
+    await dispatcher.exportFormat('dst');
+    expect(asked.length === 1).toBe(asks);
+    expect(exported.length === 0).toBe(asks);
+  });
+
+  it('writes a confirmed oversized plan without the stop warning', async () => {
+    const { dispatcher, toasts } = setup();
+    await dispatcher.hoopConfirmed({ format: 'vp3', plan: plan({ stops: 2 }) });
+    expect(toasts).toEqual([['ok', 'export.success {"file":"20260503-0907_Rose.vp3","n":"120"}']]);
+  });
+
+  it('shows the VP3 stop warning in the success toast', async () => {
+    const { dispatcher, toasts } = setup({ plan: plan({ stops: 2 }) });
+    await dispatcher.exportFormat('vp3');
+    expect(toasts).toEqual([['ok', 'export.vp3Stops {"n":"2"} export.success {"file":"20260503-0907_Rose.vp3","n":"120"}']]);
+  });
+
+  it.each([
+    ['a cancelled dialog ends silently', { answer: null }, []],
+    ['a plan without stitches', { plan: plan({ stitchCount: 0 }) }, [['err', 'export.none']]],
+  ])('%s', async (_, options, expected) => {
+    const { dispatcher, toasts } = setup(options);
+    await dispatcher.exportFormat('dst');
+    expect(toasts).toEqual(expected);
+  });
+
+  it('ends with "redwork.exportChanged" when the design changed during the plan', async () => {
+    const { dispatcher, deps } = setup({ change: () => projectWith([], { designName: 'Other' }) });
+    await expect(dispatcher.exportFormat('dst')).rejects.toThrow('redwork.exportChanged');
+    expect(deps.recordExportFailure).not.toHaveBeenCalled();
+  });
+
+  it('drops a second export while the first runs', async () => {
+    let release!: () => void;
+    let started!: () => void;
+    const running = new Promise<void>((r) => (started = r));
+    const first = runExport(() => new Promise<void>((r) => ((release = r), started())));
+    await running;
+    const second = vi.fn();
+    await runExport(second);
+    expect(second).not.toHaveBeenCalled();
+    release();
+    await first;
+    await runExport(second);
+    expect(second).toHaveBeenCalledOnce();
+  });
+});
+
+describe('frameFileNames', () => {
+  it('numbers frames by position from 1 and skips empty frames without renumbering', () => {
+    expect(frameFileNames('Rose', 'dst', [true, false, true], new Date(2026, 4, 3, 9, 7))).toEqual([
+      '20260503-0907_Rose_Rahmen1.dst',
+      null,
+      '20260503-0907_Rose_Rahmen3.dst',
+    ]);
+  });
+});

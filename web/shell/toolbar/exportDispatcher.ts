@@ -1,0 +1,174 @@
+// The export dispatcher of a project tab: turns the design into machine
+// files (one format, or all of them), names them, adds their companions
+// and hands them over in one go. Every await is followed by a check that
+// the design and the tab are still the ones the export began with.
+//
+//   const exports = createExportDispatcher(exportDependencies());
+//   await runExport(() => exports.exportFormat('dst'));
+import type { Project, DesignObject, PaletteEntry } from '../../document/model';
+import type { JobHandle } from '../../engine/job-queue';
+import type { StitchPlan } from '../../engine/plan';
+import type { MachineFiles, WritableFormat } from '../../formats/machineFiles';
+import type { NamedFile, Sidecar } from '../bytes';
+import { timestampedFileName } from '../util/fileNames';
+import { outsideHoop } from '../util/hoopFit';
+
+/** The machine formats, in the order they are listed and written. */
+export const MACHINE_FORMATS = ['dst', 'exp', 'pes', 'jef', 'vp3', 'xxx', 'tap'] as const satisfies readonly WritableFormat[];
+export type MachineFormat = (typeof MACHINE_FORMATS)[number];
+
+export interface PendingHoop {
+  readonly format: MachineFormat | 'all';
+  readonly plan: StitchPlan;
+}
+
+export interface ExportDependencies {
+  /** The active project tab now. */
+  current(): { project: Project; tabId: string };
+  planForTab(project: Project, tabId: string): JobHandle<StitchPlan>;
+  files(): MachineFiles;
+  /** The 100-pixel design thumbnail as RGBA pixels, or null when it cannot be drawn. */
+  thumbnail(objects: readonly DesignObject[], palette: readonly PaletteEntry[]): Uint8ClampedArray | null;
+  jefNotice(format: string, plan: StitchPlan): Promise<boolean>;
+  exportFiles(files: readonly NamedFile[], folder: boolean): Promise<{ count: number } | null>;
+  notify(kind: 'ok' | 'err', text: string): void;
+  translate(key: string, vars?: Record<string, unknown>): string;
+  formatInteger(n: number): string;
+  /** Parks a plan behind the hoop question. */
+  askHoop(pending: PendingHoop): void;
+  clearExportFailure(tabId: string): void;
+  recordExportFailure(tabId: string, error: unknown): void;
+  /** Whether some visible object needs the in-the-hoop package instead. */
+  hasIthObjects(project: Project): boolean;
+  unavailable(): void;
+  now(): Date;
+}
+
+/** Thrown when the design or the tab changed while the export computed. */
+export class ExportChangedError extends Error {}
+
+export const THUMBNAIL_PIXELS = 100;
+
+export function writeMachineFile(files: MachineFiles, format: MachineFormat, plan: StitchPlan, name: string): Uint8Array {
+  return files.write(MACHINE_FORMATS.includes(format) ? format : 'pes', plan, name);
+}
+
+/** An EXP file carries its thread colours (INF) and a picture (BMP, when it can be drawn). */
+export function machineCompanions(deps: Pick<ExportDependencies, 'files' | 'thumbnail'>, format: MachineFormat, plan: StitchPlan, objects: readonly DesignObject[], palette: readonly PaletteEntry[]): Sidecar[] {
+  if (format !== 'exp') return [];
+  const files = deps.files();
+  const sidecars: Sidecar[] = [{ ext: 'inf', data: files.writeInf(plan) }];
+  const pixels = deps.thumbnail(objects, palette);
+  if (pixels) sidecars.push({ ext: 'bmp', data: files.writeBmp(pixels, THUMBNAIL_PIXELS, THUMBNAIL_PIXELS) });
+  return sidecars;
+}
+
+/**
+ * The names of a multi-hoop export's frame files: one stamp and one safe
+ * name for all, frames numbered by position from 1; frames without stitches
+ * get no file, and the others keep their numbers.
+ */
+export function frameFileNames(designName: string, format: string, frameHasStitches: readonly boolean[], date: Date): (string | null)[] {
+  const prefix = timestampedFileName(designName, '', date);
+  return frameHasStitches.map((has, i) => (has ? `${prefix}_Rahmen${i + 1}.${format}` : null));
+}
+
+export function createExportDispatcher(deps: ExportDependencies) {
+  const t = deps.translate;
+
+  /** The plan of the active tab; fails with "redwork.exportChanged" when the design changed meanwhile. */
+  async function planForExport(): Promise<{ plan: StitchPlan; project: Project; tabId: string }> {
+    const { project, tabId } = deps.current();
+    deps.clearExportFailure(tabId);
+    const job = deps.planForTab(project, tabId);
+    try {
+      const plan = await job.promise;
+      assertUnchanged(project, tabId);
+      return { plan, project, tabId };
+    } catch (error) {
+      if (!(error instanceof ExportChangedError) && unchanged(project, tabId)) deps.recordExportFailure(tabId, error);
+      throw error;
+    } finally {
+      job.release();
+    }
+  }
+
+  const unchanged = (project: Project, tabId: string) => {
+    const now = deps.current();
+    return now.project === project && now.tabId === tabId;
+  };
+  function assertUnchanged(project: Project, tabId: string) {
+    if (!unchanged(project, tabId)) throw new ExportChangedError(t('redwork.exportChanged'));
+  }
+
+  /** Plan, no-stitch and hoop checks; null when the export ends here. */
+  async function checkedPlan(format: MachineFormat | 'all'): Promise<StitchPlan | null> {
+    const { plan } = await planForExport();
+    if (plan.stats.stitchCount === 0) {
+      deps.notify('err', t('export.none'));
+      return null;
+    }
+    const { project } = deps.current();
+    if (outsideHoop(plan.stats, project.hoop)) {
+      deps.askHoop({ format, plan });
+      return null;
+    }
+    return plan;
+  }
+
+  async function writeOne(format: MachineFormat, plan: StitchPlan, warning = ''): Promise<void> {
+    const { project, tabId } = deps.current();
+    const fileName = timestampedFileName(project.designName, `.${format}`, deps.now());
+    if (!(await deps.jefNotice(format, plan)) || !unchanged(project, tabId)) return;
+    const file: NamedFile = {
+      name: fileName,
+      data: writeMachineFile(deps.files(), format, plan, project.designName),
+      sidecars: machineCompanions(deps, format, plan, project.objects, project.palette),
+    };
+    const answer = await deps.exportFiles([file], false);
+    if (answer === null) return;
+    deps.notify('ok', warning + t('export.success', { file: fileName, n: deps.formatInteger(plan.stats.stitchCount) }));
+  }
+
+  async function writeAll(plan: StitchPlan, warning = ''): Promise<void> {
+    const { project, tabId } = deps.current();
+    if (!(await deps.jefNotice('all', plan)) || !unchanged(project, tabId)) return;
+    const date = deps.now();
+    const files = MACHINE_FORMATS.map((format) => ({
+      name: timestampedFileName(project.designName, `.${format}`, date),
+      data: writeMachineFile(deps.files(), format, plan, project.designName),
+      sidecars: machineCompanions(deps, format, plan, project.objects, project.palette),
+    }));
+    const answer = await deps.exportFiles(files, true);
+    if (answer === null) return;
+    deps.notify('ok', warning + t('export.allSuccess', { name: project.designName, n: deps.formatInteger(plan.stats.stitchCount) }));
+  }
+
+  /**
+   * The VP3 stop warning, shown in the success toast rather than before it,
+   * so the success never hides it.
+   */
+  const stopWarning = (plan: StitchPlan) => (plan.stats.stops > 0 ? t('export.vp3Stops', { n: deps.formatInteger(plan.stats.stops) }) + ' ' : '');
+
+  return {
+    planForExport,
+    async exportFormat(format: MachineFormat): Promise<void> {
+      if (deps.hasIthObjects(deps.current().project)) return deps.unavailable();
+      const plan = await checkedPlan(format);
+      if (!plan) return;
+      return writeOne(format, plan, format === 'vp3' ? stopWarning(plan) : '');
+    },
+    async exportAll(): Promise<void> {
+      if (deps.hasIthObjects(deps.current().project)) return deps.unavailable();
+      const plan = await checkedPlan('all');
+      if (!plan) return;
+      return writeAll(plan, stopWarning(plan));
+    },
+    /** The user confirmed a plan larger than the hoop: write it, without the stop warning. */
+    hoopConfirmed(pending: PendingHoop): Promise<void> {
+      return pending.format === 'all' ? writeAll(pending.plan) : writeOne(pending.format, pending.plan);
+    },
+  };
+}
+
+export type ExportDispatcher = ReturnType<typeof createExportDispatcher>;

@@ -306,4 +306,21 @@ describe('reshaping', () => {
     assert.equal(await session.script(`arguments[0](!!document.querySelector('[data-testid="measure-readout"]'))`), false);
     await press('1');
   });
+
+  test('Shift+F10 opens the context menu; Duplicate adds a copy in one undo step', async () => {
+    const before = await designNow();
+    const box = byName(before, 'Box');
+    await page('(ids) => tessalineCanvas.select(ids)', [box.id]);
+    await session.client.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [{ type: 'pointerMove', ...(await px(20, 20)), origin: 'viewport', duration: 0 }] }]);
+    await press(SHIFT, '\uE03A');
+    await until('the menu', () => session.script(`arguments[0](!!document.querySelector('[data-testid="context-menu"]'))`), 5000);
+    await screenshot('context-menu');
+    const duplicate = await session.client.findElement('css selector', '[data-entry="ctx.duplicate"]');
+    await session.client.elementClick(Object.values(duplicate)[0]);
+    const after = await designNow();
+    assert.equal(after.objects.length, before.objects.length + 1);
+    assert.equal(after.undoSteps, before.undoSteps + 1);
+    assert.equal(await session.script(`arguments[0](!!document.querySelector('[data-testid="context-menu"]'))`), false, 'the menu closed');
+    await undo();
+  });
 });

@@ -299,7 +299,9 @@ describe('reshaping', () => {
     assert.equal((await designNow()).activeTool, 'measure');
     await gesture([await px(-40, 0), await px(-10, 0)]);
     const readout = await session.script(`arguments[0](document.querySelector('[data-testid="measure-readout"]')?.textContent ?? '')`);
-    assert.match(readout, /^30\.\d\d mm/, `the readout: ${readout}`);
+    // Both ends land on whole pixels, so the distance is 30 mm within two pixels.
+    const distance = Number(readout.match(/^(\d+\.\d\d) mm/)?.[1]);
+    assert.ok(Math.abs(distance - 30) <= 2 * (await mmPerPx()), `the readout: ${readout}`);
     await screenshot('measure');
     const clear = await session.client.findElement('css selector', '[data-command="ctxbar.measure.clear"]');
     await session.client.elementClick(Object.values(clear)[0]);

@@ -39,6 +39,7 @@ const std::vector<CaseKind>& caseKinds() {
       {"model.satinOutline", modelSatinOutlineCase},
       {"model.shapePath", modelShapePathCase},
       {"joined.symmetry", joinedSymmetryCase},
+      {"symmetry.transformTable", symmetryTransformTableCase},
       {"checks.canvas", checksCanvasCase},
   };
   return kinds;

@@ -58,6 +58,8 @@ json ithTransportCase(const json& args);
 // Joined symmetry's sectors, clips and components
 // (engine/model/joined_symmetry_parity.cpp).
 json joinedSymmetryCase(const json& args);
+// The shared table of symmetry axis transforms.
+json symmetryTransformTableCase(const json& args);
 
 // The canvas's instance sets and thread heat (engine/checks/checks_parity.cpp).
 json checksCanvasCase(const json& args);

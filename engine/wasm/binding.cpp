@@ -1,5 +1,6 @@
 // The engine's WebAssembly front door: thin embind functions over JSON text
-// and typed arrays. web/engine/ wraps them under the same names.
+// and typed arrays; every function that can fail answers the one reply of
+// reply.h. web/engine/ wraps them under the same names.
 #include <emscripten/bind.h>
 
 #include <string>

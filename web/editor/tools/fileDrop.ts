@@ -30,6 +30,7 @@ export function sortDrop<F extends { readonly name: string }>(files: readonly F[
 /** Hands the supported files to the opener; answers the names it refused. */
 export function dropFiles(files: readonly File[]): string[] {
   const { open, unsupported } = sortDrop(files);
-  if (open.length && opener) opener(open);
+  // The INF companions travel along, so the opener can pair each with its EXP or DST.
+  if (open.length && opener) opener(files.filter((f) => open.includes(f) || extensionOf(f.name) === 'inf'));
   return unsupported;
 }

@@ -10,6 +10,7 @@ import { decodeDocumentBytes } from '../../document/files/documentFiles';
 import { fileStem, parseProject } from '../../document/files/projectDocument';
 import type { Project } from '../../document/model';
 import { errorMessage } from '../../engine/calculation-text';
+import { DROP_EXTENSIONS } from '../../editor/tools/fileDrop';
 import { MAX_TABS } from '../projectState';
 
 /** What the dispatcher needs of the editor; the page passes the real stores, tests their own. */
@@ -29,9 +30,6 @@ export interface OpenDependencies {
   /** Marks the editor as loading; answers the action that clears the mark. */
   markLoading(): () => void;
 }
-
-/** Extensions a dropped file may have (lower case). */
-export const DROP_EXTENSIONS = ['kiv', 'tessal', 'png', 'jpg', 'jpeg', 'svg', 'dxf', 'exp', 'dst', 'pes', 'jef', 'vp3', 'xxx', 'inf'];
 
 const IMAGE_EXTENSIONS = new Set(['png', 'jpg', 'jpeg']);
 const VECTOR_EXTENSIONS = new Set(['svg', 'dxf']);

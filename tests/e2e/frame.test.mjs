@@ -226,6 +226,41 @@ test('the shortcuts and about dialogs open from the keyboard and the menu', asyn
   await until('the about dialog closed', async () => !(await present('.modal-backdrop')));
 });
 
+test('the settings add a hoop by its typed size and switch the language', async () => {
+  await menu('file', 'settings');
+  await until('the settings', () => present('.settings-dialog'));
+  await click('.settings-tabs [data-tab="hoops"]');
+  const rows = await page(() => document.querySelectorAll('[data-testid="hoop-row"]').length);
+  const type = async (selector, value) => {
+    const el = Object.values(await session.client.findElement('css selector', selector))[0];
+    await session.client.elementClear(el);
+    await session.client.elementSendKeys(el, value);
+  };
+  await type('[data-testid="hoop-add-name"]', 'Quilt');
+  await type('[data-testid="hoop-add-width"]', '200.4');
+  await type('[data-testid="hoop-add-height"]', '199.6');
+  await click('[data-testid="hoop-add"]');
+  await until('the new hoop', async () => (await page(() => document.querySelectorAll('[data-testid="hoop-row"]').length)) === rows + 1);
+  assert.equal(await page(() => [...document.querySelectorAll('.hoop-name')].at(-1).textContent), '200 × 200 mm (Quilt)');
+  await shot('settings-hoops');
+
+  await click('.settings-tabs [data-tab="general"]');
+  await page(() => {
+    const select = document.querySelector('[data-testid="settings-language"]');
+    select.value = 'de';
+    select.dispatchEvent(new Event('change', { bubbles: true }));
+  });
+  await until('the German toolbar', async () => (await text('[data-testid="menu-file"]'))?.startsWith('Datei'));
+  await shot('settings-german');
+  await page(() => {
+    const select = document.querySelector('[data-testid="settings-language"]');
+    select.value = 'en';
+    select.dispatchEvent(new Event('change', { bubbles: true }));
+  });
+  await click('.settings-dialog .modal-footer .btn-primary');
+  await until('the settings closed', async () => !(await present('.modal-backdrop')));
+});
+
 test('closing the window with unsaved work asks first', async () => {
   await loadDesign(design('Unsaved', 30));
   // An edit by the keyboard: select all, then delete.

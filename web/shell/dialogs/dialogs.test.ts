@@ -1,9 +1,11 @@
 // @vitest-environment happy-dom
 // The dialog stack's focus rules, the shortcut overview's groups and the hoop rules.
 import { describe, expect, it } from 'vitest';
+import { bandSweep, dialAngle, nearerHand } from './angleDial';
 import { closeDialogEntry, isTopDialog, nextFocus, openDialogEntry } from './dialogStack';
 import { hoopDisplayName, typedHoop, withoutHoop } from './hoops';
 import { shortcutGroups } from './shortcutGroups';
+import { quiltLengths, testMatrixObjects } from './testMatrix';
 
 describe('the dialog stack', () => {
   it('lets only the upper of two dialogs handle keys and gives the lower one its focus back', () => {
@@ -58,4 +60,36 @@ describe('hoops', () => {
     expect(withoutHoop([a, b], 0, a)).toEqual({ hoops: [b], defaultHoop: b });
     expect(withoutHoop([a, b], 1, a)).toEqual({ hoops: [a], defaultHoop: a });
   });
+});
+
+describe('the bad-angle dial', () => {
+  const at = (deg: number) => [Math.cos((deg * Math.PI) / 180) * 40, Math.sin((deg * Math.PI) / 180) * 40] as const;
+  it.each([
+    [2, 0],
+    [178, 0],
+    [183, 5],
+    [-30, 150],
+    [92, 90],
+  ])('a press at %s° lands on %s°', (deg, expected) => expect(dialAngle(...at(deg))).toBe(expected));
+
+  it('grabs the nearer hand, "from" on a tie, modulo 180', () => {
+    expect(nearerHand(90, 0, 180)).toBe('from');
+    expect(nearerHand(170, 10, 120)).toBe('from');
+    expect(nearerHand(100, 10, 120)).toBe('to');
+    expect([bandSweep(30, 60), bandSweep(150, 20), bandSweep(20, 260)]).toEqual([30, 50, 60]);
+  });
+});
+
+describe('the test matrix', () => {
+  const names = { pattern: 'Standard', number: (n: number, d?: number) => (d === undefined ? String(n) : n.toFixed(d)) };
+  it('lays nine 15 mm squares 2 mm apart, columns by length and rows by spacing', () => {
+    let n = 0;
+    const objects = testMatrixObjects({ mode: 'fill', pattern: 'standard', lengths: [2, 3, 4], rows: [0.2, 0.3, 0.4] }, [{ id: 'c', hex: '#000', name: 'c' }], names, () => `o${n++}`);
+    expect(objects).toHaveLength(9);
+    expect(objects[5]!.name).toBe('Standard 4 / 0.30');
+    expect(objects[5]!.params).toMatchObject({ mode: 'fill', maxStitchLenMm: 4, spacingMm: 0.3, underlay: 'zigzag' });
+    expect(objects[5]!.path.subpaths[0]!.anchors.map((a) => a.p)).toEqual([{ x: 9.5, y: -7.5 }, { x: 24.5, y: -7.5 }, { x: 24.5, y: 7.5 }, { x: 9.5, y: 7.5 }]);
+  });
+
+  it('lowers lengths above 5 mm for quilting', () => expect(quiltLengths([2, 6, 7])).toEqual([2, 5, 5]));
 });

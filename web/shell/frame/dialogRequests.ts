@@ -21,6 +21,9 @@ export const dialogLoaders: Partial<Record<DialogKind, () => Promise<DialogModul
   shortcuts: () => import('../dialogs/ShortcutsDialog.svelte'),
   about: () => import('../dialogs/AboutDialog.svelte'),
   hoop: () => import('../dialogs/HoopDialog.svelte'),
+  settings: () => import('../dialogs/SettingsDialog.svelte'),
+  testMatrix: () => import('../dialogs/TestMatrixDialog.svelte'),
+  grid: () => import('../dialogs/GridDuplicateDialog.svelte'),
 };
 
 const store = writable<DialogRequest | null>(null);

@@ -10,10 +10,14 @@
 # being written: without these sloppiness settings it compiles every file that
 # uses one afresh. Depend mode takes the headers from the compiler's own
 # dependency file (every build writes one), so a miss costs one compiler run,
-# not a preprocessor run before it.
+# not a preprocessor run before it. Every file that uses a precompiled header
+# lists it as an input, and hashing its 100 MB again for each file cost about
+# five seconds a compile, hit or miss: the inode cache hashes each input once
+# and reuses the hash while its inode, size and times stay the same.
 command -v ccache >/dev/null 2>&1 || exec "$@"
 CCACHE_BASEDIR=$(cd "$(dirname "$0")/.." && pwd)
 CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 CCACHE_DEPEND=true
-export CCACHE_BASEDIR CCACHE_SLOPPINESS CCACHE_DEPEND
+CCACHE_INODECACHE=true
+export CCACHE_BASEDIR CCACHE_SLOPPINESS CCACHE_DEPEND CCACHE_INODECACHE
 exec ccache "$@"

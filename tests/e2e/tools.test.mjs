@@ -102,6 +102,22 @@ describe('drawing boxes', () => {
     assert.equal((await designNow()).undoSteps, steps);
   });
 
+  test('a rectangle reaching past the hoop is marked; snapping can be switched off in the corner', async () => {
+    await press('5');
+    await gesture([await px(38, -45), await px(62, -30)]);
+    const r = byName(await designNow(), 'Rectangle 2');
+    assert.ok(r, 'a second rectangle was added');
+    const marked = await session.script(`arguments[0]([...document.querySelectorAll('.lq-over-hoop')].map((e) => e.dataset.overHoop))`);
+    assert.deepEqual(marked, [r.id], `marked ${JSON.stringify(marked)} for ${JSON.stringify(r.bounds)}`);
+    await screenshot('over-hoop');
+    await undo();
+    assert.equal(await session.script(`arguments[0](document.querySelectorAll('.lq-over-hoop').length)`), 0);
+    const snap = await session.client.findElement('css selector', '[data-help="snap"]');
+    await session.client.elementClick(Object.values(snap)[0]);
+    assert.equal(await session.script(`arguments[0](document.querySelector('[data-help="snap"]').getAttribute('aria-pressed'))`), 'false');
+    await session.client.elementClick(Object.values(snap)[0]);
+  });
+
   test('key 6 and a Shift-drag draw a circle', async () => {
     await press('6');
     await gesture([await px(-40, 10), await px(-15, 30)], { keys: [SHIFT] });
@@ -299,9 +315,7 @@ describe('reshaping', () => {
     assert.equal((await designNow()).activeTool, 'measure');
     await gesture([await px(-40, 0), await px(-10, 0)]);
     const readout = await session.script(`arguments[0](document.querySelector('[data-testid="measure-readout"]')?.textContent ?? '')`);
-    // Both ends land on whole pixels, so the distance is 30 mm within two pixels.
-    const distance = Number(readout.match(/^(\d+\.\d\d) mm/)?.[1]);
-    assert.ok(Math.abs(distance - 30) <= 2 * (await mmPerPx()), `the readout: ${readout}`);
+    near(parseFloat(readout), 30, 2 * (await mmPerPx()), `the distance in the readout "${readout}"`);
     await screenshot('measure');
     const clear = await session.client.findElement('css selector', '[data-command="ctxbar.measure.clear"]');
     await session.client.elementClick(Object.values(clear)[0]);

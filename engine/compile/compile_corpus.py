@@ -6,6 +6,7 @@ compile to identical plans (parity) and the benchmark compiles.
 """
 import json
 import math
+import os
 
 PALETTE = [
     {"id": "red", "hex": "#cb3939", "name": "Red"},
@@ -225,6 +226,21 @@ def bent_band(cx, cy, radius, width, start, end, n=40):
     return pts
 
 
+def font_letters(chars, dx=35):
+    """Letters of the satin letter data side by side, as satin objects."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    with open(os.path.join(here, "..", "stitch", "satin", "satin_letters.json")) as f:
+        letters = {l["character"]: l["path"] for l in json.load(f)["letters"]}
+    out = []
+    for k, ch in enumerate(chars):
+        subpaths = []
+        for sub in letters[ch]["subpaths"]:
+            moved = lambda p: None if p is None else {"x": r(p["x"] + k * dx), "y": p["y"]}
+            subpaths.append((sub["closed"], [dict(a, p=moved(a["p"]), hIn=moved(a["hIn"]), hOut=moved(a["hOut"])) for a in sub["anchors"]]))
+        out.append(satin("letter" + ch, "blue", subpaths))
+    return out
+
+
 def ring_points(cx, cy, radius, n=48):
     return [(r(cx + radius * math.cos(2 * math.pi * i / n)), r(cy + radius * math.sin(2 * math.pi * i / n))) for i in range(n)]
 
@@ -263,6 +279,7 @@ def satin_cases():
         case("satin-bent-band", [satin("c", "blue", [curved(bent_band(15, 15, 10, 4, 0.5, 5.8), True)])]),
         case("satin-smooth-ring", [satin("o", "green", [curved(ring_points(10, 10, 10), True), curved(ring_points(10, 10, 6.5), True)],
                                          underlay="centerWalk")]),
+        case("satin-font-letters", font_letters("AB8")),
         case("satin-closed-contour", [satin("q", "blue", [corners([(0, 0), (30, 0), (30, 30), (0, 30)], True)], style="contour")]),
         case("satin-after-running", [polyline("a", "red", [(0, -10), (45, -10)]),
                                      satin("s", "red", [corners([(0, 0), (40, 0)])], underlay="none"),

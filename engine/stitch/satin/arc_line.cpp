@@ -72,6 +72,21 @@ double ArcLine::project(Point p) const {
   return at;
 }
 
+Line ArcLine::between(double from, double to) const {
+  if (closed_ && to < from) to += total_;
+  std::vector<double> at;
+  for (std::size_t i = 0; i + 1 < points_.size(); ++i) {
+    for (double s : {cumulative_[i], cumulative_[i] + total_}) {
+      if (s > from && s < to && (closed_ || s <= total_)) at.push_back(s);
+    }
+  }
+  std::sort(at.begin(), at.end());
+  Line out{pointAt(from)};
+  for (double s : at) out.push_back(pointAt(s));
+  out.push_back(pointAt(to));
+  return out;
+}
+
 double distanceToPolyline(Point p, const Line& points, bool closed) {
   if (points.empty()) return INFINITY;
   double best = geometry::distance(p, points.front());

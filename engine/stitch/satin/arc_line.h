@@ -30,6 +30,9 @@ class ArcLine {
   Point directionAt(double s) const;
   // The distance along the line of the point nearest p.
   double project(Point p) const;
+  // The line from distance `from` forwards to `to` (past the end of a
+  // closed line when to < from), with its vertices between.
+  Line between(double from, double to) const;
 
  private:
   Line points_;  // closed lines repeat their first point at the end

@@ -28,7 +28,6 @@ constexpr std::size_t kMaxChainBranches = 64;
 constexpr double kMinHalfWidthMm = 0.05;
 constexpr double kUnderlayLongestMm = 4;
 constexpr double kMeetMm = 0.7;
-constexpr double kSelfApartMm = 8;
 
 void appendBranch(Branch& chain, const Branch& b, bool reversedWay) {
   const std::size_t n = b.points.size();
@@ -62,27 +61,10 @@ bool cornerAnchor(const model::Anchor& a) {
   return !a.smooth && (onPoint(a.hIn) || onPoint(a.hOut));
 }
 
-// True when the branch comes back within 0.7 mm of itself after at least
-// 8 mm of its own length (a figure eight traced as one loop).
-bool crossesItself(const Branch& b) {
-  const std::size_t n = b.points.size();
-  std::vector<double> arc(n, 0);
-  for (std::size_t i = 1; i < n; ++i) arc[i] = arc[i - 1] + geometry::distance(b.points[i - 1], b.points[i]);
-  const double total = arc.empty() ? 0 : arc.back() + (b.closed && n > 1 ? geometry::distance(b.points.back(), b.points.front()) : 0);
-  for (std::size_t i = 0; i < n; ++i) {
-    for (std::size_t j = i + 1; j < n; ++j) {
-      const double apart = arc[j] - arc[i];
-      if (apart < kSelfApartMm || (b.closed && total - apart < kSelfApartMm)) continue;
-      if (geometry::distance(b.points[i], b.points[j]) < kMeetMm) return true;
-    }
-  }
-  return false;
-}
-
 // True when two branches come within 0.7 mm of each other, or one of itself.
 bool branchesMeet(const std::vector<Branch>& branches) {
   for (std::size_t i = 0; i < branches.size(); ++i) {
-    if (crossesItself(branches[i])) return true;
+    if (selfCrossingDeg(branches[i])) return true;
     const geometry::Bounds bi = geometry::pointsBounds(branches[i].points);
     for (std::size_t j = i + 1; j < branches.size(); ++j) {
       const geometry::Bounds bj = geometry::pointsBounds(branches[j].points);

@@ -11,7 +11,11 @@
 #include "engine/stitch/routing/run_joining.h"
 #include "engine/stitch/satin/arc_line.h"
 #include "engine/stitch/satin/centre_column.h"
+#include "engine/stitch/satin/bridged_holes.h"
 #include "engine/stitch/satin/closed_outline_columns.h"
+#include "engine/stitch/satin/figure_eight.h"
+#include "engine/stitch/satin/satin_coverage.h"
+#include "engine/stitch/satin/smoothed_satin_path.h"
 #include "engine/stitch/satin/contour_satin.h"
 #include "engine/stitch/satin/rail_column.h"
 #include "engine/stitch/satin/ribbon_band.h"
@@ -38,6 +42,15 @@ constexpr double kShortTravelMm = 4;
 constexpr double kLongTravelMm = 200;
 constexpr double kSlopeProbe = 1e-3;
 constexpr std::size_t kMaxBranches = 64;
+// How much a smoothed or bridged copy may lose, and must gain, against the
+// plain centre-line satin (coverage in percent, stitch lengths in mm).
+constexpr double kSmoothBareSlack = 0.5;
+constexpr double kSmoothLongSlack = 0.5;
+constexpr double kBridgeSlack = 0.3;
+constexpr double kLongFloorMm = 4.5;
+constexpr double kClearGainPct = 1;
+constexpr double kClearGainMm = 0.8;
+constexpr double kFlipGain = 0.5;
 
 Line reversedLine(Line l) {
   std::reverse(l.begin(), l.end());
@@ -273,6 +286,69 @@ std::vector<Line> joinPieces(SatinPieces s, const SatinParams& p, const SatinCon
   return clipSatinRuns(out, index, p.maxStitchMm);
 }
 
+struct Measure {
+  double bare;
+  double longest;
+};
+
+Measure measure(const geometry::Rings& shape, const std::vector<Line>& runs) {
+  double longest = 0;
+  for (const Line& r : runs) {
+    for (std::size_t i = 1; i < r.size(); ++i) longest = std::max(longest, geometry::distance(r[i - 1], r[i]));
+  }
+  return {uncoveredPercent(shape, runs), longest};
+}
+
+// The cost of a single run's ends: squared distances from the needle and to
+// the next start, a million more for each beyond the trim distance.
+double endsCost(const Line& run, const SatinContext& c) {
+  double cost = 0;
+  const auto add = [&](double d) { cost += d * d + (d > c.trimMm ? 1e6 : 0); };
+  if (c.startNear) add(geometry::distance(*c.startNear, run.front()));
+  if (c.endNear) add(geometry::distance(run.back(), *c.endNear));
+  return cost;
+}
+
+// The centre-line style compared with its smoothed and bridged copies.
+std::vector<Line> sewnWithAlternatives(const model::Path& path, const SatinParams& p, const FreeEndTest& freeEnd,
+                                       const SatinContext& c) {
+  SatinPieces pieces = satinPieces(path, p, freeEnd);
+  const bool compare = pieces.style == "centerline" && !pieces.closedOutline && satinStyleOf(path, p) == "centerline" &&
+                       !isFigureEight(path);
+  std::vector<Line> best = joinPieces(std::move(pieces), p, c);
+  if (!compare || best.empty()) return best;
+  const geometry::Rings shape = geometry::pathRings(path, kShapeFlattenMm);
+  const geometry::RegionIndex index(shape);
+  // A copy's runs are cut to the shape itself, which the copy only nears.
+  const auto sewCopy = [&](const model::Path& copy) {
+    return clipSatinRuns(joinPieces(satinPieces(copy, p, freeEnd, 1, "centerline"), p, c), index, p.maxStitchMm);
+  };
+  Measure plain = measure(shape, best);
+  if (auto smooth = smoothedSatinPath(path)) {
+    std::vector<Line> runs = sewCopy(*smooth);
+    const Measure m = measure(shape, runs);
+    const bool fits = m.bare <= plain.bare + kSmoothBareSlack && m.longest <= std::max(plain.longest + kSmoothLongSlack, kLongFloorMm);
+    const bool better = best.size() <= runs.size() || (m.bare <= plain.bare - kClearGainPct && m.longest <= plain.longest + kSmoothLongSlack) ||
+                        m.longest <= plain.longest - kClearGainMm;
+    if (!runs.empty() && fits && better) {
+      best = std::move(runs);
+      plain = m;
+    }
+  }
+  if (auto bridged = bridgedHoles(path)) {
+    std::vector<Line> runs = sewCopy(*bridged);
+    const Measure m = measure(shape, runs);
+    const bool fits = m.bare <= plain.bare + kBridgeSlack && m.longest <= std::max(plain.longest + kBridgeSlack, kLongFloorMm);
+    const bool better = m.longest <= plain.longest - kClearGainMm || m.bare <= plain.bare - kClearGainPct;
+    if (!runs.empty() && fits && better) best = std::move(runs);
+  }
+  if (best.size() == 1 && p.underlay == "none" && (c.startNear || c.endNear)) {
+    const Line flipped = reversedLine(best[0]);
+    if (endsCost(flipped, c) < endsCost(best[0], c) - kFlipGain) best[0] = flipped;
+  }
+  return best;
+}
+
 model::Path shifted(const model::Path& path, Point d) {
   model::Path out = path;
   for (model::Subpath& sub : out.subpaths) {
@@ -292,14 +368,16 @@ std::string satinStyleOf(const model::Path& path, const SatinParams& p) {
   return resolveSatinStyle(path, p.style);
 }
 
-SatinPieces satinPieces(const model::Path& path, const SatinParams& p, const FreeEndTest& isFreeEnd) {
+SatinPieces satinPieces(const model::Path& path, const SatinParams& p, const FreeEndTest& isFreeEnd, int depth,
+                        const std::string& style) {
   SatinPieces s;
-  s.style = satinStyleOf(path, p);
+  s.style = style.empty() ? satinStyleOf(path, p) : style;
   s.largestWidthMm = largestWidth(p);
   const bool profiled = hasWidthProfile(path, p);
-  if (!p.foam && !profiled && s.style != "contour" && hasSkeletonBranches(path)) {
+  if (depth == 0 && !p.foam && !profiled && s.style != "contour" && hasSkeletonBranches(path)) {
     if (auto sewn = closedOutlineColumns(path, p)) {
       s.style = "centerline";
+      s.closedOutline = true;
       s.shape = std::move(sewn->rings);
       for (std::size_t i = 0; i < sewn->cover.size(); ++i) {
         SatinPiece piece;
@@ -364,7 +442,7 @@ std::vector<Line> generateSatin(const model::Path& path, const SatinParams& p, c
   if (c.endNear) c.endNear = *c.endNear - origin;
   FreeEndTest freeEnd;
   if (isFreeEnd) freeEnd = [&](Point q, double h) { return isFreeEnd(q + origin, h); };
-  std::vector<Line> runs = joinPieces(satinPieces(local, p, freeEnd), p, c);
+  std::vector<Line> runs = sewnWithAlternatives(local, p, freeEnd, c);
   for (Line& run : runs) {
     for (Point& q : run) q = q + origin;
   }

@@ -39,6 +39,7 @@ struct SatinPiece {
 struct SatinPieces {
   std::string style;  // "rails", "centerline" or "contour"
   bool railsFromLines = false;  // two open rails
+  bool closedOutline = false;   // stitched columns of a smooth closed outline
   std::vector<SatinPiece> pieces;
   geometry::Rings shape;
   std::vector<Line> centreLines;  // the contour style's lines (the merge test)
@@ -49,16 +50,23 @@ struct SatinPieces {
 // profiled satins, else resolveSatinStyle of its path.
 std::string satinStyleOf(const model::Path& path, const SatinParams& p);
 
-// The pieces of the satin, unjoined. Rails and rings that give no column
-// fall back to centre lines, and centre lines (also of shapes with more than
-// 64 branches) to the contour style.
-SatinPieces satinPieces(const model::Path& path, const SatinParams& p, const FreeEndTest& isFreeEnd);
+// The pieces of the satin, unjoined. At depth 0 a smooth closed outline is
+// first sewn as stitched columns. Rails and rings that give no column fall
+// back to centre lines, and centre lines (also of shapes with more than 64
+// branches) to the contour style. A given style is taken as resolved (a
+// copy of an outline sewn as its original is).
+SatinPieces satinPieces(const model::Path& path, const SatinParams& p, const FreeEndTest& isFreeEnd, int depth = 0,
+                        const std::string& style = "");
 
 // The joined runs: underlay groups in reverse piece order, each underlay
 // run oriented to end where the next run begins; a single cover run is
 // reversed when that suits the context better; consecutive runs merged
 // where the gap stays inside the satin, else joined by travel inside the
-// shape (rails and centre lines). Degenerate paths give fewer or no runs.
+// shape (rails and centre lines). A centre-line satin (not a figure eight)
+// is also sewn from a smoothed copy of its outline and from one with its
+// first hole bridged; a copy wins where it leaves clearly less bare or has
+// clearly shorter longest stitches without being worse in the other. Degenerate
+// paths give fewer or no runs.
 std::vector<Line> generateSatin(const model::Path& path, const SatinParams& p, const FreeEndTest& isFreeEnd,
                                 const SatinContext& context);
 

@@ -101,24 +101,10 @@ std::optional<Band> ribbonBand(const model::Path& path, bool relaxed) {
   const double apart = std::min(std::abs(at[1] - at[0]), len - std::abs(at[1] - at[0]));
   if (apart < kFarShare * len) return std::nullopt;
 
-  // The ring from one distance to another going forwards, with its vertices.
-  const auto stretch = [&](double from, double to) {
-    if (to < from) to += len;
-    Line out{line.pointAt(from)};
-    for (std::size_t i = 0; i < ring.size(); ++i) {
-      for (double s : {line.at(i), line.at(i) + len}) {
-        if (s > from && s < to) out.push_back({s, 0});
-      }
-    }
-    std::sort(out.begin() + 1, out.end(), [](Point x, Point y) { return x.x < y.x; });
-    for (std::size_t k = 1; k < out.size(); ++k) out[k] = line.pointAt(out[k].x);
-    out.push_back(line.pointAt(to));
-    return out;
-  };
   Band band;
   band.bandWidthMm = w;
-  band.pair.a = stretch(at[0], at[1]);
-  band.pair.b = stretch(at[1], at[0]);
+  band.pair.a = line.between(at[0], at[1]);
+  band.pair.b = line.between(at[1], at[0]);
   std::reverse(band.pair.b.begin(), band.pair.b.end());
   return band;
 }

@@ -22,6 +22,9 @@ constexpr double kStraightDeg = 100;
 constexpr double kResampleMm = 0.3;
 constexpr double kSmallRingMm = 12;
 constexpr std::size_t kCacheEntries = 256;
+constexpr double kSelfApartMm = 8;
+constexpr double kParallelShare = 0.55;
+constexpr double kParallelCos = 0.9;
 constexpr double kCacheBytes = 16e6;
 
 struct End {
@@ -227,6 +230,57 @@ std::vector<Branch> tracedBranches(const Rings& rings, double pxPerMm, double pr
 }
 
 }  // namespace
+
+namespace {
+
+// The unit direction of the branch at point i (from its neighbours).
+Point directionAt(const Branch& b, std::size_t i) {
+  const std::size_t n = b.points.size();
+  const std::size_t before = i > 0 ? i - 1 : (b.closed ? n - 1 : 0);
+  const std::size_t after = i + 1 < n ? i + 1 : (b.closed ? 0 : n - 1);
+  return geometry::normalized(b.points[after] - b.points[before]);
+}
+
+}  // namespace
+
+std::optional<double> selfCrossingDeg(const Branch& b) {
+  const std::size_t n = b.points.size();
+  std::vector<double> arc(n, 0);
+  for (std::size_t i = 1; i < n; ++i) arc[i] = arc[i - 1] + geometry::distance(b.points[i - 1], b.points[i]);
+  const double total = n == 0 ? 0 : arc.back() + (b.closed && n > 1 ? geometry::distance(b.points.back(), b.points.front()) : 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = i + 1; j < n; ++j) {
+      const double apart = arc[j] - arc[i];
+      if (apart < kSelfApartMm || (b.closed && total - apart < kSelfApartMm)) continue;
+      if (geometry::distance(b.points[i], b.points[j]) >= kNodeMm) continue;
+      const double c = std::min(1.0, std::abs(geometry::dot(directionAt(b, i), directionAt(b, j))));
+      return num::atan2(std::sqrt(std::max(0.0, 1 - c * c)), c) * 180 / kPi;
+    }
+  }
+  return std::nullopt;
+}
+
+double parallelShare(const std::vector<Branch>& branches) {
+  std::size_t total = 0, doubled = 0;
+  for (std::size_t i = 0; i < branches.size(); ++i) {
+    const Branch& b = branches[i];
+    for (std::size_t k = 0; k < b.points.size(); ++k) {
+      ++total;
+      const Point p = b.points[k], d = directionAt(b, k);
+      const double reach = kParallelShare * b.widths[k];
+      bool found = false;
+      for (std::size_t j = 0; j < branches.size() && !found; ++j) {
+        if (j == i) continue;
+        const Branch& o = branches[j];
+        for (std::size_t m = 0; m < o.points.size() && !found; ++m) {
+          found = geometry::distance(p, o.points[m]) <= reach && std::abs(geometry::dot(d, directionAt(o, m))) > kParallelCos;
+        }
+      }
+      if (found) ++doubled;
+    }
+  }
+  return total > 0 ? static_cast<double>(doubled) / static_cast<double>(total) : 0;
+}
 
 std::vector<geometry::Ring> smallRings(const Rings& rings, const std::vector<Branch>& branches) {
   std::vector<geometry::Ring> out;

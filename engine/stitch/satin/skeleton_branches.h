@@ -6,6 +6,7 @@
 //   for (const Branch& b : skeletonBranches(rings)) sew(centreColumn(b, ...));
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "engine/geometry/point.h"
@@ -31,6 +32,16 @@ std::vector<Branch> skeletonBranches(const Rings& rings, double pxPerMm = kBranc
 // Outer rings (not holes) whose bounding box is at most 12 mm and that
 // hold no point of the branches.
 std::vector<geometry::Ring> smallRings(const Rings& rings, const std::vector<Branch>& branches);
+
+// Where the branch comes back within 0.7 mm of itself after at least 8 mm
+// of its own length (a figure eight traced as one loop): the angle in
+// degrees (0 ... 90) between its directions there. Nothing when it does not.
+std::optional<double> selfCrossingDeg(const Branch& b);
+
+// The share (0 ... 1) of the branches' points that have a point of another
+// branch within 0.55 x their width running parallel (|cos| > 0.9): the
+// branches then double each other.
+double parallelShare(const std::vector<Branch>& branches);
 
 // The branch with points inserted so that no step exceeds maxStep (widths
 // interpolated).

@@ -5,6 +5,7 @@
 
 #include "engine/geometry/affine.h"
 #include "engine/geometry/flatten.h"
+#include "engine/geometry/numeric.h"
 #include "engine/geometry/offset.h"
 #include "engine/geometry/polyline.h"
 #include "engine/geometry/region_index.h"
@@ -12,7 +13,9 @@
 #include "engine/stitch/fill/angle_line_fill.h"
 #include "engine/stitch/fill/contour_fill.h"
 #include "engine/stitch/fill/edge_contour.h"
+#include "engine/stitch/fill/fill_angle.h"
 #include "engine/stitch/fill/fill_shape.h"
+#include "engine/stitch/fill/gradient_fill.h"
 #include "engine/stitch/fill/guide_fill.h"
 #include "engine/stitch/fill/outline_join.h"
 #include "engine/stitch/fill/order.h"
@@ -76,7 +79,8 @@ bool betterCandidate(double score, std::size_t runs, double bestScore, std::size
 
 // The rows bent by the fill's angle lines, with the pattern's needle rule.
 std::vector<Line> angleLineRows(const Shape& shape, const FillParams& p, const std::vector<AngleLine>& lines,
-                                const std::string& defaultDensity, OffsetRule rule, double rowStitchMm) {
+                                const std::string& defaultDensity, OffsetRule rule, double rowStitchMm,
+                                std::vector<Line>* collected = nullptr) {
   AngleLineParams ap;
   ap.spacing = p.spacingMm;
   ap.stitchLen = p.maxStitchLenMm;
@@ -85,28 +89,88 @@ std::vector<Line> angleLineRows(const Shape& shape, const FillParams& p, const s
   ap.pullCompPct = p.pullCompPct;
   ap.rowStitchLen = rowStitchMm;
   ap.fanDensity = p.fanDensity.empty() ? defaultDensity : p.fanDensity;
+  if (collected) ap.rowCollector = [collected](CollectedRow row) { collected->push_back(std::move(row.points)); };
   return angleLineFill(shape.fill.rings, lines, ap);
+}
+
+// --- gradients ---
+
+bool gradientApplies(const FillParams& p) {
+  return p.hasGradient && p.pattern != "crosshatch" && p.pattern != "contour" && p.pattern != "satin" &&
+         p.pattern != "chevron";
+}
+
+Point rowDirection(double angleDeg) {
+  const double a = geometry::degToRad(angleDeg);
+  return {num::cos(a), -num::sin(a)};
+}
+
+// The points whose extent the gradient spans: the domain's, else the shape's.
+std::vector<Point> gradientPoints(const Shape& shape, const FillContext& ctx) {
+  std::vector<Point> out;
+  const Rings domain = ctx.gradientDomain ? geometry::pathRings(*ctx.gradientDomain) : Rings{};
+  for (const auto& r : domain.empty() ? shape.fill.rings : domain) out.insert(out.end(), r.begin(), r.end());
+  return out;
+}
+
+// Rows that are not straight rows, split between the parts along angleDeg.
+std::vector<Line> gradientRuns(const Shape& shape, const FillParams& p, const FillContext& ctx,
+                               const std::vector<Line>& rows, double angleDeg, double stitchMm) {
+  const Point d = rowDirection(angleDeg);
+  const auto [low, high] = extentAlong(gradientPoints(shape, ctx), d);
+  const double margin = std::max(0.05, p.pullCompMm);
+  const InsideTest inside = [&](Point a, Point b) { return insideSegment(a, b, shape.index, margin); };
+  return splitGradientRuns(rows, d, low, high, p.gradient, stitchMm, inside);
+}
+
+// Meander rows one by one, waved, then split between the parts.
+std::vector<Line> gradientMeander(const Shape& shape, const FillParams& p, const FillContext& ctx) {
+  const FillRows rows{p.angleDeg, p.spacingMm, kMeanderStitchMm, {OffsetRule::Kind::None}, p.pullCompMm, p.pullCompPct};
+  const auto frame = rowFrame(shape.fill.rings, rows);
+  if (!frame) return {};
+  std::vector<Line> straight;
+  for (const Row& row : frame->rows) {
+    for (const RowSegment& seg : row) straight.push_back({frame->toDesign({seg.x0, seg.y}), frame->toDesign({seg.x1, seg.y})});
+  }
+  Rings clip = p.pullCompMm > 0 ? geometry::offsetRings(shape.fill.rings, shape.fill.holes, p.pullCompMm) : Rings{};
+  if (clip.empty()) clip = shape.fill.rings;
+  const std::vector<Line> waved = waveRows(straight, clip, p.angleDeg, p.spacingMm, "meander", kMeanderStitchMm);
+  return gradientRuns(shape, p, ctx, waved, p.angleDeg, kMeanderStitchMm);
 }
 
 // --- straight rows and the serpentine ---
 
 std::vector<Line> straightRows(const Shape& shape, const FillParams& p, const FillContext& ctx) {
   const OffsetRule rule = rowOffsetRule(p);
+  const bool gradient = gradientApplies(p);
+  const double L = p.maxStitchLenMm;
+  // Angle lines, from the guide or drawn: with a gradient their rows are split.
+  const auto bent = [&](const std::vector<AngleLine>& lines) {
+    std::vector<Line> rows;
+    std::vector<Line> runs = angleLineRows(shape, p, lines, "normal", rule, L, gradient ? &rows : nullptr);
+    if (runs.empty() || !gradient) return cleaned(std::move(runs), shape, L);
+    return gradientRuns(shape, p, ctx, rows, effectiveFillAngle(p), L);
+  };
   if (guideApplies(p) && p.guideAcross) {
-    const std::vector<AngleLine> lines = guideAcrossLines(p.guideCurve, shape.fill.rings);
-    std::vector<Line> across = angleLineRows(shape, p, lines, "normal", rule, p.maxStitchLenMm);
-    if (!across.empty()) return cleaned(std::move(across), shape, p.maxStitchLenMm);
+    std::vector<Line> across = bent(guideAcrossLines(p.guideCurve, shape.fill.rings));
+    if (!across.empty()) return across;
   } else if (guideApplies(p)) {
-    std::vector<Line> along = guideAlongFill(
-        shape.fill.rings, p.guideCurve, {p.spacingMm, p.maxStitchLenMm, rule, p.pullCompMm, p.pullCompPct, false});
+    std::vector<Line> along = guideAlongFill(shape.fill.rings, p.guideCurve,
+                                             {p.spacingMm, L, rule, p.pullCompMm, p.pullCompPct, gradient});
+    if (!along.empty() && gradient) return gradientRuns(shape, p, ctx, along, effectiveFillAngle(p), L);
     if (!along.empty()) {
       const Rings grown = p.pullCompMm > 0 ? geometry::offsetRings(shape.fill.rings, shape.fill.holes, p.pullCompMm) : Rings{};
-      return joinAlongOutline(along, grown.empty() ? shape.fill.rings : grown, p.maxStitchLenMm);
+      return joinAlongOutline(along, grown.empty() ? shape.fill.rings : grown, L);
     }
   }
   if (p.pattern == "standard" && angleLinesApply(p)) {
-    std::vector<Line> bent = angleLineRows(shape, p, p.fillAngleLines, "normal", rule, p.maxStitchLenMm);
-    if (!bent.empty()) return cleaned(std::move(bent), shape, p.maxStitchLenMm);
+    std::vector<Line> lines = bent(p.fillAngleLines);
+    if (!lines.empty()) return lines;
+  }
+  if (gradient) {
+    const std::vector<Point> domain = gradientPoints(shape, ctx);
+    const FillRows rows{p.angleDeg, p.spacingMm, L, rule, p.pullCompMm, p.pullCompPct};
+    return gradientRowFill(shape.fill.rings, rows, p.gradient, &domain);
   }
   RowFillParams rp;
   rp.angleDeg = p.angleDeg;
@@ -286,6 +350,7 @@ std::vector<Line> withUnderlay(const Shape& shape, const model::Path& path, cons
   underlay = joinUnderlayRuns(underlay, rings, L, router);
   const Rings guard = geometry::pathRings(path, kGuardToleranceMm);
   underlay = cleanUnderlay(underlay, rings, guard, p, {});
+  if (ctx.captureUnderlay) ctx.captureUnderlay(underlay);
   auto safe = ringRouterFor({guard});
   if (!safe) {
     underlay.insert(underlay.end(), cover.begin(), cover.end());
@@ -298,7 +363,6 @@ std::vector<Line> withUnderlay(const Shape& shape, const model::Path& path, cons
 
 Status fillAvailable(const FillParams& p) {
   const auto unavailable = [](std::string what) { return Status(makeError("fill.unavailable", std::move(what))); };
-  if (p.hasGradient) return unavailable("gradient fills");
   if (p.coverThin) return unavailable("cover-thin fills");
   return Ok{};
 }
@@ -325,6 +389,8 @@ Result<std::vector<Line>> generateFillShape(const model::Path& path, const FillP
   geometry::RegionIndex index(fill.rings);
   const Shape shape{std::move(fill), std::move(index), tolerance};
   const Rings& rings = shape.fill.rings;
+  // A second part whose pattern takes no gradient leaves the shape to the first.
+  if (p.hasGradient && !gradientApplies(p) && p.gradient.part == 2) return std::vector<Line>{};
 
   // Underlay planned ahead: it ends near startNear and is sewn reversed, so
   // that it starts there and the cover may begin wherever suits it.
@@ -350,6 +416,8 @@ Result<std::vector<Line>> generateFillShape(const model::Path& path, const FillP
     // Rings follow the outline grown by the pull compensation.
     const Rings grown = p.pullCompMm != 0 ? geometry::offsetRings(rings, shape.fill.holes, p.pullCompMm) : Rings{};
     cover = contourFill(grown.empty() ? rings : grown, p.spacingMm, p.maxStitchLenMm);
+  } else if (p.pattern == "meander" && gradientApplies(p)) {
+    cover = gradientMeander(shape, p, ctx);
   } else if (p.pattern == "meander" || p.pattern == "chevron") {
     cover = waveFill(rings, shape.fill.holes, p, shape.index);
   } else {
@@ -357,8 +425,13 @@ Result<std::vector<Line>> generateFillShape(const model::Path& path, const FillP
   }
   cover = usableRuns(std::move(cover));
   if (p.edgeContour) appendEdgeContour(cover, rings, shape.fill.holes, p.pullCompMm, p.maxStitchLenMm);
-  if (!hasUnderlay(p)) return cover;
-  if (cover.empty()) return fillUnderlayRuns(rings, shape.fill.holes, p);
+  if (ctx.captureCover) ctx.captureCover(cover);
+  if (!hasUnderlay(p) || (p.hasGradient && p.gradient.part == 2)) return cover;
+  if (cover.empty()) {
+    std::vector<Line> alone = fillUnderlayRuns(rings, shape.fill.holes, p);
+    if (ctx.captureUnderlay) ctx.captureUnderlay(alone);
+    return alone;
+  }
   return withUnderlay(shape, path, p, ctx, std::move(underlay), std::move(cover), router);
 }
 
@@ -366,22 +439,50 @@ Result<std::vector<Line>> generateFill(const model::Path& path, const FillParams
   if (Status s = fillAvailable(p); !s) return s.error();
   const std::vector<model::Path> islands = splitFillIslands(path);
   if (islands.size() < 2) return generateFillShape(path, p, ctx);
+  // Each island keeps the whole object's gradient extent; what it captures
+  // is kept per island (the latest fill of it) and passed on in sewing order.
+  struct Captured {
+    std::vector<Line> cover, underlay;
+  };
+  std::vector<Captured> captured(islands.size());
+  const auto islandContext = [&](std::size_t k) {
+    FillContext c = ctx;
+    if (!c.gradientDomain) c.gradientDomain = path;
+    c.captureCover = [&captured, k](const std::vector<Line>& runs) { captured[k].cover = runs; };
+    c.captureUnderlay = [&captured, k](const std::vector<Line>& runs) { captured[k].underlay = runs; };
+    return c;
+  };
+  const auto islandOf = [&](const model::Path& part) {
+    for (std::size_t k = 0; k < islands.size(); ++k) {
+      if (islands[k] == part) return k;
+    }
+    return std::size_t{0};
+  };
   std::vector<FillPart> parts;
-  for (const model::Path& island : islands) {
-    auto runs = generateFillShape(island, p, ctx);
+  for (std::size_t k = 0; k < islands.size(); ++k) {
+    auto runs = generateFillShape(islands[k], p, islandContext(k));
     if (!runs) return runs.error();
-    parts.push_back({island, std::move(*runs)});
+    parts.push_back({islands[k], std::move(*runs)});
   }
   const IslandOrderOptions options{ctx.startNear, ctx.endNear, ctx.trimMm, ctx.lockFirst};
   const auto regenerate = [&](const FillPart& part, std::optional<Point> start, std::optional<Point> end) {
-    FillContext again = ctx;
+    FillContext again = islandContext(islandOf(part.path));
     again.startNear = start;
     again.endNear = end;
     auto runs = generateFillShape(part.path, p, again);
     return runs ? std::move(*runs) : std::vector<Line>{};
   };
+  std::vector<FillPart> ordered = orderFillIslands(std::move(parts), options, regenerate);
+  std::vector<Line> allCover, allUnderlay;
+  for (const FillPart& part : ordered) {
+    const Captured& c = captured[islandOf(part.path)];
+    allCover.insert(allCover.end(), c.cover.begin(), c.cover.end());
+    allUnderlay.insert(allUnderlay.end(), c.underlay.begin(), c.underlay.end());
+  }
+  if (ctx.captureCover) ctx.captureCover(allCover);
+  if (ctx.captureUnderlay) ctx.captureUnderlay(allUnderlay);
   std::vector<Line> out;
-  for (FillPart& part : orderFillIslands(std::move(parts), options, regenerate)) {
+  for (FillPart& part : ordered) {
     for (Line& r : part.runs) out.push_back(std::move(r));
   }
   return out;

@@ -34,10 +34,16 @@ struct FillContext {
   // Replaces the count of trims when candidates are compared.
   std::function<double(const std::vector<Line>&)> score;
   double maxSatinStitchMm = 8;  // bounds the stitches of the "satin" pattern
+  // The path whose extent the gradient spans (the whole object, when its
+  // islands are filled one by one); the filled path's own when absent.
+  std::optional<model::Path> gradientDomain;
+  // Receive the cover runs and the underlay runs apart.
+  std::function<void(const std::vector<Line>&)> captureCover;
+  std::function<void(const std::vector<Line>&)> captureUnderlay;
 };
 
 // Fails with "fill.unavailable" (the detail names what) for parameters
-// whose fill kinds are not built: gradients and cover-thin fills.
+// whose fill kinds are not built: cover-thin fills.
 Status fillAvailable(const FillParams& p);
 
 // The runs of the whole path, islands in order. Degenerate shapes (no

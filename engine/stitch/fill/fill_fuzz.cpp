@@ -2,7 +2,8 @@
 // Bytes: pattern, angle, spacing, stitch length, pull compensation, flags
 // (edge contour, split, start, end, then the underlay kind in the high
 // bits), bends (fan density in the low 2 bits, then angle lines through the
-// first four points, a guide through the first five, rows across it), then
+// first four points, a guide through the first five, rows across it, a
+// gradient's part 1 or 2, reversed), then
 // points as signed byte pairs in 0.5 mm (0x80 starts a new sub-path).
 #include <cmath>
 #include <cstdint>
@@ -42,6 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if ((data[6] & 4) && points.size() >= 4) p.fillAngleLines = {{points[0], points[1]}, {points[2], points[3]}};
   if (data[6] & 8) p.guideCurve.assign(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(5, points.size())));
   p.guideAcross = (data[6] & 16) != 0;
+  p.hasGradient = (data[6] & 32) != 0;
+  p.gradient.colorId = "b";
+  p.gradient.position = data[1] / 255.0;
+  p.gradient.width = data[2] / 255.0;
+  p.gradient.part = (data[6] & 64) != 0 ? 2 : 1;
+  p.gradient.reversed = (data[6] & 128) != 0;
   stitch::fill::FillContext ctx;
   if (data[5] & 4) ctx.startNear = geometry::Point{0, 0};
   if (data[5] & 8) ctx.endNear = geometry::Point{10, 10};

@@ -56,6 +56,39 @@ TEST(FillItems, TheDefaultFillObjectCompilesWithItsUnderlay) {
   EXPECT_GT(plan->stats.stitchCount, 30 / 0.24 * 2);
 }
 
+TEST(FillItems, AGradientPairCompilesAsTwoColoursOfOneDesign) {
+  const std::vector<XY> square = {{0, 0}, {40, 0}, {40, 20}, {0, 20}};
+  json first = kFill, second = kFill;
+  first["angleDeg"] = second["angleDeg"] = 0;
+  first["gradient"] = {{"colorId", "blue"}, {"position", 0.5}, {"width", 0.4}};
+  second["gradient"] = {{"colorId", "blue"}, {"position", 0.5}, {"width", 0.4}, {"part", 2}};
+  auto project = model::projectFromJson(
+      compile::testing::project({fillObject("a", "red", square, first), fillObject("b", "blue", square, second)}));
+  ASSERT_TRUE(project.ok());
+  auto plan = compile::compileDesign(*project, {}, model::defaultSnap());
+  ASSERT_TRUE(plan.ok()) << plan.error().detail;
+  ASSERT_EQ(plan->threadOrder.size(), 2u);
+  EXPECT_EQ(plan->threadOrder[0].id, "red");
+  EXPECT_EQ(plan->threadOrder[1].id, "blue");
+  // The red part keeps to the left of the band's far edge, the blue to the right of its near edge.
+  ASSERT_EQ(plan->owners.size(), 2u);
+  for (std::size_t part = 0; part < 2; ++part) {
+    double low = INFINITY, high = -INFINITY;
+    for (std::size_t i = plan->owners[part].start; i < plan->owners[part].end; ++i) {
+      if (plan->stitches[i].cmd != plan::Command::Stitch) continue;
+      low = std::min(low, plan->stitches[i].x);
+      high = std::max(high, plan->stitches[i].x);
+    }
+    if (part == 0) {
+      EXPECT_LT(low, 1);
+      EXPECT_LT(high, 28 + 1.7);
+    } else {
+      EXPECT_GT(low, 12 - 1.7);
+      EXPECT_GT(high, 39);
+    }
+  }
+}
+
 TEST(FillItems, UnbuiltKindsFailWithTheUnavailableKey) {
   json params = kFill;
   params["coverThin"] = true;

@@ -19,6 +19,8 @@ constexpr double kMinStitchMm = 0.3;
 // "tile" turns its triangle every 1.2 mm.
 constexpr double kWavePeriodMm = 3.5;
 constexpr double kTilePeriodMm = 1.2;
+constexpr double kMinOverlapMm = 0.8;
+constexpr double kMaxOverlapMm = 3.4;
 
 void readNumber(const json& params, const char* key, double& out) {
   if (!params.contains(key) || !params[key].is_number()) return;
@@ -84,6 +86,23 @@ FillParams readFillParams(const json& params) {
   readString(params, "guideMode", guideMode);
   p.guideAcross = guideMode == "across";
   p.hasGradient = params.contains("gradient") && params["gradient"].is_object();
+  if (p.hasGradient) {
+    const json& g = params["gradient"];
+    readString(g, "colorId", p.gradient.colorId);
+    readNumber(g, "position", p.gradient.position);
+    readNumber(g, "width", p.gradient.width);
+    p.gradient.position = std::clamp(p.gradient.position, 0.0, 1.0);
+    p.gradient.width = std::clamp(p.gradient.width, 0.0, 1.0);
+    p.gradient.reversed = readFlag(g, "reversed");
+    double part = 1;
+    readNumber(g, "part", part);
+    p.gradient.part = part == 2 ? 2 : 1;
+    if (g.contains("seed") && g["seed"].is_number() && std::isfinite(g["seed"].get<double>())) {
+      p.gradient.seed = g["seed"].get<double>();
+    }
+    readNumber(g, "overlapMm", p.gradient.overlapMm);
+    p.gradient.overlapMm = std::clamp(p.gradient.overlapMm, kMinOverlapMm, kMaxOverlapMm);
+  }
   return p;
 }
 

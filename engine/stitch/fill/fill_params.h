@@ -7,6 +7,7 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,17 @@ namespace engine::stitch::fill {
 struct AngleLine {
   geometry::Point start;
   geometry::Point end;
+};
+
+// A two-colour gradient: part 1 fills the shape up to a band, part 2 from it on.
+struct GradientParams {
+  std::string colorId;     // the other part's colour
+  double position = 0.5;   // centre of the band, a share of the extent in [0, 1]
+  double width = 0;        // width of the band, a share in [0, 1]
+  bool reversed = false;   // part 1 at the high end
+  int part = 1;            // 1 or 2
+  std::optional<double> seed;  // varies the boundary; a hash of the colour and band by default
+  double overlapMm = 1.7;  // the parts' overlap at the boundary, within [0.8, 3.4]
 };
 
 struct FillParams {
@@ -41,6 +53,7 @@ struct FillParams {
   std::vector<geometry::Point> guideCurve;
   bool guideAcross = false;  // rows across the guide instead of along it
   bool hasGradient = false;
+  GradientParams gradient;  // read when hasGradient
 };
 
 // Missing or mistyped values keep their defaults; numbers are floored as

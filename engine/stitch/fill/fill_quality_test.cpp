@@ -206,6 +206,42 @@ TEST(FillQuality, BentRowsStayInsideAndCoverTheArea) {
   }
 }
 
+TEST(FillQuality, GradientPartsTogetherCoverTheShapeEachOnItsSide) {
+  const auto pointJson = [](Point q) { return nlohmann::json{{"x", q.x}, {"y", q.y}}; };
+  const std::vector<std::pair<const char*, nlohmann::json>> kinds = {
+      {"straight rows", {{"angleDeg", 0}}},
+      {"meander", {{"angleDeg", 0}, {"pattern", "meander"}}},
+      {"guide along", {{"guideCurve", {pointJson({0, 40}), pointJson({80, 41})}}}},
+  };
+  const model::Path disc = discWithHoles();
+  const auto rings = prepareFillShape(disc).rings;
+  for (const auto& [name, extra] : kinds) {
+    SCOPED_TRACE(name);
+    std::vector<Line> both;
+    for (const int part : {1, 2}) {
+      nlohmann::json params = {{"spacingMm", 0.4}, {"maxStitchLenMm", 3}, {"underlay", "centerWalk"},
+                               {"gradient", {{"colorId", "b"}, {"position", 0.5}, {"width", 0.3}, {"part", part}}}};
+      params.update(extra);
+      std::vector<Line> cover;
+      FillContext ctx;
+      ctx.captureCover = [&](const std::vector<Line>& runs) { cover = runs; };
+      const auto runs = generateFill(disc, readFillParams(params), ctx);
+      ASSERT_TRUE(runs);
+      ASSERT_FALSE(cover.empty());
+      expectSound(*runs, rings, name == std::string("meander") ? 4.001 : 3);
+      // The disc spans x 0 to 80; the band 28 to 52, widened by the overlap;
+      // part 1's underlay covers the whole shape.
+      for (const Line& run : cover) {
+        for (const Point q : run) EXPECT_TRUE(part == 1 ? q.x <= 52 + 1.7 : q.x >= 28 - 1.7) << q.x << "," << q.y;
+      }
+      both.insert(both.end(), cover.begin(), cover.end());
+    }
+    const Coverage c = coverageOf(both, rings);
+    EXPECT_GE(c.area, name == std::string("meander") ? 0.93 : 0.99);
+    EXPECT_GE(c.band, name == std::string("meander") ? 0.92 : 0.98);
+  }
+}
+
 TEST(FillQuality, SpikesNarrowerThanTheRowsStayInsideAndWithinTheStitchLength) {
   const model::Path star = narrowStar();
   const FillParams p = readFillParams({{"angleDeg", 0}, {"spacingMm", 0.4}, {"maxStitchLenMm", 3}});

@@ -238,7 +238,6 @@ TEST(Fill, DegenerateShapesGiveFewOrNoRuns) {
 
 TEST(Fill, UnbuiltKindsAreUnavailable) {
   const std::vector<json> cases = {
-      {{"gradient", {{"colorId", "b"}}}},
       {{"coverThin", true}},
   };
   for (const json& params : cases) {

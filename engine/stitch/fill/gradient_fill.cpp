@@ -1,0 +1,386 @@
+#include "engine/stitch/fill/gradient_fill.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <tuple>
+
+#include "engine/formats/text_bytes.h"
+#include "engine/geometry/affine.h"
+#include "engine/geometry/number_text.h"
+#include "engine/geometry/region_index.h"
+
+namespace engine::stitch::fill {
+
+namespace {
+
+using geometry::distance;
+using geometry::dot;
+using geometry::Line;
+using geometry::Point;
+using geometry::Rings;
+
+constexpr double kGolden = 0.6180339887498949;
+constexpr double kPlastic = 0.7548776662;
+constexpr double kMarginBaseMm = 0.15;
+constexpr double kMarginSpanMm = 0.2;
+constexpr long kMaxPairChecks = 250000;
+constexpr double kRetraceMm = 6;
+constexpr double kFarStepMm = 8;
+constexpr double kFarStepCost = 1000;
+constexpr long kMaxPointVisits = 2000000;
+constexpr double kInsideMarginMm = 0.05;
+
+double frac(double x) { return x - std::floor(x); }
+double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
+
+// Equal steps of at most L from a to b, without a.
+void stepTo(Line& out, Point b, double L) {
+  const Point a = out.back();
+  const double d = distance(a, b);
+  if (!(d > 0)) return;
+  const int n = std::max(1, static_cast<int>(std::ceil(d / L)));
+  for (int k = 1; k <= n; ++k) out.push_back(geometry::lerp(a, b, double(k) / n));
+}
+
+// The cost of going from the end of a run to q: the distance from its last
+// point, or from a point it can be retraced to within 6 mm.
+class RetraceCost {
+ public:
+  double operator()(const Line& run, Point q) {
+    const double direct = distance(run.back(), q);
+    if (direct <= kRetraceMm || visits_ > kMaxPointVisits) return direct;
+    visits_ += static_cast<long>(run.size());
+    double nearest = INFINITY;
+    for (const Point p : run) nearest = std::min(nearest, distance(p, q));
+    return nearest <= kRetraceMm ? nearest : direct;
+  }
+
+ private:
+  long visits_ = 0;
+};
+
+}  // namespace
+
+double gradientSeed(const GradientParams& g) {
+  if (g.seed) return *g.seed;
+  const std::string text = g.colorId + ":" + num::numberToText(g.position) + ":" + num::numberToText(g.width);
+  const std::string units = formats::utf16be(text);
+  std::uint32_t h = 2166136261u;
+  for (std::size_t i = 0; i + 1 < units.size(); i += 2) {
+    const std::uint32_t unit = (static_cast<std::uint8_t>(units[i]) << 8) | static_cast<std::uint8_t>(units[i + 1]);
+    h ^= unit;
+    h *= 16777619u;
+  }
+  return h / 4294967296.0;
+}
+
+double boundaryShare(int k, double seed) { return frac(0.5 + (k + 1) * kGolden + seed * kPlastic); }
+double turnMargin(int k, double seed) { return kMarginBaseMm + frac((k + 1) * kGolden + seed) * kMarginSpanMm; }
+
+RowSplit splitGradientRow(double x0, double x1, int row, double low, double high, const GradientParams& g) {
+  RowSplit out;
+  if (!(high > low)) {
+    out.part1.push_back({x0, x1});
+    return out;
+  }
+  const auto mirror = [&](double x) { return g.reversed ? low + high - x : x; };
+  double a = mirror(x0), b = mirror(x1);
+  if (a > b) std::swap(a, b);
+  const double m = low + clamp01(g.position - g.width / 2) * (high - low);
+  const double p = low + clamp01(g.position + g.width / 2) * (high - low);
+  const double y = p <= m ? m : m + boundaryShare(row, gradientSeed(g)) * (p - m);
+  const double o = g.overlapMm;
+  const auto keep = [&](std::vector<Span>& into, double from, double to) {
+    from = std::max(from, a);
+    to = std::min(to, b);
+    if (to - from < kMinGradientPieceMm) return;
+    const double u = mirror(from), v = mirror(to);
+    into.push_back({std::min(u, v), std::max(u, v)});
+  };
+  keep(out.part1, a, y + o / 2);
+  keep(out.part2, y - o / 2, b);
+  if (out.part1.empty() && out.part2.empty()) ((a + b) / 2 <= y ? out.part1 : out.part2).push_back({x0, x1});
+  return out;
+}
+
+std::vector<Line> sewGradientRows(std::vector<RowSegment> rows, bool atLowSide, double seed, double stitchLen,
+                                  const RowStitcher& stitcher, double boundary, const InsideTest& inside) {
+  const double L = std::max(0.3, stitchLen);
+  std::stable_sort(rows.begin(), rows.end(), [](const RowSegment& a, const RowSegment& b) {
+    return a.y != b.y ? a.y < b.y : a.x0 < b.x0;
+  });
+  // Branches: pieces matched to the pieces of the row group before by overlap.
+  struct Placed {
+    RowSegment seg;
+    bool firstInGroup = true;
+  };
+  std::vector<std::vector<Placed>> branches;
+  std::vector<std::pair<std::size_t, RowSegment>> open;  // branch, its last piece
+  long checks = 0;
+  for (std::size_t start = 0; start < rows.size();) {
+    std::size_t end = start;
+    while (end < rows.size() && rows[end].y == rows[start].y) ++end;
+    struct Candidate {
+      double overlap;
+      std::size_t branch, piece;
+    };
+    std::vector<Candidate> candidates;
+    for (std::size_t b = 0; b < open.size(); ++b) {
+      for (std::size_t k = start; k < end && checks < kMaxPairChecks; ++k, ++checks) {
+        const double overlap = std::min(open[b].second.x1, rows[k].x1) - std::max(open[b].second.x0, rows[k].x0);
+        if (overlap >= 0) candidates.push_back({overlap, b, k});
+      }
+    }
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& x, const Candidate& y) {
+      return std::tie(y.overlap, x.branch, x.piece) < std::tie(x.overlap, y.branch, y.piece);
+    });
+    std::vector<bool> branchUsed(open.size(), false), pieceUsed(end - start, false);
+    std::vector<std::pair<std::size_t, RowSegment>> next;
+    for (const Candidate& c : candidates) {
+      if (branchUsed[c.branch] || pieceUsed[c.piece - start]) continue;
+      branchUsed[c.branch] = pieceUsed[c.piece - start] = true;
+      branches[open[c.branch].first].push_back({rows[c.piece], c.piece == start});
+      next.push_back({open[c.branch].first, rows[c.piece]});
+    }
+    for (std::size_t k = start; k < end; ++k) {
+      if (pieceUsed[k - start]) continue;
+      branches.push_back({{rows[k], k == start}});
+      next.push_back({branches.size() - 1, rows[k]});
+    }
+    open = std::move(next);
+    start = end;
+  }
+
+  std::vector<Line> runs;
+  for (const auto& branch : branches) {
+    Line current;
+    const auto startRun = [&]() {
+      if (current.size() >= 2) runs.push_back(std::move(current));
+      current.clear();
+    };
+    for (std::size_t i = 0; i < branch.size(); ++i) {
+      const RowSegment& seg = branch[i].seg;
+      const bool overlapsPrevious =
+          i > 0 && std::min(seg.x1, branch[i - 1].seg.x1) - std::max(seg.x0, branch[i - 1].seg.x0) >= 0;
+      if (current.empty() || !branch[i].firstInGroup || !overlapsPrevious) {
+        const Point at = current.empty() ? Point{seg.x0, seg.y} : current.back();
+        startRun();
+        const bool fromLow = std::fabs(at.x - seg.x0) <= std::fabs(at.x - seg.x1);
+        current = stitcher(seg, fromLow ? seg.x0 : seg.x1, fromLow ? seg.x1 : seg.x0);
+        continue;
+      }
+      // A turn: from the end of the previous row to the new one, pulled back from the boundary.
+      const RowSegment& prev = branch[i - 1].seg;
+      const Point cur = current.back();
+      const bool highSide = std::fabs(cur.x - prev.x1) <= std::fabs(cur.x - prev.x0);
+      const double k = std::max(prev.x0, seg.x0), S = std::min(prev.x1, seg.x1);
+      const double E = std::clamp(highSide ? seg.x1 : seg.x0, k, S);
+      const double c = turnMargin(seg.row, seed);
+      double R = std::clamp(atLowSide ? std::min(E, boundary - c) : std::max(E, boundary + c), k, S);
+      double A = R;
+      const double nearEnd = highSide ? seg.x1 : seg.x0, farEnd = highSide ? seg.x0 : seg.x1;
+      const bool beyond = atLowSide ? k > boundary : S < boundary;
+      if (beyond && inside(cur, {nearEnd, seg.y})) {
+        R = cur.x;
+        A = nearEnd;
+      }
+      if (R != cur.x) {
+        const Line back = stitcher(prev, cur.x, R);
+        current.insert(current.end(), back.begin() + 1, back.end());
+      }
+      stepTo(current, {A, seg.y}, L);
+      if (A != nearEnd) {
+        const Line out = stitcher(seg, A, nearEnd);
+        current.insert(current.end(), out.begin() + 1, out.end());
+      }
+      const Line across = stitcher(seg, nearEnd, farEnd);
+      current.insert(current.end(), across.begin() + 1, across.end());
+    }
+    startRun();
+  }
+  if (runs.size() <= kMaxSewnGradientRuns) runs = orderGradientRuns(std::move(runs));
+  return runs;
+}
+
+std::vector<Line> orderGradientRuns(std::vector<Line> runs) {
+  if (runs.size() < 3) return runs;
+  RetraceCost cost;
+  const std::size_t starts = runs.size() <= kMaxGradientStarts ? runs.size() : 1;
+  std::vector<std::pair<std::size_t, bool>> best;
+  double bestCost = INFINITY;
+  for (std::size_t first = 0; first < starts; ++first) {
+    std::vector<bool> used(runs.size(), false);
+    std::vector<std::pair<std::size_t, bool>> chain{{first, false}};
+    used[first] = true;
+    double total = 0;
+    Line last = runs[first];
+    for (std::size_t step = 1; step < runs.size(); ++step) {
+      std::size_t pick = 0;
+      bool reversed = false;
+      double c = INFINITY;
+      for (std::size_t k = 0; k < runs.size(); ++k) {
+        if (used[k]) continue;
+        const double toFront = cost(last, runs[k].front()), toBack = cost(last, runs[k].back());
+        if (toFront < c) c = toFront, pick = k, reversed = false;
+        if (toBack < c) c = toBack, pick = k, reversed = true;
+      }
+      used[pick] = true;
+      chain.push_back({pick, reversed});
+      total += c + (c > kFarStepMm ? kFarStepCost : 0);
+      last = runs[pick];
+      if (reversed) std::reverse(last.begin(), last.end());
+      if (total >= bestCost) break;
+    }
+    if (chain.size() == runs.size() && total < bestCost) {
+      bestCost = total;
+      best = std::move(chain);
+    }
+  }
+  std::vector<Line> out;
+  for (const auto& [k, reversed] : best) {
+    Line run = std::move(runs[k]);
+    if (reversed) std::reverse(run.begin(), run.end());
+    out.push_back(std::move(run));
+  }
+  // Retrace: a run whose end is far from the next start goes back along
+  // itself to its point nearest that start.
+  for (std::size_t k = 0; k + 1 < out.size(); ++k) {
+    Line& run = out[k];
+    const Point next = out[k + 1].front();
+    if (distance(run.back(), next) <= kRetraceMm) continue;
+    std::size_t nearest = run.size() - 1;
+    for (std::size_t i = 0; i < run.size(); ++i) {
+      if (distance(run[i], next) < distance(run[nearest], next)) nearest = i;
+    }
+    if (distance(run[nearest], next) > kRetraceMm || nearest + 1 == run.size()) continue;
+    for (std::size_t i = run.size() - 1; i-- > nearest;) run.push_back(run[i]);
+  }
+  return out;
+}
+
+std::pair<double, double> extentAlong(const std::vector<Point>& points, Point direction) {
+  double lo = INFINITY, hi = -INFINITY;
+  for (const Point q : points) {
+    lo = std::min(lo, dot(q, direction));
+    hi = std::max(hi, dot(q, direction));
+  }
+  return {lo, hi};
+}
+
+std::vector<Line> splitGradientRuns(const std::vector<Line>& runs, Point direction, double low, double high,
+                                    const GradientParams& g, double stitchLen, const InsideTest& inside) {
+  const double L = std::max(0.3, stitchLen);
+  const double sign = g.reversed ? -1 : 1;
+  if (g.reversed) std::tie(low, high) = std::pair{-high, -low};
+  const double P = low + clamp01(g.position - g.width / 2) * (high - low);
+  const double Y = low + clamp01(g.position + g.width / 2) * (high - low);
+  const double o = g.overlapMm, seed = gradientSeed(g);
+  const bool part2 = g.part == 2;
+  const auto coord = [&](Point q) { return sign * dot(q, direction); };
+  std::vector<Line> pieces;
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    Line run = runs[k];
+    if (run.size() < 2) continue;
+    if (coord(run.back()) < coord(run.front())) std::reverse(run.begin(), run.end());
+    const double G = Y <= P ? P : P + boundaryShare(static_cast<int>(k), seed) * (Y - P);
+    const double from = part2 ? G - o / 2 : -INFINITY, to = part2 ? INFINITY : G + o / 2;
+    // The stretch of the run whose coordinate lies in [from, to].
+    Line piece;
+    for (std::size_t i = 0; i < run.size(); ++i) {
+      const double c = coord(run[i]);
+      const bool in = c >= from && c <= to;
+      if (i > 0) {
+        const double c0 = coord(run[i - 1]);
+        for (const double edge : {from, to}) {
+          if (std::isfinite(edge) && (c0 - edge) * (c - edge) < 0) {
+            const Point cut = geometry::lerp(run[i - 1], run[i], (edge - c0) / (c - c0));
+            if (!piece.empty()) {
+              piece.push_back(cut);
+              pieces.push_back(std::move(piece));
+              piece.clear();
+            } else {
+              piece.push_back(cut);
+            }
+          }
+        }
+      }
+      if (in) piece.push_back(run[i]);
+    }
+    if (piece.size() >= 2) pieces.push_back(std::move(piece));
+  }
+  std::erase_if(pieces, [](const Line& p) { return p.size() < 2 || distance(p.front(), p.back()) < kMinGradientPieceMm; });
+  // Consecutive overlapping pieces are sewn on over a short inside step.
+  std::vector<Line> out;
+  for (Line& piece : pieces) {
+    if (!out.empty()) {
+      Line& current = out.back();
+      const bool flip = distance(current.back(), piece.back()) < distance(current.back(), piece.front());
+      if (flip) std::reverse(piece.begin(), piece.end());
+      if (distance(current.back(), piece.front()) <= 2 * L + o && inside(current.back(), piece.front())) {
+        stepTo(current, piece.front(), L);
+        current.insert(current.end(), piece.begin() + 1, piece.end());
+        continue;
+      }
+    }
+    out.push_back(std::move(piece));
+  }
+  for (Line& run : out) {
+    Line cut{run.front()};
+    for (std::size_t i = 1; i < run.size(); ++i) stepTo(cut, run[i], L);
+    run = std::move(cut);
+  }
+  return orderGradientRuns(std::move(out));
+}
+
+std::vector<Line> gradientRowFill(const Rings& rings, const FillRows& rows, const GradientParams& g,
+                                  const std::vector<Point>* domain) {
+  const auto frame = rowFrame(rings, rows);
+  if (!frame) return {};
+  double low = INFINITY, high = -INFINITY;
+  if (domain && !domain->empty()) {
+    for (const Point q : *domain) {
+      low = std::min(low, frame->toFrame(q).x);
+      high = std::max(high, frame->toFrame(q).x);
+    }
+  } else {
+    for (const auto& r : frame->rings) {
+      for (const Point q : r) low = std::min(low, q.x), high = std::max(high, q.x);
+    }
+  }
+  std::vector<RowSegment> mine;
+  for (const Row& row : frame->rows) {
+    for (const RowSegment& seg : row) {
+      const RowSplit split = splitGradientRow(seg.x0, seg.x1, seg.row, low, high, g);
+      for (const Span& s : g.part == 2 ? split.part2 : split.part1) mine.push_back({seg.row, seg.y, s.x0, s.x1});
+    }
+  }
+  // The band's edge on this part's side, widened by half the overlap.
+  const double m = low + clamp01(g.position - g.width / 2) * (high - low);
+  const double p = low + clamp01(g.position + g.width / 2) * (high - low);
+  const bool lowSide = (g.part == 2) == g.reversed;
+  double boundary = lowSide ? m - g.overlapMm / 2 : p + g.overlapMm / 2;
+  if (g.reversed) boundary = low + high - (lowSide ? p + g.overlapMm / 2 : m - g.overlapMm / 2);
+  const double L = std::max(0.3, rows.stitchMm);
+  const OffsetRule rule = rows.offsetRule;
+  const RowStitcher stitcher = [&](const RowSegment& seg, double from, double to) {
+    std::optional<RowJitter> jitter;
+    if (rule.jitterMm() > 0) jitter = RowJitter{seg.row, rule.jitterMm()};
+    std::vector<double> xs = rowNeedles(std::min(from, to), std::max(from, to), L, rule.offset(seg.row, L), jitter);
+    if (from > to) std::reverse(xs.begin(), xs.end());
+    Line out;
+    for (const double x : xs) out.push_back({x, seg.y});
+    return out;
+  };
+  const geometry::RegionIndex index(frame->rings);
+  const double margin = std::max(kInsideMarginMm, rows.pullCompMm);
+  const InsideTest inside = [&](Point a, Point b) { return insideSegment(a, b, index, margin); };
+  std::vector<Line> runs = sewGradientRows(std::move(mine), lowSide, gradientSeed(g), L, stitcher, boundary, inside);
+  for (Line& run : runs) {
+    for (Point& q : run) q = frame->toDesign(q);
+  }
+  return runs;
+}
+
+}  // namespace engine::stitch::fill

@@ -3,7 +3,7 @@ SHELL := /bin/bash
 export NODE_PATH := /usr/share/nodejs
 TIMED := tools/timed.sh
 
-.PHONY: deps build build-native build-wasm build-web build-asan build-fuzz run test bench clean
+.PHONY: deps build build-native build-wasm build-web build-asan build-fuzz run test bench install clean
 
 deps:
 	@$(TIMED) "set-up" tools/deps.sh
@@ -40,6 +40,10 @@ test: build
 
 bench: build
 	@tools/run-bench.sh
+
+# The executable, desktop entry, file types and icons under PREFIX (default ~/.local).
+install: build
+	@cmake --install build/native $(if $(PREFIX),--prefix $(PREFIX))
 
 clean:
 	rm -rf build

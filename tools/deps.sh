@@ -19,6 +19,8 @@ packages=(
   emscripten node-acorn nodejs
   # running the application in tests
   xvfb xauth webkit2gtk-driver dbus dbus-x11 at-spi2-core x11-utils
+  # the desktop entry and file types of make install, and their test
+  desktop-file-utils xdg-utils
   # the scripted file-chooser portal of the end-to-end tests
   python3-gi
   # closing the window as a window manager would (WM_DELETE_WINDOW), for the leave question

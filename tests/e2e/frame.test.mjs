@@ -261,6 +261,14 @@ test('the settings add a hoop by its typed size and switch the language', async 
   await until('the settings closed', async () => !(await present('.modal-backdrop')));
 });
 
+test('the Files dialog, offered on tablets, opens through the dialog host', async () => {
+  await page(() => tessalineFrame.openDialog('files'));
+  await until('the file list', async () => /No saved projects|files/.test((await text('.modal-body')) ?? ''));
+  await shot('files');
+  await keys('\uE00C');
+  await until('the Files dialog closed', async () => !(await present('.modal-backdrop')));
+});
+
 test('closing the window with unsaved work asks first', async () => {
   await loadDesign(design('Unsaved', 30));
   // An edit by the keyboard: select all, then delete.

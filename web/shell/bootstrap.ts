@@ -93,6 +93,7 @@ export function startPage(target: HTMLElement): void {
     if (globalThis.navigator?.webdriver) {
       void import('../engine/compute-automation').then((m) => m.installComputeAutomation());
       void import('../editor/canvas/canvas-automation').then((m) => m.installCanvasAutomation());
+      void import('./frame/frame-automation').then((m) => m.installFrameAutomation());
     }
     requestAnimationFrame(() => performance.mark(STARTUP_MARKS.interactive));
     return { component: app.default, props: { engineVersion: ready.engineVersion() } };

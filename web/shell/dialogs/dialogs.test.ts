@@ -4,6 +4,7 @@ import { describe, expect, it } from 'vitest';
 import { bandSweep, dialAngle, nearerHand } from './angleDial';
 import { closeDialogEntry, isTopDialog, nextFocus, openDialogEntry } from './dialogStack';
 import { hoopDisplayName, typedHoop, withoutHoop } from './hoops';
+import { fileSizeText, fileTimeText } from './fileSizes';
 import { shortcutGroups } from './shortcutGroups';
 import { quiltLengths, testMatrixObjects } from './testMatrix';
 
@@ -92,4 +93,15 @@ describe('the test matrix', () => {
   });
 
   it('lowers lengths above 5 mm for quilting', () => expect(quiltLengths([2, 6, 7])).toEqual([2, 5, 5]));
+});
+
+describe('the Files dialog', () => {
+  const fmt = (n: number, d: number) => n.toFixed(d);
+  it.each([
+    [1_048_575, '1024 kB'],
+    [1_048_576, '1.0 MB'],
+    [10, '1 kB'],
+  ])('shows %s bytes as %s', (bytes, text) => expect(fileSizeText(bytes, fmt)).toBe(text));
+
+  it('shows no time for a modification time of 0', () => expect(fileTimeText(0, 'en')).toBe(''));
 });

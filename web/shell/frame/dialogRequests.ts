@@ -24,6 +24,7 @@ export const dialogLoaders: Partial<Record<DialogKind, () => Promise<DialogModul
   settings: () => import('../dialogs/SettingsDialog.svelte'),
   testMatrix: () => import('../dialogs/TestMatrixDialog.svelte'),
   grid: () => import('../dialogs/GridDuplicateDialog.svelte'),
+  files: () => import('../dialogs/FilesDialog.svelte'),
 };
 
 const store = writable<DialogRequest | null>(null);

@@ -118,6 +118,24 @@ describe('drawing boxes', () => {
     await session.client.elementClick(Object.values(snap)[0]);
   });
 
+  test('the shape tool draws a star; its grip sets the inner size in one undo step', async () => {
+    await page('() => tessalineCanvas.setTool("shape")');
+    await gesture([await px(20, -45), await px(40, -25)]);
+    let d = await designNow();
+    assert.equal(d.activeTool, 'select');
+    const grip = await session.script(`const g = document.querySelector('.lq-shape-grip'); const r = g && g.getBoundingClientRect(); arguments[0](r && { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) })`);
+    assert.ok(grip, 'the star shows its grip');
+    const steps = d.undoSteps;
+    await gesture([grip, { x: grip.x + 25, y: grip.y - 25 }], { release: false });
+    await screenshot('shape-grip');
+    await session.client.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [{ type: 'pointerUp', button: 0 }] }]);
+    await session.client.releaseActions();
+    d = await designNow();
+    assert.equal(d.undoSteps, steps + 1);
+    await undo();
+    await undo();
+  });
+
   test('key 6 and a Shift-drag draw a circle', async () => {
     await press('6');
     await gesture([await px(-40, 10), await px(-15, 30)], { keys: [SHIFT] });

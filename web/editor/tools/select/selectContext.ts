@@ -11,7 +11,10 @@ import { pxToMm, type EditorHost, type Guide, type SpacingMark } from '../host';
 import type { ToolKey, ToolPointer } from '../toolTypes';
 import { scaleFactors } from './scaleFactors';
 import { handleAt, handlePoint, insideBounds, isCorner, oppositeOf, type HandleName } from './selectionFrame';
+import { gripValue, shapeGrips } from './shapeGrips';
 import { nearestTarget, snapDirection, snapMove, snapTargets, type SnapTargets } from './snapping';
+import { shapeGeneratorPath } from '../../../document/generators/shapes';
+import type { ShapeGenerator } from '../../../document/model';
 
 /** Pointer travel before a press on an object becomes a move. */
 export const MOVE_THRESHOLD_PX = 5;
@@ -42,6 +45,14 @@ interface ScaleDrag {
   last: { sx: number; sy: number; anchor: Point };
 }
 
+interface GripDrag {
+  readonly genId: string;
+  readonly generator: ShapeGenerator;
+  readonly key: string;
+  readonly label: string;
+  value: number;
+}
+
 interface RotateDrag {
   readonly center: Point;
   readonly startAngle: number;
@@ -55,6 +66,7 @@ export class SelectContext {
   moveDrag: MoveDrag | null = null;
   scaleDrag: ScaleDrag | null = null;
   rotateDrag: RotateDrag | null = null;
+  gripDrag: GripDrag | null = null;
 
   constructor(readonly host: EditorHost) {}
 
@@ -79,6 +91,8 @@ export class SelectContext {
     const { project, selection } = this.state;
     const frame = this.selectionBounds();
     const handle = selection.length > 0 ? handleAt(frame, this.host.view().viewport, e.px, e.pointerType === 'touch') : null;
+    const grip = this.gripAt(e);
+    if (grip) return grip;
     if (handle === 'rotate') return this.beginRotate(frame!, e);
     const selected = project.objects.filter((o) => selection.includes(o.id));
     if (handle && !selected.some((o) => o.stitchSource)) return this.beginScale(frame!, handle, e);
@@ -99,6 +113,53 @@ export class SelectContext {
     }
     if (insideBounds(frame, e.mm)) return 'pointing';
     return 'banding';
+  }
+
+  /** The one selected, unlocked, visible shape generator whose grips show, with its id. */
+  gripShape(): { genId: string; generator: ShapeGenerator } | null {
+    const { project, selection } = this.state;
+    if (selection.length !== 1 || this.host.view().shapeGripsLocked) return null;
+    const o = project.objects.find((x) => x.id === selection[0]);
+    const g = o?.genId ? project.generators?.[o.genId] : undefined;
+    if (!o || o.locked || !o.visible || g?.kind !== 'shape') return null;
+    return { genId: o.genId!, generator: g as ShapeGenerator };
+  }
+
+  private gripAt(e: ToolPointer): string | null {
+    const shape = this.gripShape();
+    if (!shape) return null;
+    const tol = this.tolMm(e.pointerType === 'touch' ? 12 : 8);
+    let best: { key: string; label: string; d: number } | null = null;
+    for (const g of shapeGrips(shape.generator)) {
+      const d = Math.hypot(g.at.x - e.mm.x, g.at.y - e.mm.y);
+      if (d <= tol && (!best || d < best.d)) best = { key: g.key, label: g.label, d };
+    }
+    if (!best) return null;
+    this.gripDrag = { ...shape, key: best.key, label: best.label, value: shape.generator.params[best.key] ?? NaN };
+    return 'shapeParam';
+  }
+
+  updateGrip(e: ToolPointer): void {
+    const drag = this.gripDrag;
+    if (!drag) return;
+    const v = gripValue(drag.generator, drag.key, e.mm);
+    if (v === null) return;
+    drag.value = v;
+    const degrees = drag.key === 'sweep' || drag.key === 'leftAngle' || drag.key === 'rightAngle';
+    const shown = degrees ? `${Math.round(v)}°` : `${Math.round(v * 100)} %`;
+    this.host.overlay.patch({
+      draft: shapeGeneratorPath({ ...drag.generator, params: { ...drag.generator.params, [drag.key]: v } }),
+      hint: { text: `${this.host.translate(drag.label)} ${shown}`, at: e.mm },
+    });
+  }
+
+  commitGrip(): void {
+    const drag = this.gripDrag;
+    this.gripDrag = null;
+    this.host.overlay.clear();
+    if (drag && Number.isFinite(drag.value) && drag.value !== drag.generator.params[drag.key]) {
+      this.host.store.editGenerator(drag.genId, { params: { ...drag.generator.params, [drag.key]: drag.value } });
+    }
   }
 
   /** A release without a move: a pressed member of a whole group is selected alone. */
@@ -270,6 +331,7 @@ export class SelectContext {
   cancel(): void {
     this.press = null;
     this.moveDrag = this.scaleDrag = this.rotateDrag = null;
+    this.gripDrag = null;
     this.host.overlay.clear();
   }
 

@@ -8,11 +8,12 @@ import { Moving } from './states/Moving';
 import { Pointing } from './states/Pointing';
 import { Rotating } from './states/Rotating';
 import { Scaling } from './states/Scaling';
+import { ShapeParam } from './states/ShapeParam';
 
 export const selectTool: ToolDefinition<SelectContext> = {
   id: 'select',
   initial: 'idle',
-  states: [Idle, Pointing, Moving, Banding, Scaling, Rotating],
+  states: [Idle, Pointing, Moving, Banding, Scaling, Rotating, ShapeParam],
 };
 
 export { SelectContext };

@@ -12,6 +12,7 @@ namespace engine::geometry {
 namespace {
 
 constexpr double kFar = 1e20;
+constexpr int kColumnStrip = 16;
 constexpr double kKeyScale = 1e5;
 
 // The squared distance transform of sampled values along one line: the
@@ -160,12 +161,22 @@ std::vector<double> exactDistance(const Raster& raster) {
   const int n = std::max(W, H);
   std::vector<double> f, out, z(static_cast<std::size_t>(n) + 1);
   std::vector<int> v(static_cast<std::size_t>(n));
-  for (int i = 0; i < W; ++i) {
-    f.resize(static_cast<std::size_t>(H));
-    out.resize(static_cast<std::size_t>(H));
-    for (int j = 0; j < H; ++j) f[static_cast<std::size_t>(j)] = grid[static_cast<std::size_t>(j * W + i)];
-    envelope(f, out, v, z);
-    for (int j = 0; j < H; ++j) grid[static_cast<std::size_t>(j * W + i)] = out[static_cast<std::size_t>(j)];
+  // Columns in strips, read and written row by row: a column alone would
+  // touch a new cache line at every pixel.
+  std::vector<std::vector<double>> strip(kColumnStrip, std::vector<double>(static_cast<std::size_t>(H)));
+  out.resize(static_cast<std::size_t>(H));
+  for (int i0 = 0; i0 < W; i0 += kColumnStrip) {
+    const int width = std::min(kColumnStrip, W - i0);
+    for (int j = 0; j < H; ++j) {
+      for (int c = 0; c < width; ++c) strip[static_cast<std::size_t>(c)][static_cast<std::size_t>(j)] = grid[static_cast<std::size_t>(j * W + i0 + c)];
+    }
+    for (int c = 0; c < width; ++c) {
+      envelope(strip[static_cast<std::size_t>(c)], out, v, z);
+      strip[static_cast<std::size_t>(c)].swap(out);
+    }
+    for (int j = 0; j < H; ++j) {
+      for (int c = 0; c < width; ++c) grid[static_cast<std::size_t>(j * W + i0 + c)] = strip[static_cast<std::size_t>(c)][static_cast<std::size_t>(j)];
+    }
   }
   for (int j = 0; j < H; ++j) {
     f.assign(grid.begin() + j * W, grid.begin() + (j + 1) * W);

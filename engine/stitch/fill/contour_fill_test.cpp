@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/geometry/buffer.h"
@@ -89,6 +90,31 @@ TEST(ContourFill, ASquareSewsItsOutlineRingsInwardAndACentreLineInOneRun) {
   EXPECT_LT(distance(run.back(), {10, 10}), 1.5);  // a short centre line last
   for (std::size_t k = 1; k < run.size(); ++k) EXPECT_LE(distance(run[k - 1], run[k]), 3 + 1e-9);
   EXPECT_TRUE(contourFill({}, 2, 3).empty());
+}
+
+TEST(ContourFill, AThinBandGivesItsRingsOnly) {
+  // Bands narrower than where the rings or a centre line would lie: the
+  // leftover reaches around the hole, so no centre line crosses it.
+  for (const double inner : {9.5, 9.45}) {
+    SCOPED_TRACE(inner);
+    geometry::Ring hole = geometry::circleRing({0, 0}, inner, 180);
+    std::reverse(hole.begin(), hole.end());
+    const geometry::Rings band = {geometry::circleRing({0, 0}, 10, 180), hole};
+    const auto runs = contourFill(band, 0.4, 3);
+    ASSERT_FALSE(runs.empty());
+    const geometry::RegionIndex index(band);
+    for (const Line& run : runs) {
+      for (std::size_t k = 0; k < run.size(); ++k) {
+        // On the outline, or on a ring traced a level in; never across the hole.
+        const double r = std::hypot(run[k].x, run[k].y);
+        EXPECT_TRUE(r >= inner - 0.05 && r <= 10.05) << r;
+        if (k == 0) continue;
+        EXPECT_LE(distance(run[k - 1], run[k]), 3 + 1e-9);
+        const Point mid = geometry::lerp(run[k - 1], run[k], 0.5);
+        EXPECT_GE(std::hypot(mid.x, mid.y), inner - 0.2);  // a 3 mm chord's sagitta is 0.12 mm
+      }
+    }
+  }
 }
 
 }  // namespace

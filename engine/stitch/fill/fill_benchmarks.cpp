@@ -22,6 +22,22 @@ model::Subpath closedPolygon(const geometry::Ring& ring) {
 
 void benchFill(const model::Path& path) { bench::keep(static_cast<double>(fillStitches(path))); }
 
+FillParams squareParams() {
+  FillParams p;
+  p.spacingMm = 0.4;
+  p.maxStitchLenMm = 4;
+  p.pullCompMm = 0.2;
+  return p;
+}
+
+void benchSquare(const FillParams& p) {
+  static const model::Path path = squarePath();
+  const auto runs = generateFill(path, p);
+  std::size_t n = 0;
+  for (const auto& run : runs.value()) n += run.size();
+  bench::keep(static_cast<double>(n));
+}
+
 }  // namespace
 
 model::Path squarePath() { return {{closedPolygon({{0, 0}, {100, 0}, {100, 100}, {0, 100}})}}; }
@@ -84,6 +100,43 @@ void contourDiscWithHoles() {
   std::size_t n = 0;
   for (const auto& run : runs.value()) n += run.size();
   bench::keep(static_cast<double>(n));
+}
+
+void fanSquare() {
+  FillParams p = squareParams();
+  p.fillAngleLines = {{{10, 10}, {90, 90}}, {{10, 90}, {90, 10}}};
+  p.fanDensity = "normal";
+  benchSquare(p);
+}
+
+void guideAlongSquare() {
+  FillParams p = squareParams();
+  p.guideCurve = {{0, 50}, {30, 30}, {70, 70}, {100, 50}};
+  benchSquare(p);
+}
+
+void meanderSquare() {
+  FillParams p = squareParams();
+  p.pattern = "meander";
+  benchSquare(p);
+}
+
+void chevronSquare() {
+  FillParams p = squareParams();
+  p.pattern = "chevron";
+  benchSquare(p);
+}
+
+void gradientPairSquare() {
+  FillParams p = squareParams();
+  p.angleDeg = 45;
+  p.hasGradient = true;
+  p.gradient.colorId = "b";
+  p.gradient.width = 0.4;
+  for (const int part : {1, 2}) {
+    p.gradient.part = part;
+    benchSquare(p);
+  }
 }
 
 void skeletonOfDisc(double pxPerMm) {

@@ -24,6 +24,13 @@ void fillDiscWithHoles();
 void fillTracedLogo();
 // The disc with holes in the contour pattern at 0.4 mm.
 void contourDiscWithHoles();
+// The 100 mm square fanned between two crossing angle lines, along a
+// curved guide, as meander and chevron, and as both parts of a gradient.
+void fanSquare();
+void guideAlongSquare();
+void meanderSquare();
+void chevronSquare();
+void gradientPairSquare();
 // The skeleton of the disc with holes from empty caches, at the given raster scale.
 void skeletonOfDisc(double pxPerMm);
 

@@ -27,4 +27,6 @@ if [[ -x build/native/app/tessaline ]]; then
   NO_AT_BRIDGE=1 dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24" node tests/e2e/startup-bench.mjs 5
   # The canvas: draw time of a 100,000-segment plan, pan and zoom cadence, the window's repaint ceiling.
   NO_AT_BRIDGE=1 dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24" node tests/e2e/canvas-bench.mjs
+  # Export click to file on disk for a 100,000-stitch design, and the 256-pixel preview of 500 objects.
+  NO_AT_BRIDGE=1 node tests/e2e/frame-bench.mjs
 fi

@@ -358,3 +358,12 @@ describe('reshaping', () => {
     await undo();
   });
 });
+
+describe('overlays', () => {
+  test('an axis of count 3 shows three lines through its centre', async () => {
+    const axis = { id: 'ax', name: 'Axis', center: { x: 0, y: 0 }, angleDeg: 0, count: 3, visible: true, locked: false };
+    await page('(p) => tessalineCanvas.load(p)', { ...design, symmetryAxes: { ax: axis } });
+    await until('the axis lines', () => session.script(`arguments[0](document.querySelectorAll('.lq-symmetry-overlay .lq-axis-line').length === 3)`), 5000);
+    await screenshot('symmetry-axis');
+  });
+});

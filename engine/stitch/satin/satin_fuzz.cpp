@@ -1,6 +1,7 @@
 // libFuzzer target: the satin generator on arbitrary paths and parameters.
-// Bytes: width, spacing, underlay, style, cap, tilt, flags, then points as
-// signed byte pairs in 0.5 mm (0x80 starts a new sub-path, 0x81 a closed one).
+// Bytes: width, spacing, underlay, style, cap, tilt, flags (foam, profile,
+// first sub-path closed, a needle, smooth anchors), then points as signed
+// byte pairs in 0.5 mm (0x80 starts a new sub-path, 0x81 a closed one).
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -32,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       continue;
     }
     const double x = static_cast<std::int8_t>(data[i]) * 0.5, y = static_cast<std::int8_t>(data[i + 1]) * 0.5;
-    path.subpaths.back().anchors.push_back({{x, y}, std::nullopt, std::nullopt, false});
+    path.subpaths.back().anchors.push_back({{x, y}, std::nullopt, std::nullopt, (data[6] & 16) != 0});
   }
   const stitch::satin::SatinParams p = stitch::satin::readSatinParams(params, 8);
   stitch::satin::SatinContext ctx;

@@ -41,7 +41,7 @@ TEST(OptimalRungs, SquareRungsAcrossBandsWithinTheCellBudget) {
   const struct {
     double length;
     bool found;
-  } cases[] = {{40, true}, {150, true}, {300, true}, {1000, false}};
+  } cases[] = {{40, true}, {150, true}, {300, true}, {400, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.length);
     const model::Path path = capsule(c.length, 4);
@@ -114,7 +114,8 @@ TEST(ColumnStitcher, AlternatesSidesAndSewsNarrowStretchesAsCentreLines) {
   EXPECT_EQ(closed.front().y, closed.back().y);
 }
 
-// Smooth closed outlines: a capsule by its cheapest rungs, a ring by its
+// Smooth closed outlines: a capsule by its cheapest rungs (a very long one
+// by its rail column through the column stitcher), a ring by its
 // closed skeleton loop. The cover stays inside, about one stitch per
 // spacing of the longer edge; the underlay kinds stay inside the cover and
 // grow from the walk to the walk with zigzags. Outlines with corners or
@@ -126,6 +127,8 @@ TEST(ClosedOutlineColumns, SmoothBandsAndRings) {
     double edgeMm;  // the longer edge
   } cases[] = {
       {"capsule", smoothed(capsule(40, 5)), 40},
+      // Too long for the rung grid even sampled coarsely: its rail column.
+      {"long capsule", smoothed(capsule(400, 5)), 400},
       {"ring", smoothed(letterO()), 2 * 3.14159265358979323846 * 10},
   };
   for (const auto& c : cases) {

@@ -5,7 +5,6 @@
 #include <optional>
 #include <cmath>
 #include <algorithm>
-#include <unordered_map>
 
 namespace engine::geometry {
 
@@ -95,24 +94,56 @@ void cellSegments(const std::array<double, 4>& c, const std::array<Point, 4>& at
   out.push_back({cross(edges[0]), cross(edges[1])});
 }
 
-std::vector<IsoLine> chained(const std::vector<Segment>& segments) {
-  std::unordered_map<std::uint64_t, std::array<int, 2>> ends;
-  ends.reserve(segments.size() * 2);
-  const auto attach = [&](Point p, int s) {
-    auto [it, fresh] = ends.try_emplace(keyOf(p), std::array<int, 2>{-1, -1});
-    (it->second[0] < 0 ? it->second[0] : it->second[1]) = s;
+// Segment ends by point key, in open addressing over a table that is kept
+// between calls: tracing allocates nothing once it has run.
+class EndTable {
+ public:
+  void reset(std::size_t ends) {
+    std::size_t size = 16;
+    while (size < 2 * ends) size <<= 1;
+    slots_.assign(size, Slot{});
+    mask_ = size - 1;
+  }
+  void attach(std::uint64_t key, int s) {
+    Slot& slot = find(key);
+    slot.key = key;
+    slot.taken = true;
+    (slot.segs[0] < 0 ? slot.segs[0] : slot.segs[1]) = s;
+  }
+  const std::array<int, 2>* at(std::uint64_t key) {
+    const Slot& slot = find(key);
+    return slot.taken ? &slot.segs : nullptr;
+  }
+
+ private:
+  struct Slot {
+    std::uint64_t key = 0;
+    bool taken = false;
+    std::array<int, 2> segs{-1, -1};
   };
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+  Slot& find(std::uint64_t key) {
+    std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask_;
+    while (slots_[i].taken && slots_[i].key != key) i = (i + 1) & mask_;
+    return slots_[i];
+  }
+};
+
+std::vector<IsoLine> chained(const std::vector<Segment>& segments) {
+  static thread_local EndTable ends;
+  ends.reset(segments.size() * 2);
   for (int s = 0; s < static_cast<int>(segments.size()); ++s) {
-    attach(segments[static_cast<std::size_t>(s)].first, s);
-    attach(segments[static_cast<std::size_t>(s)].second, s);
+    ends.attach(keyOf(segments[static_cast<std::size_t>(s)].first), s);
+    ends.attach(keyOf(segments[static_cast<std::size_t>(s)].second), s);
   }
   std::vector<char> used(segments.size(), 0);
   // The unused segment at p and its far end.
   const auto nextFrom = [&](Point p) -> std::optional<std::pair<int, Point>> {
     const std::uint64_t key = keyOf(p);
-    const auto it = ends.find(key);
-    if (it == ends.end()) return std::nullopt;
-    for (const int s : it->second) {
+    const std::array<int, 2>* at = ends.at(key);
+    if (!at) return std::nullopt;
+    for (const int s : *at) {
       if (s < 0 || used[static_cast<std::size_t>(s)]) continue;
       const Segment& seg = segments[static_cast<std::size_t>(s)];
       return std::make_pair(s, keyOf(seg.first) == key ? seg.second : seg.first);
@@ -152,47 +183,49 @@ std::vector<double> exactDistance(const Raster& raster) {
   const int w = raster.w, h = raster.h;
   std::vector<double> d(raster.mask.size(), 0);
   if (w == 0 || h == 0) return d;
-  // A frame of outside pixels stands for everything beyond the raster.
-  const int W = w + 2, H = h + 2;
-  std::vector<double> grid(static_cast<std::size_t>(W) * static_cast<std::size_t>(H), 0);
-  for (int j = 0; j < h; ++j) {
-    for (int i = 0; i < w; ++i) grid[static_cast<std::size_t>((j + 1) * W + i + 1)] = raster.mask[static_cast<std::size_t>(j * w + i)] ? kFar : 0;
-  }
-  const int n = std::max(W, H);
-  std::vector<double> f, out, z(static_cast<std::size_t>(n) + 1);
+  // Every line is padded with an outside pixel at both ends, which stands
+  // for everything beyond the raster.
+  const int n = std::max(w, h) + 2;
+  std::vector<double> out(static_cast<std::size_t>(n)), z(static_cast<std::size_t>(n) + 1);
   std::vector<int> v(static_cast<std::size_t>(n));
   // Columns in strips, read and written row by row: a column alone would
   // touch a new cache line at every pixel.
-  std::vector<std::vector<double>> strip(kColumnStrip, std::vector<double>(static_cast<std::size_t>(H)));
-  out.resize(static_cast<std::size_t>(H));
-  for (int i0 = 0; i0 < W; i0 += kColumnStrip) {
-    const int width = std::min(kColumnStrip, W - i0);
-    for (int j = 0; j < H; ++j) {
-      for (int c = 0; c < width; ++c) strip[static_cast<std::size_t>(c)][static_cast<std::size_t>(j)] = grid[static_cast<std::size_t>(j * W + i0 + c)];
+  std::vector<std::vector<double>> strip(kColumnStrip, std::vector<double>(static_cast<std::size_t>(h) + 2, 0));
+  out.resize(static_cast<std::size_t>(h) + 2);
+  for (int i0 = 0; i0 < w; i0 += kColumnStrip) {
+    const int width = std::min(kColumnStrip, w - i0);
+    for (int j = 0; j < h; ++j) {
+      for (int c = 0; c < width; ++c) {
+        strip[static_cast<std::size_t>(c)][static_cast<std::size_t>(j) + 1] =
+            raster.mask[static_cast<std::size_t>(j * w + i0 + c)] ? kFar : 0;
+      }
     }
     for (int c = 0; c < width; ++c) {
       envelope(strip[static_cast<std::size_t>(c)], out, v, z);
       strip[static_cast<std::size_t>(c)].swap(out);
     }
-    for (int j = 0; j < H; ++j) {
-      for (int c = 0; c < width; ++c) grid[static_cast<std::size_t>(j * W + i0 + c)] = strip[static_cast<std::size_t>(c)][static_cast<std::size_t>(j)];
+    for (int j = 0; j < h; ++j) {
+      for (int c = 0; c < width; ++c) {
+        d[static_cast<std::size_t>(j * w + i0 + c)] = strip[static_cast<std::size_t>(c)][static_cast<std::size_t>(j) + 1];
+      }
     }
   }
-  for (int j = 0; j < H; ++j) {
-    f.assign(grid.begin() + j * W, grid.begin() + (j + 1) * W);
-    out.resize(static_cast<std::size_t>(W));
-    envelope(f, out, v, z);
-    std::copy(out.begin(), out.end(), grid.begin() + j * W);
-  }
+  std::vector<double> f(static_cast<std::size_t>(w) + 2, 0);
+  out.resize(static_cast<std::size_t>(w) + 2);
   for (int j = 0; j < h; ++j) {
-    for (int i = 0; i < w; ++i) d[static_cast<std::size_t>(j * w + i)] = std::sqrt(grid[static_cast<std::size_t>((j + 1) * W + i + 1)]);
+    std::copy(d.begin() + j * w, d.begin() + (j + 1) * w, f.begin() + 1);
+    envelope(f, out, v, z);
+    for (int i = 0; i < w; ++i) d[static_cast<std::size_t>(j * w + i)] = std::sqrt(out[static_cast<std::size_t>(i) + 1]);
   }
   return d;
 }
 
 std::vector<std::vector<IsoLine>> isoLines(const std::vector<double>& values, int w, int h,
                                            const std::vector<double>& levels, Saddle saddle) {
-  std::vector<std::vector<Segment>> segments(levels.size());
+  // Per-level segment lists kept between calls (their capacity is reused).
+  static thread_local std::vector<std::vector<Segment>> segments;
+  if (segments.size() < levels.size()) segments.resize(levels.size());
+  for (std::size_t k = 0; k < levels.size(); ++k) segments[k].clear();
   for (int j = 0; j + 1 < h; ++j) {
     for (int i = 0; i + 1 < w; ++i) {
       const std::array<double, 4> c = {values[static_cast<std::size_t>(j * w + i)], values[static_cast<std::size_t>(j * w + i + 1)],
@@ -209,7 +242,7 @@ std::vector<std::vector<IsoLine>> isoLines(const std::vector<double>& values, in
   }
   std::vector<std::vector<IsoLine>> out;
   out.reserve(levels.size());
-  for (const auto& level : segments) out.push_back(chained(level));
+  for (std::size_t k = 0; k < levels.size(); ++k) out.push_back(chained(segments[k]));
   return out;
 }
 

@@ -261,6 +261,14 @@ test('the settings add a hoop by its typed size and switch the language', async 
   await until('the settings closed', async () => !(await present('.modal-backdrop')));
 });
 
+test('the direction test pattern opens in a new tab and sews', async () => {
+  await dismissToasts();
+  await menu('file', 'testDonut');
+  await toast(/test pattern created/);
+  await until('its stitches', async () => (await page(() => tessalineCanvas.layer()))?.setCount > 0, 60000);
+  await shot('test-pattern');
+});
+
 test('the Files dialog, offered on tablets, opens through the dialog host', async () => {
   await page(() => tessalineFrame.openDialog('files'));
   await until('the file list', async () => /No saved projects|files/.test((await text('.modal-body')) ?? ''));

@@ -360,6 +360,20 @@ describe('reshaping', () => {
 });
 
 describe('overlays', () => {
+  test('fill-angle lines: a drag inside the selected fill adds a direction line', async () => {
+    const box = byName(await designNow(), 'Box');
+    await page('(ids) => tessalineCanvas.select(ids)', [box.id]);
+    await page('() => tessalineCanvas.setTool("fillAngle")');
+    const b = box.bounds;
+    await gesture([await px(b.minX + 3, b.minY + 3), await px(b.maxX - 3, b.minY + 12)]);
+    assert.equal(byName(await designNow(), 'Box').angleLines, 1);
+    assert.equal(await session.script(`arguments[0](document.querySelectorAll('.lq-fill-angle').length)`), 1);
+    await screenshot('fill-angle');
+    await undo();
+    assert.equal(byName(await designNow(), 'Box').angleLines, 0);
+    await press('1');
+  });
+
   test('an axis of count 3 shows three lines through its centre', async () => {
     const axis = { id: 'ax', name: 'Axis', center: { x: 0, y: 0 }, angleDeg: 0, count: 3, visible: true, locked: false };
     await page('(p) => tessalineCanvas.load(p)', { ...design, symmetryAxes: { ax: axis } });

@@ -45,7 +45,7 @@ export function installCanvasAutomation(): void {
       design: () => {
         const s = store.get();
         return {
-          objects: s.project.objects.map((o) => ({ id: o.id, name: o.name, bounds: pathBounds(o.path), closed: o.path.subpaths.some((p) => p.closed), anchors: o.path.subpaths.reduce((n, p) => n + p.anchors.length, 0) })),
+          objects: s.project.objects.map((o) => ({ id: o.id, name: o.name, bounds: pathBounds(o.path), closed: o.path.subpaths.some((p) => p.closed), anchors: o.path.subpaths.reduce((n, p) => n + p.anchors.length, 0), angleLines: o.params.mode === 'fill' ? (o.params.fillAngleLines?.length ?? 0) : 0 })),
           selection: s.selection,
           activeTool: s.activeTool,
           undoSteps: s.past.length,

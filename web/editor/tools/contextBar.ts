@@ -1,6 +1,7 @@
 // The context bar's commands for the running tool: the pen's close, finish
 // and cancel while a draft exists; the node tool's smooth, connect, open and
-// delete; the knife's cancel while a stroke exists; the measure tool's clear.
+// delete; the knife's cancel while a stroke exists; the fill-angle tool's
+// cancel while a line is drawn; the measure tool's clear.
 // Each command is a translation key with its action; the canvas editor draws
 // the bar and runs them.
 import { canConnectNodes, parseNodeKey } from '../../document/paths/pathEdits';
@@ -10,6 +11,7 @@ import { MeasureContext } from './measure/measureContext';
 import { NodeContext } from './node/nodeContext';
 import { PenContext } from './pen/penContext';
 import { KnifeContext } from './knife/knifeContext';
+import { FillAngleContext } from './fillAngle/fillAngleContext';
 
 export interface ContextCommand {
   readonly key: string;
@@ -41,6 +43,7 @@ export function contextCommands(machine: AnyMachine | null, overlay: OverlayValu
       { key: 'ctxbar.node.delete', danger: true, disabled: none, run: () => c.deleteSelected() },
     ];
   }
+  if (c instanceof FillAngleContext) return overlay.guides.length ? [{ key: 'ctxbar.fillAngle.cancel', run: () => machine!.cancel() }] : [];
   if (c instanceof KnifeContext) return overlay.knife ? [{ key: 'ctxbar.knife.cancel', run: () => machine!.cancel() }] : [];
   if (c instanceof MeasureContext) return overlay.measure ? [{ key: 'ctxbar.measure.clear', danger: true, run: () => c.clear() }] : [];
   return [];

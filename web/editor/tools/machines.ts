@@ -4,6 +4,7 @@
 import { drawTool } from './draw/drawTool';
 import type { EditorHost } from './host';
 import { DrawContext } from './draw/drawContext';
+import { FillAngleContext, fillAngleTool } from './fillAngle/fillAngleTool';
 import { FreehandContext, freehandTool } from './freehand/freehandTool';
 import { EyedropperContext, eyedropperTool } from './eyedropper/eyedropperTool';
 import { KnifeContext, knifeTool } from './knife/knifeTool';
@@ -28,6 +29,7 @@ const FACTORIES: Record<string, (host: EditorHost) => AnyMachine> = {
   node: (host) => new ToolMachine(nodeTool, new NodeContext(host)),
   measure: (host) => new ToolMachine(measureTool, new MeasureContext(host)),
   eyedropper: (host) => new ToolMachine(eyedropperTool, new EyedropperContext(host)),
+  fillAngle: (host) => new ToolMachine(fillAngleTool, new FillAngleContext(host)),
 };
 
 export function toolMachine(id: string, host: EditorHost): AnyMachine | null {

@@ -23,6 +23,7 @@ export const TOOL_REGISTRY: readonly ToolEntry[] = [
   { id: 'eyedropper', keys: ['i'], labelKey: 'tool.eyedropper' },
   { id: 'freehand', keys: ['p'], labelKey: 'tool.freehand' },
   { id: 'shape', keys: [], labelKey: 'tool.shape' },
+  { id: 'fillAngle', keys: [], labelKey: 'fillAngle.sectionTitle' },
 ];
 
 /** The tool a key chooses (no modifier keys held), or null. */

@@ -39,15 +39,20 @@ try {
 
   const out = join(isolated.home, 'out');
   mkdirSync(out);
-  const one = join(out, 'bench.dst');
-  chosen.push(one);
-  portal.answer(chosen);
-  let t0 = Date.now();
-  await choose('export', 'dst');
-  await until('the DST file', () => existsSync(one), 60000);
-  const single = Date.now() - t0;
-  const toast = await until('the toast', () => page(() => document.querySelector('[data-testid="toast"] span')?.textContent), 10000);
-  console.log(`export click to DST file on disk, cached plan (${toast.match(/([\d,]+) stitches/)?.[1]} stitches): ${single} ms (target < 1000 ms)`);
+  // The first export computes the plan and keeps it; the second finds it.
+  let t0;
+  for (const [run, label] of [['cold.dst', 'plan computed'], ['bench.dst', 'cached plan']]) {
+    const file = join(out, run);
+    chosen.push(file);
+    portal.answer(chosen);
+    await page(() => document.querySelectorAll('[data-testid="toast"] button').forEach((b) => b.click()));
+    t0 = Date.now();
+    await choose('export', 'dst');
+    await until('the DST file', () => existsSync(file), 60000);
+    const took = Date.now() - t0;
+    const toast = await until('the toast', () => page(() => document.querySelector('[data-testid="toast"] span')?.textContent), 10000);
+    console.log(`export click to DST file on disk, ${label} (${toast.match(/([\d,]+) stitches/)?.[1]} stitches): ${took} ms (target < 1000 ms with a cached plan)`);
+  }
 
   const all = join(isolated.home, 'all');
   mkdirSync(all);

@@ -33,6 +33,7 @@ function setup(options: { plan?: StitchPlan; answer?: { count: number } | null; 
       }),
       release: vi.fn(),
     }),
+    storePlan: vi.fn(),
     files: () => fakeFiles,
     thumbnail: () => (options.thumbnail === false ? null : new Uint8ClampedArray(100 * 100 * 4)),
     jefNotice: async () => true,

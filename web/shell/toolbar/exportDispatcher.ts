@@ -26,6 +26,8 @@ export interface ExportDependencies {
   /** The active project tab now. */
   current(): { project: Project; tabId: string };
   planForTab(project: Project, tabId: string): JobHandle<StitchPlan>;
+  /** Keeps a plan for the tab's design, so the next export (and the canvas) need not compute it again. */
+  storePlan(tabId: string, project: Project, plan: StitchPlan): void;
   files(): MachineFiles;
   /** The 100-pixel design thumbnail as RGBA pixels, or null when it cannot be drawn. */
   thumbnail(objects: readonly DesignObject[], palette: readonly PaletteEntry[]): Uint8ClampedArray | null;
@@ -84,6 +86,7 @@ export function createExportDispatcher(deps: ExportDependencies) {
     try {
       const plan = await job.promise;
       assertUnchanged(project, tabId);
+      deps.storePlan(tabId, project, plan);
       return { plan, project, tabId };
     } catch (error) {
       if (!(error instanceof ExportChangedError) && unchanged(project, tabId)) deps.recordExportFailure(tabId, error);

@@ -36,6 +36,7 @@ function build() {
   const exports = createExportDispatcher({
     current,
     planForTab: (project, tabId) => planProvider().planForTab(project, tabId),
+    storePlan: (tabId, project, plan) => void planProvider().storePlan(tabId, project, plan),
     files: engineFiles,
     thumbnail: projectThumbnail,
     jefNotice: (format, plan) => jefStopNotice.request(format, plan),

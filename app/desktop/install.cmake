@@ -30,3 +30,5 @@ install(CODE [[
 
 add_test(NAME desktop_install
          COMMAND ${CMAKE_SOURCE_DIR}/tests/install/install_test.sh ${CMAKE_BINARY_DIR})
+# Without the desktop tools the test says so and counts as skipped.
+set_tests_properties(desktop_install PROPERTIES SKIP_RETURN_CODE 77)

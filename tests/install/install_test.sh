@@ -9,7 +9,7 @@ build=${1:?usage: install_test.sh BUILD_DIR}
 for tool in desktop-file-validate xdg-mime update-mime-database; do
   if ! command -v "$tool" >/dev/null; then
     echo "SKIPPED desktop_install: $tool is not installed"
-    exit 0
+    exit 77
   fi
 done
 prefix=$(mktemp -d)

@@ -12,6 +12,7 @@ import { NodeSnapIndex, nodeSnapRadius } from '../../view/nodeSnapIndex';
 import { snapPoint, toScreen } from '../../view/viewport';
 import { objectAt } from '../hitTest';
 import { pxToMm, type EditorHost } from '../host';
+import { bandBetween } from '../dragState';
 import type { ToolKey, ToolPointer } from '../toolTypes';
 import { closeByDrag, deleteAnchors, dragHandle, insertAnchor, moveAnchors, nearestSegment, openAt, toggleSmooth, type NodeRef } from './nodeEdits';
 
@@ -201,8 +202,7 @@ export class NodeContext {
 
   updateBand(e: ToolPointer): void {
     if (!this.press) return;
-    const a = this.press.mm, b = e.mm;
-    this.host.overlay.patch({ band: { minX: Math.min(a.x, b.x), minY: Math.min(a.y, b.y), maxX: Math.max(a.x, b.x), maxY: Math.max(a.y, b.y) } });
+    this.host.overlay.patch({ band: bandBetween(this.press.mm, e.mm) });
   }
 
   /** A band selects the anchors inside it; a click on an outline inserts an anchor, elsewhere clears. */
@@ -225,7 +225,7 @@ export class NodeContext {
       this.publish();
       return;
     }
-    const box = { minX: Math.min(press.mm.x, e.mm.x), minY: Math.min(press.mm.y, e.mm.y), maxX: Math.max(press.mm.x, e.mm.x), maxY: Math.max(press.mm.y, e.mm.y) };
+    const box = bandBetween(press.mm, e.mm);
     const inside = new Set(e.add ? this.nodes : []);
     for (const o of this.editable()) {
       o.path.subpaths.forEach((s, sub) => s.anchors.forEach((a, idx) => {

@@ -8,6 +8,7 @@ import { clickSelection, expandToGroups } from '../../../shell/projectStore';
 import { rotateQuarter } from '../../view/viewport';
 import { objectAt } from '../hitTest';
 import { pxToMm, type EditorHost, type Guide, type SpacingMark } from '../host';
+import { bandBetween } from '../dragState';
 import type { ToolKey, ToolPointer } from '../toolTypes';
 import { scaleFactors } from './scaleFactors';
 import { handleAt, handlePoint, insideBounds, isCorner, oppositeOf, type HandleName } from './selectionFrame';
@@ -223,8 +224,7 @@ export class SelectContext {
 
   updateBand(e: ToolPointer): void {
     if (!this.press) return;
-    const a = this.press.mm, b = e.mm;
-    this.host.overlay.patch({ band: { minX: Math.min(a.x, b.x), minY: Math.min(a.y, b.y), maxX: Math.max(a.x, b.x), maxY: Math.max(a.y, b.y) } });
+    this.host.overlay.patch({ band: bandBetween(this.press.mm, e.mm) });
   }
 
   commitBand(e: ToolPointer): void {
@@ -236,7 +236,7 @@ export class SelectContext {
       if (!e.add) this.host.store.setSelection([]);
       return;
     }
-    const band = { minX: Math.min(press.mm.x, e.mm.x), minY: Math.min(press.mm.y, e.mm.y), maxX: Math.max(press.mm.x, e.mm.x), maxY: Math.max(press.mm.y, e.mm.y) };
+    const band = bandBetween(press.mm, e.mm);
     const touched = project.objects
       .filter((o) => o.visible && !o.locked)
       .filter((o) => {

@@ -1,12 +1,4 @@
-import type { ToolState } from '../../toolTypes';
+import { dragState } from '../../dragState';
 import type { DrawContext } from '../drawContext';
 
-export const Drawing: ToolState<DrawContext> = {
-  id: 'drawing',
-  onPointerMove: (c, e) => c.preview(e),
-  onPointerUp(c, e) {
-    c.commit(e);
-    return 'idle';
-  },
-  onCancel: (c) => (c.end(), 'idle'),
-};
+export const Drawing = dragState<DrawContext>('drawing', { move: (c, e) => c.preview(e), release: (c, e) => c.commit(e), cancel: (c) => c.end() });

@@ -1,12 +1,4 @@
-import type { ToolState } from '../../toolTypes';
+import { dragState } from '../../dragState';
 import type { KnifeContext } from '../knifeContext';
 
-export const Stroking: ToolState<KnifeContext> = {
-  id: 'stroking',
-  onPointerMove: (c, e) => c.extend(e),
-  onPointerUp(c, e) {
-    c.cut(e);
-    return 'idle';
-  },
-  onCancel: (c) => (c.end(), 'idle'),
-};
+export const Stroking = dragState<KnifeContext>('stroking', { move: (c, e) => c.extend(e), release: (c, e) => c.cut(e), cancel: (c) => c.end() });

@@ -1,12 +1,4 @@
-import type { ToolState } from '../../toolTypes';
+import { dragState } from '../../dragState';
 import type { MeasureContext } from '../measureContext';
 
-export const Measuring: ToolState<MeasureContext> = {
-  id: 'measuring',
-  onPointerMove: (c, e) => c.update(e),
-  onPointerUp(c, e) {
-    c.release(e);
-    return 'idle';
-  },
-  onCancel: (c) => (c.clear(), 'idle'),
-};
+export const Measuring = dragState<MeasureContext>('measuring', { move: (c, e) => c.update(e), release: (c, e) => c.release(e), cancel: (c) => c.clear() });

@@ -1,3 +1,4 @@
-import { draggingState } from './dragging';
+import { dragState } from '../../dragState';
+import type { NodeContext } from '../nodeContext';
 
-export const Banding = draggingState('banding', (c, e) => c.updateBand(e), (c, e) => c.commitBand(e));
+export const Banding = dragState<NodeContext>('banding', { move: (c, e) => c.updateBand(e), release: (c, e) => (c.updateBand(e), c.commitBand(e)), cancel: (c) => c.cancel() });

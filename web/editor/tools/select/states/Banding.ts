@@ -1,12 +1,4 @@
-import type { ToolState } from '../../toolTypes';
+import { dragState } from '../../dragState';
 import type { SelectContext } from '../selectContext';
 
-export const Banding: ToolState<SelectContext> = {
-  id: 'banding',
-  onPointerMove: (c, e) => c.updateBand(e),
-  onPointerUp(c, e) {
-    c.commitBand(e);
-    return 'idle';
-  },
-  onCancel: (c) => (c.cancel(), 'idle'),
-};
+export const Banding = dragState<SelectContext>('banding', { move: (c, e) => c.updateBand(e), release: (c, e) => c.commitBand(e), cancel: (c) => c.cancel() });

@@ -1,3 +1,4 @@
-import { draggingState } from './dragging';
+import { dragState } from '../../dragState';
+import type { SelectContext } from '../selectContext';
 
-export const Scaling = draggingState('scaling', (c, e) => c.updateScale(e), (c) => c.commitScale());
+export const Scaling = dragState<SelectContext>('scaling', { move: (c, e) => c.updateScale(e), release: (c, e) => (c.updateScale(e), c.commitScale()), cancel: (c) => c.cancel() });

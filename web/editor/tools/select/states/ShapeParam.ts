@@ -1,3 +1,4 @@
-import { draggingState } from './dragging';
+import { dragState } from '../../dragState';
+import type { SelectContext } from '../selectContext';
 
-export const ShapeParam = draggingState('shapeParam', (c, e) => c.updateGrip(e), (c) => c.commitGrip());
+export const ShapeParam = dragState<SelectContext>('shapeParam', { move: (c, e) => c.updateGrip(e), release: (c, e) => (c.updateGrip(e), c.commitGrip()), cancel: (c) => c.cancel() });

@@ -278,6 +278,10 @@ describe('drawing paths', () => {
     assert.equal(stroke.closed, false);
     near(stroke.bounds.minX, -45, 1, 'it starts where the stroke started');
     near(stroke.bounds.maxX, -9, 1, 'and ends where it ended');
+    await press('1');
+    await page('(ids) => tessalineCanvas.select(ids)', [stroke.id]);
+    const marks = await session.script(`arguments[0]([document.querySelectorAll('.lq-dir-start').length, document.querySelectorAll('.lq-dir-end').length])`);
+    assert.deepEqual(marks, [1, 1], 'the selected running stroke shows where it starts and ends');
     await screenshot('freehand');
     await undo();
     assert.equal(byName(await designNow(), 'Freehand 1'), undefined);

@@ -269,6 +269,19 @@ test('the direction test pattern opens in a new tab and sews', async () => {
   await shot('test-pattern');
 });
 
+test('the icon help labels the tools of the rail and closes on a press outside', async () => {
+  await dismissToasts();
+  await click('[data-testid="icon-help-toggle"]');
+  await until('the labels', async () => (await page(() => document.querySelectorAll('.iconhelp-label').length)) >= 8);
+  assert.equal(await text('.iconhelp-label strong'), 'Select');
+  await shot('icon-help');
+  await click('.iconhelp-bar .btn:nth-of-type(2)');
+  await until('the shape page', async () => (await text('.iconhelp-bar span')) === 'Shape');
+  // A press anywhere outside its bar closes it.
+  await click('.toolbar-title');
+  await until('the icon help closed', async () => !(await present('[data-testid="icon-help"]')));
+});
+
 test('the Files dialog, offered on tablets, opens through the dialog host', async () => {
   await page(() => tessalineFrame.openDialog('files'));
   await until('the file list', async () => /No saved projects|files/.test((await text('.modal-body')) ?? ''));

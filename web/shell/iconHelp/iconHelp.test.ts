@@ -1,0 +1,31 @@
+// The icon help's label layout from target boxes.
+import { describe, expect, it } from 'vitest';
+import { layoutPage, PAGES, type Box } from './iconHelpLayout';
+
+const limits = { top: 60, bottom: 860, left: 60, right: 1380 };
+const column = (keys: readonly string[], pitch: number, x = 10): Map<string, Box> => new Map(keys.map((k, i) => [k, { x, y: 100 + i * pitch, w: 36, h: 36 }]));
+const tools = PAGES[0]!;
+
+describe('layoutPage', () => {
+  it('shows nothing for a page whose buttons are all hidden', () => {
+    expect(layoutPage(tools, new Map(), limits)).toEqual([]);
+  });
+
+  it('uses two columns for many close targets on a wide free area, each label keeping 8 pixels to the next', () => {
+    const labels = layoutPage(tools, column(tools.keys, 40), limits);
+    expect(labels.map((l) => l.column)).toEqual(tools.keys.map((_, i) => i % 2));
+    expect(labels[0]!.x).toBe(10 + 36 + 52);
+    const first = labels.filter((l) => l.column === 0);
+    for (let i = 1; i < first.length; i++) expect(first[i]!.y).toBeGreaterThanOrEqual(first[i - 1]!.y + first[i - 1]!.height + 8);
+    expect(first.at(-1)!.y + first.at(-1)!.height).toBeLessThanOrEqual(limits.bottom);
+  });
+
+  it('keeps one column with room for the text when targets are far apart, and never two on a spread page', () => {
+    const wide = layoutPage(tools, column(tools.keys.slice(0, 3), 120), limits);
+    expect(wide.map((l) => [l.column, l.lines])).toEqual([[0, 3], [0, 3], [0, 3]]);
+    const objects = PAGES[3]!;
+    const spread = layoutPage(objects, new Map(objects.keys.map((k, i) => [k, { x: 900 + i * 30, y: 500, w: 24, h: 24 }])), limits);
+    expect(spread.every((l) => l.column === 0)).toBe(true);
+    expect(spread.map((l) => l.key)).toEqual([...objects.keys].reverse());
+  });
+});

@@ -269,6 +269,16 @@ test('the direction test pattern opens in a new tab and sews', async () => {
   await shot('test-pattern');
 });
 
+test('the rail joins two selected shapes into one', async () => {
+  await dismissToasts();
+  await loadDesign(design('Union', 40));
+  await page(() => tessalineCanvas.select(['a', 'b']));
+  await click('[data-testid="tool-rail"] [data-help="bool-union"]');
+  await toast(/Union applied/);
+  await shot('rail-union');
+  await dismissToasts();
+});
+
 test('the icon help labels the tools of the rail and closes on a press outside', async () => {
   await dismissToasts();
   await click('[data-testid="icon-help-toggle"]');

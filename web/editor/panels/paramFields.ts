@@ -1,0 +1,221 @@
+// The stitch parameters the properties panel shows for each mode, as data:
+// every number field's key, label, range, step and digits, and the choices
+// and switches, each with the rule that says when it is shown. The panel
+// renders these lists; the ranges here are what the editor clamps to (the
+// engine still checks every record it is given).
+//
+//   fieldsOf(params).numbers.map((f) => [f.key, f.range(params)]);
+import type { StitchParams } from '../../document/params';
+
+type Params = StitchParams & Record<string, unknown>;
+
+export interface NumberFieldSpec {
+  readonly key: string;
+  readonly label: string;
+  readonly range: (p: Params, limits: FieldLimits) => { min: number; max: number; step: number; digits: number };
+  readonly unit: '' | 'mm' | '°' | '%';
+  readonly fallback?: (limits: FieldLimits) => number;
+  readonly shown?: (p: Params) => boolean;
+  readonly info?: string;
+  readonly warning?: (p: Params) => string;
+}
+
+export interface ChoiceFieldSpec {
+  readonly key: string;
+  readonly label: string;
+  /** The values offered for these params, in menu order. */
+  readonly options: (p: Params) => readonly string[];
+  readonly optionLabel: (value: string) => string;
+  readonly fallback: string;
+  /** The value the record keeps by leaving the key out. */
+  readonly omitted?: string;
+  readonly shown?: (p: Params) => boolean;
+  readonly info?: (p: Params) => string;
+}
+
+export interface SwitchFieldSpec {
+  readonly key: string;
+  readonly label: string;
+  /** The value the record keeps when the switch is off, or on for the keys stored only as false. */
+  readonly storedAs: 'trueOnly' | 'falseOnly' | 'boolean';
+  readonly shown?: (p: Params) => boolean;
+  readonly info?: string;
+}
+
+export interface ModeFields {
+  readonly numbers: readonly NumberFieldSpec[];
+  readonly choices: readonly ChoiceFieldSpec[];
+  readonly switches: readonly SwitchFieldSpec[];
+}
+
+/** Settings the ranges depend on. */
+export interface FieldLimits {
+  readonly maxSatinStitchMm?: number;
+  readonly runningDynamicStrength: number;
+}
+
+const fixed = (min: number, max: number, step: number, digits = 1) => () => ({ min, max, step, digits });
+const is = (key: string, ...values: unknown[]) => (p: Params) => values.includes(p[key] ?? undefined);
+const not = (f: (p: Params) => boolean) => (p: Params) => !f(p);
+const keptWhenUsed = (key: string, base: readonly string[], legacy: readonly string[]) => (p: Params) =>
+  [...base, ...legacy.filter((v) => p[key] === v)];
+
+const FILL_PATTERNS = ['standard', 'brick', 'random', 'lanes', 'tile', 'crosshatch', 'contour', 'satin', 'meander', 'chevron'];
+const FILL_UNDERLAYS = ['none', 'centerWalk', 'edgeRun', 'zigzag', 'centerZigzag', 'grid'];
+const isFoam = (p: Params) => p.foam === true;
+const isRope = is('style', 'rope');
+const isChain = is('style', 'chain');
+
+const FILL: ModeFields = {
+  choices: [
+    {
+      key: 'pattern', label: 'fill.patternLabel', fallback: 'standard',
+      // "diagonal" and "wave" stay listed only for fills that already use them.
+      options: keptWhenUsed('pattern', FILL_PATTERNS, ['diagonal', 'wave']),
+      optionLabel: (v) => `fill.pattern.${v}`,
+    },
+    { key: 'underlay', label: 'param.underlay', fallback: 'none', options: () => FILL_UNDERLAYS, optionLabel: (v) => `underlay.${v}` },
+  ],
+  numbers: [
+    { key: 'angleDeg', label: 'param.angle', unit: '°', range: fixed(0, 180, 1, 0), shown: (p) => p.pattern !== 'contour' && !p.guidePathId && !p.guideCurve },
+    {
+      key: 'spacingMm', label: 'param.rowSpacing', unit: 'mm', range: fixed(0.15, 3, 0.01, 2),
+      warning: (p) => ((p.spacingMm as number) < 0.2 ? 'param.denseSpacingInfo' : ''),
+    },
+    { key: 'maxStitchLenMm', label: 'param.maxStitchLen', unit: 'mm', range: fixed(1, 5, 0.1), shown: not(is('pattern', 'meander')) },
+    { key: 'patternAngleDeg', label: 'fill.laneAngle', unit: '°', range: fixed(8, 172, 5, 0), fallback: () => 30, shown: is('pattern', 'lanes') },
+    {
+      key: 'satinSplitMm', label: 'fill.satinSplit', unit: 'mm', info: 'fill.satinSplitHint', shown: is('pattern', 'satin'),
+      range: (_p, l) => ({ min: 0, max: l.maxSatinStitchMm ?? 20, step: 0.5, digits: 1 }), fallback: (l) => l.maxSatinStitchMm ?? 20,
+    },
+    { key: 'pullCompMm', label: 'param.pullComp', unit: 'mm', range: fixed(0, 1, 0.05, 2), info: 'pullcomp.hint' },
+    { key: 'pullCompPct', label: 'param.pullCompPct', unit: '%', range: fixed(0, 15, 0.5), fallback: () => 0, shown: not(is('pattern', 'contour')) },
+  ],
+  switches: [
+    { key: 'coverThin', label: 'fill.coverThin', storedAs: 'trueOnly', info: 'fill.coverThinHint' },
+    { key: 'edgeContour', label: 'fill.edgeContour', storedAs: 'boolean', info: 'fill.edgeContourHint' },
+  ],
+};
+
+const SATIN: ModeFields = {
+  choices: [
+    { key: 'style', label: 'satin.styleLabel', fallback: 'auto', options: () => ['auto', 'centerline', 'contour'], optionLabel: (v) => `satin.style.${v}` },
+    { key: 'cap', label: 'satin.capLabel', fallback: 'auto', options: () => ['none', 'auto', 'both', 'start', 'end'], optionLabel: (v) => `satin.cap.${v}`, info: () => 'satin.capHint' },
+    {
+      key: 'underlay', label: 'param.underlay', fallback: 'none', shown: not(isFoam),
+      options: () => ['none', 'centerWalk', 'zigzag', 'centerZigzag'], optionLabel: (v) => `underlay.${v}`,
+    },
+  ],
+  numbers: [
+    { key: 'tiltDeg', label: 'satin.tilt', unit: '°', range: fixed(-60, 60, 5, 0), fallback: () => 0, info: 'satin.tiltHint' },
+    { key: 'widthMm', label: 'param.width', unit: 'mm', range: (p) => (isFoam(p) ? { min: 4, max: 7, step: 0.1, digits: 1 } : { min: 1, max: 8, step: 0.1, digits: 1 }) },
+    {
+      key: 'maxStitchLenMm', label: 'param.satinMaxStitch', unit: 'mm', range: fixed(0, 8, 0.1), info: 'param.satinMaxStitchHint',
+      fallback: (l) => l.maxSatinStitchMm ?? 8,
+    },
+    {
+      key: 'spacingMm', label: 'param.zigzagSpacing', unit: 'mm',
+      range: (p) => (isFoam(p) ? { min: 0.1, max: 0.15, step: 0.05, digits: 2 } : { min: 0.15, max: 1, step: 0.01, digits: 2 }),
+      warning: (p) => ((p.spacingMm as number) < 0.2 ? 'param.satinDenseSpacingInfo' : ''),
+    },
+  ],
+  switches: [{ key: 'foam', label: 'satin.foam', storedAs: 'trueOnly', info: 'satin.foamHint' }],
+};
+
+const RUNNING: ModeFields = {
+  choices: [
+    {
+      key: 'route', label: 'lines.stitching', fallback: 'contour', omitted: 'contour', info: () => 'lines.routingHint',
+      options: () => ['contour', 'redwork', 'centerline'],
+      optionLabel: (v) => ({ contour: 'lines.single', redwork: 'lines.double', centerline: 'param.runRoute.centerline' })[v]!,
+    },
+    {
+      key: 'style', label: 'param.runStyle', fallback: 'plain', info: () => 'param.runStyleHint',
+      options: keptWhenUsed('style', ['plain', 'bean', 'hand', 'cross'], ['rope', 'chain']), optionLabel: (v) => `param.runStyle.${v}`,
+    },
+  ],
+  numbers: [
+    { key: 'stitchLenMm', label: 'param.stitchLen', unit: 'mm', range: fixed(1, 5, 0.1) },
+    { key: 'dynamicStrength', label: 'param.runningDynamic', unit: '', range: fixed(0, 10, 1, 0), fallback: (l) => l.runningDynamicStrength, info: 'param.runningDynamicHint' },
+    { key: 'redworkGapMm', label: 'redwork.gap', unit: 'mm', range: fixed(0, 1, 0.05, 2), fallback: () => 0, shown: is('route', 'redwork'), info: 'redwork.gapHint' },
+    { key: 'handStrength', label: 'param.handStrength', unit: '', range: fixed(0, 1, 0.1), fallback: () => 0.5, shown: is('style', 'hand'), info: 'param.handStrengthHint' },
+    {
+      key: 'styleWidthMm', label: 'param.styleWidth', unit: 'mm', shown: is('style', 'cross', 'rope', 'chain'), fallback: () => 2,
+      range: (p) => (isChain(p) ? { min: 0.3, max: 1.5, step: 0.1, digits: 1 } : { min: 0.8, max: 8, step: 0.1, digits: 1 }),
+    },
+    {
+      key: 'stylePitchMm', label: 'param.stylePitch', unit: 'mm', shown: is('style', 'cross', 'rope', 'chain'), fallback: () => 0.4, info: 'param.stylePitchHint',
+      range: (p) => (isRope(p) ? { min: 0.2, max: 0.5, step: 0.05, digits: 2 } : { min: 0.2, max: 12, step: 0.1, digits: 1 }),
+    },
+  ],
+  switches: [{ key: 'basting', label: 'param.basting', storedAs: 'trueOnly', info: 'param.bastingHint' }],
+};
+
+const QUILT: ModeFields = {
+  choices: [],
+  numbers: [
+    { key: 'sizeMm', label: 'quilt.size', unit: 'mm', range: fixed(1, 100, 0.5) },
+    { key: 'angleDeg', label: 'param.angle', unit: '°', range: fixed(0, 180, 1, 0) },
+    { key: 'stitchLenMm', label: 'param.stitchLen', unit: 'mm', range: fixed(1, 5, 0.1) },
+  ],
+  switches: [],
+};
+
+const satinCover = is('coverStitch', 'satin');
+const runningCover = is('coverStitch', 'running');
+const APPLIQUE: ModeFields = {
+  choices: [
+    {
+      key: 'coverStitch', label: 'param.coverStitch', fallback: 'satin', options: () => ['satin', 'running', 'none'],
+      optionLabel: (v) => ({ satin: 'param.coverSatin', running: 'param.coverRunning', none: 'param.coverNone' })[v]!,
+    },
+    { key: 'fabric', label: 'param.fabricTexture', fallback: 'smooth', options: () => ['smooth', 'teddy', 'waffle'], optionLabel: (v) => `fabric.${v}` },
+  ],
+  numbers: [
+    { key: 'placementStitchLenMm', label: 'param.placementLen', unit: 'mm', range: fixed(1, 5, 0.1) },
+    { key: 'tackStitchLenMm', label: 'param.tackLen', unit: 'mm', range: fixed(1, 5, 0.1) },
+    { key: 'coverWidthMm', label: 'param.coverWidth', unit: 'mm', range: fixed(1.5, 6, 0.1), shown: satinCover },
+    { key: 'coverSpacingMm', label: 'param.coverSpacing', unit: 'mm', range: fixed(0.2, 1, 0.01, 2), shown: satinCover },
+    { key: 'coverRunStitchLenMm', label: 'param.coverRunLen', unit: 'mm', range: fixed(1, 5, 0.1), shown: runningCover },
+  ],
+  switches: [
+    { key: 'coverRunBean', label: 'param.bean', storedAs: 'boolean', shown: runningCover },
+    { key: 'isPatch', label: 'patch.isPatchLabel', storedAs: 'trueOnly', info: 'patch.isPatchHint' },
+  ],
+};
+
+const MANUAL: ModeFields = {
+  choices: [],
+  numbers: [],
+  switches: [
+    { key: 'tie', label: 'manual.tie', storedAs: 'falseOnly', info: 'manual.tieHint' },
+    { key: 'splitLong', label: 'manual.splitLong', storedAs: 'falseOnly', info: 'manual.splitLongHint' },
+  ],
+};
+
+const NONE: ModeFields = { choices: [], numbers: [], switches: [] };
+
+export const FIELDS_BY_MODE: Readonly<Record<StitchParams['mode'], ModeFields>> = {
+  fill: FILL, satin: SATIN, running: RUNNING, quilt: QUILT, applique: APPLIQUE, manual: MANUAL, none: NONE,
+  // The in-the-hoop panel is a workflow panel of its own.
+  ith: NONE,
+};
+
+export const fieldsOf = (params: StitchParams): ModeFields => FIELDS_BY_MODE[params.mode];
+
+/** The switch's state as the record keeps it: some keys are stored only when on, some only when off. */
+export function switchValue(spec: SwitchFieldSpec, params: StitchParams): boolean {
+  const v = (params as Params)[spec.key];
+  return spec.storedAs === 'falseOnly' ? v !== false : v === true;
+}
+
+/** The params with one value set; a value the record keeps by leaving its key out drops the key. */
+export function withValue(params: StitchParams, key: string, value: unknown, spec?: SwitchFieldSpec | ChoiceFieldSpec): StitchParams {
+  const absent =
+    spec &&
+    ('storedAs' in spec
+      ? (spec.storedAs === 'trueOnly' && value === false) || (spec.storedAs === 'falseOnly' && value === true)
+      : spec.omitted === value);
+  const { [key]: _old, ...rest } = params as Params;
+  return (absent ? rest : { ...rest, [key]: value }) as unknown as StitchParams;
+}

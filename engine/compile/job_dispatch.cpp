@@ -26,6 +26,7 @@ using JobWork = CalcResult<json> (*)(const JobInput& in, FlatArrays& arrays);
 
 CalcResult<json> compileJob(const JobInput& in, FlatArrays& arrays);
 CalcResult<json> liveBakeJob(const JobInput& in, FlatArrays& arrays);
+CalcResult<json> countsJob(const JobInput& in, FlatArrays& arrays);
 CalcResult<json> satinStylesJob(const JobInput& in, FlatArrays& arrays);
 CalcResult<json> instancesJob(const JobInput& in, FlatArrays& arrays);
 CalcResult<json> instanceMissesJob(const JobInput& in, FlatArrays& arrays);
@@ -42,7 +43,7 @@ constexpr JobKind kJobKinds[] = {
     {"live-bake", liveBakeJob},
     {"joined-preview", nullptr},  // the page's stitch worker answers it with the page's joined rules
     {"footprints", nullptr},
-    {"counts", nullptr},
+    {"counts", countsJob},
     {"satin-styles", satinStylesJob},
     {"instances", instancesJob},
     {"instance-misses", instanceMissesJob},
@@ -143,6 +144,21 @@ CalcResult<json> liveBakeJob(const JobInput& in, FlatArrays& arrays) {
     plans.push_back(packedPlanJson(*plan, arrays));
   }
   return withSeed({{"value", std::move(plans)}}, arrays);
+}
+
+// Each object's number of needle points when it is compiled alone, as the
+// object list and the status bar show it.
+CalcResult<json> countsJob(const JobInput& in, FlatArrays&) {
+  if (!in.objects) return invalidPayload("the job has no objects list");
+  json counts = json::array();
+  for (std::size_t i = 0; i < in.objects->size(); ++i) {
+    auto runs = compileAlone((*in.objects)[i], engineSettings());
+    if (!runs) return withObjectIndex(runs.error(), static_cast<int>(i));
+    std::size_t points = 0;
+    for (const auto& run : *runs) points += run.size();
+    counts.push_back(points);
+  }
+  return counts;
 }
 
 // The resolved satin style of each {path, style} entry; a style that is not

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/compile/design_compile.h"
 #include "engine/compile/test_projects.h"
 
 namespace engine::compile {
@@ -23,7 +24,7 @@ json payload(const std::string& kind, json fields = json::object()) {
 json twoLines() { return project({line("a", "red", {0, 0}, {10, 0}), line("b", "red", {12, 0}, {20, 0})}); }
 
 TEST(JobDispatch, EveryKindAnswers) {
-  const char* later[] = {"joined-preview", "footprints", "counts",
+  const char* later[] = {"joined-preview", "footprints",
                          "analyze", "ith-seam", "ith-envelope", "ith-front", "ith-cut", "ith-package"};
   for (const char* kind : later) {
     SCOPED_TRACE(kind);
@@ -38,6 +39,19 @@ TEST(JobDispatch, EveryKindAnswers) {
   EXPECT_TRUE(compiled.result.contains("seed"));
   EXPECT_EQ(compiled.result["value"]["xy"], json({{"$array", 0}}));
   EXPECT_EQ(compiled.arrays.all()[1].type, FlatArray::Type::Uint8);
+
+  // Counts are the needle points of each object compiled alone.
+  const json lines = json::array({line("a", "red", {0, 0}, {10, 0}), line("b", "red", {12, 0}, {20, 0})});
+  const JobReply counts = dispatchJob(payload("counts", {{"objects", lines}}));
+  ASSERT_TRUE(counts.ok) << counts.error;
+  for (std::size_t i = 0; i < 2; ++i) {
+    auto alone = compileAlone(*model::designObjectFromJson(lines[i]), engineSettings());
+    ASSERT_TRUE(alone);
+    std::size_t points = 0;
+    for (const auto& run : *alone) points += run.size();
+    EXPECT_GT(points, 0u);
+    EXPECT_EQ(counts.result[i], points);
+  }
 
   const JobReply canonical = dispatchJob(payload("canonical-plan", {{"project", twoLines()}}));
   ASSERT_TRUE(canonical.ok);

@@ -113,7 +113,11 @@ describe('stitch worker protocol', () => {
     ] });
     expect(ok(styles)).toEqual(['contour', 'rails', 'contour']);
 
-    for (const kind of ['footprints', 'counts',
+    const counts = ok(await client.run({ kind: 'counts', snap, objects: p.objects })) as unknown as number[];
+    expect(counts).toHaveLength(2);
+    expect(counts.every((n) => n > 0)).toBe(true);
+
+    for (const kind of ['footprints',
       'analyze', 'ith-seam', 'ith-envelope', 'ith-front', 'ith-cut', 'ith-package']) {
       expect(await client.run({ kind, snap })).toMatchObject({
         ok: false,

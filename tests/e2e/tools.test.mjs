@@ -228,7 +228,7 @@ describe('selecting and transforming', () => {
 
   test('a band from right to left selects what it touches', async () => {
     const d = await designNow();
-    await gesture([await px(48, 48), await px(-48, -5)]);
+    await gesture([await px(45, 42), await px(-48, -5)]);
     const picked = (await designNow()).selection;
     const expected = d.objects.filter((o) => o.bounds.maxY >= -5).map((o) => o.id);
     assert.deepEqual([...picked].sort(), [...expected].sort());

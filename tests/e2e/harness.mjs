@@ -96,7 +96,12 @@ export function isolatedEnvironment() {
   const x = startDaemon('Xvfb', ['-displayfd', '3', '-auth', xauthority, '-nolisten', 'tcp',
     '-screen', '0', '1600x1000x24'], join(session, 'display'));
   const bus = startDaemon('dbus-daemon', ['--session', '--nofork', '--print-address=3'], join(session, 'bus'));
-  for (const daemon of [x, bus]) running.add(daemon.child);
+  // The daemons do not keep the test process alive: a file that forgets to
+  // remove its environment still ends, and the exit handler stops them.
+  for (const daemon of [x, bus]) {
+    daemon.child.unref();
+    running.add(daemon.child);
+  }
   const env = {
     ...process.env,
     HOME: home,

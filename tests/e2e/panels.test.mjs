@@ -50,7 +50,7 @@ before(async () => {
 });
 after(async () => {
   await session?.close().catch(() => {});
-  isolated?.cleanup?.();
+  isolated?.remove();
 });
 
 describe('the properties panel', () => {

@@ -122,7 +122,9 @@ export function isolatedEnvironment() {
       daemon.child.kill();
       running.delete(daemon.child);
     }
-    for (const folder of [home, session]) rmSync(folder, { recursive: true, force: true });
+    // The application's web process may still be writing its caches as it
+    // ends: removal retries while files appear under it.
+    for (const folder of [home, session]) rmSync(folder, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   };
   return { home, env, remove };
 }

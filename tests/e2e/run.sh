@@ -14,7 +14,9 @@ if [[ ! -x build/native/app/tessaline ]]; then
 fi
 mkdir -p "$(dirname "$report")"
 files_at_once=$(( $(nproc) / 2 > 1 ? $(nproc) / 2 : 1 ))
-exec node --test --test-concurrency="$files_at_once" \
+# A file whose process never ends fails the run within the limit rather than
+# holding CI until its own limit ends it.
+exec timeout --kill-after=30 "${E2E_LIMIT_SECONDS:-1800}" node --test --test-concurrency="$files_at_once" \
   --test-reporter=spec --test-reporter-destination=stdout \
   --test-reporter=junit --test-reporter-destination="$report" \
   tests/e2e/*.test.mjs

@@ -89,9 +89,9 @@ describe('the parameter fields', () => {
   ];
   it.each(table)('%s %s %j is shown with min, max and step %j', (mode, key, extra, [min, max, step]) => {
     const params = { mode, ...extra } as unknown as StitchParams & Record<string, unknown>;
-    const spec = fieldsOf(params).numbers.find((f) => f.key === key)!;
-    expect(spec.shown?.(params) ?? true).toBe(true);
-    expect(spec.range(params, limits)).toMatchObject({ min, max, step });
+    const field = fieldsOf(params).numbers.find((f) => f.key === key)!;
+    expect(field.shown?.(params) ?? true).toBe(true);
+    expect(field.range(params, limits)).toMatchObject({ min, max, step });
   });
   it('hides the fields of other variants', () => {
     const hidden: [StitchParams['mode'], string, Record<string, unknown>][] = [

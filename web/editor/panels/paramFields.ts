@@ -9,7 +9,7 @@ import type { StitchParams } from '../../document/params';
 
 type Params = StitchParams & Record<string, unknown>;
 
-export interface NumberFieldSpec {
+export interface NumberFieldDef {
   readonly key: string;
   readonly label: string;
   readonly range: (p: Params, limits: FieldLimits) => { min: number; max: number; step: number; digits: number };
@@ -20,7 +20,7 @@ export interface NumberFieldSpec {
   readonly warning?: (p: Params) => string;
 }
 
-export interface ChoiceFieldSpec {
+export interface ChoiceFieldDef {
   readonly key: string;
   readonly label: string;
   /** The values offered for these params, in menu order. */
@@ -33,7 +33,7 @@ export interface ChoiceFieldSpec {
   readonly info?: (p: Params) => string;
 }
 
-export interface SwitchFieldSpec {
+export interface SwitchFieldDef {
   readonly key: string;
   readonly label: string;
   /** The value the record keeps when the switch is off, or on for the keys stored only as false. */
@@ -43,9 +43,9 @@ export interface SwitchFieldSpec {
 }
 
 export interface ModeFields {
-  readonly numbers: readonly NumberFieldSpec[];
-  readonly choices: readonly ChoiceFieldSpec[];
-  readonly switches: readonly SwitchFieldSpec[];
+  readonly numbers: readonly NumberFieldDef[];
+  readonly choices: readonly ChoiceFieldDef[];
+  readonly switches: readonly SwitchFieldDef[];
 }
 
 /** Settings the ranges depend on. */
@@ -204,18 +204,18 @@ export const FIELDS_BY_MODE: Readonly<Record<StitchParams['mode'], ModeFields>> 
 export const fieldsOf = (params: StitchParams): ModeFields => FIELDS_BY_MODE[params.mode];
 
 /** The switch's state as the record keeps it: some keys are stored only when on, some only when off. */
-export function switchValue(spec: SwitchFieldSpec, params: StitchParams): boolean {
-  const v = (params as Params)[spec.key];
-  return spec.storedAs === 'falseOnly' ? v !== false : v === true;
+export function switchValue(field: SwitchFieldDef, params: StitchParams): boolean {
+  const v = (params as Params)[field.key];
+  return field.storedAs === 'falseOnly' ? v !== false : v === true;
 }
 
 /** The params with one value set; a value the record keeps by leaving its key out drops the key. */
-export function withValue(params: StitchParams, key: string, value: unknown, spec?: SwitchFieldSpec | ChoiceFieldSpec): StitchParams {
+export function withValue(params: StitchParams, key: string, value: unknown, field?: SwitchFieldDef | ChoiceFieldDef): StitchParams {
   const absent =
-    spec &&
-    ('storedAs' in spec
-      ? (spec.storedAs === 'trueOnly' && value === false) || (spec.storedAs === 'falseOnly' && value === true)
-      : spec.omitted === value);
+    field &&
+    ('storedAs' in field
+      ? (field.storedAs === 'trueOnly' && value === false) || (field.storedAs === 'falseOnly' && value === true)
+      : field.omitted === value);
   const { [key]: _old, ...rest } = params as Params;
   return (absent ? rest : { ...rest, [key]: value }) as unknown as StitchParams;
 }

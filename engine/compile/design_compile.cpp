@@ -42,6 +42,11 @@ std::optional<Point> firstPoint(const Items& items) {
   return std::nullopt;
 }
 
+// A visible appliqué object marked as a patch (no registration mark).
+bool isPatch(const DesignObject& o) {
+  return o.visible && !o.registration && o.mode == "applique" && flag(o.params, "isPatch", false);
+}
+
 // Where the needle is after an object, the thread in use and what follows.
 struct Needle {
   std::optional<Point> point;
@@ -127,6 +132,7 @@ class Assembler {
 
   void add(const DesignObject& o, const std::string& colorId, const Items& items);
   CalcStatus compileSequence(const ObjectList& seq);
+  CalcStatus sewPatches(const ObjectList& patches);
   std::size_t sewColorGroup(const ObjectList& seq, std::size_t k);
   CalcResult<std::optional<Point>> endTarget(const ObjectList& seq, std::size_t k);
   void placeRegistration();
@@ -269,6 +275,86 @@ std::size_t Assembler::sewColorGroup(const ObjectList& seq, std::size_t k) {
   return letters.size();
 }
 
+// Sews the patches phase by phase: every placement, then every tack (after
+// one stop for all patches or one per patch), one stop to trim them all,
+// then every cover. The patches' own fabric stops give way to these.
+CalcStatus Assembler::sewPatches(const ObjectList& patches) {
+  static constexpr const char* kPhases[] = {"placement", "tack", "cover"};
+  struct Patch {
+    const DesignObject* object;
+    Items phases[3];
+    std::optional<PlanItem> stopAfter;
+    int last = -1;  // the last phase with runs
+  };
+  std::vector<Patch> split;
+  for (const DesignObject* o : patches) {
+    auto items = compile(*o, nullptr, {});
+    if (!items) return items.error();
+    Patch patch{o, {}, std::nullopt, -1};
+    for (PlanItem& item : *items) {
+      if (item.isStop()) {
+        if (item.messageKey == "object.stopAfterHint") patch.stopAfter = std::move(item);
+        continue;
+      }
+      for (int k = 0; k < 3; ++k) {
+        if (item.appliquePhase != kPhases[k]) continue;
+        patch.phases[k].push_back(std::move(item));
+        patch.last = std::max(patch.last, k);
+        break;
+      }
+    }
+    split.push_back(std::move(patch));
+  }
+  const json count = {{"count", std::count_if(split.begin(), split.end(),
+                                              [](const Patch& p) { return !p.phases[1].empty(); })}};
+  const bool once = project_.raw.contains("patchTackStops") && project_.raw["patchTackStops"] == "once";
+
+  const auto sewPhase = [&](Patch& p, int k, Items before) {
+    Items items = std::move(before);
+    if (!p.phases[k].empty()) {
+      PlannedStart planned = plannedFor(*p.object);
+      rotateToPlannedStart(*p.object, p.phases[k], &planned);
+      items.insert(items.end(), p.phases[k].begin(), p.phases[k].end());
+    }
+    if (k == p.last && p.stopAfter) items.push_back(*p.stopAfter);
+    add(*p.object, p.object->colorId, items);
+  };
+  for (Patch& p : split) sewPhase(p, 0, {});
+  int n = 0;
+  const Patch* lastTacked = nullptr;
+  for (Patch& p : split) {
+    Items before;
+    if (!p.phases[1].empty()) {
+      ++n;
+      if (!once) {
+        before.push_back(PlanItem::stop("patch.hint.placeFabricNth", {{"n", n}, {"count", count["count"]}},
+                                        p.object->id));
+      } else if (n == 1) {
+        before.push_back(PlanItem::stop("patch.hint.placeFabricAll", count, p.object->id));
+      }
+      lastTacked = &p;
+    }
+    sewPhase(p, 1, std::move(before));
+  }
+  const Patch* trimOwner = lastTacked;
+  for (const Patch& p : split) {
+    if (!p.phases[2].empty()) {
+      trimOwner = &p;
+      break;
+    }
+  }
+  bool trimStopDue = lastTacked != nullptr;
+  for (Patch& p : split) {
+    Items before;
+    if (trimStopDue && &p == trimOwner) {
+      before.push_back(PlanItem::stop("patch.hint.trimFabricAll", count, p.object->id));
+      trimStopDue = false;
+    }
+    sewPhase(p, 2, std::move(before));
+  }
+  return Ok{};
+}
+
 void Assembler::placeRegistration() {
   if (registration_.items.empty()) return;
   if (blocks_.empty()) {
@@ -328,9 +414,19 @@ CalcResult<std::vector<ColorBlock>> Assembler::run() {
     add(*o, o->colorId, *items);
   }
 
+  ObjectList patches;
+  if (flag(project_.raw, "bundlePatches", false)) {
+    for (const DesignObject* o : taking) {
+      if (sews(o) && !o->bastingFrame && isPatch(*o)) patches.push_back(o);
+    }
+    if (patches.size() < 2) patches.clear();
+  }
+  if (auto sewn = sewPatches(patches); !sewn) return sewn.error();
+
   ObjectList main;
   for (const DesignObject* o : taking) {
     if (!sews(o) || o->bastingFrame) continue;
+    if (std::find(patches.begin(), patches.end(), o) != patches.end()) continue;
     if (o->registration) {
       auto items = compile(*o, nullptr, {});
       if (!items) return items.error();

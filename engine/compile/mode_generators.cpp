@@ -1,6 +1,8 @@
 #include "engine/compile/mode_generators.h"
 
+#include "engine/stitch/applique/applique_items.h"
 #include "engine/stitch/fill/fill_items.h"
+#include "engine/stitch/manual.h"
 #include "engine/stitch/running.h"
 #include "engine/stitch/satin/satin_items.h"
 
@@ -19,9 +21,9 @@ constexpr ModeRow kModes[] = {
     {"running", runningItems},
     {"fill", stitch::fill::fillItems, Spread::Yes},
     {"satin", stitch::satin::satinItems},
-    {"applique", nullptr},
+    {"applique", stitch::applique::appliqueItems},
     {"quilt", nullptr},
-    {"manual", nullptr},
+    {"manual", manualItems},
     {"ith", nullptr},
 };
 
@@ -101,6 +103,17 @@ CalcResult<Items> runningItems(const ModeInput& in) {
       run.trimAfter = "trim";
     }
     items.push_back(std::move(run));
+  }
+  return items;
+}
+
+CalcResult<Items> manualItems(const ModeInput& in) {
+  const stitch::ManualParams params = stitch::readManualParams(in.object.params);
+  Items items;
+  for (auto& run : stitch::manualRuns(in.object.path, params, in.snap.maxSatinStitchMm)) {
+    PlanItem item = PlanItem::run(std::move(run));
+    item.noTie = !params.tie;
+    items.push_back(std::move(item));
   }
   return items;
 }

@@ -64,5 +64,7 @@ std::vector<Point> spreadTinySteps(const std::vector<Point>& run);
 
 // Running stitch: one run per line of the running generator.
 CalcResult<Items> runningItems(const ModeInput& in);
+// Manual stitching: one run per sub-path through its anchors.
+CalcResult<Items> manualItems(const ModeInput& in);
 
 }  // namespace engine::compile

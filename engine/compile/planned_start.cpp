@@ -4,7 +4,9 @@
 #include <numeric>
 
 #include "engine/model/snap.h"
+#include "engine/stitch/applique/applique.h"
 #include "engine/stitch/running.h"
+#include "engine/stitch/satin/satin_items.h"
 
 namespace engine::compile {
 
@@ -80,6 +82,15 @@ std::vector<int> seamsOf(const model::DesignObject& object, const PlanItem& item
     const Kind kind = stitch::readRunningParams(object.params, model::defaultSnap()).style.kind;
     if (kind == Kind::Chain || kind == Kind::Rope || kind == Kind::Cross) return {};
     if (kind == Kind::Bean) every = 3;
+  }
+  if (object.mode == "applique") {
+    const auto p = stitch::applique::readAppliqueParams(object.params);
+    // A satin cover that starts at a concave corner must stay where it starts.
+    if (p.coverStitch == "satin" && !object.path.subpaths.empty() && object.path.subpaths[0].closed &&
+        stitch::satin::startsAtConcaveCorner(object.path.subpaths[0])) {
+      return {};
+    }
+    if (p.coverStitch == "running" && p.coverRunBean && item.appliquePhase == "cover") every = 3;
   }
   std::vector<int> seams;
   for (int k = 0; k < static_cast<int>(item.points.size()); k += every) seams.push_back(k);

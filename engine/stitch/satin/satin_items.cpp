@@ -38,27 +38,6 @@ int score(const std::vector<Line>& runs, const SatinContext& c) {
   return s;
 }
 
-// True when the closed first sub-path turns against its own orientation by
-// more than 30 degrees at its first point.
-bool concaveStart(const model::Subpath& sub) {
-  const Line ring = geometry::flattenSubpath(sub, 0.1);
-  if (ring.size() < 3) return false;
-  const Point first = ring.front();
-  Point before = ring.back(), after = ring[1];
-  for (std::size_t k = ring.size(); k-- > 1;) {
-    before = ring[k];
-    if (geometry::distance(before, first) >= kConcaveReachMm) break;
-  }
-  for (std::size_t k = 1; k < ring.size(); ++k) {
-    after = ring[k];
-    if (geometry::distance(after, first) >= kConcaveReachMm) break;
-  }
-  const Point d0 = first - before, d1 = after - first;
-  const double turn = num::atan2(geometry::cross(d0, d1), geometry::dot(d0, d1)) * 180 / kPi;
-  const double orientation = geometry::signedArea(ring);
-  return std::abs(turn) > kConcaveTurnDeg && turn * orientation < 0;
-}
-
 model::Path rotatedTo(const model::Path& path, std::size_t anchor) {
   model::Path out = path;
   auto& a = out.subpaths[0].anchors;
@@ -114,7 +93,7 @@ std::vector<Line> searchStart(const model::DesignObject& o, const SatinParams& p
   if (current == 0 || p.centreLinePath) return runs;
   if (o.path.subpaths.size() != 1 || satinStyleOf(o.path, p) != "contour") return runs;
   const model::Subpath& sub = o.path.subpaths[0];
-  if (sub.closed && concaveStart(sub)) return runs;
+  if (sub.closed && startsAtConcaveCorner(sub)) return runs;
   std::vector<model::Path> candidates;
   if (!sub.closed) {
     model::Path reversed = o.path;
@@ -221,6 +200,25 @@ Items foamItems(const compile::ModeInput& in, SatinParams p, const FreeEndTest& 
 }
 
 }  // namespace
+
+bool startsAtConcaveCorner(const model::Subpath& sub) {
+  const Line ring = geometry::flattenSubpath(sub, 0.1);
+  if (ring.size() < 3) return false;
+  const Point first = ring.front();
+  Point before = ring.back(), after = ring[1];
+  for (std::size_t k = ring.size(); k-- > 1;) {
+    before = ring[k];
+    if (geometry::distance(before, first) >= kConcaveReachMm) break;
+  }
+  for (std::size_t k = 1; k < ring.size(); ++k) {
+    after = ring[k];
+    if (geometry::distance(after, first) >= kConcaveReachMm) break;
+  }
+  const Point d0 = first - before, d1 = after - first;
+  const double turn = num::atan2(geometry::cross(d0, d1), geometry::dot(d0, d1)) * 180 / kPi;
+  const double orientation = geometry::signedArea(ring);
+  return std::abs(turn) > kConcaveTurnDeg && turn * orientation < 0;
+}
 
 compile::CalcResult<Items> satinItems(const compile::ModeInput& in) {
   const model::DesignObject& o = in.object;

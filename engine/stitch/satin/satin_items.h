@@ -14,6 +14,11 @@ namespace engine::stitch::satin {
 // Lead-ins longer than this are refused (the compile travels instead).
 inline constexpr double kMaxLeadInMm = 60;
 
+// True when the closed sub-path, flattened at 0.1 mm, turns by more than
+// 30 degrees against its own orientation at its first point (between the
+// points 1 mm before and after it): a satin cannot start there unseen.
+bool startsAtConcaveCorner(const model::Subpath& sub);
+
 compile::CalcResult<compile::Items> satinItems(const compile::ModeInput& in);
 
 }  // namespace engine::stitch::satin

@@ -5,6 +5,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { isolatedEnvironment, launch, screenshot as shoot, until } from './harness.mjs';
+import { ALT, CTRL, SHIFT, toolsDriver } from './tools-actions.mjs';
 
 const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
 const rect = (x, y, w, h) => ({ subpaths: [{ closed: true, anchors: [corner(x, y), corner(x + w, y), corner(x + w, y + h), corner(x, y + h)] }] });
@@ -17,52 +18,18 @@ const design = {
   objects: [{ id: 'anchor-box', name: 'Box', colorId: 'teal', visible: true, locked: false, params: fill, path: rect(10, 10, 30, 30) }],
 };
 
-const SHIFT = '\uE008';
-const ALT = '\uE00A';
-const CTRL = '\uE009';
-
 let isolated;
 let session;
 let frame;
+let driver;
 
-const page = (expr, ...args) => session.script(`const done = arguments[arguments.length - 1];
-  Promise.resolve((${expr})(...Array.from(arguments).slice(0, -1))).then(done, (e) => done({ error: String(e && e.message || e) }));`, ...args);
-const designNow = () => page('() => tessalineCanvas.design()');
+const page = (...a) => driver.page(...a);
+const designNow = () => driver.designNow();
 const screenshot = (name) => shoot(session, `tools-${name}`);
-
-/** Window pixels of a design point (the view is not rotated). */
-async function px(x, y) {
-  const v = (await page('() => tessalineCanvas.view()')).viewport;
-  return { x: Math.round(frame.x + x * v.scale + v.tx), y: Math.round(frame.y + y * v.scale + v.ty) };
-}
-const mmPerPx = async () => 1 / (await page('() => tessalineCanvas.view()')).viewport.scale;
-
-/** Presses at `from`, moves through `via` in steps, releases at the last point; `keys` are held throughout. */
-async function gesture(points, { keys = [], release = true } = {}) {
-  const [first, ...rest] = points;
-  const moves = [];
-  for (let i = 0; i < rest.length; i++) {
-    const a = i === 0 ? first : rest[i - 1];
-    const b = rest[i];
-    for (let k = 1; k <= 4; k++) moves.push({ type: 'pointerMove', origin: 'viewport', duration: 16, x: Math.round(a.x + ((b.x - a.x) * k) / 4), y: Math.round(a.y + ((b.y - a.y) * k) / 4) });
-  }
-  const pointer = [{ type: 'pointerMove', x: first.x, y: first.y, origin: 'viewport', duration: 0 }, { type: 'pointerDown', button: 0 }, ...moves];
-  if (release) pointer.push({ type: 'pointerUp', button: 0 });
-  const keyActions = [...keys.map((value) => ({ type: 'keyDown', value }))];
-  while (keyActions.length < pointer.length) keyActions.push({ type: 'pause', duration: 0 });
-  if (release) for (const value of keys) keyActions.push({ type: 'keyUp', value });
-  pointer.push(...keys.map(() => ({ type: 'pause', duration: 0 })));
-  await session.client.performActions([
-    { type: 'key', id: 'keys', actions: keyActions },
-    { type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: pointer },
-  ]);
-  if (release) await session.client.releaseActions();
-}
-async function press(...values) {
-  const down = values.map((value) => ({ type: 'keyDown', value }));
-  const up = [...values].reverse().map((value) => ({ type: 'keyUp', value }));
-  await session.client.performActions([{ type: 'key', id: 'keys', actions: [...down, ...up] }]);
-}
+const px = (x, y) => driver.px(x, y);
+const mmPerPx = () => driver.mmPerPx();
+const gesture = (points, options) => driver.gesture(points, options);
+const press = (...values) => driver.press(...values);
 const undo = () => press(CTRL, 'z');
 const click = (p) => gesture([p]);
 const byName = (d, name) => d.objects.find((o) => o.name === name);
@@ -71,10 +38,12 @@ const near = (a, b, tol, what) => assert.ok(Math.abs(a - b) <= tol, `${what}: ${
 before(async () => {
   isolated = isolatedEnvironment();
   session = await launch({ env: isolated.env, termsAccepted: true });
+  driver = toolsDriver(session, { x: 0, y: 0 });
   await until('the canvas hook', () => session.script(`arguments[0](!!globalThis.tessalineCanvas && !!document.querySelector('[data-testid="canvas-editor"]'))`), 40000);
   await page('(p) => tessalineCanvas.load(p)', design);
   await page('() => tessalineCanvas.setLiveCalc(false)');
   frame = await session.script(`const r = document.querySelector('.lq-canvas-frame').getBoundingClientRect(); arguments[0]({ x: r.left, y: r.top, w: r.width, h: r.height });`);
+  driver = toolsDriver(session, frame);
 });
 after(async () => {
   await session?.close().catch(() => {});

@@ -7,7 +7,8 @@ import type { Affine, Path, Point } from '../../document/model';
 import type { Bounds } from '../../document/paths/paths';
 import type { ProjectStore } from '../../shell/projectStore';
 import type { Settings } from '../../shell/settings/defaults';
-import type { ViewStateValue } from '../view/viewState';
+import type { SymmetryAxis } from '../../document/model';
+import type { SymmetryView, ViewStateValue } from '../view/viewState';
 import type { Measurement } from './measure/measureContext';
 
 /** A guide line in design millimetres. */
@@ -44,9 +45,11 @@ export interface OverlayValue {
   readonly knife: readonly Point[] | null;
   /** A tooltip by the pointer: a translation key with its values, or a plain text (numbers). */
   readonly hint: { readonly key?: string; readonly values?: Readonly<Record<string, string | number>>; readonly text?: string; readonly at: Point } | null;
+  /** The snap target a dragged point or axis centre sits on, ringed. */
+  readonly snapRing: Point | null;
 }
 
-export const EMPTY_OVERLAY: OverlayValue = Object.freeze({ band: null, motion: null, guides: [], spacing: [], draft: null, pen: null, nodes: null, measure: null, knife: null, hint: null });
+export const EMPTY_OVERLAY: OverlayValue = Object.freeze({ band: null, motion: null, guides: [], spacing: [], draft: null, pen: null, nodes: null, measure: null, knife: null, hint: null, snapRing: null });
 
 export interface Overlay extends Readable<OverlayValue> {
   patch(p: Partial<OverlayValue>): void;
@@ -83,6 +86,10 @@ export interface EditorHost {
   setFreehandColor(colorId: string): void;
   /** Reported while a drawing preview, draft or stroke exists. */
   setBusy(on: boolean): void;
+  /** Changes a tab's symmetry view (selected axis, drawing mode). */
+  setSymmetry(tabId: string, p: Partial<SymmetryView>): void;
+  /** The axis being dragged, drawn in place of the stored one; null ends it. */
+  setAxisDraft(axis: SymmetryAxis | null): void;
 }
 
 /** Shows a hint at a point for `ms`, unless another hint replaced it meanwhile. */

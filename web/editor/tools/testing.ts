@@ -4,7 +4,7 @@
 import type { DesignObject, Point, Project } from '../../document/model';
 import { projectWith, testSettings } from '../../document/testing/fixtures';
 import { createProjectStore } from '../../shell/projectStore';
-import { initialViewState, type ViewStateValue } from '../view/viewState';
+import { initialViewState, type SymmetryView, type ViewStateValue } from '../view/viewState';
 import { toScreen } from '../view/viewport';
 import { createOverlay, type EditorHost } from './host';
 import { toolMachine, type AnyMachine } from './machines';
@@ -13,9 +13,10 @@ import type { ToolPointer } from './toolTypes';
 export const SCALE = 4;
 
 export interface ToolHarness {
-  host: EditorHost & { busy: boolean; freehandColor: string | null };
+  host: EditorHost & { busy: boolean; freehandColor: string | null; axisDraft: unknown };
+  /** The view the tools read; tests may change it between events. */
   machine: AnyMachine;
-  view: ViewStateValue;
+  view: Mutable<ViewStateValue>;
   /** Undo steps so far. */
   steps(): number;
   down(x: number, y: number, mods?: Mods): void;
@@ -26,6 +27,8 @@ export interface ToolHarness {
   objects(): readonly DesignObject[];
 }
 
+type Mutable<T> = { -readonly [K in keyof T]: T[K] };
+
 export type Mods = Partial<Pick<ToolPointer, 'shift' | 'alt' | 'add' | 'pointerType' | 'pressure'>>;
 
 export function toolHarness(tool: string, objects: DesignObject[], opts: { selection?: string[]; view?: Partial<ViewStateValue>; project?: Partial<Project> } = {}): ToolHarness {
@@ -33,7 +36,7 @@ export function toolHarness(tool: string, objects: DesignObject[], opts: { selec
   store.loadProject(projectWith(objects, opts.project));
   if (opts.selection) store.setSelection(opts.selection);
   store.setTool(tool);
-  const view: ViewStateValue = { ...initialViewState(), viewport: { scale: SCALE, tx: 200, ty: 200 }, snapEnabled: true, ...opts.view };
+  const view: Mutable<ViewStateValue> = { ...initialViewState(), viewport: { scale: SCALE, tx: 200, ty: 200 }, snapEnabled: true, ...opts.view };
   const host = {
     store,
     view: () => view,
@@ -47,6 +50,14 @@ export function toolHarness(tool: string, objects: DesignObject[], opts: { selec
     },
     setBusy(on: boolean) {
       host.busy = on;
+    },
+    axisDraft: null as unknown,
+    setSymmetry(tab: string, p: Partial<SymmetryView>) {
+      const base: SymmetryView = view.symmetryByTab[tab] ?? { axisId: null, enabled: false, selected: false };
+      view.symmetryByTab = { ...view.symmetryByTab, [tab]: { ...base, ...p } };
+    },
+    setAxisDraft(axis: unknown) {
+      host.axisDraft = axis;
     },
   };
   const machine = toolMachine(tool, host)!;

@@ -30,6 +30,8 @@ export interface SymmetryView {
   readonly sector?: unknown;
   readonly regionLocked?: boolean;
   readonly regionAxisCount?: number;
+  /** The drawing mode that was on last, for the mode button. */
+  readonly lastDrawingMode?: 'copies' | 'joined';
 }
 
 export type FreehandStitch = 'running' | 'satin';

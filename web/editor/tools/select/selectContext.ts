@@ -16,6 +16,7 @@ import { gripValue, shapeGrips } from './shapeGrips';
 import { nearestTarget, snapDirection, snapMove, snapTargets, type SnapTargets } from './snapping';
 import { shapeGeneratorPath } from '../../../document/generators/shapes';
 import type { ShapeGenerator } from '../../../document/model';
+import { AxisDrag } from './axisDrag';
 
 /** Pointer travel before a press on an object becomes a move. */
 export const MOVE_THRESHOLD_PX = 5;
@@ -68,8 +69,11 @@ export class SelectContext {
   scaleDrag: ScaleDrag | null = null;
   rotateDrag: RotateDrag | null = null;
   gripDrag: GripDrag | null = null;
+  readonly axis: AxisDrag;
 
-  constructor(readonly host: EditorHost) {}
+  constructor(readonly host: EditorHost) {
+    this.axis = new AxisDrag(host);
+  }
 
   private get state() {
     return this.host.store.get();
@@ -92,6 +96,7 @@ export class SelectContext {
     const { project, selection } = this.state;
     const frame = this.selectionBounds();
     const handle = selection.length > 0 ? handleAt(frame, this.host.view().viewport, e.px, e.pointerType === 'touch') : null;
+    if (this.axis.pressHandle(e)) return 'axisDragging';
     const grip = this.gripAt(e);
     if (grip) return grip;
     if (handle === 'rotate') return this.beginRotate(frame!, e);
@@ -113,6 +118,7 @@ export class SelectContext {
       return 'pointing';
     }
     if (insideBounds(frame, e.mm)) return 'pointing';
+    if (this.axis.pressLine(e)) return 'idle';
     return 'banding';
   }
 
@@ -332,6 +338,7 @@ export class SelectContext {
     this.press = null;
     this.moveDrag = this.scaleDrag = this.rotateDrag = null;
     this.gripDrag = null;
+    this.axis.cancel();
     this.host.overlay.clear();
   }
 

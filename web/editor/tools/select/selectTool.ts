@@ -1,7 +1,9 @@
 // The select tool: click and band selection, moving (Alt copies), scaling by
-// the frame's handles and rotating by its rotation handle, arrow-key nudges.
+// the frame's handles and rotating by its rotation handle, arrow-key nudges,
+// and dragging a symmetry axis's centre and angle handles.
 import type { ToolDefinition } from '../toolTypes';
 import { SelectContext } from './selectContext';
+import { AxisDragging } from './states/AxisDragging';
 import { Banding } from './states/Banding';
 import { Idle } from './states/Idle';
 import { Moving } from './states/Moving';
@@ -13,7 +15,7 @@ import { ShapeParam } from './states/ShapeParam';
 export const selectTool: ToolDefinition<SelectContext> = {
   id: 'select',
   initial: 'idle',
-  states: [Idle, Pointing, Moving, Banding, Scaling, Rotating, ShapeParam],
+  states: [Idle, Pointing, Moving, Banding, Scaling, Rotating, ShapeParam, AxisDragging],
 };
 
 export { SelectContext };

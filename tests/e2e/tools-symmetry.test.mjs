@@ -1,0 +1,131 @@
+// Symmetry and arrangement in the real window, as a new user works with them:
+// turn on mirrored drawing with the corner button and draw a rectangle, hold
+// the button to switch to joined drawing and pick a sector by its chip, drag
+// the axis centre, and spread two boxes apart from the properties panel;
+// every step is one undo step.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { isolatedEnvironment, launch, screenshot as shoot, until } from './harness.mjs';
+import { toolsDriver } from './tools-actions.mjs';
+
+const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
+const rect = (x, y, w, h) => ({ subpaths: [{ closed: true, anchors: [corner(x, y), corner(x + w, y), corner(x + w, y + h), corner(x, y + h)] }] });
+const fill = { mode: 'fill', angleDeg: 45, spacingMm: 0.4, maxStitchLenMm: 4, pullCompMm: 0.2, underlay: 'none' };
+const box = (id, x, y) => ({ id, name: id, colorId: 'teal', visible: true, locked: false, params: fill, path: rect(x, y, 10, 10) });
+const axis = { id: 'ax', name: 'Axis', center: { x: 0, y: 0 }, angleDeg: 0, count: 3, visible: true, locked: false };
+
+const design = (objects, more = {}) => ({
+  designName: 'Symmetry', image: null,
+  palette: [{ id: 'teal', hex: '#1f8a8a', name: 'Teal', locked: false }],
+  hoop: { name: 'Test', widthMm: 100, heightMm: 100 },
+  objects,
+  ...more,
+});
+
+let isolated;
+let session;
+let t;
+const screenshot = (name) => shoot(session, `tools-symmetry-${name}`);
+const attr = (selector, name) => session.script('const e = document.querySelector(arguments[0]); arguments[2](e && e.getAttribute(arguments[1]))', selector, name);
+
+/** Holds the primary button on a point for `ms`, then releases it. */
+async function hold(p, ms) {
+  await session.client.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
+    { type: 'pointerMove', x: p.x, y: p.y, origin: 'viewport', duration: 0 }, { type: 'pointerDown', button: 0 }, { type: 'pause', duration: ms }, { type: 'pointerUp', button: 0 },
+  ] }]);
+  await session.client.releaseActions();
+}
+
+before(async () => {
+  isolated = isolatedEnvironment();
+  session = await launch({ env: isolated.env, termsAccepted: true });
+  t = toolsDriver(session, { x: 0, y: 0 });
+  await until('the canvas hook', () => session.script(`arguments[0](!!globalThis.tessalineCanvas && !!document.querySelector('[data-testid="canvas-editor"]'))`), 40000);
+  await t.page('(p) => tessalineCanvas.load(p)', design([box('Box', 20, 20)], { symmetryAxes: { ax: axis } }));
+  await t.page('() => tessalineCanvas.setLiveCalc(false)');
+  const frame = await session.script(`const r = document.querySelector('.lq-canvas-frame').getBoundingClientRect(); arguments[0]({ x: r.left, y: r.top, w: r.width, h: r.height });`);
+  t = toolsDriver(session, frame);
+});
+after(async () => {
+  await session?.close().catch(() => {});
+  isolated?.remove();
+});
+
+describe('drawing with symmetry', () => {
+  test('a tap on the corner button turns on mirrored copies: a rectangle comes with its five mirror images in one step', async () => {
+    await until('the drawing-mode button', async () => (await attr('[data-testid="drawing-mode"]', 'data-mode')) === 'off', 5000);
+    await t.clickOn('[data-testid="drawing-mode"]');
+    assert.equal(await attr('[data-testid="drawing-mode"]', 'data-mode'), 'copies');
+    const before = await t.designNow();
+    await t.press('5');
+    await t.gesture([await t.px(15, -40), await t.px(30, -28)]);
+    const after = await t.designNow();
+    assert.equal(after.objects.length, before.objects.length + 6, `objects: ${after.objects.map((o) => o.name)}`);
+    assert.equal(after.undoSteps, before.undoSteps + 1);
+    await screenshot('copies');
+    await t.undo();
+    assert.equal((await t.designNow()).objects.length, before.objects.length);
+  });
+
+  test('holding the button 600 ms switches to joined drawing: six sector chips, and a chip picks the sector to draw in', async () => {
+    await hold(await t.centreOf('[data-testid="drawing-mode"]'), 750);
+    await until('joined mode', async () => (await attr('[data-testid="drawing-mode"]', 'data-mode')) === 'joined', 5000);
+    await until('the sector chips', async () => (await t.count('[data-testid="sector-chips"] .lq-sector-chip')) === 6, 5000);
+    await t.clickOn('.lq-sector-chip[data-sector="1"]');
+    assert.equal(await attr('.lq-sector-chip[data-sector="1"]', 'aria-pressed'), 'true');
+    await screenshot('joined-sectors');
+    // Sector 1 of three lines at 0 degrees lies between 60 and 120 degrees (y down): straight below the centre.
+    const before = await t.designNow();
+    await t.press('5');
+    await t.gesture([await t.px(-4, 18), await t.px(4, 28)]);
+    const after = await t.designNow();
+    assert.ok(after.objects.length > before.objects.length, 'the joined drawing added its objects');
+    assert.equal(after.undoSteps, before.undoSteps + 1);
+    await screenshot('joined-drawn');
+    await t.undo();
+    // Back to drawing without symmetry.
+    await t.clickOn('[data-testid="drawing-mode"]');
+    assert.equal(await attr('[data-testid="drawing-mode"]', 'data-mode'), 'off');
+  });
+});
+
+describe('the axis on the canvas', () => {
+  test('dragging the centre handle moves the axis in one undo step', async () => {
+    await t.press('1');
+    await t.page('() => tessalineCanvas.select([])');
+    const start = await t.centreOf('.lq-axis-center');
+    const before = await t.designNow();
+    await t.gesture([start, { x: start.x + 40, y: start.y + 24 }], { release: false });
+    await screenshot('axis-drag');
+    await t.release();
+    const moved = await t.centreOf('.lq-axis-center');
+    assert.ok(Math.abs(moved.x - start.x - 40) <= 2 && Math.abs(moved.y - start.y - 24) <= 2, `the centre followed: ${JSON.stringify(moved)}`);
+    assert.equal((await t.designNow()).undoSteps, before.undoSteps + 1);
+    await t.undo();
+    assert.deepEqual(await t.centreOf('.lq-axis-center'), start);
+  });
+});
+
+describe('spreading', () => {
+  test('two boxes spread apart from the properties panel: the preview follows the amount, Apply commits once', async () => {
+    await t.page('(p) => tessalineCanvas.load(p)', design([box('Left', -20, -5), box('Right', 10, -5)]));
+    await t.page('() => tessalineCanvas.select(["Left", "Right"])');
+    await until('the spread section', async () => (await t.count('[data-testid="spread-start"]')) === 1, 5000);
+    await t.clickOn('[data-testid="spread-start"]');
+    await until('the spread slider', async () => (await t.count('[data-testid="spread-slider"]')) === 1, 5000);
+    await t.page(`() => { const s = document.querySelector('[data-testid="spread-slider"]'); s.value = '50'; s.dispatchEvent(new Event('input', { bubbles: true })); }`);
+    await until('the spread preview', async () => (await t.count('[data-spread-preview]')) === 2, 5000);
+    await screenshot('spread-preview');
+    const before = await t.designNow();
+    await t.clickOn('[data-testid="spread-apply"]');
+    const after = await t.designNow();
+    const left = after.objects.find((o) => o.name === 'Left').bounds;
+    const right = after.objects.find((o) => o.name === 'Right').bounds;
+    // The centres were 30 mm apart; half as much again makes 45.
+    assert.ok(Math.abs((right.minX + right.maxX) / 2 - (left.minX + left.maxX) / 2 - 45) < 1e-6, `spread: ${JSON.stringify([left, right])}`);
+    assert.equal(after.undoSteps, before.undoSteps + 1);
+    assert.equal(await t.count('[data-spread-preview]'), 0, 'the session ended');
+    await screenshot('spread-applied');
+    await t.undo();
+  });
+});

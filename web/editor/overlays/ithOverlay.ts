@@ -1,0 +1,103 @@
+// What the in-the-hoop overlay draws of an object in mode "ith": which kinds
+// it can show, the seam outline with the openings left out, each opening's
+// gap along its ring, and the status chip that names the first validation
+// issue of the project.
+import type { DesignObject, Point } from '../../document/model';
+import type { IthIssue } from '../../document/ith/ithCheck';
+import { AVAILABLE_ITH_KINDS, type IthOpening } from '../../engine/ith';
+
+/** The kinds whose construction lines the overlay shows; any other is drawn as its plain outline. */
+export const isShownIthKind = (kind: unknown): boolean => (AVAILABLE_ITH_KINDS as readonly unknown[]).includes(kind);
+
+/** Arc length at every point of a closed ring (the closing segment counted), the total last. */
+function arcLengths(ring: readonly Point[]): number[] {
+  const out = [0];
+  for (let i = 1; i <= ring.length; i++) {
+    const a = ring[i - 1]!, b = ring[i % ring.length]!;
+    out.push(out[i - 1]! + Math.hypot(b.x - a.x, b.y - a.y));
+  }
+  return out;
+}
+
+/** The stretch of a closed ring from arc length s0 to s1 (either may lie beyond the start, by up to one lap). */
+function stretch(ring: readonly Point[], s: readonly number[], s0: number, s1: number): Point[] {
+  const total = s[s.length - 1]!;
+  const at = (d: number): Point => {
+    const u = ((d % total) + total) % total;
+    let i = 1;
+    while (i < s.length - 1 && s[i]! < u) i++;
+    const a = ring[i - 1]!, b = ring[i % ring.length]!;
+    const f = s[i]! > s[i - 1]! ? (u - s[i - 1]!) / (s[i]! - s[i - 1]!) : 0;
+    return { x: a.x + (b.x - a.x) * f, y: a.y + (b.y - a.y) * f };
+  };
+  const pts = [at(s0)];
+  for (let lap = -1; lap <= 1; lap++) {
+    for (let i = 0; i < s.length - 1; i++) {
+      const d = s[i]! + lap * total;
+      if (d > s0 && d < s1) pts.push(ring[i]!);
+    }
+  }
+  pts.push(at(s1));
+  return pts;
+}
+
+/** An opening's gap along its ring: centred at `position` of the perimeter, `lengthMm` long. */
+export function openingGap(ring: readonly Point[], o: Pick<IthOpening, 'position' | 'lengthMm'>): Point[] {
+  if (ring.length < 2) return [];
+  const s = arcLengths(ring);
+  const total = s[s.length - 1]!;
+  const len = Math.min(Math.max(o.lengthMm, 0), total);
+  const mid = (((o.position % 1) + 1) % 1) * total;
+  return stretch(ring, s, mid - len / 2, mid + len / 2);
+}
+
+/** The ring with its openings left out, as open pieces; the whole ring (closed) when it has none. */
+export function seamPieces(ring: readonly Point[], openings: readonly Pick<IthOpening, 'position' | 'lengthMm'>[]): { points: Point[]; closed: boolean }[] {
+  if (openings.length === 0 || ring.length < 2) return [{ points: [...ring], closed: true }];
+  const s = arcLengths(ring);
+  const total = s[s.length - 1]!;
+  const gaps = openings
+    .map((o) => {
+      const mid = (((o.position % 1) + 1) % 1) * total;
+      const half = Math.min(Math.max(o.lengthMm, 0), total) / 2;
+      return [mid - half, mid + half] as const;
+    })
+    .sort((a, b) => a[0] - b[0]);
+  const pieces: { points: Point[]; closed: boolean }[] = [];
+  for (let i = 0; i < gaps.length; i++) {
+    const from = gaps[i]![1];
+    const to = i + 1 < gaps.length ? gaps[i + 1]![0] : gaps[0]![0] + total;
+    if (to - from > 1e-6) pieces.push({ points: stretch(ring, s, from, to), closed: false });
+  }
+  return pieces;
+}
+
+export interface IthChip {
+  readonly objectId: string;
+  /** The object's name, or the numbered fallback's key and values. */
+  readonly name: { text: string } | { key: string; values: { n: number } };
+  readonly messageKey: string;
+  /** The issue's own message, for the chip's title. */
+  readonly titleKey: string;
+  /** Objects with issues beyond the first. */
+  readonly more: number;
+}
+
+const CHIP_MESSAGES: Record<string, string> = { 'ith.error.motifOutside': 'ith.motifs.status.partial', 'ith.error.overlap': 'ith.motifs.status.overlap' };
+
+/** The status chip for the project's in-the-hoop issues, or null without any. */
+export function ithChip(issues: readonly IthIssue[], objects: readonly DesignObject[]): IthChip | null {
+  const first = issues[0];
+  if (!first) return null;
+  const index = objects.findIndex((o) => o.id === first.objectId);
+  const object = objects[index];
+  const others = new Set(issues.map((i) => i.objectId));
+  others.delete(first.objectId);
+  return {
+    objectId: first.objectId,
+    name: object?.name ? { text: object.name } : { key: 'compute.numberedObject', values: { n: (index < 0 ? 0 : index) + 1 } },
+    messageKey: CHIP_MESSAGES[first.messageKey] ?? first.messageKey,
+    titleKey: first.messageKey,
+    more: others.size,
+  };
+}

@@ -1,0 +1,36 @@
+// What the symmetry overlay reads from the tab: the tab's axis, whether its
+// angle handle shows, and the wedge of a sector for the joined-mode shading.
+import type { SymmetryAxis } from '../../document/model';
+import type { ProjectState } from '../../shell/projectState';
+import type { SymmetryView } from '../view/viewState';
+import type { Point } from '../view/viewport';
+
+/** The tab's axis: the one its symmetry view names, else the project's first. */
+export function tabAxis(axes: Readonly<Record<string, SymmetryAxis>> | undefined, sym: SymmetryView | undefined): SymmetryAxis | undefined {
+  const all = Object.values(axes ?? {});
+  return (sym?.axisId ? axes?.[sym.axisId] : undefined) ?? all[0];
+}
+
+/** The angle handle shows for the selected axis while no object or image is selected. */
+export const angleHandleShown = (state: Pick<ProjectState, 'selection' | 'imageSelected'>, sym: SymmetryView | undefined, axisId: string): boolean =>
+  !!sym?.selected && sym.axisId === axisId && state.selection.length === 0 && !state.imageSelected;
+
+/** The two edge directions (radians, design y down) of sector k: from angleDeg + k·180/count to the next line. */
+export function sectorEdges(axis: Pick<SymmetryAxis, 'angleDeg' | 'count'>, sector: number): [number, number] {
+  const step = 180 / axis.count;
+  const a = ((axis.angleDeg + sector * step) * Math.PI) / 180;
+  return [a, a + (step * Math.PI) / 180];
+}
+
+/** The sector as a closed polygon reaching `reach` millimetres out (a wedge, or a half-plane's square for one line). */
+export function sectorPolygon(axis: Pick<SymmetryAxis, 'center' | 'angleDeg' | 'count'>, sector: number, reach: number): Point[] {
+  const [a, b] = sectorEdges(axis, sector);
+  const c = axis.center;
+  const steps = Math.max(2, Math.ceil((b - a) / (Math.PI / 8)));
+  const pts: Point[] = [c];
+  for (let i = 0; i <= steps; i++) {
+    const t = a + ((b - a) * i) / steps;
+    pts.push({ x: c.x + Math.cos(t) * reach, y: c.y + Math.sin(t) * reach });
+  }
+  return pts;
+}

@@ -16,7 +16,6 @@
 #include "app/known_paths/known_paths.h"
 #include "app/opened_files/opened_files.h"
 #include "app/platform/folders.h"
-#include "app/platform/renderer_choice.h"
 #include "app/protected_documents/storage.h"
 #include "app/shell/dialogs_gtk.h"
 #include "app/shell/logging.h"
@@ -41,7 +40,6 @@ long long ms_since(std::chrono::steady_clock::time_point since) {
 
 int run(int argc, char** argv) {
   const auto entered = std::chrono::steady_clock::now();
-  platform::choose_renderer();
   bool automation = false;
   for (int i = 1; i < argc; ++i) automation = automation || std::strcmp(argv[i], "--automation") == 0;
 

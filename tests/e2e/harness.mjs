@@ -112,10 +112,6 @@ export function isolatedEnvironment() {
     XAUTHORITY: xauthority,
     DBUS_SESSION_BUS_ADDRESS: bus.line,
     NO_AT_BRIDGE: '1',
-    // Under Xvfb, with no GPU, WebKit's DMA-BUF renderer never presents a
-    // frame: animation frames never fire and the page never gets past its
-    // start-up screen. The shared-memory renderer works there.
-    WEBKIT_DISABLE_DMABUF_RENDERER: '1',
   };
   const remove = () => {
     for (const daemon of [bus, x]) {
@@ -255,19 +251,9 @@ export async function until(what, probe, ms = 20000) {
   }
 }
 
-/**
- * Saves a screenshot of the window to build/e2e/screenshots/<name>.png. Take
- * Screenshot answers only after the page presents a new frame, which a still
- * page never does, so a one-pixel element changes its opacity every frame
- * meanwhile.
- */
+/** Saves a screenshot of the window to build/e2e/screenshots/<name>.png. */
 export async function screenshot(session, name) {
-  await session.script(`const e = document.createElement('div'); e.id = 'e2e-frame-pulse';
-    Object.assign(e.style, { position: 'fixed', left: '0', top: '0', width: '1px', height: '1px', pointerEvents: 'none' });
-    document.body.append(e); let on = false; const tick = () => { if (!e.isConnected) return; on = !on; e.style.opacity = on ? '0.01' : '0.02'; requestAnimationFrame(tick); };
-    requestAnimationFrame(tick); arguments[0]();`);
   const png = await session.client.takeScreenshot();
-  await session.script(`document.getElementById('e2e-frame-pulse')?.remove(); arguments[0]();`);
   const folder = join(repo, 'build/e2e/screenshots');
   mkdirSync(folder, { recursive: true });
   writeFileSync(join(folder, `${name}.png`), Buffer.from(png, 'base64'));

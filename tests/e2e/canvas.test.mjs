@@ -206,10 +206,12 @@ describe('the thread renderer in this webview', () => {
     assert.ok(r > 0.3, `brightness at the same design places correlates across zoom: r = ${r.toFixed(3)}`);
   });
 
-  test('dense fills: white and purple brightness (measured against the thread look figures)', async (t) => {
+  test('dense fills at 0.3 mm rows: white clips only in its highlights, purple averages about 62 of 255', async (t) => {
     const b = await probe('brightness');
-    t.diagnostic(`white clipped share ${(b.whiteClipped * 100).toFixed(2)} % (look: about 1 %), purple mean ${b.purpleMean.toFixed(1)} of 255 (look: about 62), channels ${b.purple.map((c) => c.toFixed(0))}`);
-    assert.ok(b.whiteClipped < 0.5, `white clipped ${b.whiteClipped}`);
+    t.diagnostic(`white clipped share ${(b.whiteClipped * 100).toFixed(2)} %, purple mean ${b.purpleMean.toFixed(1)} of 255, channels ${b.purple.map((c) => c.toFixed(0))}`);
+    // White peaks a little above full scale: its highlights clip, the thread does not.
+    assert.ok(b.whiteClipped > 0.002 && b.whiteClipped < 0.05, `white clipped ${b.whiteClipped}`);
+    assert.ok(Math.abs(b.purpleMean - 62) < 5, `purple mean ${b.purpleMean}`);
     assert.ok(b.purple[0] > b.purple[1] && b.purple[2] > b.purple[1], 'purple stays purple');
   });
 
@@ -227,8 +229,9 @@ describe('the thread renderer in this webview', () => {
   test('failures fall back to 2D; a lost context continues in 2D at once and a restore builds a new renderer', async () => {
     // The probes above made and lost many WebGL contexts; the webview may have taken the canvas's own.
     await rebuilt();
-    const live = await layer();
-    const uploads = live.renderer.uploads;
+    // The new renderer uploads the set at its first frame.
+    await frames();
+    const uploads = (await layer()).renderer.uploads;
     await canvas('() => tessalineCanvas.redrawFully()');
     await frames();
     assert.equal((await layer()).renderer.uploads, uploads, 'an identical set is never uploaded twice');

@@ -15,6 +15,8 @@
 #include "engine/geometry/polyline.h"
 #include "engine/model/defaults.h"
 #include "engine/plan/plan_builder.h"
+#include "engine/stitch/fill/fill_params.h"
+#include "engine/stitch/fill/hidden_travel.h"
 
 namespace engine::compile {
 
@@ -27,6 +29,7 @@ using ObjectList = std::vector<const DesignObject*>;
 constexpr double kSamePointMm = 1e-7;
 constexpr double kMinTieMm = 0.2;
 constexpr double kSoloHoopMm = 100000;
+constexpr double kContinuationStepMm = 2.5;
 
 bool flag(const json& j, const char* key, bool fallback) {
   return j.is_object() && j.contains(key) && j[key].is_boolean() ? j[key].get<bool>() : fallback;
@@ -117,6 +120,7 @@ class Assembler {
   Needle needle_;
   ColorBlock registration_;
   const DesignObject* firstMark_ = nullptr;
+  const DesignObject* lastObject_ = nullptr;  // the object whose items were added last
 
   PlannedStart plannedFor(const DesignObject& o) const {
     PlannedStart p;
@@ -133,6 +137,7 @@ class Assembler {
   void add(const DesignObject& o, const std::string& colorId, const Items& items);
   CalcStatus compileSequence(const ObjectList& seq);
   CalcStatus sewPatches(const ObjectList& patches);
+  void continueFill(const DesignObject& o, Items& items, const ObjectList& seq, std::size_t k) const;
   std::size_t sewColorGroup(const ObjectList& seq, std::size_t k);
   CalcResult<std::optional<Point>> endTarget(const ObjectList& seq, std::size_t k);
   void placeRegistration();
@@ -158,6 +163,38 @@ void Assembler::add(const DesignObject& o, const std::string& colorId, const Ite
     if (item.isRun() && item.literalThreadIds.size() > 1) open_ = false;
   }
   needle_ = needleAfter(items, colorId, needle_);
+  lastObject_ = &o;
+}
+
+// A fill that follows a fill of the same colour starts with travel hidden
+// under the objects sewn after the first, when such a way exists, instead
+// of a jump or trim.
+void Assembler::continueFill(const DesignObject& o, Items& items, const ObjectList& seq, std::size_t k) const {
+  const DesignObject* prev = lastObject_;
+  if (!prev || prev->mode != "fill" || o.mode != "fill" || prev->colorId != o.colorId || !needle_.point) return;
+  if (prev->stopAfter || prev->trimAfter != "auto" || (needle_.trimAfter != "auto" && !needle_.trimAfter.empty())) {
+    return;
+  }
+  if (o.startLocked || hasStitchSource(o) || hasStitchSource(*prev) || items.empty()) return;
+  PlanItem& first = items.front();
+  if (!first.isRun() || first.points.empty() || first.hasLiteral() || first.trimBefore || first.forceTrimBefore) {
+    return;
+  }
+  ObjectList later;
+  for (std::size_t j = k; j < seq.size() && seq[j]->mode != "ith"; ++j) later.push_back(seq[j]);
+  const double step = std::min({kContinuationStepMm, stitch::fill::readFillParams(prev->params).maxStitchLenMm,
+                                stitch::fill::readFillParams(o.params).maxStitchLenMm});
+  const Point from = *needle_.point, to = first.points.front();
+  auto route = stitch::fill::hiddenTravelBetween(from, to, *prev, later, step);
+  if (!route || geometry::distance(route->front(), from) > kSamePointMm ||
+      geometry::distance(route->back(), to) > kSamePointMm) {
+    return;
+  }
+  PlanItem lead = PlanItem::run(std::move(*route));
+  lead.noTie = true;
+  lead.continueFromPrevious = true;
+  first.continueFromPrevious = true;
+  items.insert(items.begin(), std::move(lead));
 }
 
 // The first point the next object would sew when it started at the point of
@@ -244,6 +281,7 @@ CalcStatus Assembler::compileSequence(const ObjectList& seq) {
       }
       kept[k + 1] = std::move(*b);
     }
+    continueFill(o, a, seq, k);
     add(o, o.colorId, a);
   }
   return Ok{};

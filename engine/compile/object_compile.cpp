@@ -6,7 +6,8 @@
 #include "engine/compile/run_caches.h"
 #include "engine/geometry/affine.h"
 #include "engine/geometry/number_text.h"
-#include "engine/geometry/numeric.h"
+#include "engine/stitch/fill/covers.h"
+#include "engine/stitch/fill/placed.h"
 
 namespace engine::compile {
 
@@ -45,34 +46,6 @@ std::string pointOrDash(const std::optional<Point>& p) {
   return p ? numberToText(p->x) + "," + numberToText(p->y) : "-";
 }
 
-double round9(double v) { return num::jsRound(v * 1e9) / 1e9; }
-
-json roundNumbers(const json& v) {
-  if (v.is_number_float()) return round9(v.get<double>());
-  if (v.is_object() || v.is_array()) {
-    json out = v;
-    for (auto it = out.begin(); it != out.end(); ++it) *it = roundNumbers(*it);
-    return out;
-  }
-  return v;
-}
-
-model::Path mapPath(const model::Path& path, const geometry::Affine& m) {
-  model::Path out = path;
-  const auto map = [&](Point p) {
-    const Point q = geometry::applyAffine(m, p);
-    return Point{round9(q.x), round9(q.y)};
-  };
-  for (model::Subpath& sub : out.subpaths) {
-    for (model::Anchor& a : sub.anchors) {
-      a.p = map(a.p);
-      if (a.hIn) a.hIn = map(*a.hIn);
-      if (a.hOut) a.hOut = map(*a.hOut);
-    }
-  }
-  return out;
-}
-
 // Runs the mode's generator, then what every mode shares before caching:
 // the last run's trimAfter and the planned-start rotation.
 CalcResult<Items> objectRuns(const model::DesignObject& o, const model::Snap& snap, const PlannedStart* planned,
@@ -109,7 +82,7 @@ CalcResult<Items> objectRuns(const model::DesignObject& o, const model::Snap& sn
 CalcResult<Items> cachedObjectRuns(const model::DesignObject& o, const model::Snap& snap, const PlannedStart* planned,
                                    const std::vector<const model::DesignObject*>& later,
                                    const stitch::satin::SatinFreeEnds* freeEnds) {
-  const std::string key = compileKey(o, snap, planned, freeEnds);
+  const std::string key = compileKey(o, snap, planned, freeEnds, later);
   RunCache<Items>& cache = runCaches().items;
   if (const Items* hit = cache.get(key)) return *hit;
   auto items = objectRuns(o, snap, planned, later, freeEnds);
@@ -121,7 +94,16 @@ CalcResult<Items> placedObjectRuns(const model::DesignObject& o, const model::Sn
                                    const std::vector<const model::DesignObject*>& later) {
   auto prototype = placementPrototype(o);
   if (!prototype) return prototype.error();
-  auto items = cachedObjectRuns(*prototype, snap, nullptr, later, nullptr);
+  // A fill hides its travel under the later objects, seen in its own frame.
+  std::vector<model::DesignObject> covers;
+  std::vector<const model::DesignObject*> placedLater;
+  if (o.mode == "fill") {
+    auto mapped = stitch::fill::placedCovers(o, later);
+    if (!mapped) return fromError(mapped.error());
+    covers = std::move(*mapped);
+    for (const model::DesignObject& c : covers) placedLater.push_back(&c);
+  }
+  auto items = cachedObjectRuns(*prototype, snap, nullptr, placedLater, nullptr);
   if (!items) return items.error();
   const geometry::Affine& m = *o.stitchPlacement;
   for (PlanItem& item : *items) {
@@ -182,7 +164,8 @@ CalcStatus checkIthAvailable(const model::DesignObject& object) {
 bool isStitching(const model::DesignObject& object) { return !object.mode.empty() && object.mode != "none"; }
 
 std::string compileKey(const model::DesignObject& o, const model::Snap& snap, const PlannedStart* planned,
-                       const stitch::satin::SatinFreeEnds* freeEnds) {
+                       const stitch::satin::SatinFreeEnds* freeEnds,
+                       const std::vector<const model::DesignObject*>& laterObjects) {
   const bool autoCapped = o.mode == "satin" && o.params.contains("cap") && o.params["cap"] == "auto";
   const std::string lines[] = {
       o.id,
@@ -199,7 +182,7 @@ std::string compileKey(const model::DesignObject& o, const model::Snap& snap, co
       planned && planned->trimMm ? numberToText(*planned->trimMm) : "-",
       planned && !planned->previousTrimAfter.empty() ? planned->previousTrimAfter : "-",
       "-",  // the fill cover-thin signature
-      "-",  // the fill cover signature
+      stitch::fill::fillCoverSignature(o, laterObjects),
   };
   std::string key;
   for (const std::string& line : lines) {
@@ -210,17 +193,9 @@ std::string compileKey(const model::DesignObject& o, const model::Snap& snap, co
 }
 
 CalcResult<model::DesignObject> placementPrototype(const model::DesignObject& object) {
-  auto inverse = geometry::invertAffine(*object.stitchPlacement);
-  if (!inverse) return fromError(inverse.error());
-  model::DesignObject p = object;
-  p.stitchPlacement.reset();
-  p.path = mapPath(object.path, *inverse);
-  p.params = roundNumbers(object.params);
-  const json& symmetry = object.raw.contains("symmetry") ? object.raw["symmetry"] : json();
-  if (symmetry.is_object() && symmetry.contains("sourceId") && symmetry["sourceId"].is_string()) {
-    p.id = symmetry["sourceId"].get<std::string>();
-  }
-  return p;
+  auto prototype = stitch::fill::placedObject(object);
+  if (!prototype) return fromError(prototype.error());
+  return *prototype;
 }
 
 CalcResult<Items> compileObjectRuns(const model::DesignObject& object, const model::Snap& snap,

@@ -42,7 +42,8 @@ CalcResult<Items> compileObjectRuns(const model::DesignObject& object, const mod
 
 // The key of the compile-items cache: everything the object's items depend on.
 std::string compileKey(const model::DesignObject& object, const model::Snap& snap, const PlannedStart* planned,
-                       const stitch::satin::SatinFreeEnds* freeEnds = nullptr);
+                       const stitch::satin::SatinFreeEnds* freeEnds = nullptr,
+                       const std::vector<const model::DesignObject*>& laterObjects = {});
 
 // The object as its placement matrix's prototype: the path mapped by the
 // inverse matrix, every number of path and params rounded to 9 decimals,

@@ -1,6 +1,7 @@
 #include "engine/stitch/fill/fill_items.h"
 
 #include "engine/stitch/fill/fill.h"
+#include "engine/stitch/fill/hidden_travel.h"
 
 namespace engine::stitch::fill {
 
@@ -14,11 +15,26 @@ compile::CalcResult<compile::Items> fillItems(const compile::ModeInput& in) {
     ctx.endNear = in.planned->endNear;
     ctx.trimMm = in.planned->trimMm.value_or(compile::kDefaultTrimMm);
   }
-  auto runs = generateFill(o.path, readFillParams(o.params), ctx);
+  const FillParams params = readFillParams(o.params);
+  const bool covered = !overlappingCovers(o, in.laterObjects).empty();
+  if (covered && !o.startLocked && in.planned) {
+    // Candidates are judged by the trims left after their travel is hidden.
+    const double trimMm = ctx.trimMm;
+    ctx.score = [&o, &in, &params, trimMm](const std::vector<Line>& candidate) {
+      const std::vector<Line> joined = hideTravel(candidate, o, in.laterObjects, params.maxStitchLenMm);
+      double gaps = 0;
+      for (std::size_t i = 1; i < joined.size(); ++i) {
+        if (geometry::distance(joined[i - 1].back(), joined[i].front()) > trimMm) ++gaps;
+      }
+      return gaps;
+    };
+  }
+  auto runs = generateFill(o.path, params, ctx);
   if (!runs) {
     if (runs.error().code == "fill.unavailable") return compile::unavailable(runs.error().detail);
     return compile::fromError(runs.error());
   }
+  if (covered) *runs = hideTravel(*runs, o, in.laterObjects, params.maxStitchLenMm);
   compile::Items items;
   for (Line& run : *runs) {
     if (run.size() < 2) continue;

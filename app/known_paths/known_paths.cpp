@@ -117,6 +117,11 @@ commands::Result<commands::Bytes> read_opened_file(const std::string& path) {
   // Only files the page was told about: handed over in this run or known.
   bool chosen = opened_files::was_handed_over(path) || is_known_path(path) ||
                 (!ec && (is_known_path(canonical) || opened_files::was_handed_over(canonical)));
+  // The INF colours beside a DST or EXP the page was given: read, never remembered.
+  const auto readable = [](const fs::path& p) { return opened_files::was_handed_over(p) || is_known_path(p); };
+  if (!chosen && !ec && opened_files::is_inf_companion(path, readable) && opened_files::is_inf_companion(canonical, readable)) {
+    return read_whole_file(canonical);
+  }
   if (!chosen) return commands::fail(kNotChosen);
   if (ec) return commands::fail(ec.message());
   if (!has_openable_extension(canonical.native())) return commands::fail(kNotOpenable);

@@ -55,7 +55,9 @@ bool has_openable_extension(std::string_view path);
 
 // The whole file at `path` for the page: only a path handed to the page in
 // this run (opened_files::was_handed_over) or a known path; the canonical path
-// must have an openable extension; the canonical path becomes known. Errors:
+// must have an openable extension; the canonical path becomes known. The INF
+// colour companion of such a DST or EXP (opened_files::is_inf_companion) is
+// read too, and stays unknown. Errors:
 // kNotChosen, kNotOpenable, or the operating system's error text.
 commands::Result<commands::Bytes> read_opened_file(const std::string& path);
 

@@ -57,4 +57,20 @@ std::vector<std::string> take_opened_files() {
 
 bool was_handed_over(const std::filesystem::path& path) { return handed_over().contains(path); }
 
+bool is_inf_companion(const std::filesystem::path& path, const std::function<bool(const std::filesystem::path&)>& readable) {
+  const std::string name = path.filename().string();
+  if (name.size() <= 4 || !(name.ends_with(".inf") || name.ends_with(".INF"))) return false;
+  const std::string stem = name.substr(0, name.size() - 4);
+  // The owner's extension may be in any case, so each spelling that names a
+  // DST or EXP file is tried, as the page would have been handed it.
+  for (const char* ext : {"dst", "exp"}) {
+    std::string spelled(ext);
+    for (int mask = 0; mask < 8; ++mask) {
+      for (int i = 0; i < 3; ++i) spelled[i] = static_cast<char>((mask >> i) & 1 ? ext[i] - 'a' + 'A' : ext[i]);
+      if (readable(path.parent_path() / (stem + "." + spelled))) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace opened_files

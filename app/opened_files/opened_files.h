@@ -9,6 +9,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,15 @@ std::vector<std::string> take_opened_files();
 
 // Whether `path` (compared as a path) was handed to the page in this run.
 bool was_handed_over(const std::filesystem::path& path);
+
+// Whether `path` names the INF colour companion of a machine file the page
+// may read: its final component is "<stem>.inf" or "<stem>.INF", and a file
+// "<stem>.dst" or "<stem>.exp" (extension in any case) in the same folder is
+// one for which `readable` answers true. An EXP or DST opened by path takes
+// its thread colours from that file; nothing else is reachable this way.
+//
+//   if (is_inf_companion(path, [](const auto& p) { return was_handed_over(p); })) ...
+bool is_inf_companion(const std::filesystem::path& path, const std::function<bool(const std::filesystem::path&)>& readable);
 
 
 }  // namespace opened_files

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <random>
+
+#include "app/known_paths/known_paths.h"
 #include "app/opened_files/commands.h"
 
 namespace opened_files {
@@ -60,6 +64,37 @@ TEST(OpenedFilesCommand, DrainsTheQueue) {
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->json(), nlohmann::json({"/x.svg", "/y.png"}));
   EXPECT_EQ((*registry.find("opened_files"))(call)->json(), nlohmann::json::array());
+}
+
+// #27: the INF beside a DST or EXP opened by path was refused as neither
+// chosen nor openable, so its thread colours were silently lost.
+TEST(InfCompanion, ReadsOnlyTheSameStemInfBesideAGivenDstOrExp) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("inf-companion-" + std::to_string(std::random_device{}()));
+  fs::create_directories(dir);
+  auto write = [&](const char* name) {
+    std::ofstream(dir / name) << "0123456789abcdef";
+    return dir / name;
+  };
+  RecordedEvents events;
+  hand_over_files(events, {write("rose.DST").string(), write("tulip.pes").string()});
+  for (const char* name : {"rose.INF", "tulip.inf", "other.inf", "rose.txt", "rose.Inf"}) write(name);
+  (void)take_opened_files();
+
+  struct Case {
+    const char* name;
+    bool readable;
+  };
+  for (const Case& c : {Case{"rose.INF", true}, Case{"rose.inf", false}, Case{"rose.Inf", false}, Case{"tulip.inf", false},
+                        Case{"other.inf", false}, Case{"rose.txt", false}}) {
+    SCOPED_TRACE(c.name);
+    auto read = known_paths::read_opened_file((dir / c.name).string());
+    EXPECT_EQ(static_cast<bool>(read), c.readable);
+    if (read) EXPECT_EQ(read->size(), 16u);
+  }
+  // Read, but not made known: it opens nothing by itself later.
+  EXPECT_FALSE(known_paths::is_known_path(fs::canonical(dir / "rose.INF")));
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ import { objectActions } from './projectStoreObjects';
 import { selectionActions } from './projectStoreSelection';
 import { symmetryActions } from './projectStoreSymmetry';
 import { transformActions } from './projectStoreTransforms';
+import { stitchFileStore } from './stitchFileStore';
 import type { ProjectState } from './projectState';
 
 export type { ProjectStoreOptions } from './projectStoreCore';
@@ -51,9 +52,9 @@ export function createProjectStore(options: ProjectStoreOptions = {}) {
 
 let instance: ProjectStore | null = null;
 
-/** The page's project store, created on first use with the page's settings. */
+/** The page's project store, created on first use with the page's settings; stitch-file tabs count against its tab limit. */
 export function projectStore(): ProjectStore {
-  instance ??= createProjectStore();
+  instance ??= createProjectStore({ stitchTabCount: () => stitchFileStore().tabCount() });
   return instance;
 }
 

@@ -1,11 +1,15 @@
 // The toolbar's dispatchers over the page's real stores: the open
 // dispatcher, the export dispatcher, the saves and the name nudge, built
-// once and shared by the menus, the keyboard and the dialogs.
+// once and shared by the menus, the keyboard and the dialogs. Machine files
+// and stitch documents open in stitch-file tabs, which save and export
+// through their own actions.
 //
-//   const { exports, open, save } = toolbarServices();
+//   const { exports, open, save, stitch } = toolbarServices();
 import { writable } from 'svelte/store';
-import { saveProtectedDocument } from '../../document/files/documentFiles';
-import { projectThumbnail } from '../../document/previews';
+import { decodeDocumentBytes, saveProtectedDocument } from '../../document/files/documentFiles';
+import { projectThumbnail, stitchPreview, stitchThumbnail, THUMBNAIL_SIZE } from '../../document/previews';
+import { createStitchFileActions } from '../../document/stitchFiles';
+import type { StitchBlock } from '../../document/stitchFiles/stitchBlocks';
 import { loadedEngine } from '../../engine/engine';
 import { planProvider } from '../../engine/plan-provider';
 import { clearFailure, reportFailure } from '../../editor/computeFailures';
@@ -19,6 +23,7 @@ import { formatInteger, translate } from '../i18n';
 import { createOpenDispatcher } from '../open/openDispatcher';
 import { recentProjects } from '../open/recentProjects';
 import { projectStore } from '../projectStore';
+import { stitchFileStore } from '../stitchFileStore';
 import { createExportDispatcher, type PendingHoop } from './exportDispatcher';
 import { createNameNudge } from './nameNudge';
 import { defaultPreview, saveProject } from './projectSave';
@@ -26,8 +31,29 @@ import { defaultPreview, saveProject } from './projectSave';
 let files: MachineFiles | null = null;
 const engineFiles = () => (files ??= machineFiles(loadedEngine() as unknown as FormatsBinding));
 
+const previewBlocks = (blocks: readonly StitchBlock[]) => blocks.map((b) => ({ hex: b.color.hex, visible: !b.hidden, stitches: b.stitches }));
+
 function build() {
   const store = projectStore();
+  const stitchTabs = stitchFileStore();
+  const stitchFiles = createStitchFileActions({
+    store: stitchTabs,
+    files: engineFiles,
+    decodeDocument: decodeDocumentBytes,
+    saveDocument: saveProtectedDocument,
+    jefNotice: (format, plan) => jefStopNotice.request(format, plan),
+    exportFiles: exportMachineFiles,
+  });
+  const renderBmp = (blocks: readonly StitchBlock[]) => {
+    const pixels = stitchThumbnail(previewBlocks(blocks));
+    return pixels && engineFiles().writeBmp(pixels, THUMBNAIL_SIZE, THUMBNAIL_SIZE);
+  };
+  const stitch = {
+    active: () => stitchTabs.get().activeId !== null,
+    save: (saveAs: boolean) => stitchFiles.saveStitchFileTab((blocks) => stitchPreview(previewBlocks(blocks)), saveAs),
+    exportFormat: (format: Parameters<typeof stitchFiles.exportStitchFileTab>[0]) => stitchFiles.exportStitchFileTab(format, renderBmp),
+    exportAll: () => stitchFiles.exportStitchFileAllFormats(renderBmp),
+  };
   const current = () => {
     const s = store.get();
     return { project: s.project, tabId: s.activeTabId, filePath: s.filePath };
@@ -56,12 +82,18 @@ function build() {
     notify,
     translate,
     tabLimitReached: () => store.tabLimitReached(),
-    tabIdForPath: (path) => store.tabIdForPath(path),
-    switchTab: (tabId) => store.switchTab(tabId),
-    openProject: (project, path) => store.openProjectInNewTab(project, path),
+    tabIdForPath: (path) => stitchTabs.docIdForPath(path) ?? store.tabIdForPath(path),
+    switchTab(tabId) {
+      if (stitchTabs.get().docs[tabId]) return stitchTabs.setActive(tabId);
+      stitchTabs.setActive(null);
+      store.switchTab(tabId);
+    },
+    openProject(project, path) {
+      stitchTabs.setActive(null);
+      store.openProjectInNewTab(project, path);
+    },
     addRecent: (project) => recentProjects.add(project),
-    // Machine files and stitch documents open in stitch-file tabs, which this build does not have yet.
-    openStitchFile: async () => notifyUnavailable(),
+    openStitchFile: async (name, bytes, companion, path) => void (await stitchFiles.openStitchFile({ name, bytes }, companion, path ?? undefined)),
     importImage: () => notifyUnavailable(),
     importVector: () => notifyUnavailable(),
     markLoading,
@@ -80,7 +112,7 @@ function build() {
       },
       { saveAs, name },
     );
-  return { store, exports, open, nudge, save, pendingHoop };
+  return { store, exports, open, nudge, save, pendingHoop, stitch, stitchTabs };
 }
 
 let services: ReturnType<typeof build> | null = null;

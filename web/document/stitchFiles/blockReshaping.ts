@@ -1,0 +1,119 @@
+// Reshaping the bare stitches of a stitch document's blocks: moving, turning
+// and scaling them, re-spacing scaled runs so their stitches stay sewable,
+// and recognising what a run was sewn as (a line sewn back and forth, or a
+// fill with its rows and outline), so the block can become a design object.
+//
+// Recognition and re-spacing are the engine's; the page only moves the
+// stitches across its binding.
+//
+//   const reshaping = blockReshaping(loadedEngine());
+//   const bigger = reshaping.scale(stitches, 1.5, 1.5, centre);
+//   const sewable = reshaping.respace(bigger, { maxLen: 5, minLen: 0.6, devTol: 0.2 });
+import { COMMANDS } from '../../engine/plan';
+import type { Point, Stitch } from '../model';
+
+export interface Spine {
+  readonly spine: readonly Point[];
+  /** Points per spine point: about the number of passes. */
+  readonly multiplier: number;
+}
+
+export interface FillRegion {
+  /** Row direction in [0, π). */
+  readonly angleRad: number;
+  readonly spacingMm: number;
+  /** Outline rings, the largest first. */
+  readonly boundary: readonly (readonly Point[])[];
+}
+
+export interface Respacing {
+  readonly maxLen: number;
+  readonly minLen: number;
+  readonly devTol: number;
+}
+
+export interface BlockReshaping {
+  move(stitches: readonly Stitch[], dx: number, dy: number): Stitch[];
+  rotate(stitches: readonly Stitch[], radians: number, centre: Point): Stitch[];
+  scale(stitches: readonly Stitch[], fx: number, fy: number, centre: Point): Stitch[];
+  longestStitch(stitches: readonly Stitch[]): number;
+  respace(stitches: readonly Stitch[], options: Respacing): Stitch[];
+  /** The line a run of points sews back and forth over, or null. */
+  detectSpine(points: readonly Point[]): Spine | null;
+  /** The fill a block's longest run of stitches sews, or null. */
+  detectFill(stitches: readonly Stitch[]): FillRegion | null;
+}
+
+/** The functions of the engine's binding this module calls. */
+export interface ReshapingBinding {
+  respaceStitches(xy: Float64Array, commands: Uint8Array, maxLen: number, minLen: number, devTol: number): { xy: Float64Array; commands: Uint8Array };
+  longestStitch(xy: Float64Array, commands: Uint8Array): number;
+  detectSpine(xy: Float64Array): { spine: Float64Array; multiplier: number } | null;
+  detectFill(xy: Float64Array, commands: Uint8Array): { angleRad: number; spacingMm: number; boundary: Float64Array; offsets: Uint32Array } | null;
+}
+
+const CODE_OF = new Map(COMMANDS.map((c, i) => [c as string, i]));
+
+function pack(stitches: readonly Stitch[]): { xy: Float64Array; commands: Uint8Array } {
+  const xy = new Float64Array(stitches.length * 2);
+  const commands = new Uint8Array(stitches.length);
+  stitches.forEach((s, i) => {
+    xy[2 * i] = s.x;
+    xy[2 * i + 1] = s.y;
+    commands[i] = CODE_OF.get(s.cmd)!;
+  });
+  return { xy, commands };
+}
+
+function unpack(xy: Float64Array, commands: Uint8Array): Stitch[] {
+  const out: Stitch[] = new Array(commands.length);
+  for (let i = 0; i < commands.length; i++) out[i] = { x: xy[2 * i]!, y: xy[2 * i + 1]!, cmd: COMMANDS[commands[i]!] ?? 'stitch' };
+  return out;
+}
+
+function pointsOf(xy: Float64Array, from = 0, to = xy.length / 2): Point[] {
+  const out: Point[] = [];
+  for (let i = from; i < to; i++) out.push({ x: xy[2 * i]!, y: xy[2 * i + 1]! });
+  return out;
+}
+
+const mapStitches = (stitches: readonly Stitch[], f: (x: number, y: number) => Point): Stitch[] =>
+  stitches.map((s) => ({ ...f(s.x, s.y), cmd: s.cmd }));
+
+export function blockReshaping(binding: ReshapingBinding): BlockReshaping {
+  return {
+    move: (stitches, dx, dy) => mapStitches(stitches, (x, y) => ({ x: x + dx, y: y + dy })),
+    rotate(stitches, radians, c) {
+      const cos = Math.cos(radians);
+      const sin = Math.sin(radians);
+      return mapStitches(stitches, (x, y) => ({ x: c.x + (x - c.x) * cos - (y - c.y) * sin, y: c.y + (x - c.x) * sin + (y - c.y) * cos }));
+    },
+    scale: (stitches, fx, fy, c) => mapStitches(stitches, (x, y) => ({ x: c.x + (x - c.x) * fx, y: c.y + (y - c.y) * fy })),
+    longestStitch(stitches) {
+      const { xy, commands } = pack(stitches);
+      return binding.longestStitch(xy, commands);
+    },
+    respace(stitches, { maxLen, minLen, devTol }) {
+      const { xy, commands } = pack(stitches);
+      const out = binding.respaceStitches(xy, commands, maxLen, minLen, devTol);
+      return unpack(out.xy, out.commands);
+    },
+    detectSpine(points) {
+      const xy = new Float64Array(points.length * 2);
+      points.forEach((p, i) => {
+        xy[2 * i] = p.x;
+        xy[2 * i + 1] = p.y;
+      });
+      const found = binding.detectSpine(xy);
+      return found && { spine: pointsOf(found.spine), multiplier: found.multiplier };
+    },
+    detectFill(stitches) {
+      const { xy, commands } = pack(stitches);
+      const found = binding.detectFill(xy, commands);
+      if (!found) return null;
+      const rings: Point[][] = [];
+      for (let r = 0; r + 1 < found.offsets.length; r++) rings.push(pointsOf(found.boundary, found.offsets[r]!, found.offsets[r + 1]!));
+      return { angleRad: found.angleRad, spacingMm: found.spacingMm, boundary: rings };
+    },
+  };
+}

@@ -1,0 +1,102 @@
+import { beforeAll, describe, expect, it } from 'vitest';
+import type { DesignObject, Path } from '../../document/model';
+import { loadTestEngine } from '../../document/testing/engine';
+import { installGeometryEngine } from '../../engine/geometry';
+import { moveObjectsRelative } from '../../document/objectOrder';
+import { dropPlacement, edgeScrollSpeed, formatCount, listRows, moveByOne, nextDistribution, screenAlign, screenAxis, thumbnailOf } from './objectList';
+
+beforeAll(async () => installGeometryEngine(await loadTestEngine()));
+
+const corner = (x: number, y: number) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
+const box = (x: number, y: number, w: number, h: number): Path => ({
+  subpaths: [{ closed: true, anchors: [corner(x, y), corner(x + w, y), corner(x + w, y + h), corner(x, y + h)] }],
+});
+const object = (id: string, extra: Partial<DesignObject> = {}): DesignObject => ({
+  id, name: id, colorId: 'c', path: box(0, 0, 10, 10), params: { mode: 'running', stitchLenMm: 2.5 } as DesignObject['params'],
+  visible: true, locked: false, ...extra,
+});
+// a, [g1: b, c], d, mark
+const project = { objects: [object('a'), object('b', { groupId: 'g1' }), object('c', { groupId: 'g1' }), object('d'), object('mark', { registration: true })] };
+const order = (p: { objects: readonly DesignObject[] }) => p.objects.map((o) => `${o.id}${o.groupId ? `:${o.groupId}` : ''}`).join(' ');
+const apply = (to: { beforeId: string | null; groupId?: string } | null, id: string) => order(to ? moveObjectsRelative(project as never, [id], to.beforeId, to.groupId) : project);
+
+describe('the object list rows', () => {
+  it('lists groups where their first member stands and registration marks apart', () => {
+    const { rows, marks } = listRows(project);
+    expect(rows.map((r) => (r.kind === 'object' ? r.object.id : `[${r.members.map((m) => m.id).join(',')}]`))).toEqual(['a', '[b,c]', 'd']);
+    expect(marks.map((m) => m.id)).toEqual(['mark']);
+  });
+
+  it.each([
+    [999, '999'], [1000, '1K'], [1499, '1K'], [1500, '2K'], [12_345, '12K'],
+  ])('shows a count of %d as %s', (n, shown) => expect(formatCount(n)).toBe(shown));
+
+  it.each([
+    ['a', 1, 'b:g1 c:g1 a d mark'],
+    ['d', -1, 'a d b:g1 c:g1 mark'],
+    ['b', 1, 'a c:g1 b:g1 d mark'],
+    ['c', -1, 'a c:g1 b:g1 d mark'],
+  ] as const)('moves %s by %d past one whole row or one group member', (id, direction, expected) => {
+    expect(apply(moveByOne(project, id, direction), id)).toBe(expected);
+  });
+
+  it('does not move past either end of its level', () => {
+    expect(moveByOne(project, 'a', -1)).toBeNull();
+    expect(moveByOne(project, 'c', 1)).toBeNull();
+    expect(moveByOne(project, 'mark', -1)).toBeNull();
+  });
+
+  it.each([
+    ['on an object, joining its group', 'd', { kind: 'object', id: 'c' }, 'a b:g1 d:g1 c:g1 mark'],
+    ['on a group, at its end', 'a', { kind: 'group', id: 'g1' }, 'b:g1 c:g1 a:g1 d mark'],
+    ['outside every group', 'b', { kind: 'outside' }, 'a c:g1 d mark b'],
+  ] as const)('drops %s', (_name, id, target, expected) => {
+    expect(apply(dropPlacement(project, id, target), id)).toBe(expected);
+  });
+});
+
+describe('screen-relative arrangement', () => {
+  it.each([
+    [0, ['left', 'centerH', 'right', 'top', 'middle', 'bottom']],
+    [1, ['top', 'middle', 'bottom', 'right', 'centerH', 'left']],
+    [2, ['right', 'centerH', 'left', 'bottom', 'middle', 'top']],
+    [3, ['bottom', 'middle', 'top', 'left', 'centerH', 'right']],
+    [-1, ['bottom', 'middle', 'top', 'left', 'centerH', 'right']],
+  ] as const)('aligns through %d quarter turns', (q, expected) => {
+    expect((['left', 'centerH', 'right', 'top', 'middle', 'bottom'] as const).map((m) => screenAlign(m, q))).toEqual(expected);
+  });
+
+  it('distributes by centres, then gaps on the same axis; another axis starts with centres; odd turns swap axes', () => {
+    const h1 = nextDistribution(null, 'h');
+    const h2 = nextDistribution({ axis: 'h', mode: h1 }, 'h');
+    const h3 = nextDistribution({ axis: 'h', mode: h2 }, 'h');
+    const v1 = nextDistribution({ axis: 'h', mode: h2 }, 'v');
+    expect([h1, h2, h3, v1]).toEqual(['center', 'gaps', 'center', 'center']);
+    expect([screenAxis('h', 0), screenAxis('h', 1), screenAxis('v', 3), screenAxis('v', 2)]).toEqual(['h', 'v', 'h', 'v']);
+  });
+
+  it('scrolls near the list edges, faster towards them, at most 420 px/s', () => {
+    expect(edgeScrollSpeed(200, 0, 400)).toBe(0);
+    expect(edgeScrollSpeed(0, 0, 400)).toBe(-420);
+    expect(edgeScrollSpeed(400, 0, 400)).toBe(420);
+    expect(edgeScrollSpeed(24, 0, 400)).toBeCloseTo(-105);
+  });
+});
+
+describe('thumbnails', () => {
+  const palette = [{ id: 'c', hex: '#ffffff', name: 'White' }];
+  it('turn with the view and grow the box by 8 % + 0.2 mm + half a satin width', () => {
+    const wide = object('w', { path: box(0, 0, 20, 10) });
+    const flat = thumbnailOf(wide, { palette }, 0, '')!;
+    expect(flat.viewBox.split(' ').map(Number)).toEqual([-1.8, -1.8, 23.6, 13.6]);
+    const turned = thumbnailOf(wide, { palette }, 1, '')!;
+    expect(turned.viewBox.split(' ').map(Number)).toEqual([-11.8, -1.8, 13.6, 23.6]);
+    expect(turned.rotate).toBe(90);
+    const satin = thumbnailOf(object('s', { path: box(0, 0, 20, 10), params: { mode: 'satin', widthMm: 3 } as DesignObject['params'] }), { palette }, 0, '')!;
+    expect([satin.paint, satin.strokeWidth, Number(satin.viewBox.split(' ')[0])]).toEqual(['stroke', 3, -3.3]);
+  });
+
+  it('put a white thread on the dark backdrop in the light theme', () => {
+    expect(thumbnailOf(object('a'), { palette }, 0, '')!.backdrop).toEqual({ light: 'dark', dark: 'dark' });
+  });
+});

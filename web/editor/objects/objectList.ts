@@ -1,0 +1,163 @@
+// The object list's rules apart from its components: which rows it shows,
+// how stitch counts read, what the screen-relative align and distribute
+// buttons mean under a turned view, moving a row by one, and the thumbnail
+// of an object.
+//
+//   listRows(project);                      // objects and groups in stitch order
+//   screenAlign('left', 1);                 // 'top': the view is turned a quarter
+//   formatCount(1499);                      // '1K'
+import { contrastTone, pickColorOf } from '../../document/colors';
+import type { AlignMode } from '../../document/edits/transforms';
+import type { DesignObject, Project } from '../../document/model';
+import { pathBounds, quarterTurn } from '../../document/paths/paths';
+import { formatInteger } from '../../shell/i18n';
+
+export type ListRow =
+  | { readonly kind: 'object'; readonly object: DesignObject }
+  | { readonly kind: 'group'; readonly id: string; readonly members: readonly DesignObject[] };
+
+/** The rows in stitch order: a group where its first member stands, holding all its members; registration marks apart. */
+export function listRows(project: Pick<Project, 'objects'>): { rows: ListRow[]; marks: DesignObject[] } {
+  const rows: ListRow[] = [];
+  const marks: DesignObject[] = [];
+  const groups = new Map<string, DesignObject[]>();
+  for (const o of project.objects) {
+    if (o.registration) {
+      marks.push(o);
+      continue;
+    }
+    if (o.groupId === undefined) {
+      rows.push({ kind: 'object', object: o });
+      continue;
+    }
+    let members = groups.get(o.groupId);
+    if (!members) {
+      groups.set(o.groupId, (members = []));
+      rows.push({ kind: 'group', id: o.groupId, members });
+    }
+    members.push(o);
+  }
+  return { rows, marks };
+}
+
+/** A stitch count as shown: the number, or from 1,000 the rounded thousands with "K". */
+export const formatCount = (n: number) => (n < 1000 ? formatInteger(n) : `${formatInteger(Math.round(n / 1000))}K`);
+
+// What each button means on screen, by the view's quarter turns.
+const ALIGN_BY_TURN: readonly Readonly<Record<AlignMode, AlignMode>>[] = [
+  { left: 'left', centerH: 'centerH', right: 'right', top: 'top', middle: 'middle', bottom: 'bottom' },
+  { left: 'top', centerH: 'middle', right: 'bottom', top: 'right', middle: 'centerH', bottom: 'left' },
+  { left: 'right', centerH: 'centerH', right: 'left', top: 'bottom', middle: 'middle', bottom: 'top' },
+  { left: 'bottom', centerH: 'middle', right: 'top', top: 'left', middle: 'centerH', bottom: 'right' },
+];
+
+const turns = (q: number) => ((Math.round(q) % 4) + 4) % 4;
+
+/** The design-space alignment that aligns `mode` on screen. */
+export const screenAlign = (mode: AlignMode, quarters: number): AlignMode => ALIGN_BY_TURN[turns(quarters)]![mode];
+
+/** The design axis of an on-screen axis: a quarter turn swaps them. */
+export const screenAxis = (axis: 'h' | 'v', quarters: number): 'h' | 'v' => (turns(quarters) % 2 === 0 ? axis : axis === 'h' ? 'v' : 'h');
+
+/** Distribution alternates between centres and gaps on the same axis; another axis starts with centres. */
+export function nextDistribution(last: { axis: 'h' | 'v'; mode: 'center' | 'gaps' } | null, axis: 'h' | 'v'): 'center' | 'gaps' {
+  return last?.axis === axis && last.mode === 'center' ? 'gaps' : 'center';
+}
+
+/**
+ * Where moving an object one step up or down puts it: before which object
+ * (null: at the end) and in which group. Inside a group it passes one
+ * member; at the top level it passes one whole row. Null when it cannot move.
+ */
+export function moveByOne(project: Pick<Project, 'objects'>, id: string, direction: -1 | 1): { beforeId: string | null; groupId?: string } | null {
+  const object = project.objects.find((o) => o.id === id);
+  if (!object || object.registration) return null;
+  let units: string[][];
+  if (object.groupId !== undefined) units = project.objects.filter((o) => o.groupId === object.groupId).map((o) => [o.id]);
+  else units = listRows(project).rows.map((r) => (r.kind === 'object' ? [r.object.id] : r.members.map((m) => m.id)));
+  const at = units.findIndex((u) => u.includes(id));
+  const target = at + direction;
+  if (target < 0 || target >= units.length) return null;
+  const before = direction < 0 ? units[target]![0]! : (units[target + 1]?.[0] ?? null);
+  // Inside a group, moving past its last member keeps it right after that member.
+  const beforeId = object.groupId !== undefined && before === null ? nextAfter(project, units[target]![0]!) : before;
+  return { beforeId, ...(object.groupId !== undefined && { groupId: object.groupId }) };
+}
+
+function nextAfter(project: Pick<Project, 'objects'>, id: string): string | null {
+  const i = project.objects.findIndex((o) => o.id === id);
+  return project.objects[i + 1]?.id ?? null;
+}
+
+export interface Thumbnail {
+  readonly viewBox: string;
+  readonly rotate: number;
+  readonly d: string;
+  readonly paint: 'fill' | 'stroke' | 'outline';
+  readonly color: string;
+  readonly strokeWidth: number;
+  /** The backdrop it needs in the light and in the dark theme. */
+  readonly backdrop: { readonly light: 'light' | 'dark'; readonly dark: 'light' | 'dark' };
+}
+
+/**
+ * An object's thumbnail: its path turned with the view, in a box grown by
+ * 8 % of the larger extent + 0.2 mm + half a satin's width; fills and
+ * appliqués filled, satins stroked at their width, the rest outlined.
+ */
+export function thumbnailOf(object: DesignObject, project: Pick<Project, 'palette'>, quarters: number, d: string): Thumbnail | null {
+  const b = pathBounds(object.path);
+  if (!(b.maxX >= b.minX)) return null;
+  const p = object.params;
+  const satinWidth = p.mode === 'satin' ? Math.max(0.1, p.widthMm ?? 0) : 0;
+  const corners = [quarterTurn({ x: b.minX, y: b.minY }, quarters), quarterTurn({ x: b.maxX, y: b.maxY }, quarters)];
+  const minX = Math.min(corners[0]!.x, corners[1]!.x);
+  const minY = Math.min(corners[0]!.y, corners[1]!.y);
+  const w = Math.abs(corners[0]!.x - corners[1]!.x);
+  const h = Math.abs(corners[0]!.y - corners[1]!.y);
+  const grow = 0.08 * Math.max(w, h) + 0.2 + satinWidth / 2;
+  const color = pickColorOf(object, project.palette);
+  const paint = p.mode === 'fill' || p.mode === 'applique' ? 'fill' : p.mode === 'satin' ? 'stroke' : 'outline';
+  return {
+    viewBox: `${minX - grow} ${minY - grow} ${w + 2 * grow} ${h + 2 * grow}`,
+    rotate: turns(quarters) * 90,
+    d,
+    paint,
+    color,
+    strokeWidth: paint === 'stroke' ? satinWidth : 1.2,
+    backdrop: { light: contrastTone(color, 'light'), dark: contrastTone(color, 'dark') },
+  };
+}
+
+export type DropTarget = { readonly kind: 'object'; readonly id: string } | { readonly kind: 'group'; readonly id: string } | { readonly kind: 'outside' };
+
+/**
+ * Where a dropped object goes: before the object it was dropped on (joining
+ * that object's group), at the end of a group it was dropped on, or out of
+ * every group after the last row. Null when the drop changes nothing.
+ */
+export function dropPlacement(project: Pick<Project, 'objects'>, draggedId: string, target: DropTarget): { beforeId: string | null; groupId?: string } | null {
+  const dragged = project.objects.find((o) => o.id === draggedId);
+  if (!dragged) return null;
+  if (target.kind === 'outside') return { beforeId: null };
+  if (target.kind === 'object') {
+    if (target.id === draggedId) return null;
+    const on = project.objects.find((o) => o.id === target.id);
+    if (!on) return null;
+    return { beforeId: on.id, ...(on.groupId !== undefined && { groupId: on.groupId }) };
+  }
+  const members = project.objects.filter((o) => o.groupId === target.id && o.id !== draggedId);
+  if (members.length === 0) return null;
+  return { beforeId: nextAfter({ objects: project.objects.filter((o) => o.id !== draggedId) }, members.at(-1)!.id), groupId: target.id };
+}
+
+export const EDGE_SCROLL_PX = 48;
+export const EDGE_SCROLL_MAX = 420;
+
+/** Scroll speed (px per second, negative upwards) while dragging at `y` in a list spanning top..bottom. */
+export function edgeScrollSpeed(y: number, top: number, bottom: number, edge = EDGE_SCROLL_PX, max = EDGE_SCROLL_MAX): number {
+  const ramp = (d: number) => max * ((edge - Math.max(0, d)) / edge) ** 2;
+  if (y - top < edge) return -ramp(y - top);
+  if (bottom - y < edge) return ramp(bottom - y);
+  return 0;
+}

@@ -32,10 +32,16 @@ describe('threads', () => {
     await h.choose('[data-testid="catalog-series"]', 'sulky-40');
     await until('the SULKY cards', async () => (await h.count('[data-testid="catalog-card"]')) === 333, 15000);
     await session.client.elementSendKeys(await h.element('[data-testid="catalog-search"]'), 'rot');
+    await until('the search typed', async () => (await h.inputValue('[data-testid="catalog-search"]')) === 'rot');
     await until('the red SULKY threads', async () => { const n = await h.count('[data-testid="catalog-card"]'); return n > 1 && n < 333; });
-    const [first, second] = await h.elements('[data-testid="catalog-card"]');
-    await session.client.elementClick(first);
-    await session.client.elementClick(second);
+    // Under load the web process may answer before it has laid out the filtered cards: retry each click until it lands.
+    for (const nth of [1, 2]) {
+      const card = `[data-testid="catalog-card"]:nth-child(${nth})`;
+      await until(`card ${nth} chosen`, async () => {
+        await h.click(card).catch(() => {});
+        return (await h.attr(card, 'aria-pressed')) === 'true';
+      }, 15000);
+    }
     await h.screenshot('catalogue');
     await h.click('[data-testid="catalog-add"]');
     await until('three palette rows', async () => (await h.count('[data-testid="palette-row"]')) === 3);

@@ -269,6 +269,46 @@ std::pair<double, double> extentAlong(const std::vector<Point>& points, Point di
   return {lo, hi};
 }
 
+namespace {
+
+using Coord = std::function<double(Point)>;
+
+// The points of a line from its front up to where its coordinate first
+// reaches t, that point last; the whole line when it never does.
+Line walkTo(const Line& line, double t, const Coord& coord) {
+  Line out{line.front()};
+  double c0 = coord(line.front());
+  if (c0 == t) return out;
+  for (std::size_t i = 1; i < line.size(); ++i) {
+    const double c = coord(line[i]);
+    if ((c0 - t) * (c - t) <= 0) {
+      out.push_back(geometry::lerp(line[i - 1], line[i], (t - c0) / (c - c0)));
+      return out;
+    }
+    out.push_back(line[i]);
+    c0 = c;
+  }
+  return out;
+}
+
+Line reversedLine(Line line) {
+  std::reverse(line.begin(), line.end());
+  return line;
+}
+
+void append(Line& to, const Line& from) {
+  if (from.size() > 1) to.insert(to.end(), from.begin() + 1, from.end());
+}
+
+// A run's stretch in this part: oriented along the coordinate, with its range.
+struct RunPiece {
+  Line pts;
+  double lo = 0, hi = 0;
+  int run = 0;
+};
+
+}  // namespace
+
 std::vector<Line> splitGradientRuns(const std::vector<Line>& runs, Point direction, double low, double high,
                                     const GradientParams& g, double stitchLen, const InsideTest& inside) {
   const double L = std::max(0.3, stitchLen);
@@ -278,60 +318,274 @@ std::vector<Line> splitGradientRuns(const std::vector<Line>& runs, Point directi
   const double Y = low + clamp01(g.position + g.width / 2) * (high - low);
   const double o = g.overlapMm, seed = gradientSeed(g);
   const bool part2 = g.part == 2;
-  const auto coord = [&](Point q) { return sign * dot(q, direction); };
-  std::vector<Line> pieces;
+  const Coord coord = [&](Point q) { return sign * dot(q, direction); };
+  std::vector<RunPiece> pieces;
+  const auto keep = [&](Line piece, int run) {
+    if (piece.size() < 2 || distance(piece.front(), piece.back()) < kMinGradientPieceMm) return;
+    RunPiece out{std::move(piece), INFINITY, -INFINITY, run};
+    for (const Point q : out.pts) out.lo = std::min(out.lo, coord(q)), out.hi = std::max(out.hi, coord(q));
+    pieces.push_back(std::move(out));
+  };
   for (std::size_t k = 0; k < runs.size(); ++k) {
     Line run = runs[k];
     if (run.size() < 2) continue;
     if (coord(run.back()) < coord(run.front())) std::reverse(run.begin(), run.end());
     const double G = Y <= P ? P : P + boundaryShare(static_cast<int>(k), seed) * (Y - P);
     const double from = part2 ? G - o / 2 : -INFINITY, to = part2 ? INFINITY : G + o / 2;
-    // The stretch of the run whose coordinate lies in [from, to].
+    // The stretches of the run whose coordinate lies in [from, to].
     Line piece;
     for (std::size_t i = 0; i < run.size(); ++i) {
       const double c = coord(run[i]);
-      const bool in = c >= from && c <= to;
       if (i > 0) {
         const double c0 = coord(run[i - 1]);
         for (const double edge : {from, to}) {
-          if (std::isfinite(edge) && (c0 - edge) * (c - edge) < 0) {
-            const Point cut = geometry::lerp(run[i - 1], run[i], (edge - c0) / (c - c0));
-            if (!piece.empty()) {
-              piece.push_back(cut);
-              pieces.push_back(std::move(piece));
-              piece.clear();
-            } else {
-              piece.push_back(cut);
-            }
+          if (!std::isfinite(edge) || (c0 - edge) * (c - edge) >= 0) continue;
+          piece.push_back(geometry::lerp(run[i - 1], run[i], (edge - c0) / (c - c0)));
+          if (piece.size() >= 2) {
+            keep(std::move(piece), static_cast<int>(k));
+            piece.clear();
           }
         }
       }
-      if (in) piece.push_back(run[i]);
+      if (c >= from && c <= to) piece.push_back(run[i]);
     }
-    if (piece.size() >= 2) pieces.push_back(std::move(piece));
+    keep(std::move(piece), static_cast<int>(k));
   }
-  std::erase_if(pieces, [](const Line& p) { return p.size() < 2 || distance(p.front(), p.back()) < kMinGradientPieceMm; });
-  // Consecutive overlapping pieces are sewn on over a short inside step.
+
   std::vector<Line> out;
-  for (Line& piece : pieces) {
-    if (!out.empty()) {
-      Line& current = out.back();
-      const bool flip = distance(current.back(), piece.back()) < distance(current.back(), piece.front());
-      if (flip) std::reverse(piece.begin(), piece.end());
-      if (distance(current.back(), piece.front()) <= 2 * L + o && inside(current.back(), piece.front())) {
-        stepTo(current, piece.front(), L);
-        current.insert(current.end(), piece.begin() + 1, piece.end());
+  Line current;
+  const RunPiece* prev = nullptr;
+  bool atHigh = false;  // the needle is at the previous piece's high end
+  for (const RunPiece& piece : pieces) {
+    if (prev && std::min(prev->hi, piece.hi) - std::max(prev->lo, piece.lo) >= 0) {
+      // The turn: at the overlap's end on the needle's side, moved beyond the
+      // band on this part's side and kept within the overlap.
+      const double lo = std::max(prev->lo, piece.lo), hi = std::min(prev->hi, piece.hi);
+      const double c = turnMargin(piece.run, seed);
+      double T = atHigh ? hi : lo;
+      T = std::clamp(part2 ? std::max(T, Y + o / 2 + c) : std::min(T, P - o / 2 - c), lo, hi);
+      const Line back = walkTo(atHigh ? reversedLine(prev->pts) : prev->pts, T, coord);
+      const Line nearEnd = walkTo(atHigh ? reversedLine(piece.pts) : piece.pts, T, coord);
+      if (inside(back.back(), nearEnd.back())) {
+        append(current, back);
+        stepTo(current, nearEnd.back(), L);
+        append(current, reversedLine(nearEnd));
+        append(current, atHigh ? reversedLine(piece.pts) : piece.pts);
+        atHigh = !atHigh;
+        prev = &piece;
         continue;
       }
     }
-    out.push_back(std::move(piece));
+    // A new run, begun at the piece's end nearer the needle; the current run
+    // goes back along itself first when that brings it within reach.
+    bool forward = true;
+    if (!current.empty()) {
+      forward = distance(current.back(), piece.pts.front()) <= distance(current.back(), piece.pts.back());
+      const Point start = forward ? piece.pts.front() : piece.pts.back();
+      std::size_t nearest = current.size() - 1;
+      for (std::size_t i = 0; i < current.size(); ++i) {
+        if (distance(current[i], start) < distance(current[nearest], start)) nearest = i;
+      }
+      if (distance(current[nearest], start) <= kRetraceMm) {
+        for (std::size_t i = current.size() - 1; i-- > nearest;) current.push_back(current[i]);
+      }
+      out.push_back(std::move(current));
+    }
+    current = forward ? piece.pts : reversedLine(piece.pts);
+    atHigh = forward;
+    prev = &piece;
   }
+  if (current.size() >= 2) out.push_back(std::move(current));
   for (Line& run : out) {
     Line cut{run.front()};
     for (std::size_t i = 1; i < run.size(); ++i) stepTo(cut, run[i], L);
     run = std::move(cut);
   }
   return orderGradientRuns(std::move(out));
+}
+
+namespace {
+
+constexpr double kBinMm = 2;
+constexpr double kDensityPieceMm = 1;
+constexpr double kFillerSampleMm = 1;
+constexpr double kMinFillerStretchMm = 2;
+constexpr double kFillerReachMm = 0.4;
+constexpr double kGapTolerance = 0.6;
+constexpr double kFillerPhase = 0.31;
+constexpr double kMinDeficit = 0.02;
+constexpr double kSpreadFloor = 0.05;
+
+// Stitched length per bin of 2 mm along x, each stitch cut into pieces of
+// at most 1 mm counted in the bin of their midpoint.
+std::vector<double> lengthPerBin(const std::vector<Line>& runs, double low, std::size_t bins) {
+  std::vector<double> out(bins, 0);
+  for (const Line& run : runs) {
+    for (std::size_t i = 1; i < run.size(); ++i) {
+      const double d = distance(run[i - 1], run[i]);
+      if (!(d > 0)) continue;
+      const int n = static_cast<int>(std::ceil(d / kDensityPieceMm));
+      for (int k = 0; k < n; ++k) {
+        const double x = run[i - 1].x + (run[i].x - run[i - 1].x) * (k + 0.5) / n;
+        const double b = std::clamp(std::floor((x - low) / kBinMm), 0.0, double(bins - 1));
+        out[static_cast<std::size_t>(b)] += d / n;
+      }
+    }
+  }
+  return out;
+}
+
+// The distinct heights of the rows, in order.
+std::vector<double> rowHeights(const std::vector<RowSegment>& rows) {
+  std::vector<double> ys;
+  for (const RowSegment& r : rows) ys.push_back(r.y);
+  std::sort(ys.begin(), ys.end());
+  ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+  return ys;
+}
+
+double medianGap(const std::vector<double>& ys) {
+  if (ys.size() < 2) return 0;
+  std::vector<double> gaps;
+  for (std::size_t k = 1; k < ys.size(); ++k) gaps.push_back(ys[k] - ys[k - 1]);
+  std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+  return gaps[gaps.size() / 2];
+}
+
+// A part's rows, its deficit per bin and where its fillers may reach.
+struct PartRows {
+  const std::vector<RowSegment>* rows;
+  std::vector<double> deficit;
+  double edge;
+  bool lowSide;
+};
+
+// Filler rows halfway between consecutive rows about a gap apart, over the
+// overlap of their pieces from the first to the last stretch where the
+// scaled deficit passes the gap's threshold, reaching past the band's edge
+// on the part's side.
+std::vector<RowSegment> fillersOf(const PartRows& part, double scale, double low) {
+  const std::vector<RowSegment>& rows = *part.rows;
+  std::vector<RowSegment> out;
+  const std::vector<double> ys = rowHeights(rows);
+  const double l = medianGap(ys);
+  if (ys.size() < 3 || !(l > 0)) return out;
+  const auto deficitAt = [&](double x) {
+    const double b = std::clamp(std::floor((x - low) / kBinMm), 0.0, double(part.deficit.size() - 1));
+    return part.deficit[static_cast<std::size_t>(b)];
+  };
+  std::map<double, std::vector<const RowSegment*>> byHeight;
+  for (const RowSegment& r : rows) byHeight[r.y].push_back(&r);
+  for (std::size_t gap = 0; gap + 1 < ys.size(); ++gap) {
+    if (std::fabs(ys[gap + 1] - ys[gap] - l) > kGapTolerance * l) continue;
+    const double threshold = frac((gap + 1) * kGolden + kFillerPhase);
+    for (const RowSegment* a : byHeight[ys[gap]]) {
+      for (const RowSegment* b : byHeight[ys[gap + 1]]) {
+        const double k = std::max(a->x0, b->x0), S = std::min(a->x1, b->x1);
+        if (!(S > k)) continue;
+        double first = NAN, last = NAN, stretchFrom = NAN;
+        const int n = static_cast<int>(std::floor((S - k) / kFillerSampleMm));
+        for (int i = 0; i <= n + 1; ++i) {
+          const double x = k + i * kFillerSampleMm;
+          const bool qualifies = i <= n && deficitAt(x) * scale > threshold;
+          if (qualifies && std::isnan(stretchFrom)) stretchFrom = x;
+          if (!qualifies && !std::isnan(stretchFrom)) {
+            const double stretchTo = x - kFillerSampleMm;
+            if (stretchTo - stretchFrom >= kMinFillerStretchMm) {
+              if (std::isnan(first)) first = stretchFrom;
+              last = stretchTo;
+            }
+            stretchFrom = NAN;
+          }
+        }
+        if (std::isnan(first)) continue;
+        if (part.lowSide) first = std::min(first, part.edge - kFillerReachMm);
+        else last = std::max(last, part.edge + kFillerReachMm);
+        first = std::clamp(first, k, S);
+        last = std::clamp(last, k, S);
+        if (last - first >= kMinGradientPieceMm) out.push_back({a->row, (ys[gap] + ys[gap + 1]) / 2, first, last});
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<RowSegment> withFillers(const PartRows& part, double scale, double low) {
+  std::vector<RowSegment> rows = *part.rows;
+  const std::vector<RowSegment> fill = fillersOf(part, scale, low);
+  rows.insert(rows.end(), fill.begin(), fill.end());
+  return rows;
+}
+
+double meanOver(const std::vector<double>& values, const std::vector<bool>& which) {
+  double sum = 0;
+  int n = 0;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (which[i]) sum += values[i], ++n;
+  }
+  return n > 0 ? sum / n : 0;
+}
+
+// Largest over smallest density among the band's bins above the floor.
+double spreadOf(const std::vector<double>& density, const std::vector<bool>& inBand) {
+  double lo = INFINITY, hi = 0;
+  for (std::size_t i = 0; i < density.size(); ++i) {
+    if (inBand[i] && density[i] > kSpreadFloor) lo = std::min(lo, density[i]), hi = std::max(hi, density[i]);
+  }
+  return std::isfinite(lo) ? hi / lo : 1;
+}
+
+}  // namespace
+
+std::vector<RowSegment> evenGradientDensity(const std::vector<RowSegment>& mine, const std::vector<RowSegment>& other,
+                                            const GradientBand& band, double low, double high, bool lowSide,
+                                            const RowsSewer& runsOf) {
+  const std::vector<double> ys = rowHeights(mine);
+  const double l = medianGap(ys);
+  if (ys.size() < 3 || !(l > 0) || !(high > low)) return mine;
+  std::vector<RowSegment> all = mine;
+  all.insert(all.end(), other.begin(), other.end());
+  const std::vector<double> allYs = rowHeights(all);
+  const double slots = (allYs.back() - allYs.front() + l) / l;
+  const std::size_t bins = static_cast<std::size_t>(std::max(1.0, std::ceil((high - low) / kBinMm)));
+  struct Measure {
+    std::vector<double> mine, other, density;
+  };
+  const auto measure = [&](const std::vector<RowSegment>& a, const std::vector<RowSegment>& b) {
+    Measure m{lengthPerBin(runsOf(a, lowSide), low, bins), lengthPerBin(runsOf(b, !lowSide), low, bins), {}};
+    for (std::size_t i = 0; i < bins; ++i) m.density.push_back((m.mine[i] + m.other[i]) / (kBinMm * slots));
+    return m;
+  };
+  const Measure before = measure(mine, other);
+  std::vector<bool> inBand(bins, false);
+  for (std::size_t i = 0; i < bins; ++i) {
+    const double centre = low + (i + 0.5) * kBinMm;
+    inBand[i] = centre >= band.start && centre <= band.end && before.density[i] > 0;
+  }
+  if (std::none_of(inBand.begin(), inBand.end(), [](bool b) { return b; })) return mine;
+  const double target = meanOver(before.density, inBand);
+  PartRows me{&mine, std::vector<double>(bins, 0), band.edge(lowSide), lowSide};
+  PartRows them{&other, std::vector<double>(bins, 0), band.edge(!lowSide), !lowSide};
+  for (std::size_t i = 0; i < bins; ++i) {
+    const double both = before.mine[i] + before.other[i];
+    if (!inBand[i] || !(both > 0)) continue;
+    const double shortfall = std::max(0.0, target - before.density[i]);
+    me.deficit[i] = shortfall * before.mine[i] / both;
+    them.deficit[i] = shortfall * before.other[i] / both;
+  }
+  if (std::all_of(me.deficit.begin(), me.deficit.end(), [](double d) { return d < kMinDeficit; })) return mine;
+  // Scale the fillers so that the short bins reach the target on average.
+  std::vector<bool> needy(bins, false);
+  for (std::size_t i = 0; i < bins; ++i) needy[i] = me.deficit[i] + them.deficit[i] > kMinDeficit;
+  const double b = meanOver(before.density, needy);
+  double scale = 1;
+  if (target > b) {
+    const double R = meanOver(measure(withFillers(me, 1, low), withFillers(them, 1, low)).density, needy);
+    if (R > b) scale = std::clamp((target - b) / (R - b), 0.05, 1.0);
+  }
+  std::vector<RowSegment> evened = withFillers(me, scale, low);
+  const Measure after = measure(evened, withFillers(them, scale, low));
+  return spreadOf(after.density, inBand) < spreadOf(before.density, inBand) ? evened : mine;
 }
 
 std::vector<Line> gradientRowFill(const Rings& rings, const FillRows& rows, const GradientParams& g,
@@ -349,19 +603,20 @@ std::vector<Line> gradientRowFill(const Rings& rings, const FillRows& rows, cons
       for (const Point q : r) low = std::min(low, q.x), high = std::max(high, q.x);
     }
   }
-  std::vector<RowSegment> mine;
+  std::vector<RowSegment> mine, other;
   for (const Row& row : frame->rows) {
     for (const RowSegment& seg : row) {
       const RowSplit split = splitGradientRow(seg.x0, seg.x1, seg.row, low, high, g);
       for (const Span& s : g.part == 2 ? split.part2 : split.part1) mine.push_back({seg.row, seg.y, s.x0, s.x1});
+      for (const Span& s : g.part == 2 ? split.part1 : split.part2) other.push_back({seg.row, seg.y, s.x0, s.x1});
     }
   }
-  // The band's edge on this part's side, widened by half the overlap.
+  // The band along the rows, mirrored when reversed.
   const double m = low + clamp01(g.position - g.width / 2) * (high - low);
   const double p = low + clamp01(g.position + g.width / 2) * (high - low);
+  const GradientBand band = g.reversed ? GradientBand{low + high - p, low + high - m, g.overlapMm}
+                                       : GradientBand{m, p, g.overlapMm};
   const bool lowSide = (g.part == 2) == g.reversed;
-  double boundary = lowSide ? m - g.overlapMm / 2 : p + g.overlapMm / 2;
-  if (g.reversed) boundary = low + high - (lowSide ? p + g.overlapMm / 2 : m - g.overlapMm / 2);
   const double L = std::max(0.3, rows.stitchMm);
   const OffsetRule rule = rows.offsetRule;
   const RowStitcher stitcher = [&](const RowSegment& seg, double from, double to) {
@@ -376,7 +631,12 @@ std::vector<Line> gradientRowFill(const Rings& rings, const FillRows& rows, cons
   const geometry::RegionIndex index(frame->rings);
   const double margin = std::max(kInsideMarginMm, rows.pullCompMm);
   const InsideTest inside = [&](Point a, Point b) { return insideSegment(a, b, index, margin); };
-  std::vector<Line> runs = sewGradientRows(std::move(mine), lowSide, gradientSeed(g), L, stitcher, boundary, inside);
+  const double seed = gradientSeed(g);
+  const RowsSewer sew = [&](const std::vector<RowSegment>& part, bool atLow) {
+    return sewGradientRows(part, atLow, seed, L, stitcher, band.edge(atLow), inside);
+  };
+  if (band.end > band.start) mine = evenGradientDensity(mine, other, band, low, high, lowSide, sew);
+  std::vector<Line> runs = sew(mine, lowSide);
   for (Line& run : runs) {
     for (Point& q : run) q = frame->toDesign(q);
   }

@@ -2,7 +2,8 @@
 // through a transition band (golden-ratio steps per row), part 1 keeps the
 // row up to the boundary plus half the overlap and part 2 from it on; each
 // part sews its rows as serpentines whose turns stay on its own side of the
-// band, and its runs are ordered with short retraces instead of jumps.
+// band, filler rows even out the thread density inside the band, and the
+// runs are ordered with short retraces instead of jumps.
 //
 //   double seed = gradientSeed(params.gradient);
 //   RowSplit s = splitGradientRow(0, 40, 7, 0, 40, params.gradient);   // pieces of row 7
@@ -57,9 +58,35 @@ using InsideTest = std::function<bool(geometry::Point, geometry::Point)>;
 std::vector<geometry::Line> sewGradientRows(std::vector<RowSegment> rows, bool atLowSide, double seed, double stitchLen,
                                             const RowStitcher& stitcher, double boundary, const InsideTest& inside);
 
+// The transition band along the rows (mirrored when reversed) and the
+// parts' overlap.
+struct GradientBand {
+  double start = 0, end = 0;
+  double overlap = 1.7;
+  // The band's edge on a part's side, widened by half the overlap: turns of
+  // that part's rows stay beyond it.
+  double edge(bool lowSide) const { return lowSide ? start - overlap / 2 : end + overlap / 2; }
+};
+
+// Sews one part's rows; lowSide tells which part (the one at the low end).
+using RowsSewer = std::function<std::vector<geometry::Line>(const std::vector<RowSegment>& rows, bool lowSide)>;
+
+// This part's rows with filler rows halfway between rows where the band's
+// thread density (both parts' stitched length per 2 mm bin and row slot)
+// falls short of its mean, scaled so the short bins reach the mean and
+// reaching out beyond the band on the part's own side; the rows stay as
+// they are unless the spread of density becomes smaller. [low, high] is the
+// extent along the rows.
+std::vector<RowSegment> evenGradientDensity(const std::vector<RowSegment>& mine, const std::vector<RowSegment>& other,
+                                            const GradientBand& band, double low, double high, bool lowSide,
+                                            const RowsSewer& runsOf);
+
 // Runs that are not straight rows (guide, angle-line and meander rows)
-// split along the gradient direction: this part's pieces, sewn on where
-// consecutive pieces overlap, stitches of at most stitchLen; ordered.
+// split along the gradient direction: this part's pieces, each turning into
+// the next where their ranges overlap (back along the previous piece to a
+// point beyond the band on the part's own side, across, out to the new
+// piece's near end and back along it), else starting a new run after a
+// short retrace; stitches of at most stitchLen; ordered.
 std::vector<geometry::Line> splitGradientRuns(const std::vector<geometry::Line>& runs, geometry::Point direction,
                                               double low, double high, const GradientParams& g, double stitchLen,
                                               const InsideTest& inside);

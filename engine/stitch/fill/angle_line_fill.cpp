@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <set>
 
 #include "engine/geometry/numeric.h"
@@ -11,6 +12,7 @@
 #include "engine/geometry/raster.h"
 #include "engine/geometry/raster_fields.h"
 #include "engine/geometry/region_index.h"
+#include "engine/geometry/segment_crossing.h"
 #include "engine/stitch/fill/run_cleanup.h"
 
 namespace engine::stitch::fill {
@@ -40,6 +42,13 @@ constexpr double kJoinMm = 0.2;
 constexpr double kSnapMm = 0.2;
 constexpr double kInterpolationStart = 0.05;
 constexpr int kInterpolationRefinements = 5;
+// Travel may cross stitches shorter than this (or twice the spacing), and
+// crossings nearer a stitch's end than this.
+constexpr double kMinCrossedStitchMm = 0.8;
+constexpr double kCrossingNearEndMm = 1.2;
+constexpr double kWaypointDetour = 3.5;
+constexpr std::size_t kMaxWaypoints = 24;
+constexpr std::size_t kWaypointPairs = 6;
 
 double distanceToLine(Point q, Point a, Point b) { return std::fabs(geometry::cross(geometry::normalized(b - a), q - a)); }
 
@@ -404,6 +413,14 @@ void interpolatedRows(const Shape& shape, const AngleLine& A, const AngleLine& B
   }
   out.push_back({B.start, dirB, 0, 0, systemB, true});
   for (int k = 1; k <= beyondB; ++k) out.push_back({B.start + nB * (awayB * k * u), dirB, k, 11 + 2 * k, systemB});
+  // Rows parallel to each line reaching towards the other: sewn last, they
+  // cover what the turning rows left unowned.
+  const double towardsB = spreadAcross(shape, A.start, nA * -awayA).second;
+  const double towardsA = spreadAcross(shape, B.start, nB * -awayB).second;
+  const int fromA = std::min(kMaxRowsPerSystem, std::max(0, static_cast<int>(std::ceil(towardsB / u))));
+  const int fromB = std::min(kMaxRowsPerSystem, std::max(0, static_cast<int>(std::ceil(towardsA / u))));
+  for (int k = 1; k <= fromA; ++k) out.push_back({A.start - nA * (awayA * k * u), dirA, k, 10 + 2 * k, systemA});
+  for (int k = 1; k <= fromB; ++k) out.push_back({B.start - nB * (awayB * k * u), dirB, -k, 11 + 2 * k, systemB});
 }
 
 // Which system owns each pixel, within one group.
@@ -494,8 +511,53 @@ struct SewnRow {
   std::vector<Piece> pieces;
 };
 
+// The pieces split where a neighbouring row's pieces end well inside the
+// shape (more than 1.5 mm from the outline), so the sections of the two
+// rows break at the same place; splits closer than 0.05 mm to a piece's
+// end are skipped.
+std::vector<Piece> splitAtEndsOf(const LineRow& row, std::vector<Piece> pieces, const SewnRow& neighbour,
+                                 const Shape& shape) {
+  std::vector<double> cuts;
+  for (const Piece& np : neighbour.pieces) {
+    for (const double t : {np.t0, np.t1}) {
+      const Point end = neighbour.row.p + neighbour.row.dir * t;
+      if (shape.index.distance(end) > kShortPieceMm) cuts.push_back(dot(end - row.p, row.dir));
+    }
+  }
+  if (cuts.empty()) return pieces;
+  std::sort(cuts.begin(), cuts.end());
+  std::vector<Piece> out;
+  for (const Piece& piece : pieces) {
+    double from = piece.t0;
+    for (const double c : cuts) {
+      if (c < from + kMinPieceMm || c > piece.t1 - kMinPieceMm) continue;
+      out.push_back({from, c});
+      from = c;
+    }
+    out.push_back({from, piece.t1});
+  }
+  return out;
+}
+
+// A section of one system: consecutive overlapping segments. In a thinned
+// fan every section is pinned: it starts with its first segment, and its
+// rows run towards the pivot on even rows and away from it on odd ones.
+struct SewSection {
+  std::vector<std::pair<const LineRow*, Piece>> segs;
+  bool pinned = false;
+};
+
+// Whether row's piece is sewn from t1 to t0 in a pinned section.
+bool pinnedBackwards(const LineRow& row, const Piece& piece) {
+  const double tp = dot(row.pivot - row.p, row.dir);
+  const bool t0Away = std::fabs(piece.t0 - tp) >= std::fabs(piece.t1 - tp);
+  const bool towardsPivot = row.index % 2 == 0;
+  return towardsPivot != t0Away;
+}
+
 // Sews the sections nearest first; segments join the run over a short
-// straight inside step, else a new run begins.
+// straight inside step (or, for pinned sections, over one or two
+// waypoints), else a new run begins.
 class Sewer {
  public:
   Sewer(const Shape& shape, const AngleLineParams& p, double longestPiece)
@@ -503,18 +565,19 @@ class Sewer {
         q_(std::max(0.3, p.rowStitchLen > 0 ? p.rowStitchLen : p.stitchLen)) {
     const bool pulled = p.pullCompMm > 0 || p.pullCompPct > 0;
     margin_ = (pulled ? p.pullCompMm + longestPiece * p.pullCompPct / 200 : 0) + 0.05;
+    const double u = std::max(0.05, p.spacing);
+    shortStitch_ = std::max(2 * u, kMinCrossedStitchMm);
+    nearEnd_ = std::min(kCrossingNearEndMm, shortStitch_);
   }
 
   void sew(const std::vector<SewnRow>& rows) {
     // Sections per system: segments of consecutive rows that overlap.
     std::map<int, std::vector<const SewnRow*>> bySystem;
     for (const SewnRow& r : rows) bySystem[r.row.system].push_back(&r);
-    struct Sec {
-      std::vector<std::pair<const LineRow*, Piece>> segs;
-    };
-    std::vector<Sec> sections;
+    std::vector<SewSection> sections;
     for (auto& [system, list] : bySystem) {
       std::sort(list.begin(), list.end(), [](const SewnRow* a, const SewnRow* b) { return a->row.index < b->row.index; });
+      const bool thinned = std::any_of(list.begin(), list.end(), [](const SewnRow* r) { return r->row.fanMinR > 0; });
       std::vector<Row> scan;
       std::vector<const LineRow*> rowOf;
       for (const SewnRow* r : list) {
@@ -525,9 +588,20 @@ class Sewer {
         rowOf.push_back(&r->row);
       }
       for (const Section& s : rowSections(scan)) {
-        Sec sec;
+        SewSection sec;
+        sec.pinned = thinned;
         for (const RowSegment& seg : s.segs) sec.segs.push_back({rowOf[static_cast<std::size_t>(seg.row)], Piece{seg.x0, seg.x1}});
         sections.push_back(std::move(sec));
+      }
+    }
+    // Waypoints: the ends of every quarter of each section's segments.
+    waypoints_.clear();
+    for (const SewSection& sec : sections) {
+      const std::size_t step = std::max<std::size_t>(1, sec.segs.size() / 4);
+      for (std::size_t k = 0; k < sec.segs.size(); k += step) {
+        const auto& [row, piece] = sec.segs[k];
+        waypoints_.push_back(row->p + row->dir * piece.t0);
+        waypoints_.push_back(row->p + row->dir * piece.t1);
       }
     }
     std::vector<bool> done(sections.size(), false);
@@ -542,19 +616,23 @@ class Sewer {
           break;
         }
         for (const bool last : {false, true}) {
+          if (last && sections[s].pinned) continue;
           const auto& [row, piece] = last ? sections[s].segs.back() : sections[s].segs.front();
           for (const bool atEnd : {false, true}) {
+            if (sections[s].pinned && atEnd != pinnedBackwards(*row, piece)) continue;
             const double d = distance(current_.back(), row->p + row->dir * (atEnd ? piece.t1 : piece.t0));
             if (d < best) best = d, pick = s, fromLast = last, flip = atEnd;
           }
         }
       }
       done[pick] = true;
-      auto segs = sections[pick].segs;
+      const SewSection& sec = sections[pick];
+      auto segs = sec.segs;
       if (fromLast) std::reverse(segs.begin(), segs.end());
-      bool forward = !flip;
+      bool forward = !(sec.pinned ? pinnedBackwards(*segs.front().first, segs.front().second) : flip);
       for (const auto& [row, piece] : segs) {
-        sewSegment(*row, piece, forward);
+        if (sec.pinned) forward = !pinnedBackwards(*row, piece);
+        sewSegment(*row, piece, forward, sec.pinned);
         forward = !forward;
       }
     }
@@ -608,10 +686,13 @@ class Sewer {
   const Shape& shape_;
   const AngleLineParams& p_;
   double m_, q_, margin_ = 0.05;
+  double shortStitch_ = kMinCrossedStitchMm, nearEnd_ = kCrossingNearEndMm;
   Line current_;
   std::vector<bool> currentEnds_;
+  std::vector<bool> currentTravel_;  // the stitch ending at the point is travel
   std::vector<Line> runs_;
   std::vector<std::vector<bool>> rowEnds_;
+  std::vector<Point> waypoints_;
 
   void closeRun() {
     if (current_.size() >= 2) {
@@ -620,9 +701,75 @@ class Sewer {
     }
     current_.clear();
     currentEnds_.clear();
+    currentTravel_.clear();
   }
 
-  void sewSegment(const LineRow& row, Piece piece, bool forward) {
+  // A straight travel line inside the shape that crosses no sewn stitch of
+  // the current run, short stitches and crossings near a stitch's ends aside.
+  bool straightTravel(Point a, Point b) const {
+    if (!insideSegment(a, b, shape_.index, margin_)) return false;
+    const double minX = std::min(a.x, b.x), maxX = std::max(a.x, b.x);
+    const double minY = std::min(a.y, b.y), maxY = std::max(a.y, b.y);
+    for (std::size_t i = 1; i < current_.size(); ++i) {
+      if (currentTravel_[i]) continue;
+      const Point c = current_[i - 1], d = current_[i];
+      if (std::max(c.x, d.x) < minX || std::min(c.x, d.x) > maxX || std::max(c.y, d.y) < minY || std::min(c.y, d.y) > maxY) continue;
+      const geometry::SegmentSides sides = geometry::segmentSides(a, b, c, d);
+      if (!sides.properCrossing() || distance(c, d) < shortStitch_) continue;
+      const double along = sides.alongCd() * distance(c, d);
+      if (along < nearEnd_ || distance(c, d) - along < nearEnd_) continue;
+      return false;
+    }
+    return true;
+  }
+
+  // Travel from the current point to the target over one or two waypoints
+  // (without the current point and the target), cheapest first.
+  std::optional<Line> waypointTravel(Point target) const {
+    const Point from = current_.back();
+    const double limit = std::max(4 * m_, kWaypointDetour * distance(from, target));
+    std::vector<std::pair<double, std::size_t>> near;
+    for (std::size_t k = 0; k < waypoints_.size(); ++k) {
+      const double cost = distance(from, waypoints_[k]) + distance(waypoints_[k], target);
+      if (cost <= limit) near.push_back({cost, k});
+    }
+    std::sort(near.begin(), near.end());
+    if (near.size() > kMaxWaypoints) near.resize(kMaxWaypoints);
+    std::vector<bool> reachable(near.size(), false);
+    for (std::size_t k = 0; k < near.size(); ++k) {
+      const Point w = waypoints_[near[k].second];
+      reachable[k] = straightTravel(from, w);
+      if (reachable[k] && straightTravel(w, target)) return Line{w};
+    }
+    for (std::size_t k = 0; k < near.size() && k < kWaypointPairs; ++k) {
+      if (!reachable[k]) continue;
+      const Point w = waypoints_[near[k].second];
+      std::vector<std::pair<double, std::size_t>> second;
+      for (std::size_t j = 0; j < waypoints_.size(); ++j) {
+        if (j != near[k].second) second.push_back({distance(w, waypoints_[j]) + distance(waypoints_[j], target), j});
+      }
+      const std::size_t count = std::min(kWaypointPairs, second.size());
+      std::partial_sort(second.begin(), second.begin() + static_cast<long>(count), second.end());
+      for (std::size_t j = 0; j < count; ++j) {
+        const Point v = waypoints_[second[j].second];
+        if (straightTravel(w, v) && straightTravel(v, target)) return Line{w, v};
+      }
+    }
+    return std::nullopt;
+  }
+
+  // Travel to q in stitches of at most the stitch length.
+  void travelTo(Point q) {
+    const Point from = current_.back();
+    const int n = static_cast<int>(std::ceil(distance(from, q) / m_));
+    for (int s = 1; s < n; ++s) {
+      current_.push_back(geometry::lerp(from, q, double(s) / n));
+      currentEnds_.push_back(false);
+      currentTravel_.push_back(true);
+    }
+  }
+
+  void sewSegment(const LineRow& row, Piece piece, bool forward, bool pinned) {
     const double grow = p_.pullCompMm + (piece.t1 - piece.t0) * p_.pullCompPct / 200;
     piece.t0 -= grow;
     piece.t1 += grow;
@@ -635,17 +782,25 @@ class Sewer {
     for (const double t : ts) pts.push_back(row.p + row.dir * t);
     if (p_.rowCollector) p_.rowCollector({row, pts});
     if (pts.size() < 2) return;
+    bool travel = false;  // the first point is reached by travel
     if (!current_.empty()) {
       const double d = distance(current_.back(), pts.front());
       if (d <= kJoinMm) {
-        pts.erase(pts.begin());
+        // The first point is dropped unless that stretches the next stitch past the length.
+        if (distance(current_.back(), pts[1]) <= m_) pts.erase(pts.begin());
         currentEnds_.back() = true;
-      } else if (d <= 2 * m_ && insideSegment(current_.back(), pts.front(), shape_.index, margin_)) {
-        const int n = static_cast<int>(std::ceil(d / m_));
-        for (int s = 1; s < n; ++s) {
-          current_.push_back(geometry::lerp(current_.back(), pts.front(), 1.0 / (n - s + 1)));
+      } else if (d <= 2 * m_ && straightTravel(current_.back(), pts.front())) {
+        travelTo(pts.front());
+        travel = true;
+      } else if (const auto via = pinned ? waypointTravel(pts.front()) : std::nullopt) {
+        for (const Point w : *via) {
+          travelTo(w);
+          current_.push_back(w);
           currentEnds_.push_back(false);
+          currentTravel_.push_back(true);
         }
+        travelTo(pts.front());
+        travel = true;
       } else {
         closeRun();
       }
@@ -653,6 +808,7 @@ class Sewer {
     for (std::size_t k = 0; k < pts.size(); ++k) {
       current_.push_back(pts[k]);
       currentEnds_.push_back(k == 0 || k + 1 == pts.size());
+      currentTravel_.push_back(k == 0 && travel);
     }
   }
 };
@@ -735,7 +891,10 @@ std::vector<Line> angleLineFill(const Rings& rings, const std::vector<AngleLine>
         }
         std::erase_if(clipped, [](const Piece& q) { return q.t1 - q.t0 < kMinPieceMm; });
         pieces = std::move(clipped);
-      } else if (!onLine && !row.fan && row.procKey == 0 && row.system > lineCount && lastOfSystem.count(row.system)) {
+      }
+      const bool interpolated = !onLine && !row.fan && row.procKey == 0 && row.system > lineCount;
+      const bool afterAnother = interpolated && lastOfSystem.count(row.system);
+      if (afterAnother) {
         const SewnRow& prev = sewn[lastOfSystem[row.system]];
         pieces = awayFromPrevious(row, pieces, prev.row, prev.pieces, u);
       }
@@ -746,6 +905,7 @@ std::vector<Line> angleLineFill(const Rings& rings, const std::vector<AngleLine>
         }
         pieces = std::move(owned);
       }
+      if (afterAnother) pieces = splitAtEndsOf(row, std::move(pieces), sewn[lastOfSystem[row.system]], shape);
       if (pieces.empty()) continue;
       for (const Piece& piece : pieces) {
         owners.own(row.p + row.dir * piece.t0, row.p + row.dir * piece.t1, row.system);
@@ -754,6 +914,18 @@ std::vector<Line> angleLineFill(const Rings& rings, const std::vector<AngleLine>
       if (onLine) sewnLines.insert(row.system);
       if (!onLine) lastOfSystem[row.system] = sewn.size();
       sewn.push_back({row, std::move(pieces)});
+    }
+    // Each turning row split at the ends of the next row of its pair, last first.
+    std::map<int, std::vector<std::size_t>> turning;
+    for (std::size_t k = 0; k < sewn.size(); ++k) {
+      const LineRow& r = sewn[k].row;
+      if (!r.onLine && !r.fan && r.procKey == 0 && r.system > lineCount) turning[r.system].push_back(k);
+    }
+    for (const auto& [system, list] : turning) {
+      for (std::size_t k = list.size() - 1; k-- > 0;) {
+        SewnRow& row = sewn[list[k]];
+        row.pieces = splitAtEndsOf(row.row, std::move(row.pieces), sewn[list[k + 1]], shape);
+      }
     }
     sewnGroups.push_back(std::move(sewn));
   }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include "engine/geometry/region_index.h"
 #include "engine/geometry/polyline.h"
@@ -136,6 +137,57 @@ TEST(AngleLineFill, SystemsNeverSewIntoEachOther) {
     }
   }
   EXPECT_GT(fans, 20u);
+}
+
+// Whether the stitch lies along one of the sewn rows (ends within 0.25 mm of it).
+bool alongARow(const Sewn& s, Point a, Point b) {
+  for (const CollectedRow& r : s.rows) {
+    const auto near = [&](Point q) {
+      for (std::size_t k = 1; k < r.points.size(); ++k) {
+        if (geometry::distanceToSegment(q, r.points[k - 1], r.points[k]) < 0.25) return true;
+      }
+      return false;
+    };
+    if (near(a) && near(b)) return true;
+  }
+  return false;
+}
+
+TEST(AngleLineFill, ThinnedFanRowsAlternateAboutThePivotAndTravelCrossesNoRow) {
+  const Point pivot{20, 20};
+  const Sewn s = sew({{{5, 5}, {35, 35}}, {{5, 35}, {35, 5}}}, "normal");
+  std::set<int> thinned;
+  for (const CollectedRow& r : s.rows) {
+    if (r.row.fanMinR > 0) thinned.insert(r.row.system);
+  }
+  int fanRows = 0;
+  for (const CollectedRow& r : s.rows) {
+    if (!thinned.count(r.row.system) || r.points.size() < 2) continue;
+    ++fanRows;
+    // Even rows run towards the pivot, odd rows away from it (rows through
+    // the pivot run either way).
+    if (geometry::distanceToSegment(pivot, r.points.front(), r.points.back()) < 1) continue;
+    const bool towards = distance(r.points.back(), pivot) < distance(r.points.front(), pivot);
+    EXPECT_EQ(towards, r.row.index % 2 == 0) << r.row.index;
+  }
+  EXPECT_GT(fanRows, 20);
+  // Travel between rows never properly crosses a longer row stitch sewn
+  // before it in the same run, away from that stitch's ends.
+  int travels = 0;
+  for (const Line& run : s.runs) {
+    for (std::size_t i = 1; i < run.size(); ++i) {
+      if (alongARow(s, run[i - 1], run[i])) continue;
+      ++travels;
+      for (std::size_t j = 1; j + 1 < i; ++j) {
+        const Point c = run[j - 1], d = run[j];
+        const auto sides = geometry::segmentSides(run[i - 1], run[i], c, d);
+        if (!sides.properCrossing() || distance(c, d) < 1 || !alongARow(s, c, d)) continue;
+        const double along = sides.alongCd() * distance(c, d);
+        EXPECT_TRUE(along < 1 || distance(c, d) - along < 1) << "travel " << i << " crosses " << j;
+      }
+    }
+  }
+  EXPECT_GT(travels, 0);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 
 namespace engine {
 
-inline constexpr std::array<std::string_view, 30> kErrorCodes = {
+inline constexpr std::array<std::string_view, 33> kErrorCodes = {
     "arrays.invalid",               // the typed arrays beside a job's record do not fit it
     "compile.failed",               // a stitch job failed; its diagnostic says where
     "fill.unavailable",             // a fill pattern this engine does not sew
@@ -32,6 +32,9 @@ inline constexpr std::array<std::string_view, 30> kErrorCodes = {
     "path.invalid",                 // a flat path that does not read
     "plan.invalid",                 // a packed plan that does not read
     "polylines.invalid",            // packed polylines whose offsets do not fit
+    "quilt.error.disconnected",     // a quilt pattern part that does not reach the rest
+    "quilt.error.shapeRequired",    // a quilt without closed shapes
+    "quilt.error.tooLarge",         // a quilt beyond its pattern or route limits
     "region.invalid",               // a packed region whose ring counts do not fit, or an unknown boolean
     "region.unionFailed",           // a union the region library could not finish
     "rings.degenerate",             // rings without area

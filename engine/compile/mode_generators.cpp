@@ -3,6 +3,9 @@
 #include "engine/stitch/applique/applique_items.h"
 #include "engine/stitch/fill/fill_items.h"
 #include "engine/stitch/manual.h"
+#include "engine/stitch/quilt/quilt_items.h"
+#include "engine/stitch/redwork/center_lines.h"
+#include "engine/stitch/redwork/redwork_lines.h"
 #include "engine/stitch/running.h"
 #include "engine/stitch/satin/satin_items.h"
 
@@ -22,7 +25,7 @@ constexpr ModeRow kModes[] = {
     {"fill", stitch::fill::fillItems, Spread::Yes},
     {"satin", stitch::satin::satinItems},
     {"applique", stitch::applique::appliqueItems},
-    {"quilt", nullptr},
+    {"quilt", stitch::quilt::quiltItems},
     {"manual", manualItems},
     {"ith", nullptr},
 };
@@ -84,7 +87,8 @@ bool modeAvailable(std::string_view mode) { return generatorOf(mode) != nullptr;
 CalcResult<Items> runningItems(const ModeInput& in) {
   const model::DesignObject& o = in.object;
   const stitch::RunningParams params = stitch::readRunningParams(o.params, in.snap);
-  auto lines = stitch::runningLines(o.path, params);
+  const stitch::RunningRoutes routes{stitch::redwork::centerLines, stitch::redwork::redworkLines};
+  auto lines = stitch::runningLines(o.path, params, routes);
   if (!lines) {
     if (lines.error().code == "running.routeUnavailable") return unavailable("the " + params.route + " route");
     return fromError(lines.error());

@@ -4,6 +4,7 @@
 //       record whose {"$array": i} stand for arrays[i]; a failure is
 //       "compile.failed" with the job's message as detail and its diagnostic
 //       (JSON text, "null" when empty)
+//   runRedworkJob(requestJson, applySettings) -> the redwork job's reply, as dispatchJob's
 //   mergeSeed(seedJson, arrays) -> reply of null; "seed.invalid" for a refused seed
 //   setCacheBudget({remember(name, bytes), forget(name)}) / clearCacheBudget()
 //   dropCacheEntry(name) -> whether the entry existed
@@ -18,6 +19,7 @@
 #include "engine/compile/calculation_error.h"
 #include "engine/compile/job_dispatch.h"
 #include "engine/compile/run_caches.h"
+#include "engine/stitch/redwork/redwork_job.h"
 #include "engine/wasm/reply.h"
 #include "engine/wasm/typed_arrays.h"
 
@@ -57,10 +59,7 @@ FlatArrays arraysIn(const val& list) {
   return arrays;
 }
 
-val dispatchJob(const std::string& payloadJson) {
-  const json payload = json::parse(payloadJson, nullptr, false);
-  const engine::compile::JobReply reply =
-      engine::compile::dispatchJob(payload.is_discarded() ? json() : payload);
+val jobReplyOut(const engine::compile::JobReply& reply) {
   if (!reply.ok) {
     val failure = engine::wasm::errorReply(engine::makeError("compile.failed", reply.error));
     failure.set("diagnostic", reply.diagnostic.dump());
@@ -71,6 +70,17 @@ val dispatchJob(const std::string& payloadJson) {
   value.set("json", reply.result.dump());
   value.set("arrays", arraysOut(reply.arrays));
   return engine::wasm::okReply(value);
+}
+
+val dispatchJob(const std::string& payloadJson) {
+  const json payload = json::parse(payloadJson, nullptr, false);
+  return jobReplyOut(engine::compile::dispatchJob(payload.is_discarded() ? json() : payload));
+}
+
+// The redwork worker's job, in the same reply form as dispatchJob.
+val runRedworkJob(const std::string& requestJson, bool applySettings) {
+  const json request = json::parse(requestJson, nullptr, false);
+  return jobReplyOut(engine::stitch::redwork::runRedworkJob(request.is_discarded() ? json() : request, applySettings));
 }
 
 val mergeSeed(const std::string& seedJson, const val& arrays) {
@@ -122,6 +132,7 @@ std::string calculationVocabulary() {
 
 EMSCRIPTEN_BINDINGS(compile) {
   emscripten::function("dispatchJob", &dispatchJob);
+  emscripten::function("runRedworkJob", &runRedworkJob);
   emscripten::function("mergeSeed", &mergeSeed);
   emscripten::function("setCacheBudget", &setCacheBudget);
   emscripten::function("clearCacheBudget", &clearCacheBudget);

@@ -196,9 +196,15 @@ describe('redwork requests and baking', () => {
   });
 
   it('bakes quilt objects in the stitch worker, naming a failure by the object id at its batch position', async () => {
-    // This engine has no quilt generator yet: the worker's live bake fails at position 1.
-    const e = (await bakeObjects([square('s', 0, 0), quilt('q')], undefined, ['first', 'second'], client().c).catch((x: unknown) => x)) as CalculationError;
-    expect(e.diagnostic).toMatchObject({ objectId: 'second', objectIndex: 1 });
+    const baked = await bakeObjects([square('s', 0, 0), quilt('q')], undefined, ['first', 'second'], client().c);
+    expect(baked).toHaveLength(2);
+    expect(baked[1].length).toBeGreaterThan(50);
+    expect(baked[1].every((s) => s.cmd !== 'end' && s.cmd !== 'colorChange')).toBe(true);
+    // A quilt needs a closed shape: the open one at position 1 fails under the id given for it.
+    const open = line('o', [{ x: 0, y: 0 }, { x: 20, y: 0 }], { params: quilt('q').params });
+    const e = (await bakeObjects([square('s', 0, 0), open], undefined, ['first', 'second'], client().c).catch((x: unknown) => x)) as CalculationError;
+    expect(e).toBeInstanceOf(CalculationError);
+    expect(e.diagnostic).toMatchObject({ objectId: 'second', objectIndex: 1, stage: 'quilt', messageKey: 'quilt.error.shapeRequired' });
   });
 
   it('a bake whose settings changed while it ran fails with "settings changed"', async () => {

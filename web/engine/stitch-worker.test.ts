@@ -1,7 +1,9 @@
 // The stitch worker's protocol, driven as the page drives it, with the worker
 // on a MessageChannel in this thread (testing/channelWorker.ts).
 import { execFileSync } from 'node:child_process';
-import { existsSync, readFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { beforeAll, describe, expect, it } from 'vitest';
 import { type EngineModule, instantiateEngine } from './engine';
@@ -241,6 +243,50 @@ describe.skipIf(!existsSync(cli))('compile corpus through the worker', () => {
       const { value } = ok(await client.run(compilePayload(c)));
       expect({ name: c.name, plan: { xy: bits([...value.xy]), commands: [...value.commands], meta: bits(value.meta), owners: bits(value.owners) } })
         .toEqual({ name: c.name, plan: native[i] });
+    }
+  });
+});
+
+// The fill corpus's cases as projects: a generator case becomes a design of
+// its one fill object, a plan case keeps its project.
+interface FillCase {
+  fn: 'fillRuns' | 'fillPlan';
+  args: { path?: unknown; params?: object; project?: unknown };
+}
+const fillProjects = readFileSync(root('engine/parity/corpus/fill.jsonl'), 'utf8')
+  .split('\n')
+  .filter(Boolean)
+  .map((l) => JSON.parse(l) as FillCase)
+  .map((c) =>
+    c.fn === 'fillPlan'
+      ? c.args.project
+      : {
+          designName: 'Fill',
+          objects: [{ id: 'a', name: 'Object a', colorId: 'red', visible: true, params: c.args.params, path: c.args.path }],
+          palette: [{ id: 'red', hex: '#cb3939', name: 'Red' }],
+          hoop: { name: 'Test 200', widthMm: 200, heightMm: 200 },
+        },
+  );
+describe.skipIf(!existsSync(cli))('fill corpus through the worker', () => {
+  it('gives the native build’s packed plans, bit for bit', async () => {
+    const dir = mkdtempSync(join(tmpdir(), 'fill-plans-'));
+    try {
+      const file = join(dir, 'fill-plans.jsonl');
+      writeFileSync(file, fillProjects.map((project) => JSON.stringify({ fn: 'fillPlan', args: { project } })).join('\n') + '\n');
+      const native = execFileSync(cli, ['parity', file], { encoding: 'utf8', maxBuffer: 1 << 28 })
+        .split('\n')
+        .filter(Boolean)
+        .map((l) => JSON.parse(l).result);
+      expect(native.length).toBe(fillProjects.length);
+      expect(fillProjects.length).toBeGreaterThanOrEqual(20);
+      const client = new Client();
+      for (const [i, project] of fillProjects.entries()) {
+        const { value } = ok(await client.run({ kind: 'compile', snap, project, options: {} }));
+        expect({ i, plan: { xy: bits([...value.xy]), commands: [...value.commands], meta: bits(value.meta), owners: bits(value.owners) } })
+          .toEqual({ i, plan: native[i] });
+      }
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
     }
   });
 });

@@ -138,6 +138,32 @@ describe('the design on the canvas', () => {
     await click('view-fit');
   });
 
+  test('a spread preview draws the moved stitches at their new place; a problem is pinged', async () => {
+    await canvas('() => tessalineCanvas.select(["plum-fill", "gold-fill"])');
+    const before = await pixelsAt(-46, -25, -41, -5);
+    assert.equal(before.covered, 0, 'left of the plum fill is bare');
+    const percent = await canvas('() => tessalineCanvas.spread(40)');
+    assert.ok(percent > 0, `the spread moves: ${percent}`);
+    await until('the spread preview', () => session.script(`arguments[0](document.querySelector('.lq-stitch-canvas[data-renderer="webgl"]')?.dataset.spreadPreview === 'true')`));
+    await frames();
+    const moved = await pixelsAt(-46, -25, -41, -5);
+    assert.ok(moved.covered > 0.5, `the plum fill moved left: ${moved.covered}`);
+    assert.ok(moved.mean[2] > moved.mean[1], 'in its purple');
+    await screenshot('spread-preview');
+    await canvas('() => tessalineCanvas.spread(null)');
+    await until('the preview ends', () => session.script(`arguments[0](document.querySelector('.lq-stitch-canvas[data-renderer="webgl"]')?.dataset.spreadPreview === undefined)`));
+    await frames();
+    assert.equal((await pixelsAt(-46, -25, -41, -5)).covered, 0, 'back in place');
+    await canvas('() => tessalineCanvas.select([])');
+
+    await canvas('() => tessalineCanvas.showProblem(20, -15)');
+    const ping = await until('the problem ping', () => session.script(`const r = document.querySelector('.lq-problem-ping')?.getBoundingClientRect(); arguments[0](r && { x: r.left + r.width / 2, y: r.top + r.height / 2 })`));
+    const v = (await view()).viewport;
+    assert.ok(Math.abs(ping.x - frame.x - (20 * v.scale + v.tx)) < 2 && Math.abs(ping.y - frame.y - (-15 * v.scale + v.ty)) < 2, 'at the problem');
+    await screenshot('problem-ping');
+    await until('the ping to end', async () => !(await session.script(`arguments[0](!!document.querySelector('.lq-problem-ping'))`)), 4000);
+  });
+
   test('rotate, dim, dark and the stitch view switch', async () => {
     await click('view-rotate');
     assert.equal((await view()).rotationQuarters, 3);

@@ -10,8 +10,10 @@ import type { Project } from '../../document/model';
 import { pathBounds } from '../../document/paths/paths';
 import { projectStore } from '../../shell/projectStore';
 import { installRendererAutomation } from '../render/renderer-automation';
+import { arrangement } from '../overlays/arrangement';
 import { viewState } from '../view/viewState';
 import { canvasLayer } from './canvasHandle';
+import { showProblem } from './problemMarker';
 
 function liveCanvas(): HTMLCanvasElement | null {
   return [...document.querySelectorAll<HTMLCanvasElement>('canvas.lq-stitch-canvas')].find((c) => c.style.display !== 'none') ?? null;
@@ -63,6 +65,15 @@ export function installCanvasAutomation(): void {
       rebuildRenderer: () => canvasLayer()?.rebuildRenderer(),
       redrawFully: () => canvasLayer()?.redrawFully(),
       setLiveCalc: (on: boolean) => viewState.setLiveCalc(on),
+      /** Previews a spread of the selected objects by `percent`; null ends the preview. */
+      spread: (percent: number | null) => {
+        if (percent === null) return arrangement.end();
+        if (arrangement.get()?.kind !== 'spread') arrangement.startSpread(store.get());
+        arrangement.setPercent(percent);
+        const s = arrangement.get();
+        return s?.kind === 'spread' ? s.percent : null;
+      },
+      showProblem: (x: number, y: number) => showProblem({ x, y }),
     },
   });
 }

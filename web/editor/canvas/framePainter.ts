@@ -8,6 +8,7 @@ import type { StitchRenderer } from '../render/stitchRenderer';
 import type { InstanceSet } from '../render/instanceSet';
 import type { Viewport } from '../view/viewport';
 import { isTexturedApplique, paintUnder } from './fabrics';
+import { NO_DELTAS, offsetOf, type SpreadDeltas } from './spreadPreview';
 
 export interface FrameInputs {
   readonly objects: readonly DesignObject[];
@@ -17,6 +18,8 @@ export interface FrameInputs {
   readonly width: number;
   readonly height: number;
   readonly dpr: number;
+  /** The spread preview's offsets of the tints and fabrics (the set is shifted already). */
+  readonly deltas?: SpreadDeltas;
 }
 
 /** The key of a finished frame: the settings key, the projection and the size. */
@@ -45,12 +48,17 @@ export function clearTarget(target: HTMLCanvasElement, width: number, height: nu
 export function paintFrame(target: HTMLCanvasElement, renderer: StitchRenderer, f: FrameInputs): void {
   clearTarget(target, f.width, f.height, f.dpr);
   const v = f.viewport;
+  const deltas = f.deltas ?? NO_DELTAS;
   const under = millimetreContext(target, v, f.dpr);
+  const paint = (ctx: CanvasRenderingContext2D, o: DesignObject) => {
+    const d = offsetOf(deltas, o.id);
+    paintUnder(ctx, o, f.palette, v.scale, f.dpr, d.x, d.y);
+  };
   const textured: DesignObject[] = [];
   for (const o of f.objects) {
     if (!o.visible || o.params.mode === 'none') continue;
     if (isTexturedApplique(o)) textured.push(o);
-    else paintUnder(under, o, f.palette, v.scale, f.dpr);
+    else paint(under, o);
   }
   const ctx = target.getContext('2d')!;
   let drawn = 0;
@@ -64,7 +72,7 @@ export function paintFrame(target: HTMLCanvasElement, renderer: StitchRenderer, 
   for (const o of textured) {
     const range = f.set.ranges.get(o.id);
     if (range) stitchesUpTo(range.start);
-    paintUnder(millimetreContext(target, v, f.dpr), o, f.palette, v.scale, f.dpr);
+    paint(millimetreContext(target, v, f.dpr), o);
   }
   stitchesUpTo(f.set.count);
 }

@@ -10,6 +10,7 @@ import type { ObjectRuns } from '../render/instanceBuilders';
 import type { Viewport } from '../view/viewport';
 import { paintUnder } from './fabrics';
 import { clearTarget } from './framePainter';
+import { NO_DELTAS, offsetOf, type SpreadDeltas } from './spreadPreview';
 
 const MARGIN = 0.6;
 const MAX_SIDE = 4096;
@@ -22,6 +23,7 @@ interface Rendered {
   readonly height: number;
   readonly dpr: number;
   readonly runs: readonly ObjectRuns[];
+  readonly deltas: SpreadDeltas;
 }
 
 /** Whether a picture rendered at `from` serves the view at `to` by shifting it. */
@@ -35,7 +37,7 @@ export function createTwoDPicture() {
   let rendered: Rendered | null = null;
   let resizeTimer: ReturnType<typeof setTimeout> | undefined;
 
-  const render = (objects: readonly DesignObject[], runs: readonly ObjectRuns[], palette: readonly PaletteEntry[], v: Viewport, width: number, height: number, dpr: number): Rendered => {
+  const render = (objects: readonly DesignObject[], runs: readonly ObjectRuns[], palette: readonly PaletteEntry[], v: Viewport, width: number, height: number, dpr: number, deltas: SpreadDeltas): Rendered => {
     const mx = width * MARGIN;
     const my = height * MARGIN;
     const canvas = document.createElement('canvas');
@@ -45,25 +47,26 @@ export function createTwoDPicture() {
     const offset = { scale: v.scale, tx: v.tx + mx, ty: v.ty + my };
     ctx.setTransform(v.scale * dpr, 0, 0, v.scale * dpr, offset.tx * dpr, offset.ty * dpr);
     objects.forEach((o, i) => {
-      paintUnder(ctx, o, palette, v.scale, dpr);
-      drawRuns2d(ctx, runs[i] ?? [], v.scale);
+      const d = offsetOf(deltas, o.id);
+      paintUnder(ctx, o, palette, v.scale, dpr, d.x, d.y);
+      drawRuns2d(ctx, runs[i] ?? [], v.scale, d.x, d.y);
     });
-    return { canvas, viewport: v, width, height, dpr, runs };
+    return { canvas, viewport: v, width, height, dpr, runs, deltas };
   };
 
   return {
     /** Draws the frame: the old picture shifted where it serves, else a new one (after a resize, 140 ms later). */
-    draw(target: HTMLCanvasElement, objects: readonly DesignObject[], runs: readonly ObjectRuns[], palette: readonly PaletteEntry[], v: Viewport, width: number, height: number, dpr: number): void {
+    draw(target: HTMLCanvasElement, objects: readonly DesignObject[], runs: readonly ObjectRuns[], palette: readonly PaletteEntry[], v: Viewport, width: number, height: number, dpr: number, deltas: SpreadDeltas = NO_DELTAS): void {
       const resized = rendered !== null && (rendered.width !== width || rendered.height !== height);
       if (resized && resizeTimer === undefined) {
         resizeTimer = setTimeout(() => {
           resizeTimer = undefined;
-          rendered = render(objects, runs, palette, v, width, height, dpr);
-          this.draw(target, objects, runs, palette, v, width, height, dpr);
+          rendered = render(objects, runs, palette, v, width, height, dpr, deltas);
+          this.draw(target, objects, runs, palette, v, width, height, dpr, deltas);
         }, RESIZE_DELAY_MS);
       }
-      const stale = rendered === null || rendered.runs.length !== runs.length || rendered.runs.some((r, i) => r !== runs[i]);
-      if (!resized && (stale || !pictureServes(rendered!, v, width, height, dpr))) rendered = render(objects, runs, palette, v, width, height, dpr);
+      const stale = rendered === null || rendered.deltas !== deltas || rendered.runs.length !== runs.length || rendered.runs.some((r, i) => r !== runs[i]);
+      if (!resized && (stale || !pictureServes(rendered!, v, width, height, dpr))) rendered = render(objects, runs, palette, v, width, height, dpr, deltas);
       clearTarget(target, width, height, dpr);
       if (!rendered) return;
       const ctx = target.getContext('2d')!;

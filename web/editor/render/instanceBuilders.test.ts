@@ -6,7 +6,7 @@ import type { EngineModule } from '../../engine/engine';
 import { engineDefaults, snapOf } from '../../engine/defaults';
 import { setPlanOwners, type StitchPlan } from '../../engine/plan';
 import { runJob } from '../../engine/stitch-jobs';
-import { buildPlanInstances, buildPolylineInstances, buildRunInstances, computeObjectRuns, drawableObjects } from './instanceBuilders';
+import { buildPlanInstances, buildPolylineInstances, buildRunInstances, computeObjectRuns, drawableObjects, planRuns } from './instanceBuilders';
 
 let engine: EngineModule;
 beforeAll(async () => {
@@ -84,6 +84,15 @@ describe('plan and polyline sets', () => {
     const kept = buildPlanInstances(plan, new Set(['mirror']));
     expect(kept.count).toBe(2);
     expect(Array.from(kept.segs.subarray(4, 8))).toEqual([1, 0, 2, 0]);
+    // A spread preview shifts the segments of the moved owner only.
+    const spread = buildPlanInstances(plan, new Set(), new Map([['shown', { x: 10, y: 1 }]]));
+    expect(Array.from(spread.segs.subarray(0, 8))).toEqual([10, 1, 11, 1, 11, 1, 12, 1]);
+    expect(Array.from(spread.segs.subarray(8, 16))).toEqual(Array.from(all.segs.subarray(8, 16)));
+    // The 2D look of the same plan: runs of consecutive segments per colour.
+    expect(planRuns(plan, new Set(['mirror']), new Map([['shown', { x: 10, y: 1 }]]))).toEqual([
+      { hex: '#ff0000', points: [{ x: 10, y: 1 }, { x: 11, y: 1 }, { x: 12, y: 1 }] },
+    ]);
+    expect(planRuns(plan).map((r) => [r.hex, r.points.length])).toEqual([['#ff0000', 3], ['#808080', 3]]);
   });
 
   it('polyline sets share one colour without row shading', () => {

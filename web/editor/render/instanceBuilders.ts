@@ -73,33 +73,68 @@ export function buildRunInstances(objects: readonly { readonly id: string }[], r
   return w.done(ranges);
 }
 
+type Offsets = ReadonlyMap<string, { readonly x: number; readonly y: number }>;
+
 /**
- * The whole plan's set: a segment per stitch that follows a stitch, in the
- * thread order's colour for its colour index (grey when missing), leaving out
- * the segments owned by the hidden objects.
+ * The plan's drawn segments: the index of every stitch that follows a stitch,
+ * its colour index and the offset of its owner, leaving out the hidden
+ * objects' segments. A segment belongs to the owner of its end point; its
+ * start moves with it.
  */
-export function buildPlanInstances(plan: StitchPlan, hiddenObjectIds: ReadonlySet<string> = new Set()): InstanceSet {
+function planSegments(plan: StitchPlan, hiddenObjectIds: ReadonlySet<string>, offsets: Offsets) {
   const s = plan.stitches;
   const hidden = new Uint8Array(s.length);
-  for (const r of planOwners(plan)) if (hiddenObjectIds.has(r.objectId)) hidden.fill(1, r.start, r.end);
-  const kept: number[] = [];
-  const colorAt: number[] = [];
+  const offsetAt: ({ readonly x: number; readonly y: number } | undefined)[] = [];
+  for (const r of planOwners(plan)) {
+    if (hiddenObjectIds.has(r.objectId)) hidden.fill(1, r.start, r.end);
+    const d = offsets.get(r.objectId);
+    if (d) for (let i = r.start; i < r.end; i++) offsetAt[i] = d;
+  }
+  const kept: { index: number; color: number; dx: number; dy: number }[] = [];
   let color = 0;
   for (let i = 0; i < s.length; i++) {
     if (s[i]!.cmd === 'colorChange') color += 1;
     if (i > 0 && s[i]!.cmd === 'stitch' && s[i - 1]!.cmd === 'stitch' && !hidden[i]) {
-      kept.push(i);
-      colorAt.push(color);
+      const d = offsetAt[i];
+      kept.push({ index: i, color, dx: d?.x ?? 0, dy: d?.y ?? 0 });
     }
   }
+  return kept;
+}
+
+const planHex = (plan: StitchPlan, color: number) => plan.threadOrder[color]?.hex ?? '#808080';
+
+/**
+ * The whole plan's set: a segment per stitch that follows a stitch, in the
+ * thread order's colour for its colour index (grey when missing), leaving out
+ * the segments owned by the hidden objects and shifting those of objects with
+ * an offset (a spread preview).
+ */
+export function buildPlanInstances(plan: StitchPlan, hiddenObjectIds: ReadonlySet<string> = new Set(), offsets: Offsets = new Map()): InstanceSet {
+  const s = plan.stitches;
+  const kept = planSegments(plan, hiddenObjectIds, offsets);
   const w = new SetWriter(kept.length);
   const n = kept.length;
-  kept.forEach((i, k) => {
-    const rgb = threadRgb(plan.threadOrder[colorAt[k]!]?.hex ?? '#808080');
+  kept.forEach(({ index: i, color, dx, dy }, k) => {
     const [a, b] = [s[i - 1]!, s[i]!];
-    w.push(a.x, a.y, b.x, b.y, rgb, rowBrightness(a.x, a.y, b.x, b.y), DEPTH_START + (0.85 * k) / Math.max(1, n - 1));
+    w.push(a.x + dx, a.y + dy, b.x + dx, b.y + dy, threadRgb(planHex(plan, color)), rowBrightness(a.x, a.y, b.x, b.y), DEPTH_START + (0.85 * k) / Math.max(1, n - 1));
   });
   return w.done();
+}
+
+/** The same segments as colour runs for the 2D look: consecutive segments of one colour and offset join. */
+export function planRuns(plan: StitchPlan, hiddenObjectIds: ReadonlySet<string> = new Set(), offsets: Offsets = new Map()): ColoredRun[] {
+  const s = plan.stitches;
+  const runs: { hex: string; points: { x: number; y: number }[] }[] = [];
+  let last: { index: number; color: number; dx: number; dy: number } | null = null;
+  for (const seg of planSegments(plan, hiddenObjectIds, offsets)) {
+    const joins = last && last.index === seg.index - 1 && last.color === seg.color && last.dx === seg.dx && last.dy === seg.dy;
+    const at = (i: number) => ({ x: s[i]!.x + seg.dx, y: s[i]!.y + seg.dy });
+    if (joins) runs[runs.length - 1]!.points.push(at(seg.index));
+    else runs.push({ hex: planHex(plan, seg.color), points: [at(seg.index - 1), at(seg.index)] });
+    last = seg;
+  }
+  return runs;
 }
 
 /** Polylines in one colour without row brightness (the freehand stroke preview). */

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { MemoryBudget } from '../../engine/memory-budget';
 import type { StitchPlan } from '../../engine/plan';
 import { classifyStitches, clampViewZoom, densityOf } from './stitchClasses';
 import { StitchView } from './StitchView';
@@ -67,6 +68,35 @@ describe('stitch view', () => {
     expect(v.appended).toBe(4);
     expect(v.overlayMarkers(4)).toEqual({ cuts: [2], colorStarts: [0] });
     expect(v.overlayMarkers(9)).toEqual({ cuts: [2], colorStarts: [0, 6] });
+  });
+
+  it('a finished picture is charged to the budget and copied by a full redraw with the same key', () => {
+    const budget = new MemoryBudget(1 << 30);
+    const p = plan(Array.from({ length: 9 }, () => 'stitch' as const));
+    const v = new StitchView(fakeCanvas(), { heat: {} as never, budget });
+    v.resize(400, 300, 1, 0);
+    v.setPlan(p, null, true, 9);
+    expect(v.appended).toBe(9);
+    expect(budget.stats()).toMatchObject({ entries: 1, inactiveBytes: 400 * 300 * 4 + 64 * 9 });
+    v.fitToView();
+    expect(v.appended).toBe(0);  // copied
+    v.setDarkBackground(false);
+    expect(v.appended).toBe(9);  // another key: drawn
+    // A picture simplified during a gesture is not kept: the gesture's end draws in full, and that is kept.
+    const zoomed = { zoom: 2, panX: 5, panY: 0 };
+    v.setViewLive(zoomed);
+    v.endViewGesture(zoomed);
+    expect(v.appended).toBe(9);
+    v.setView(zoomed);
+    expect(v.appended).toBe(0);
+    expect(budget.stats().entries).toBe(1);
+    // A budget too small drops the picture at once: the next redraw draws again.
+    const tight = new StitchView(fakeCanvas(), { heat: {} as never, budget: new MemoryBudget(10) });
+    tight.resize(400, 300, 1, 0);
+    const q = plan(Array.from({ length: 9 }, () => 'stitch' as const));
+    tight.setPlan(q, null, true, 9);
+    tight.fitToView();
+    expect(tight.appended).toBe(9);
   });
 
   it('a heat failure in the worker blocks heat for the plan until retryHeat', async () => {

@@ -3,12 +3,13 @@
 // a stitch index into an offscreen picture (going back starts it over), then
 // every frame copies that picture and draws the overlays up to the index:
 // density heat, focus outlines, cut marks, colour-change markers and the
-// needle. Finished pictures are kept per projection.
+// needle. A finished picture is kept per plan for its projection and flags,
+// charged to the memory budget, so a full redraw with the same key is a copy.
 //
 //   const view = new StitchView(canvas, { heat: heatDeps, budget });
 //   view.setPlan(plan, hoop, true, plan.stitches.length);
 //   view.drawTo(index);
-import type { MemoryBudget } from '../../engine/memory-budget';
+import { SHARED_TAB, type MemoryBudget } from '../../engine/memory-budget';
 import type { StitchPlan } from '../../engine/plan';
 import { heatCells, heatPicture, type HeatDeps, type HeatPicture } from '../canvas/heat';
 import { classifyStitches, clampViewZoom, type StitchClasses } from './stitchClasses';
@@ -32,6 +33,18 @@ export interface StitchViewDeps {
   readonly budget?: MemoryBudget;
 }
 
+// Plans are values without ids: each gets a number for its budget entries.
+const planIds = new WeakMap<StitchPlan, number>();
+let lastPlanId = 0;
+const planId = (plan: StitchPlan): number => {
+  let id = planIds.get(plan);
+  if (id === undefined) planIds.set(plan, (id = ++lastPlanId));
+  return id;
+};
+
+/** The kept finished pictures: one per plan, for the key it was drawn with. */
+const finished = new WeakMap<StitchPlan, { readonly key: string; readonly canvas: HTMLCanvasElement }>();
+
 export class StitchView {
   private readonly offscreen: HTMLCanvasElement;
   private plan: StitchPlan | null = null;
@@ -50,6 +63,8 @@ export class StitchView {
   private heat: HeatPicture | null = null;
   private heatBlocked = new WeakSet<StitchPlan>();
   private heatError: ((e: unknown) => void) | null = null;
+  /** Whether the picture skipped points during a view gesture since it was reset. */
+  private simplified = false;
   /** Stitches appended to the picture by the last draw (for tests and the player's pacing). */
   appended = 0;
 
@@ -222,10 +237,46 @@ export class StitchView {
       ctx.roundRect(a.x, a.y, b.x - a.x, b.y - a.y, 6);
       ctx.stroke();
     }
-    if (this.reference) this.strokeRange(ctx, this.reference.plan, classifyStitches(this.reference.plan), 0, this.reference.upTo, true);
     this.drawn = 0;
     this.lastPoint = null;
+    this.simplified = false;
+    const plan = this.plan;
+    const kept = plan && finished.get(plan);
+    if (plan && kept && upTo >= plan.stitches.length && !this.gesture && kept.key === this.pictureKey()) {
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.drawImage(kept.canvas, 0, 0);
+      this.deps.budget?.touch(`preview-bitmap:${planId(plan)}`);
+      this.drawn = plan.stitches.length;
+      this.appended = 0;
+      return;
+    }
+    if (this.reference) this.strokeRange(ctx, this.reference.plan, classifyStitches(this.reference.plan), 0, this.reference.upTo, true);
     this.append(upTo);
+  }
+
+  /** What a finished picture depends on: the projection, the flags drawn into it and the reference plan. */
+  private pictureKey(): string {
+    const f = this.fit();
+    const ref = this.reference ? `${planId(this.reference.plan)}:${this.reference.upTo}` : '';
+    const { jumps, points, dark, hoop } = this.flags;
+    return [f.scale, f.cx, f.cy, this.view.zoom, this.view.panX, this.view.panY, this.cssW, this.cssH, this.dpr,
+      this.hoop.widthMm, this.hoop.heightMm, jumps, points, dark, hoop, ref].join('|');
+  }
+
+  /** Keeps the picture once every stitch is drawn without simplification (unpinned: the budget may drop it). */
+  private keepFinished(plan: StitchPlan): void {
+    const key = this.pictureKey();
+    if (finished.get(plan)?.key === key) return;
+    const copy = this.offscreen.ownerDocument.createElement('canvas');
+    copy.width = this.offscreen.width;
+    copy.height = this.offscreen.height;
+    copy.getContext('2d')!.drawImage(this.offscreen, 0, 0);
+    finished.set(plan, { key, canvas: copy });
+    const entry = `preview-bitmap:${planId(plan)}`;
+    this.deps.budget?.remember(entry, SHARED_TAB, copy.width * copy.height * 4 + 64 * plan.stitches.length, () => {
+      if (finished.get(plan)?.canvas === copy) finished.delete(plan);
+      copy.width = copy.height = 0;
+    }, false);
   }
 
   private append(upTo: number): void {
@@ -235,9 +286,13 @@ export class StitchView {
     }
     const end = Math.min(upTo, this.plan.stitches.length);
     const from = this.drawn;
-    if (end > from) this.strokeRange(this.context(this.offscreen), this.plan, this.classes, from, end, false);
+    if (end > from) {
+      this.strokeRange(this.context(this.offscreen), this.plan, this.classes, from, end, false);
+      if (this.gesture) this.simplified = true;
+    }
     this.appended = Math.max(0, end - from);
     this.drawn = Math.max(this.drawn, end);
+    if (end > from && end === this.plan.stitches.length && !this.simplified) this.keepFinished(this.plan);
   }
 
   /** Strokes runs of one kind and colour as one path each. */
@@ -313,7 +368,11 @@ export class StitchView {
     job.promise.then(
       (cells) => {
         if (this.plan !== plan) return;
-        this.heat = heatPicture(cells, this.canvas.ownerDocument);
+        const picture = heatPicture(cells, this.canvas.ownerDocument);
+        this.heat = picture;
+        if (picture) this.deps.budget?.remember(`heat-bitmap:${planId(plan)}`, SHARED_TAB, picture.canvas.width * picture.canvas.height * 4, () => {
+          if (this.heat === picture) this.heat = null;
+        }, false);
         this.blit(upTo);
       },
       (e: unknown) => {

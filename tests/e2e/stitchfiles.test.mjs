@@ -1,0 +1,173 @@
+// Machine files in the real window: a DST opened from the File menu and a PES
+// from the command line land in stitch-file tabs; the player plays, pauses
+// and steps to a jump; blocks are split, recoloured, merged, hidden and
+// reordered by their grip with a pen; the tab is saved as a stitch document
+// and exported as PES and EXP (with INF and BMP), and tessaline-cli reads the
+// exports back. File dialogs are answered by the scripted portal.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { copyFileSync, existsSync, mkdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { isolatedEnvironment, launch, repo, screenshot, startPortal, until } from './harness.mjs';
+
+const cli = join(repo, 'build/native/engine/cli/tessaline-cli');
+const samples = join(repo, 'tests/data/machine-files');
+
+let isolated, portal, session, designs;
+const chosen = [];
+const choose = (path) => portal.answer(chosen.push(path) && chosen);
+const env = () => ({ ...isolated.env, GTK_USE_PORTAL: '1' });
+const shot = (name) => screenshot(session, `stitchfiles-${name}`);
+const page = (body, ...args) => session.script(`const done = arguments[arguments.length - 1];
+  Promise.resolve((${body})(...Array.from(arguments).slice(0, -1))).then(done, (e) => done({ error: String(e && e.message || e) }));`, ...args);
+const present = (selector) => page('(s) => !!document.querySelector(s)', selector);
+const text = (selector) => page('(s) => document.querySelector(s)?.textContent?.trim() ?? null', selector);
+const count = (selector) => page('(s) => document.querySelectorAll(s).length', selector);
+const rows = () => page(() => [...document.querySelectorAll('.lq-block-row')].map((r) => ({ id: r.dataset.blockId, hidden: r.classList.contains('is-hidden'), color: r.querySelector('canvas').style.borderColor })));
+
+async function element(selector) {
+  const el = await until(selector, async () => {
+    try {
+      return await session.client.findElement('css selector', selector);
+    } catch {
+      return null;
+    }
+  });
+  return Object.values(el)[0];
+}
+const click = async (selector) => session.client.elementClick(await element(selector));
+async function menu(name, key) {
+  await click(`[data-testid="menu-${name}"]`);
+  await click(`.toolbar-menu-popup [data-key="${key}"]`);
+}
+const counter = async () => (await text('[data-testid="player-counter"]')).match(/(\d+) of (\d+)/).slice(1).map(Number);
+const info = (file) => spawnSync(cli, ['info', file], { encoding: 'utf8' });
+
+/** A pen drag on an element's centre by (dx, dy) in steps, as a pen user drags a grip. */
+async function penDrag(selector, dx, dy) {
+  const origin = await element(selector);
+  const steps = Array.from({ length: 8 }, () => ({ type: 'pointerMove', duration: 30, origin: 'pointer', x: Math.round(dx / 8), y: Math.round(dy / 8) }));
+  await session.client.performActions([{
+    type: 'pointer',
+    id: 'pen',
+    parameters: { pointerType: 'pen' },
+    actions: [
+      { type: 'pointerMove', duration: 0, origin: { 'element-6066-11e4-a52e-4f735466cecf': origin }, x: 0, y: 0 },
+      { type: 'pointerDown', button: 0 },
+      ...steps,
+      { type: 'pointerUp', button: 0 },
+    ],
+  }]);
+  await session.client.releaseActions();
+}
+
+before(async () => {
+  isolated = isolatedEnvironment();
+  designs = join(isolated.home, 'designs');
+  mkdirSync(designs);
+  for (const f of ['em-star.dst', 'rec-cake3.pes']) copyFileSync(join(samples, f), join(designs, f));
+  portal = await startPortal(isolated.home, env());
+  session = await launch({ env: env(), termsAccepted: true });
+  await until('the editor', () => present('[data-testid="app-frame"]'), 40000);
+});
+
+after(async () => {
+  await session?.close().catch(() => {});
+  await portal?.stop();
+  isolated?.remove();
+});
+
+test('em-star.dst opens from the File menu into a stitch-file tab, plays at 16x and steps to a jump', async () => {
+  choose(join(designs, 'em-star.dst'));
+  await menu('file', 'open');
+  await until('the stitch editor', () => present('[data-testid="stitch-editor"]'), 30000);
+  assert.equal(await count('.lq-block-row'), 2, 'one block per colour');
+  const [, n] = await counter();
+  assert.ok(n > 2500, `the whole plan is shown: ${n}`);
+  await shot('opened');
+
+  await click('[data-testid="player-speed-16"]');
+  await click('[data-testid="player-play"]');
+  await until('the player moves', async () => (await counter())[0] > 50);
+  await click('[data-testid="player-play"]');
+  const [paused] = await counter();
+  await new Promise((r) => setTimeout(r, 300));
+  assert.equal((await counter())[0], paused, 'pause holds the position');
+  await shot('paused');
+
+  await click('[data-testid="player-next-jump"]');
+  await until('the split panel at the jump', () => present('[data-testid="split-panel"]'));
+  assert.match(await text('[data-testid="split-readout"]'), /Stitch \d+ of \d+/);
+  assert.equal(await count('.lq-block-row.is-selected'), 1, 'the block holding the jump is selected');
+});
+
+test('blocks are split, recoloured, merged, hidden and reordered with a pen on the grip', async () => {
+  const first = (await rows())[0].id;
+  await page('(id) => { const r = document.querySelector(`[data-block-id="${id}"]`); if (!r.querySelector("[data-testid=split-panel]")) r.querySelector("[data-testid=block-expand]").click(); }', first);
+  await page(() => {
+    const slider = document.querySelector('[data-testid="split-slider"]');
+    slider.value = String(Math.floor(Number(slider.max) / 2));
+    slider.dispatchEvent(new Event('input', { bubbles: true }));
+  });
+  await click('[data-testid="split-button"]');
+  await until('three blocks', async () => (await count('.lq-block-row')) === 3);
+  await shot('split');
+
+  // The second part takes the first palette colour: then the merge button offers it.
+  let list = await rows();
+  await click(`[data-block-id="${list[1].id}"] .name`);
+  await click('[data-testid="stitch-palette"] .swatch:nth-of-type(2)');
+  await until('the recoloured block', async () => (await rows())[1].color !== list[1].color);
+  await until('a merge offer', () => present('[data-testid="merge-same-color"]'));
+  const blocksBefore = await count('.lq-block-row');
+  await click('[data-testid="merge-same-color"]');
+  await until('the merge', async () => (await count('.lq-block-row')) < blocksBefore);
+  await shot('merged');
+
+  list = await rows();
+  await click(`[data-block-id="${list[0].id}"] [data-testid="block-visibility"]`);
+  await until('the hidden block', async () => (await rows())[0].hidden);
+  const [, shownStitches] = await counter();
+
+  // The first row's grip dragged below the last row.
+  list = await rows();
+  const height = await page('(id) => document.querySelector(`[data-block-id="${id}"]`).getBoundingClientRect().height', list[0].id);
+  await penDrag(`[data-block-id="${list[0].id}"] [data-testid="block-grip"]`, 0, Math.round(height * list.length));
+  await until('the reorder', async () => (await rows()).at(-1).id === list[0].id);
+  assert.ok(shownStitches > 0);
+  await shot('reordered');
+});
+
+test('the tab saves as a stitch document and exports PES and EXP that tessaline-cli reads back', async () => {
+  const saved = join(designs, 'Garden.tessal');
+  choose(saved);
+  await menu('file', 'saveAs');
+  await until('the saved file', () => existsSync(saved), 30000);
+  assert.equal(readFileSync(saved).subarray(0, 7).toString('latin1'), 'RIZODU1', 'a sealed stitch document');
+
+  const out = join(isolated.home, 'out');
+  mkdirSync(out);
+  choose(join(out, 'Garden.pes'));
+  await menu('export', 'pes');
+  await until('the PES', () => existsSync(join(out, 'Garden.pes')), 30000);
+  choose(join(out, 'Garden.exp'));
+  await menu('export', 'exp');
+  await until('the EXP', () => existsSync(join(out, 'Garden.exp')), 30000);
+  assert.ok(existsSync(join(out, 'Garden.inf')), 'the INF companion');
+  assert.ok(existsSync(join(out, 'Garden.bmp')), 'the BMP companion');
+  for (const file of ['Garden.pes', 'Garden.exp']) {
+    const read = info(join(out, file));
+    assert.equal(read.status, 0, read.stderr);
+    assert.match(read.stdout, /^stitches: \d+$/m);
+  }
+  await shot('exported');
+});
+
+test('rec-cake3.pes opens from the command line into a stitch-file tab', async () => {
+  await session.close();
+  session = await launch({ env: env(), args: [join(designs, 'rec-cake3.pes')], termsAccepted: true });
+  await until('the stitch editor', () => present('[data-testid="stitch-editor"]'), 40000);
+  await until('its blocks', async () => (await count('.lq-block-row')) === 19);
+  await shot('command-line');
+});

@@ -10,6 +10,7 @@
 #include "engine/compile/object_compile.h"
 #include "engine/compile/object_keys.h"
 #include "engine/compile/planned_start.h"
+#include "engine/compile/position_compensation.h"
 #include "engine/compile/run_caches.h"
 #include "engine/geometry/path_distance.h"
 #include "engine/geometry/polyline.h"
@@ -795,17 +796,23 @@ CalcResult<plan::StitchPlan> compileDesign(const model::Project& project, const 
   };
   const json& compensation = project.positionCompensation;
   if (compensation.is_object() && flag(compensation, "enabled", false)) {
-    CalculationError e = options.multiHoop ? CalculationError{"position.error.multihoop", "", {}, "", {}}
-                                           : unavailable("position compensation");
-    e.diagnostic.stage = "position-compensation";
-    return fail(e);
+    auto settings = validatePositionSettings(compensation);
+    if (!settings) return fail(settings.error());
+    if (options.multiHoop) {
+      CalculationError e{"position.error.multihoop", "", {}, "", {}};
+      e.diagnostic.stage = "position-compensation";
+      return fail(e);
+    }
   }
   std::vector<plan::Notice> notices;
   auto blocks = assembleBlocks(project, options, snap, notices);
   if (!blocks) return fail(blocks.error());
+  auto report = compensatePositions(project, *blocks, options.multiHoop, snap);
+  if (!report) return fail(report.error());
   auto plan = emitPlan(*blocks, project, options, snap);
   if (!plan) return fail(plan.error());
   plan->notices = std::move(notices);
+  if (*report) plan->positionCompensationJson = (*report)->dump();
 
   std::vector<const DesignObject*> sewing;
   for (const DesignObject& o : project.objects) {

@@ -84,8 +84,8 @@ describe('plan provider', () => {
     const plan = plans.storePlan('t1', plain, await plans.planForTab(plain, 't1').promise);
     const on = compensated(plain);
     expect(plans.cachedPlan('t1', on)).toBeUndefined();
-    // This engine has no position compensation yet: the worker's compile fails with that diagnostic.
-    await expect(plans.planForTab(on, 't1').promise).rejects.toMatchObject({ diagnostic: { messageKey: 'compute.unavailable' } });
+    const moved = await plans.planForTab(on, 't1').promise;
+    expect(moved.positionCompensation).toMatchObject({ modelVersion: 1, settings: { strengthPct: 1 } });
     expect(stats.workers).toBe(1);
     const corrected = plans.storePlan('t1', on, { ...plan });
     expect(plans.cachedPlan('t1', compensated(plain))).toBe(corrected);
@@ -248,10 +248,12 @@ describe('corrected plan view', () => {
 
   it('reports a failed compile as a problem of the canvas', async () => {
     const { plans } = provider();
-    const { problems, plan } = view(plans, compensated(squares(1)));
+    // Two squares 300 m apart: beyond what compensation may compute.
+    const far = projectWith([square('a', 0, 0, 10, { params: fill }), square('b', 300000, 0, 10, { params: fill })]);
+    const { problems, plan } = view(plans, compensated(far));
     const stop = plan.subscribe(() => undefined);
     while (problems.length === 0) await settle();
-    expect(problems).toEqual(['t1 canvas: compute.unavailable']);
+    expect(problems).toEqual(['t1 canvas: position.error.tooLarge']);
     expect(get(plan)).toBeNull();
     stop();
   });

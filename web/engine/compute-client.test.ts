@@ -2,7 +2,7 @@
 // MessageChannel in this thread, testing/channelWorker.ts): the queue, the
 // worker's replacement, the unpacked answers and the checked diagnostics.
 import { beforeAll, describe, expect, it } from 'vitest';
-import { line, projectWith, square } from '../document/testing/fixtures';
+import { line, linePath, projectWith, square } from '../document/testing/fixtures';
 import type { DesignObject } from '../document/model';
 import type { SettingsSnapshot } from '../shell/settings/settingsStore';
 import { createComputeClient, type ComputeClientOptions } from './compute-client';
@@ -14,6 +14,8 @@ import { runJob } from './stitch-jobs';
 import type { WorkerLike } from './stitch-worker-client';
 import { channelWorker, compileTestModule, scriptedWorker } from './testing/channelWorker';
 import { bakeObjects, previewRedwork } from './redwork-requests';
+import { runRedworkJob, type RedworkRequest } from './redwork-worker-host';
+import { redworkChannelEnvironment } from './testing/redworkChannelWorker';
 import { CalculationError } from '../document/diagnostics';
 
 const defaults: SettingsSnapshot = { maxSatinStitchMm: 8, runningDynamicStrength: 4, trimThresholdMm: 8, tieStitchMm: 0.7, machineSpeedSpm: 600 };
@@ -182,13 +184,49 @@ describe('compute client', () => {
 });
 
 describe('redwork requests and baking', () => {
-  const unavailable = { stage: 'redwork', messageKey: 'compute.unavailable' };
+  const corner = (x: number, y: number) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
+  const diamond = { subpaths: [{ closed: true, anchors: [corner(10, 0), corner(0, 10), corner(-10, 0), corner(0, -10)] }] };
+  const twoLinesPath = { subpaths: [linePath({ x: 0, y: 0 }, { x: 10, y: 0 }).subpaths[0]!, linePath({ x: 10.8, y: 0 }, { x: 20, y: 0 }).subpaths[0]!] };
 
-  it('fail with "compute.unavailable" (this engine has no redwork router), or "cancelled" once aborted', async () => {
-    await expect(previewRedwork([], 0.4)).rejects.toMatchObject({ diagnostic: unavailable });
-    await expect(bakeObjects(twoLines.objects, undefined, [], client().c)).rejects.toMatchObject({ diagnostic: unavailable });
-    const aborted = AbortSignal.abort();
-    await expect(previewRedwork([], 0.4, aborted)).rejects.toThrow('cancelled');
+  it('previews each path in a worker of its own, ended after its one answer', async () => {
+    const { env, stats } = redworkChannelEnvironment(module);
+    const [bridged, apart] = await Promise.all([previewRedwork([twoLinesPath, diamond], 1, undefined, env), previewRedwork([twoLinesPath], 0.5, undefined, env)]);
+    expect(bridged[0]).toMatchObject({ componentCount: 1, jumpCount: 0, connectors: [[{ x: 10, y: 0 }, { x: 10.8, y: 0 }]] });
+    expect(bridged[0]!.sourceLengthMm).toBeCloseTo(19.2, 9);
+    expect(bridged[0]!.routeLengthMm).toBeCloseTo(40, 9);
+    expect(bridged[1]).toMatchObject({ componentCount: 1, jumpCount: 0, connectors: [] });
+    expect(apart[0]).toMatchObject({ componentCount: 2, jumpCount: 1, starts: [{ x: 0, y: 0 }, { x: 10.8, y: 0 }] });
+    expect(stats).toEqual({ started: 2, ended: 2 });
+  });
+
+  it('bakes redwork in the worker: each line out and back, and a failure named by the object id at its position', async () => {
+    const { env } = redworkChannelEnvironment(module);
+    const redwork = line('r', [{ x: 0, y: 0 }, { x: 20, y: 0 }], { params: { mode: 'running', stitchLenMm: 2.5, route: 'redwork' } as never });
+    const [baked] = await bakeObjects([redwork], undefined, [], client().c, env);
+    const stitches = baked!.filter((s) => s.cmd === 'stitch');
+    expect(stitches.length).toBeGreaterThanOrEqual(17);
+    expect(Math.max(...stitches.map((s) => s.x))).toBeCloseTo(20, 9);
+    expect(stitches.at(-1)).toMatchObject({ x: 0, y: 0 });
+    expect(baked!.every((s) => s.cmd !== 'end' && s.cmd !== 'colorChange')).toBe(true);
+
+    const broken = { ...redwork, id: 'b', path: { subpaths: 5 } as never };
+    const e = (await bakeObjects([redwork, broken], undefined, ['first', 'second'], client().c, env).catch((x: unknown) => x)) as CalculationError;
+    expect(e).toBeInstanceOf(CalculationError);
+    expect(e.diagnostic).toMatchObject({ objectId: 'second', objectIndex: 1 });
+  });
+
+  it('fails with "cancelled" once aborted, ending the worker, and with "worker unavailable" in a window without workers', async () => {
+    const { env, stats } = redworkChannelEnvironment(module);
+    await expect(previewRedwork([], 0.4, AbortSignal.abort(), env)).rejects.toThrow('cancelled');
+    const controller = new AbortController();
+    const pending = previewRedwork([diamond], 0.4, controller.signal, env);
+    controller.abort();
+    await expect(pending).rejects.toThrow('cancelled');
+    expect(stats.ended).toBe(stats.started);
+    await expect(previewRedwork([], 0, undefined, { ...env, createWorker: () => null })).rejects.toThrow('worker unavailable');
+    const main = await instantiateEngine(module);
+    const headless = { ...env, createWorker: () => null, inWindow: false, runHere: (r: RedworkRequest) => Promise.resolve(runRedworkJob(main, r, false).value) };
+    expect(await previewRedwork([diamond], 0, undefined, headless)).toMatchObject([{ componentCount: 1 }]);
   });
 
   const quilt = (id: string): DesignObject => square(id, 0, 0, 20, {
@@ -198,8 +236,8 @@ describe('redwork requests and baking', () => {
   it('bakes quilt objects in the stitch worker, naming a failure by the object id at its batch position', async () => {
     const baked = await bakeObjects([square('s', 0, 0), quilt('q')], undefined, ['first', 'second'], client().c);
     expect(baked).toHaveLength(2);
-    expect(baked[1].length).toBeGreaterThan(50);
-    expect(baked[1].every((s) => s.cmd !== 'end' && s.cmd !== 'colorChange')).toBe(true);
+    expect(baked[1]!.length).toBeGreaterThan(50);
+    expect(baked[1]!.every((s) => s.cmd !== 'end' && s.cmd !== 'colorChange')).toBe(true);
     // A quilt needs a closed shape: the open one at position 1 fails under the id given for it.
     const open = line('o', [{ x: 0, y: 0 }, { x: 20, y: 0 }], { params: quilt('q').params });
     const e = (await bakeObjects([square('s', 0, 0), open], undefined, ['first', 'second'], client().c).catch((x: unknown) => x)) as CalculationError;

@@ -45,6 +45,8 @@ export interface EngineModule {
   pathPointMapper(from: Float64Array, to: Float64Array): EngineReply<Float64Array | null>;
   clearGeometryCaches(): void;
   dispatchJob(payloadJson: string): EngineReply<B.BindingJobResult>;
+  /** The redwork worker's job (engine/stitch/redwork/redwork_job.h), in dispatchJob's reply form. */
+  runRedworkJob(requestJson: string, applySettings: boolean): EngineReply<B.BindingJobResult>;
   mergeSeed(seedJson: string, arrays: B.BindingFlatArray[]): EngineReply<null>;
   setCacheBudget(budget: B.BindingCacheBudget): void;
   clearCacheBudget(): void;

@@ -1,17 +1,22 @@
 // Redwork requests: routing previews of redwork lines, and baking design
 // objects into plain stitch lists for the editor's manual edits.
 //
+//   const previews = await previewRedwork(paths, 0.8, controller.signal);
 //   const stitches = await bakeObjects(objects, controller.signal, objects.map((o) => o.id));
 //
-// Each redwork request would run in a short-lived worker of its own. This
-// engine has no redwork route generator yet, so a redwork request fails with
-// the "compute.unavailable" diagnostic; quilt objects bake through the stitch
-// worker's live bake, which this engine has.
+// Each redwork request runs in a short-lived worker of its own (several may
+// run at once), started from the engine module the page compiled once; the
+// worker answers once and is ended. Quilt objects bake through the stitch
+// worker's live bake instead.
 import type { DesignObject } from '../document/model';
-import { CalculationError, diagnosticFromError } from '../document/diagnostics';
+import { CalculationError, diagnosticFromError, sanitizeDiagnostic, toCalculationError } from '../document/diagnostics';
 import { snapshotKey } from '../shell/settings/settingsStore';
 import { computeClient, type ComputeClient } from './compute-client';
+import { loadEngine, loadEngineModule } from './engine';
 import type { Point, Stitch, StitchPlan } from './plan';
+import { type PackedPlan, unpackPlan } from './plan';
+import type { RedworkMessage, RedworkReply, RedworkRequest } from './redwork-worker-host';
+import type { WorkerLike } from './stitch-worker-client';
 
 export interface RedworkPreview {
   starts: Point[];
@@ -22,19 +27,106 @@ export interface RedworkPreview {
   componentCount: number;
 }
 
+/** Where redwork requests run: replaced by tests. */
+export interface RedworkEnvironment {
+  /** A new redwork worker, or null where the platform has no workers. */
+  createWorker: () => WorkerLike | null;
+  module: () => Promise<WebAssembly.Module>;
+  /** True inside a window, where a missing worker is an error rather than a headless run. */
+  inWindow: boolean;
+  /** The request answered on this thread (headless runs without workers). */
+  runHere: (request: RedworkRequest) => Promise<unknown>;
+}
+
+const defaultEnvironment = (): RedworkEnvironment => ({
+  createWorker: () =>
+    typeof Worker === 'undefined'
+      ? null
+      : (new Worker(new URL('./redwork-worker.ts', import.meta.url), { type: 'module', name: 'redwork-job-worker' }) as unknown as WorkerLike),
+  module: loadEngineModule,
+  inWindow: typeof window !== 'undefined',
+  runHere: async (request) => {
+    const [engine, { runRedworkJob }] = await Promise.all([loadEngine(), import('./redwork-worker-host')]);
+    return runRedworkJob(engine, request, false).value;
+  },
+});
+
 const cancelled = () => new Error('cancelled');
 
-/** Runs one redwork request; a fired signal fails it with "cancelled". */
-export function runRedworkWorker(request: { kind: string; [field: string]: unknown }, signal?: AbortSignal): Promise<unknown> {
-  if (signal?.aborted) return Promise.reject(cancelled());
-  return Promise.reject(
-    new CalculationError('compute.unavailable', { stage: 'redwork', messageKey: 'compute.unavailable' }),
-  );
+/** A bake's packed plans as stitch lists; any other request's value as it came. */
+function decodeValue(request: RedworkRequest, value: unknown): unknown {
+  if (request.kind !== 'bake') return value;
+  return (value as PackedPlan[]).map((p) => unpackPlan(p).stitches);
+}
+
+function replyError(reply: { error?: unknown; diagnostic?: unknown }): Error {
+  const message = typeof reply.error === 'string' && reply.error ? reply.error : 'worker failed';
+  const diagnostic = sanitizeDiagnostic(reply.diagnostic);
+  return diagnostic ? new CalculationError(message, diagnostic) : toCalculationError(new Error(message), 'worker');
+}
+
+/** Runs one redwork request in a worker of its own; a fired signal ends the worker and fails it with "cancelled". */
+export async function runRedworkWorker(
+  request: RedworkRequest,
+  signal?: AbortSignal,
+  env: RedworkEnvironment = defaultEnvironment(),
+): Promise<unknown> {
+  if (signal?.aborted) throw cancelled();
+  let worker: WorkerLike | null;
+  try {
+    worker = env.createWorker();
+  } catch (e) {
+    throw toCalculationError(e, 'worker');
+  }
+  if (!worker) {
+    if (env.inWindow) throw new Error('worker unavailable');
+    const value = await env.runHere(request);
+    if (signal?.aborted) throw cancelled();
+    return decodeValue(request, value);
+  }
+  const module = await env.module();
+  const w = worker;
+  return new Promise((resolve, reject) => {
+    const finish = () => {
+      w.terminate();
+      signal?.removeEventListener('abort', onAbort);
+    };
+    const onAbort = () => {
+      finish();
+      reject(cancelled());
+    };
+    if (signal?.aborted) return onAbort();
+    signal?.addEventListener('abort', onAbort, { once: true });
+    w.onmessage = (event) => {
+      finish();
+      const reply = event.data as RedworkReply;
+      if (reply?.ok) {
+        try {
+          resolve(decodeValue(request, reply.value));
+        } catch (e) {
+          reject(toCalculationError(e, 'worker'));
+        }
+      } else {
+        reject(replyError(reply ?? {}));
+      }
+    };
+    w.onerror = () => {
+      finish();
+      reject(toCalculationError(new Error('worker failed'), 'worker'));
+    };
+    try {
+      const message: RedworkMessage = { module, request };
+      w.postMessage(message);
+    } catch (e) {
+      finish();
+      reject(e);
+    }
+  });
 }
 
 /** The redwork route of each path: its starts, connectors and lengths. */
-export function previewRedwork(paths: readonly unknown[], gapMm: number, signal?: AbortSignal): Promise<RedworkPreview[]> {
-  return runRedworkWorker({ kind: 'preview', paths, gapMm }, signal) as Promise<RedworkPreview[]>;
+export function previewRedwork(paths: readonly unknown[], gapMm: number, signal?: AbortSignal, env?: RedworkEnvironment): Promise<RedworkPreview[]> {
+  return runRedworkWorker({ kind: 'preview', paths, gapMm }, signal, env) as Promise<RedworkPreview[]>;
 }
 
 const sewn = (plan: StitchPlan) => plan.stitches.filter((s) => s.cmd !== 'end' && s.cmd !== 'colorChange');
@@ -60,12 +152,13 @@ export async function bakeObjects(
   signal?: AbortSignal,
   objectIds: readonly string[] = [],
   client: ComputeClient = computeClient(),
+  env?: RedworkEnvironment,
 ): Promise<Stitch[][]> {
   const snap = client.snapshot();
   try {
     const baked = objects.some((o) => o.params.mode === 'quilt')
       ? await liveBake(client, objects, signal, snap)
-      : ((await runRedworkWorker({ kind: 'bake', objects, snap }, signal)) as Stitch[][]);
+      : ((await runRedworkWorker({ kind: 'bake', objects, snap }, signal, env)) as Stitch[][]);
     if (snapshotKey(client.snapshot()) !== snapshotKey(snap)) throw new Error('settings changed');
     return baked;
   } catch (error) {

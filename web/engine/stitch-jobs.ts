@@ -97,7 +97,12 @@ function flatten(value: unknown, arrays: FlatArray[]): unknown {
 
 /** Runs one job; a failure throws the CalculationError the engine answered. */
 export function runJob(engine: JobEngine, payload: JobPayload): JobAnswer {
-  const reply = unwrap(engine.dispatchJob(JSON.stringify(payload)), (f) => new CalculationError(f.detail, JSON.parse(f.diagnostic ?? 'null')));
+  return jobAnswer(engine.dispatchJob(JSON.stringify(payload)));
+}
+
+/** The answer of an engine job reply (the job protocol's or the redwork job's); a failure throws its CalculationError. */
+export function jobAnswer(engineReply: ReturnType<EngineModule['dispatchJob']>): JobAnswer {
+  const reply = unwrap(engineReply, (f) => new CalculationError(f.detail, JSON.parse(f.diagnostic ?? 'null')));
   return {
     kind: reply.kind,
     result: revive(JSON.parse(reply.json), reply.arrays),

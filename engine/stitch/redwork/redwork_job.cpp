@@ -41,7 +41,7 @@ CalcResult<std::vector<plan::StitchPlan>> objectEvents(const json& request) {
   int index = 0;
   for (const json& j : request["objects"]) {
     auto object = model::designObjectFromJson(j);
-    if (!object) return invalidRequest(object.error().detail);
+    if (!object) return compile::withObjectIndex(invalidRequest(object.error().detail), index);
     auto compiled = compile::compileDesign(compile::oneObjectDesign(*object), {}, compile::engineSettings());
     if (!compiled) return compile::withObjectIndex(compiled.error(), index);
     plan::StitchPlan events;

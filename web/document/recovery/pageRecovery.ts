@@ -15,6 +15,8 @@ import { startSessionRecovery } from './sessionRecovery';
 export type RecoveryState = 'restoring' | 'ready' | 'failed';
 
 export function startPageRecovery(onState: (state: RecoveryState) => void) {
+  // The end-to-end tests' session hook, loaded only under WebDriver.
+  if (globalThis.navigator?.webdriver) void import('./recovery-automation').then((m) => m.installRecoveryAutomation());
   const begin = () =>
     startSessionRecovery(
       {

@@ -1,0 +1,120 @@
+// Nothing is lost in a crash: two project tabs are edited, the session is
+// written 800 ms later, the application is killed (SIGKILL, no chance to
+// flush) and started again with the same home: the tabs, the active tab and
+// the objects are back. Then the application is killed at random moments of
+// a burst of edits, twenty times: every start restores a readable session.
+import assert from 'node:assert/strict';
+import { readdirSync, readFileSync, readlinkSync } from 'node:fs';
+import { after, before, test } from 'node:test';
+import { app, isolatedEnvironment, launch, screenshot, until } from './harness.mjs';
+
+const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
+const square = (x, y, w) => ({ subpaths: [{ closed: true, anchors: [corner(x, y), corner(x + w, y), corner(x + w, y + w), corner(x, y + w)] }] });
+const fill = { mode: 'fill', pattern: 'standard', angleDeg: 45, spacingMm: 0.4, maxStitchLenMm: 4, underlay: 'none', pullCompMm: 0 };
+const design = (name, objects) => ({
+  designName: name, image: null,
+  palette: [{ id: 'rose', hex: '#c2185b', name: 'Rose', locked: false }],
+  hoop: { name: 'Test (100 × 100 mm)', widthMm: 100, heightMm: 100 },
+  objects: objects.map((label, i) => ({ id: `${name}-${i}`, name: label, colorId: 'rose', visible: true, locked: false, params: fill, path: square(-30 + i * 15, -5, 10) })),
+});
+
+let isolated, session;
+const page = (body, ...args) => session.script(`const done = arguments[arguments.length - 1];
+  Promise.resolve((${body})(...Array.from(arguments).slice(0, -1))).then(done, (e) => done({ error: String(e && e.message || e) }));`, ...args);
+
+/** Starts the application and waits until the restored editor (or the failed start) shows. */
+async function start() {
+  session = await launch({ env: isolated.env, termsAccepted: true });
+  await until('the editor after restoring', () => page(() => !!document.querySelector('[data-testid="app-frame"]') && !!globalThis.tessalineSession), 40000);
+}
+
+const tabs = () => page(() => tessalineSession.tabs());
+
+/** The native slot's text, read as the page reads it at start-up. */
+async function slot(name) {
+  const answer = await session.invoke('recovery_read', { slot: name });
+  return answer.raw ? Buffer.from(answer.body).toString('utf8') : '';
+}
+
+/** The application's own process (not its web or network process), found by its home. */
+function applicationPids() {
+  const pids = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      if (readlinkSync(`/proc/${entry}/exe`) !== app) continue;
+      if (readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0').includes(`HOME=${isolated.home}`)) pids.push(Number(entry));
+    } catch {
+      // A process that ended meanwhile, or one of another user.
+    }
+  }
+  return pids;
+}
+
+/** Kills the application without warning, and lets its driver go. */
+async function crash() {
+  const pids = applicationPids();
+  assert.ok(pids.length > 0, 'the application process is found');
+  for (const pid of pids) process.kill(pid, 'SIGKILL');
+  await until('the application to end', () => applicationPids().length === 0, 10000);
+  await session.close().catch(() => {});
+  session = null;
+}
+
+before(() => {
+  isolated = isolatedEnvironment();
+});
+
+after(async () => {
+  await session?.close().catch(() => {});
+  isolated?.remove();
+});
+
+test('after a kill, the edited tabs, the active tab and their objects are back', async () => {
+  await start();
+  await page((p, q) => {
+    tessalineSession.open(p);
+    tessalineSession.open(q);
+  }, design('Garden', ['Petal', 'Leaf']), design('Harbour', ['Boat', 'Sail', 'Wave']));
+  await page(() => tessalineSession.nudge(2));
+  const { tabs: opened } = await tabs();
+  const garden = opened.find((t) => t.name === 'Garden');
+  await page((id) => {
+    tessalineSession.switchTab(id);
+    tessalineSession.nudge(-1);
+    tessalineSession.rename('Garden at dusk');
+  }, garden.id);
+  const before = await tabs();
+  // The session reaches the native slot about 800 ms after the last edit.
+  await until('the session in its slot', async () => (await slot('loomquill.autosave')).includes('Garden at dusk'), 5000);
+  await crash();
+
+  await start();
+  const restored = await tabs();
+  assert.deepEqual(restored, before, 'the same tabs in the same order, the same active tab and objects');
+  await screenshot(session, 'recovery-restored');
+  await session.close();
+  session = null;
+});
+
+test('killed at random moments of a burst of edits, every start restores a readable session', async () => {
+  for (let round = 0; round < 20; round++) {
+    await start();
+    const { tabs: found, activeId } = await tabs();
+    assert.deepEqual(found.map((t) => t.objects.length), [0, 2, 3], `round ${round}: the empty start tab and both designs with their objects are back`);
+    assert.ok(found.some((t) => t.id === activeId), `round ${round}: the active tab is one of them`);
+    // A burst: an edit every 20 ms, switching tabs now and then, until the kill.
+    await page((ids) => {
+      let n = 0;
+      setInterval(() => {
+        n += 1;
+        if (n % 7 === 0) tessalineSession.switchTab(ids[n % ids.length]);
+        tessalineSession.nudge(n % 2 ? 0.3 : -0.2);
+      }, 20);
+    }, found.map((t) => t.id));
+    await new Promise((r) => setTimeout(r, 200 + Math.floor(Math.random() * 1800)));
+    await crash();
+  }
+  await start();
+  assert.deepEqual((await tabs()).tabs.map((t) => t.objects.length), [0, 2, 3]);
+});

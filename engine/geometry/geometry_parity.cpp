@@ -1,6 +1,7 @@
 // Parity cases of the geometry core: flattening, region booleans, offsets
 // and buffers, whose every double must agree between the two builds.
 #include "engine/geometry/buffer.h"
+#include "engine/geometry/contour.h"
 #include "engine/geometry/flatten.h"
 #include "engine/geometry/needle.h"
 #include "engine/geometry/offset.h"
@@ -150,6 +151,17 @@ json splitPathCase(const json& args) {
   json out = json::array();
   for (const auto& part : geometry::splitPathByLine(*path, line[0])) out.push_back(bits(model::pathToFlat(part)));
   return out;
+}
+
+json contourPathCase(const json& args) {
+  if (!args.is_object() || !args.contains("path")) return {{"error", "args need path, d and smoothing"}};
+  auto path = model::pathFromJson(args["path"]);
+  if (!path) return errorOf(path.error());
+  const bool final = args.contains("final") && args["final"].is_boolean() && args["final"].get<bool>();
+  auto contour = geometry::contourPath(*path, {numberArg(args, "d", 4), numberArg(args, "smoothing", 4), final});
+  if (!contour) return errorOf(contour.error());
+  if (!*contour) return nullptr;
+  return bits(model::pathToFlat(**contour));
 }
 
 }  // namespace engine::parity

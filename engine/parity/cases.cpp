@@ -18,6 +18,7 @@ const std::vector<CaseKind>& caseKinds() {
       {"pathBoolean", pathBooleanCase},
       {"skeleton", skeletonCase},
       {"splitPath", splitPathCase},
+      {"contourPath", contourPathCase},
       {"runningLines", runningLinesCase},
       {"fillRuns", fillRunsCase},
       {"fillPlan", fillPlanCase},

@@ -17,6 +17,7 @@ json resampleCase(const json& args);
 json pathBooleanCase(const json& args);
 json skeletonCase(const json& args);
 json splitPathCase(const json& args);
+json contourPathCase(const json& args);
 
 // engine/stitch/running_parity.cpp
 json runningLinesCase(const json& args);

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "engine/geometry/contour.h"
 #include "engine/geometry/fit_curve.h"
 #include "engine/geometry/flatten.h"
 #include "engine/geometry/offset.h"
@@ -296,6 +297,15 @@ val smoothOutline(const val& flat, double tolerance) {
   return okReply(typedArrayOf(engine::model::pathToFlat(engine::geometry::smoothOutline(*path, tolerance))));
 }
 
+// The cut-line contour of the path: its flat form, or null when nothing is left.
+val contourPath(const val& flat, double distanceMm, double smoothing, bool finalQuality) {
+  auto path = pathFrom(flat);
+  if (!path) return errorReply(path.error());
+  auto contour = engine::geometry::contourPath(*path, {distanceMm, smoothing, finalQuality});
+  if (!contour) return errorReply(contour.error());
+  return okReply(*contour ? typedArrayOf(engine::model::pathToFlat(**contour)) : val::null());
+}
+
 val fitBezierPath(const val& xy, bool closed, double tolerance, double cornerAngleDeg, bool smoothSeam) {
   const auto sub = engine::geometry::fitCurve(pointsFrom(xy), closed, tolerance, cornerAngleDeg, smoothSeam);
   return typedArrayOf(engine::model::pathToFlat({{sub}}));
@@ -377,6 +387,7 @@ EMSCRIPTEN_BINDINGS(tessaline_geometry) {
   emscripten::function("splitIntoParts", &splitIntoParts);
   emscripten::function("removeHoles", &removeHoles);
   emscripten::function("smoothOutline", &smoothOutline);
+  emscripten::function("contourPath", &contourPath);
   emscripten::function("fitBezierPath", &fitBezierPath);
   emscripten::function("centerlinesOf", &centerlinesOf);
   emscripten::function("splitPathByLine", &splitPathByLine);

@@ -33,6 +33,7 @@ export interface EngineModule {
   knockoutPaths(paths: Float64Array): EngineReply<B.BindingKnockout>;
   splitIntoParts(path: Float64Array): EngineReply<Float64Array>;
   removeHoles(path: Float64Array): EngineReply<{ path: Float64Array; removed: number }>;
+  contourPath(path: Float64Array, distanceMm: number, smoothing: number, finalQuality: boolean): EngineReply<Float64Array | null>;
   smoothOutline(path: Float64Array, tolerance: number): EngineReply<Float64Array>;
   fitBezierPath(xy: Float64Array, closed: boolean, tolerance: number, cornerAngleDeg: number, smoothSeam: boolean): Float64Array;
   PolylineWalker: new (xy: Float64Array, closed: boolean) => B.BindingPolylineWalker;

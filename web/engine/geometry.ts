@@ -338,6 +338,16 @@ export function removeHoles(path: Path): { path: Path; removed: number } {
   return r.removed === 0 ? { path, removed: 0 } : { path: unpackPath(r.path), removed: r.removed };
 }
 
+/**
+ * The cut-line contour at the distance around the path's closed shapes (holes
+ * ignored) and lines, rounded by the smoothing (0..10); null when nothing is
+ * left. The final quality unions piece by piece, the preview in batches.
+ */
+export function contourPath(path: Path, distanceMm: number, smoothing: number, finalQuality: boolean): Path | null {
+  const flat = unwrap(bound().contourPath(packed(path), distanceMm, smoothing, finalQuality));
+  return flat === null ? null : unpackPath(flat);
+}
+
 /** Each sub-path resampled, simplified and refitted at the tolerance. */
 export function smoothOutline(path: Path, tolerance: number): Path {
   return unpackPath(unwrap(bound().smoothOutline(packed(path), tolerance)));

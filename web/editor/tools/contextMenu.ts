@@ -6,6 +6,8 @@ import { writable } from 'svelte/store';
 import { removeHoles, smoothOutlines, splitParts } from '../../document/booleans';
 import type { Point } from '../../document/model';
 import type { ProjectStore } from '../../shell/projectStore';
+import { contourTool } from '../contour/contourTool';
+import { canOpenRedwork, openProjectRedwork } from '../redwork/openRedwork';
 import type { AnyMachine } from './machines';
 import { NodeContext } from './node/nodeContext';
 
@@ -77,6 +79,8 @@ export function menuEntries(machine: AnyMachine | null, s: MenuServices): (MenuE
     { key: 'ctx.smooth', disabled: !has, run: shapeOp(smoothOutlines, 'ctx.smoothDone', 'ctx.smoothDone') },
     { key: 'ctx.splitParts', disabled: !has, run: shapeOp(splitParts, 'ctx.splitPartsDone', 'ctx.splitPartsNone') },
     { key: 'ctx.removeHoles', disabled: !has, run: shapeOp(removeHoles, 'ctx.removeHolesDone', 'ctx.removeHolesNone') },
+    { key: 'applique.contour', disabled: !has, run: () => contourTool().start() },
+    { key: 'redwork.create', disabled: !canOpenRedwork(store), run: () => openProjectRedwork(store) },
     null,
     { key: 'ctx.delete', danger: true, disabled: !has, run: () => store.removeObjects(store.get().selection) },
   ];

@@ -5,10 +5,12 @@
 //   openDialog({ kind: 'settings' });
 //   closeDialog();
 import type { Component } from 'svelte';
+import type { RedworkRequest } from '../../editor/redwork/redworkDialog';
 import { writable } from 'svelte/store';
 
 export type DialogRequest =
   | { readonly kind: 'image'; readonly file: File; readonly target: 'project' | 'stitch' }
+  | ({ readonly kind: 'redwork' } & RedworkRequest)
   | { readonly kind: 'importResult'; readonly title: string; readonly result: { count: number; colors: number; warnings: readonly string[] } }
   | { readonly kind: 'hoop' | 'text' | 'shortcuts' | 'handoff' | 'about' | 'settings' | 'grid' | 'testMatrix' | 'files' | 'worksheet' | 'stitchWorksheet' | 'help' };
 
@@ -25,6 +27,7 @@ export const dialogLoaders: Partial<Record<DialogKind, () => Promise<DialogModul
   testMatrix: () => import('../dialogs/TestMatrixDialog.svelte'),
   grid: () => import('../dialogs/GridDuplicateDialog.svelte'),
   files: () => import('../dialogs/FilesDialog.svelte'),
+  redwork: () => import('../../editor/redwork/RedworkDialog.svelte'),
 };
 
 const store = writable<DialogRequest | null>(null);

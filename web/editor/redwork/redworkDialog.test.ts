@@ -1,0 +1,65 @@
+import { beforeAll, describe, expect, it } from 'vitest';
+import { get } from 'svelte/store';
+import { createProjectStore } from '../../shell/projectStore';
+import { line, projectWith, RUNNING, testSettings, useTestEngine } from '../../document/testing/fixtures';
+import type { RedworkPreview } from '../../engine/redwork-requests';
+import { applyRedwork, createRedworkPreview, defaultStitchLength, redworkGroups, type RedworkRequest } from './redworkDialog';
+
+beforeAll(useTestEngine);
+
+const lines = () => [
+  line('a', [{ x: 0, y: 0 }, { x: 10, y: 0 }], { colorId: 'red', params: { ...RUNNING, stitchLenMm: 3.2 } as any }),
+  line('b', [{ x: 0, y: 5 }, { x: 10, y: 5 }], { colorId: 'blue' }),
+  line('c', [{ x: 0, y: 9 }, { x: 10, y: 9 }], { colorId: 'red' }),
+];
+const palette = [{ id: 'red', name: 'Red', hex: '#ff0000', locked: false }, { id: 'blue', name: 'Blue', hex: '#0000ff', locked: false }] as any;
+
+describe('redwork dialog', () => {
+  it('groups the sources by colour with their paths merged, and takes the first running stitch length', () => {
+    const groups = redworkGroups(lines(), palette);
+    expect(groups.map((g) => [g.colorId, g.hex, g.path.subpaths.length])).toEqual([['red', '#ff0000', 2], ['blue', '#0000ff', 1]]);
+    expect(defaultStitchLength(lines(), 2.5)).toBe(3.2);
+    expect(defaultStitchLength([], 2.5)).toBe(2.5);
+    expect(defaultStitchLength([{ ...lines()[0]!, params: { ...RUNNING, stitchLenMm: 9 } as any }], 2.5)).toBe(5);
+  });
+
+  // The engine has no redwork route generator yet: the preview says so and apply stays disabled.
+  it('reports that the routing is unavailable', async () => {
+    const preview = createRedworkPreview();
+    await preview.update(redworkGroups(lines(), palette), 0);
+    const state = get(preview);
+    expect([state.busy, state.routes]).toEqual([false, null]);
+    expect(state.error).toContain('This stitch type cannot be calculated yet.');
+  });
+
+  it('drops the answer of a preview that a newer change aborted', async () => {
+    const answers: ((routes: RedworkPreview[]) => void)[] = [];
+    const signals: AbortSignal[] = [];
+    const preview = createRedworkPreview((_paths, _gap, signal) => {
+      signals.push(signal);
+      return new Promise((resolve) => answers.push(resolve));
+    });
+    const groups = redworkGroups(lines(), palette);
+    const first = preview.update(groups, 0);
+    const second = preview.update(groups, 0.5);
+    expect(signals[0]!.aborted).toBe(true);
+    const route = (n: number): RedworkPreview => ({ starts: [], connectors: [], jumpCount: n, sourceLengthMm: 0, routeLengthMm: 0, componentCount: 1 });
+    answers[1]!([route(2)]);
+    answers[0]!([route(1)]);
+    await Promise.all([first, second]);
+    expect(get(preview).routes?.[0]?.jumpCount).toBe(2);
+  });
+
+  it('creates the redwork for the document it was opened for, and reports "stale" after an edit', () => {
+    for (const edited of [false, true]) {
+      const store = createProjectStore({ settings: () => testSettings });
+      store.openProjectInNewTab(projectWith(lines()));
+      const state = store.get();
+      const request: RedworkRequest = { target: 'project', document: state.project, ids: ['a', 'c'], objects: state.project.objects.filter((o) => o.id !== 'b'), palette };
+      if (edited) store.updateObject('b', { name: 'moved on' });
+      const target = { current: () => store.get().project, createRedwork: store.createRedwork };
+      expect(applyRedwork(request, { gapMm: 0.2, stitchLenMm: 2 }, target, 'Redwork')).toBe(edited ? 'stale' : 'ok');
+      if (!edited) expect(store.get().project.objects.map((o) => o.id)).toEqual(['a', 'b']);
+    }
+  });
+});

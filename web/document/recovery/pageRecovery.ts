@@ -1,5 +1,5 @@
 // Session recovery as the application frame runs it: the page's project
-// store, compute client and toasts wired to `startSessionRecovery`, and the
+// and stitch-file stores, compute client and toasts wired to `startSessionRecovery`, and the
 // three states the frame shows (the start-up screen while restoring, the
 // start-up screen with a retry button after a failure, the editor when ready).
 //
@@ -10,6 +10,7 @@ import { computeClient } from '../../engine/compute-client';
 import { showToast } from '../../editor/toasts';
 import { translate } from '../../shell/i18n';
 import { projectStore } from '../../shell/projectStore';
+import { stitchFileStore } from '../../shell/stitchFileStore';
 import { startSessionRecovery } from './sessionRecovery';
 
 export type RecoveryState = 'restoring' | 'ready' | 'failed';
@@ -27,7 +28,7 @@ export function startPageRecovery(onState: (state: RecoveryState) => void) {
         onFailure: () => onState('failed'),
         onWarning: (level) => showToast('err', translate(level === 'failed' ? 'project.autosaveFailed' : 'project.autosavePartial')),
       },
-      { projects: projectStore(), requestSatinStyles: (objects) => computeClient().requestSatinStyles(objects) },
+      { projects: projectStore(), stitches: stitchFileStore(), requestSatinStyles: (objects) => computeClient().requestSatinStyles(objects) },
     );
   let stop = begin();
   return {

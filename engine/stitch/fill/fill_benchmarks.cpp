@@ -112,6 +112,8 @@ void fanSquare() {
 void guideAlongSquare() {
   FillParams p = squareParams();
   p.guideCurve = {{0, 50}, {30, 30}, {70, 70}, {100, 50}};
+  // From empty caches: the rows along a guide are kept once computed.
+  geometry::clearSharedCaches();
   benchSquare(p);
 }
 

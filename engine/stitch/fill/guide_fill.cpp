@@ -5,10 +5,13 @@
 #include <map>
 
 #include "engine/geometry/affine.h"
+#include "engine/geometry/keys.h"
+#include "engine/geometry/number_text.h"
 #include "engine/geometry/numeric.h"
 #include "engine/geometry/polyline.h"
 #include "engine/geometry/raster_fields.h"
 #include "engine/geometry/region_index.h"
+#include "engine/geometry/weighted_cache.h"
 #include "engine/stitch/fill/run_cleanup.h"
 
 namespace engine::stitch::fill {
@@ -33,6 +36,7 @@ constexpr double kMinPieceMm = 0.35;
 constexpr double kJoinReachMm = 12;
 constexpr double kJoinReachSpacings = 2.5;
 constexpr double kMinFirstStitchMm = 0.1;
+constexpr std::size_t kGuideCacheEntries = 32;
 
 constexpr double kAcrossStepMm = 0.5;
 constexpr int kSmoothHalf = 3;
@@ -115,8 +119,39 @@ Line resampledFrom(const Line& line, double u, double o) {
 
 }  // namespace
 
+namespace {
+
+// The cache key: the rings, the guide, the parameters and the offset rule
+// as it places rows 0, 1 and 7 (which tells the rules apart).
+std::string alongKey(const Rings& rings, const std::vector<Point>& guide, const GuideAlongParams& p) {
+  std::string key = geometry::ringKey(rings) + "#" + geometry::ringKey({guide});
+  const double u = std::max(0.3, p.stitchLen);
+  for (const double v : {p.spacing, p.stitchLen, p.pullCompMm, p.pullCompPct, p.offsetRule.offset(0, u),
+                         p.offsetRule.offset(1, u), p.offsetRule.offset(7, u)}) {
+    key += "#" + num::numberToText(v);
+  }
+  return key + (p.gradientMode ? "#g" : "#s");
+}
+
+std::vector<Line> sewAlongGuide(const Rings& rings, const std::vector<Point>& guide, const GuideAlongParams& p);
+
+}  // namespace
+
 std::vector<Line> guideAlongFill(const Rings& rings, const std::vector<Point>& guide, const GuideAlongParams& p) {
   if (rings.empty() || guide.size() < 2) return {};
+  static geometry::SharedWeightedCache<std::vector<Line>> cache(kGuideCacheEntries);
+  const std::string key = alongKey(rings, guide, p);
+  if (const auto* hit = cache.find(key)) return *hit;
+  std::vector<Line> runs = sewAlongGuide(rings, guide, p);
+  std::size_t points = 0;
+  for (const Line& run : runs) points += run.size();
+  cache.insert(key, runs, points * sizeof(Point));
+  return runs;
+}
+
+namespace {
+
+std::vector<Line> sewAlongGuide(const Rings& rings, const std::vector<Point>& guide, const GuideAlongParams& p) {
   const double h = std::max(0.05, p.spacing), u = std::max(0.3, p.stitchLen);
   geometry::Bounds box = boundsOf(rings, guide);
   box.minX -= kBoxMarginMm, box.minY -= kBoxMarginMm, box.maxX += kBoxMarginMm, box.maxY += kBoxMarginMm;
@@ -237,6 +272,8 @@ std::vector<Line> guideAlongFill(const Rings& rings, const std::vector<Point>& g
   if (current.size() >= 2) runs.push_back(std::move(current));
   return runs;
 }
+
+}  // namespace
 
 std::vector<AngleLine> guideAcrossLines(const std::vector<Point>& guide, const Rings& rings) {
   if (guide.size() < 2) return {};

@@ -33,6 +33,8 @@ struct GuideAlongParams {
 // Rows parallel to the guide from its far side on one hand to the far side
 // on the other, each resampled at the stitch length from the offset rule's
 // position, joined to the next row over a short straight inside step.
+// Results are kept per rings, guide and parameters (emptied with the
+// shared caches).
 std::vector<geometry::Line> guideAlongFill(const geometry::Rings& rings, const std::vector<geometry::Point>& guide,
                                            const GuideAlongParams& p);
 

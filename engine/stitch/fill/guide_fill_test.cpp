@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "engine/geometry/region_index.h"
+#include "engine/geometry/weighted_cache.h"
 #include "engine/stitch/fill/fill.h"
 #include "engine/stitch/fill/fill_shape.h"
 #include "engine/stitch/fill/fill_test_shapes.h"
@@ -69,9 +70,29 @@ TEST(GuideFill, RowsFollowOrCrossTheGuide) {
     for (const Line& run : *runs) {
       for (std::size_t k = 0; k < run.size(); ++k) {
         ASSERT_TRUE(index.contains(run[k]) || index.distance(run[k]) < 0.1) << run[k].x << "," << run[k].y;
-        if (k > 0) ASSERT_LE(distance(run[k - 1], run[k]), 3 + 1e-6);
+        if (k > 0) {
+          ASSERT_LE(distance(run[k - 1], run[k]), 3 + 1e-6);
+        }
       }
     }
+  }
+}
+
+TEST(GuideFill, CachedRowsAlongAGuideAreKeptApartByEveryParameter) {
+  const geometry::Rings square = {{{0, 0}, {30, 0}, {30, 30}, {0, 30}}};
+  const std::vector<Point> guide = {{0, 5}, {15, 12}, {30, 5}};
+  GuideAlongParams a;
+  GuideAlongParams b = a;
+  b.offsetRule.kind = OffsetRule::Kind::Half;
+  GuideAlongParams c = a;
+  c.gradientMode = true;
+  for (const GuideAlongParams* p : {&b, &c}) {
+    geometry::clearSharedCaches();
+    const std::vector<Line> fresh = guideAlongFill(square, guide, *p);
+    geometry::clearSharedCaches();
+    guideAlongFill(square, guide, a);
+    EXPECT_EQ(guideAlongFill(square, guide, *p), fresh);
+    EXPECT_EQ(guideAlongFill(square, guide, *p), fresh);
   }
 }
 

@@ -1,14 +1,17 @@
 // A hook for the end-to-end tests: the page offers `tessalineCompute` with
 // the plan provider's compile and the two ways of compiling a design, each
-// answering its stitch count and its time. Start-up loads this module only
+// answering its stitch count and its time, and the redwork worker's preview
+// and bake. Start-up loads this module only
 // when WebDriver controls the page (navigator.webdriver, which the shell's
 // automation mode sets); in every other run the hook is absent.
 //
 //   await tessalineCompute.planForTab(project, 'tab-1');   // {stitchCount, ms}
-import type { Project } from '../document/model';
+//   await tessalineCompute.redworkPreview(paths, 0.8);     // one preview per path
+import type { DesignObject, Project } from '../document/model';
 import { computeClient, withoutImage } from './compute-client';
 import { loadedEngine } from './engine';
 import { planProvider } from './plan-provider';
+import { bakeObjects, previewRedwork } from './redwork-requests';
 import type { StitchPlan } from './plan';
 import { compileProject } from './stitch-jobs';
 
@@ -34,6 +37,8 @@ export function installComputeAutomation(): void {
         timed(() => compute.requestCompile(project, { tieStitches: true }, project, `automation:${++serial}`).promise),
       compileOnMainThread: (project: Project) =>
         timed(() => compileProject(loadedEngine()!, withoutImage(project), { tieStitches: true }, compute.snapshot())),
+      redworkPreview: (paths: unknown[], gapMm: number) => previewRedwork(paths, gapMm),
+      redworkBake: (objects: DesignObject[]) => bakeObjects(objects, undefined, objects.map((o) => o.id)),
     },
   });
 }

@@ -195,6 +195,7 @@ def cases():
             big.append(star("s%d" % i, PALETTE[(i // 40) % 4]["id"], x, y, 5, 2.5, 5))
     out.append(case("large", big, {"tieStitches": True}))
     out.extend(satin_cases())
+    out.extend(other_mode_cases())
     return out
 
 
@@ -284,6 +285,74 @@ def satin_cases():
         case("satin-after-running", [polyline("a", "red", [(0, -10), (45, -10)]),
                                      satin("s", "red", [corners([(0, 0), (40, 0)])], underlay="none"),
                                      satin("o", "red", [corners(ring_points(70, 10, 10), True), corners(ring_points(70, 10, 7), True)], underlay="none")]),
+    ]
+
+
+APPLIQUE = {"mode": "applique", "placementStitchLenMm": 2.5, "tackStitchLenMm": 2, "coverStitch": "satin",
+            "coverWidthMm": 3, "coverSpacingMm": 0.3, "coverRunStitchLenMm": 2.5, "coverRunBean": False,
+            "fabricHex": "#d7a5c9"}
+
+
+def applique(oid, color, subpaths, **params):
+    p = dict(APPLIQUE)
+    p.update(params)
+    return obj(oid, color, subpaths, p)
+
+
+def fill(oid, color, pts, **params):
+    p = {"mode": "fill", "spacingMm": 0.4, "angleDeg": 0, "maxStitchLenMm": 3}
+    p.update(params)
+    return polyline(oid, color, pts, True, p)
+
+
+def rect(x0, y0, x1, y1):
+    return [(x0, y0), (x1, y0), (x1, y1), (x0, y1)]
+
+
+def with_project(c, **fields):
+    c["project"].update(fields)
+    return c
+
+
+COMPENSATION = {"modelVersion": 1, "enabled": True, "strengthPct": 6, "rangeMm": 12, "maxShiftMm": 0.8}
+
+
+def other_mode_cases():
+    ring = circle("r", "red", 20, 20, 15)["path"]["subpaths"][0]
+    hole = circle("h", "red", 20, 20, 6)["path"]["subpaths"][0]
+    five = corners([(0, 0), (20, 0), (20, 10), (10, 20), (0, 10)], True)
+    patches = [applique("p%d" % i, "red", [corners(rect(30 * i, 0, 30 * i + 20, 20), True)], isPatch=True) for i in range(3)]
+    band = satin("band", "blue", [corners([(25, -2), (25, 22)])], widthMm=14, underlay="none")
+    turn = [0.0, 1.0, -1.0, 0.0, 60.0, 0.0]
+    return [
+        case("applique-satin", [applique("a", "red", [corners(rect(0, 0, 30, 20), True)])]),
+        case("applique-ring-with-hole", [applique("a", "green", [(True, ring["anchors"]), (True, hole["anchors"])])]),
+        case("applique-running-gaps", [applique("a", "red", [five], coverStitch="running", coverRunBean=True,
+                                                coverGaps=[{"sub": 0, "from": 3, "to": 1}]),
+                                       polyline("n", "red", [(30, 0), (40, 10)])]),
+        case("applique-no-cover", [applique("a", "gold", [(True, ring["anchors"])], coverStitch="none"),
+                                   applique("b", "gold", [corners(rect(40, 0, 60, 20), True)], coverWidthMm=2)]),
+        with_project(case("patches-each", patches), bundlePatches=True),
+        with_project(case("patches-once", patches + [polyline("n", "blue", [(0, 30), (60, 30)])]),
+                     bundlePatches=True, patchTackStops="once"),
+        case("manual", [polyline("m1", "red", [(0, 0), (20, 0), (20, 5)], params={"mode": "manual"}),
+                        polyline("m2", "red", [(0, 10), (30, 10), (30.004, 10)], params={"mode": "manual", "tie": False}),
+                        polyline("m3", "blue", [(0, 20), (25, 20), (25, 30)], True, params={"mode": "manual", "splitLong": False})],
+             {"tieStitches": True}),
+        case("fill-under-satin", [fill("f", "red", rect(0, 0, 40, 20)), fill("g", "red", rect(50, 0, 70, 20)), band]),
+        case("fill-continuation", [fill("a", "red", rect(0, 0, 20, 20), angleDeg=90),
+                                   fill("b", "red", rect(30, 0, 50, 20), angleDeg=90), band]),
+        case("fill-placed-copy", [fill("s", "red", rect(0, 0, 30, 12), angleDeg=20),
+                                  fill("c", "red", [(60, 0), (60, 30), (48, 30), (48, 0)], angleDeg=110,
+                                       stitchPlacement=turn, symmetry={"sourceId": "s"})]),
+        with_project(case("compensation-running", [fill("f", "red", rect(0, 0, 20, 20)),
+                                                   polyline("l", "red", [(25, 0), (25, 20)]),
+                                                   applique("a", "red", [corners(rect(0, 30, 10, 40), True)])]),
+                     positionCompensation=COMPENSATION),
+        with_project(case("compensation-satin", [fill("f", "red", rect(0, 0, 30, 30), angleDeg=45),
+                                                 satin("s", "blue", [corners([(35, 0), (35, 30)])], widthMm=3),
+                                                 circle("c", "blue", 15, 45, 8)]),
+                     positionCompensation=COMPENSATION),
     ]
 
 

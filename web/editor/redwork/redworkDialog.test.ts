@@ -2,10 +2,16 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import { get } from 'svelte/store';
 import { createProjectStore } from '../../shell/projectStore';
 import { line, projectWith, RUNNING, testSettings, useTestEngine } from '../../document/testing/fixtures';
-import type { RedworkPreview } from '../../engine/redwork-requests';
+import { readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { CalculationError } from '../../document/diagnostics';
+import { previewRedwork, type RedworkPreview } from '../../engine/redwork-requests';
+import { redworkChannelEnvironment } from '../../engine/testing/redworkChannelWorker';
 import { applyRedwork, createRedworkPreview, defaultStitchLength, redworkGroups, type RedworkRequest } from './redworkDialog';
 
 beforeAll(useTestEngine);
+
+const wasmPath = fileURLToPath(new URL('../../../build/wasm/engine/wasm/tessaline-engine.wasm', import.meta.url));
 
 const lines = () => [
   line('a', [{ x: 0, y: 0 }, { x: 10, y: 0 }], { colorId: 'red', params: { ...RUNNING, stitchLenMm: 3.2 } as any }),
@@ -23,13 +29,16 @@ describe('redwork dialog', () => {
     expect(defaultStitchLength([{ ...lines()[0]!, params: { ...RUNNING, stitchLenMm: 9 } as any }], 2.5)).toBe(5);
   });
 
-  // The engine has no redwork route generator yet: the preview says so and apply stays disabled.
-  it('reports that the routing is unavailable', async () => {
-    const preview = createRedworkPreview();
+  it('routes each colour in a redwork worker, ended after its answer, and shows a failure as its text', async () => {
+    const { env, stats } = redworkChannelEnvironment(new WebAssembly.Module(readFileSync(wasmPath)));
+    const preview = createRedworkPreview((paths, gap, signal) => previewRedwork(paths, gap, signal, env));
     await preview.update(redworkGroups(lines(), palette), 0);
-    const state = get(preview);
-    expect([state.busy, state.routes]).toEqual([false, null]);
-    expect(state.error).toContain('This stitch type cannot be calculated yet.');
+    const routes = get(preview).routes!;
+    expect(routes.map((r) => [r.componentCount, r.jumpCount])).toEqual([[2, 1], [1, 0]]);
+    expect(stats).toEqual({ started: 1, ended: 1 });
+    const failing = createRedworkPreview(() => Promise.reject(new CalculationError('compute.unavailable', { stage: 'redwork', messageKey: 'compute.unavailable' })));
+    await failing.update(redworkGroups(lines(), palette), 0);
+    expect([get(failing).routes, get(failing).error]).toEqual([null, expect.stringContaining('cannot be calculated yet')]);
   });
 
   it('drops the answer of a preview that a newer change aborted', async () => {

@@ -2,6 +2,7 @@
 
 #include "engine/compile/compile_corpus.h"
 #include "engine/compile/job_dispatch.h"
+#include "engine/compile/other_mode_benchmarks.h"
 
 #include <cmath>
 
@@ -147,6 +148,9 @@ const std::vector<BenchCase>& benchCases() {
       {"fill/meander-square-100mm-0.4", stitch::fill::benchmarks::meanderSquare},
       {"fill/chevron-square-100mm-0.4", stitch::fill::benchmarks::chevronSquare},
       {"fill/gradient-pair-square-100mm-0.4", stitch::fill::benchmarks::gradientPairSquare},
+      {"fill/disc-200mm-12-holes-alone", compile::benchmarks::discFillAlone},
+      {"fill/disc-200mm-12-holes-under-30-satin-letters", compile::benchmarks::discFillUnderSatinLetters},
+      {"compile/compensate-40-objects", compile::benchmarks::compensate40Objects},
       {"geometry/skeleton-disc-200mm-12-holes-4px", [] { stitch::fill::benchmarks::skeletonOfDisc(4); }},
       {"geometry/skeleton-disc-200mm-12-holes-8px", [] { stitch::fill::benchmarks::skeletonOfDisc(8); }},
       {"satin/rails-200mm-5mm-0.4-center-zigzag", stitch::satin::benchmarks::railsColumn},

@@ -255,6 +255,29 @@ describe('drawing paths', () => {
     await undo();
     assert.equal(byName(await designNow(), 'Freehand 1'), undefined);
   });
+
+  test('freehand controls: the colour list picks the colour of the next stroke; satin shows the width rail', async () => {
+    await press('p');
+    await driver.clickOn('[data-testid="freehand-color"]');
+    await until('the colour list', async () => (await driver.count('[data-testid="freehand-colors"] [data-color]')) === 2, 5000);
+    await driver.clickOn('[data-testid="freehand-colors"] [data-color="plum"]');
+    assert.equal(await driver.count('[data-testid="freehand-colors"]'), 0, 'the list closed');
+    await driver.clickOn('[data-help="freestitch"]');
+    await until('the width rail', async () => (await driver.count('[data-testid="freehand-width"] [role="slider"]')) === 1, 5000);
+    // A press near the rail's top sets the widest satin.
+    const rail = await session.script(`const r = document.querySelector('[data-testid="freehand-width"] [role="slider"]').getBoundingClientRect(); arguments[0]({ x: Math.round(r.left + r.width / 2), y: Math.round(r.top + 6) })`);
+    await gesture([rail]);
+    assert.equal(await session.script(`arguments[0](document.querySelector('[data-testid="freehand-width"] [role="slider"]').getAttribute('aria-valuenow'))`), '8');
+    await screenshot('freehand-controls');
+    const points = [];
+    for (let i = 0; i <= 10; i++) points.push(await px(-45 + i * 3, 30 + 3 * Math.sin(i / 2)));
+    await gesture(points);
+    const d = await page('() => { const s = tessalineCanvas.design(); return s; }');
+    assert.ok(byName(d, 'Freehand 1'), 'the satin stroke was added');
+    await undo();
+    await driver.clickOn('[data-help="freestitch"]');
+    await press('1');
+  });
 });
 
 describe('reshaping', () => {

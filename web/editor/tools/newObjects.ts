@@ -3,11 +3,12 @@
 // selected object's, else the first palette entry), the stitch defaults of the
 // settings (closed paths fill, open paths running stitch) and the symmetry
 // drawing mode they are added under.
-import type { DesignObject, Path } from '../../document/model';
+import type { DesignObject, Path, SymmetryAxis } from '../../document/model';
 import type { StitchParams } from '../../document/params';
 import { deepCopy } from '../../document/projectRecords';
 import { nextNumber } from '../../shell/util/objectNames';
 import { randomUuid } from '../../shell/util/uuid';
+import { activeSector } from '../overlays/drawingMode';
 import type { EditorHost } from './host';
 
 export type DrawnKind = 'path' | 'line' | 'rect' | 'ellipse' | 'freehand';
@@ -38,4 +39,13 @@ export function addDrawn(host: EditorHost, objects: readonly DesignObject[]): vo
   const sym = host.view().symmetryByTab[state.activeTabId];
   if (sym?.enabled && sym.axisId) host.store.addObjects(objects, sym.axisId, sym.joined ? sym.sector : undefined);
   else host.store.addObjects(objects);
+}
+
+/** The tab's joined drawing sector with its axis, while joined drawing is on. */
+export function activeJoinedSector(host: EditorHost): { axis: SymmetryAxis; sector: number } | null {
+  const state = host.store.get();
+  const sym = host.view().symmetryByTab[state.activeTabId];
+  const axis = sym?.axisId ? state.project.symmetryAxes?.[sym.axisId] : undefined;
+  const sector = activeSector(sym, axis);
+  return axis && sector !== null ? { axis, sector } : null;
 }

@@ -9,8 +9,9 @@ import type { Path, Point } from '../../../document/model';
 import type { SatinParams, StitchParams } from '../../../document/params';
 import { deepCopy } from '../../../document/projectRecords';
 import { freehandToPath } from '../../../document/paths/freehand';
-import type { EditorHost } from '../host';
-import { addDrawn, drawnObject } from '../newObjects';
+import { pxToMm, type EditorHost } from '../host';
+import { joinedFreehandPath } from '../../../document/symmetry/sectorDrawing';
+import { activeJoinedSector, addDrawn, drawnObject } from '../newObjects';
 import type { ToolPointer } from '../toolTypes';
 import { pressureWidthProfile } from './widthProfile';
 
@@ -82,6 +83,15 @@ export class FreehandContext {
     this.fittedCount = 0;
   }
 
+  /** The stroke as a path: fitted, or in a joined sector held inside it by the sector's drawing rules. */
+  private strokePath(e: Pick<ToolPointer, 'shift' | 'alt'>): Path | null {
+    const joined = activeJoinedSector(this.host);
+    const o = this.options(e);
+    if (!joined) return freehandToPath(this.points, o);
+    const satin = this.host.view().freehandStitch === 'satin';
+    return joinedFreehandPath(this.points, joined.axis, joined.sector, { ...o, toleranceMm: pxToMm(this.host, 6), satin });
+  }
+
   /** The live path of this frame. */
   preview(e: Pick<ToolPointer, 'shift' | 'alt'>): Path | null {
     if (this.coolNext && this.fit) {
@@ -90,7 +100,7 @@ export class FreehandContext {
       return { subpaths: [...this.fit.subpaths, { anchors: tail, closed: false }] };
     }
     const started = this.clock();
-    const fit = freehandToPath(this.points, this.options(e));
+    const fit = this.strokePath(e);
     this.coolNext = this.clock() - started > FIT_BUDGET_MS;
     if (fit) {
       this.fit = fit;
@@ -118,7 +128,7 @@ export class FreehandContext {
   }
 
   finish(e: ToolPointer): void {
-    const path = freehandToPath(this.points, this.options(e));
+    const path = this.strokePath(e);
     this.end();
     if (!path) return;
     addDrawn(this.host, [drawnObject(this.host, 'freehand', path, this.params(path))]);

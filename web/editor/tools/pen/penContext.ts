@@ -2,11 +2,14 @@
 // new anchor smooth, its handles mirrored through it), with a history of its
 // own, one checkpoint per anchor, which the undo router uses while the draft
 // exists. A press on the first anchor of a draft with three or more closes
-// it; Enter finishes it open.
+// it; Enter finishes it open. In a joined sector, a path whose ends lie
+// outside the sector finishes closed along its edge.
 import type { Anchor, Path, Point } from '../../../document/model';
 import { snapPoint } from '../../view/viewport';
-import type { EditorHost } from '../host';
-import { addDrawn, drawnObject } from '../newObjects';
+import { pxToMm, type EditorHost } from '../host';
+import { clampToSector } from '../../../engine/joinedSymmetry';
+import { closePathAlongSector, insideSector } from '../../../document/symmetry/sectorDrawing';
+import { activeJoinedSector, addDrawn, drawnObject } from '../newObjects';
 import type { ToolPointer } from '../toolTypes';
 import { setDraftHistory, type DraftHistory } from '../undoRouter';
 
@@ -42,8 +45,11 @@ export class PenContext implements DraftHistory {
     this.show();
   }
 
+  /** The placed point: snapped, and in a joined sector pulled onto its edge within 6 px (points outside stay, so the path can close along the edge). */
   private snap(p: Point): Point {
-    return this.host.view().snapEnabled ? snapPoint(p) : p;
+    const q = this.host.view().snapEnabled ? snapPoint(p) : p;
+    const joined = activeJoinedSector(this.host);
+    return joined && insideSector(joined.axis, joined.sector, q) ? clampToSector(joined.axis, joined.sector, q, pxToMm(this.host, 6)) : q;
   }
   private checkpoint(anchors: readonly Anchor[]): void {
     this.history = [...this.history.slice(0, this.at + 1), anchors];
@@ -107,7 +113,8 @@ export class PenContext implements DraftHistory {
   finish(closed: boolean): boolean {
     const a = this.anchors;
     if (a.length < (closed ? 3 : 2)) return false;
-    const path = this.path(closed);
+    const joined = activeJoinedSector(this.host);
+    const path = joined && !closed ? closePathAlongSector(this.path(false), joined.axis, joined.sector) : this.path(closed);
     this.drop();
     addDrawn(this.host, [drawnObject(this.host, 'path', path)]);
     this.host.store.setTool('select');

@@ -1,6 +1,6 @@
 // The context bar's commands for the running tool: the pen's close, finish
 // and cancel while a draft exists; the node tool's smooth, connect, open and
-// delete; the knife's cancel while a stroke exists; the fill-angle tool's
+// delete (and an appliqué's cover gap); the knife's cancel while a stroke exists; the fill-angle tool's
 // cancel while a line is drawn; the measure tool's clear.
 // Each command is a translation key with its action; the canvas editor draws
 // the bar and runs them.
@@ -19,6 +19,12 @@ export interface ContextCommand {
   readonly danger?: boolean;
   readonly disabled?: boolean;
   run(): void;
+}
+
+/** On an appliqué with a run of selected anchors: make it a cover gap, or take the gap away. */
+function coverGapCommand(c: NodeContext): ContextCommand[] {
+  const run = c.coverRun();
+  return run ? [{ key: run.exists ? 'ctxbar.node.coverUngap' : 'ctxbar.node.coverGap', run: () => c.toggleCoverGap() }] : [];
 }
 
 export function contextCommands(machine: AnyMachine | null, overlay: OverlayValue): ContextCommand[] {
@@ -41,6 +47,7 @@ export function contextCommands(machine: AnyMachine | null, overlay: OverlayValu
       { key: 'ctxbar.node.connect', disabled: !connectable, run: () => c.host.store.connectNodes(refs[0]!, refs[1]!) },
       { key: 'ctxbar.node.open', run: () => c.openSelected() },
       { key: 'ctxbar.node.delete', danger: true, disabled: none, run: () => c.deleteSelected() },
+      ...coverGapCommand(c),
     ];
   }
   if (c instanceof FillAngleContext) return overlay.guides.length ? [{ key: 'ctxbar.fillAngle.cancel', run: () => machine!.cancel() }] : [];

@@ -3,7 +3,7 @@
 // the overlay, the transient picture of the gesture in progress (band,
 // guides, previews, drafts) that the canvas editor draws over the stage.
 import { writable, type Readable } from 'svelte/store';
-import type { Affine, Path, Point } from '../../document/model';
+import type { Affine, DesignObject, Path, Point } from '../../document/model';
 import type { Bounds } from '../../document/paths/paths';
 import type { ProjectStore } from '../../shell/projectStore';
 import type { Settings } from '../../shell/settings/defaults';
@@ -47,9 +47,11 @@ export interface OverlayValue {
   readonly hint: { readonly key?: string; readonly values?: Readonly<Record<string, string | number>>; readonly text?: string; readonly at: Point } | null;
   /** The snap target a dragged point or axis centre sits on, ringed. */
   readonly snapRing: Point | null;
+  /** Live stitches of the stroke being drawn, as lines of needle points. */
+  readonly stitches: readonly (readonly Point[])[] | null;
 }
 
-export const EMPTY_OVERLAY: OverlayValue = Object.freeze({ band: null, motion: null, guides: [], spacing: [], draft: null, pen: null, nodes: null, measure: null, knife: null, hint: null, snapRing: null });
+export const EMPTY_OVERLAY: OverlayValue = Object.freeze({ band: null, motion: null, guides: [], spacing: [], draft: null, pen: null, nodes: null, measure: null, knife: null, hint: null, snapRing: null, stitches: null });
 
 export interface Overlay extends Readable<OverlayValue> {
   patch(p: Partial<OverlayValue>): void;
@@ -90,6 +92,8 @@ export interface EditorHost {
   setSymmetry(tabId: string, p: Partial<SymmetryView>): void;
   /** The axis being dragged, drawn in place of the stored one; null ends it. */
   setAxisDraft(axis: SymmetryAxis | null): void;
+  /** The engine's stitches of one object, as lines between jumps; absent where no engine computes them. */
+  bake?(object: DesignObject): Promise<readonly (readonly Point[])[]>;
 }
 
 /** Shows a hint at a point for `ms`, unless another hint replaced it meanwhile. */

@@ -14,6 +14,7 @@ import { joinedFreehandPath } from '../../../document/symmetry/sectorDrawing';
 import { activeJoinedSector, addDrawn, drawnObject } from '../newObjects';
 import type { ToolPointer } from '../toolTypes';
 import { pressureWidthProfile } from './widthProfile';
+import { ClosedStrokeBaker, runningPreview, satinZigzag } from './livePreview';
 
 export const MAX_SAMPLES = 8192;
 export const FIT_BUDGET_MS = 8;
@@ -35,11 +36,15 @@ export class FreehandContext {
   private fit: Path | null = null;
   private fittedCount = 0;
   private coolNext = false;
+  private readonly baker: ClosedStrokeBaker | null;
 
   constructor(
     readonly host: EditorHost,
     readonly clock: () => number = () => performance.now(),
-  ) {}
+  ) {
+    const bake = host.bake?.bind(host);
+    this.baker = bake ? new ClosedStrokeBaker(bake, (lines) => this.host.overlay.get().draft && this.host.overlay.patch({ stitches: lines }), clock) : null;
+  }
 
   private options(e: Pick<ToolPointer, 'shift' | 'alt'>) {
     const v = this.host.view();
@@ -110,7 +115,22 @@ export class FreehandContext {
   }
 
   show(e: Pick<ToolPointer, 'shift' | 'alt'>): void {
-    this.host.overlay.patch({ draft: this.preview(e) });
+    const draft = this.preview(e);
+    this.host.overlay.patch({ draft, ...(draft && { stitches: this.liveStitches(draft) }) });
+  }
+
+  /** The stroke's live stitches, with the stitch view and live calculation on; a closed stroke keeps its last result until the engine answers. */
+  private liveStitches(path: Path) {
+    const v = this.host.view();
+    if (!v.stitchView || !v.liveCalc) return null;
+    const closed = path.subpaths.some((s) => s.closed);
+    if (closed) {
+      this.baker?.update(drawnObject(this.host, 'freehand', path, this.params(path)));
+      return this.host.overlay.get().stitches;
+    }
+    if (v.freehandStitch !== 'satin') return runningPreview(path, Number(this.host.settings().running.stitchLenMm) || 2.5);
+    const params = this.params(path) as SatinParams;
+    return satinZigzag(path, params.widthMm, Number(params.spacingMm) || 0.4, params.widthProfile);
   }
 
   /** The stroke's parameters: satin with the set width (1..8 mm, 0.1 steps) and a pressure profile, or the fill and running defaults. */
@@ -135,6 +155,7 @@ export class FreehandContext {
   }
 
   end(): void {
+    this.baker?.stop();
     this.host.overlay.clear();
     this.host.setBusy(false);
   }

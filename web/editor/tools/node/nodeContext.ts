@@ -15,6 +15,7 @@ import { pxToMm, type EditorHost } from '../host';
 import { bandBetween } from '../dragState';
 import type { ToolKey, ToolPointer } from '../toolTypes';
 import { closeByDrag, deleteAnchors, dragHandle, insertAnchor, moveAnchors, nearestSegment, openAt, toggleSmooth, type NodeRef } from './nodeEdits';
+import { gapsAfterDelete, gapsAfterInsert, hasGap, selectedRun, toggleGap, type CoverGap } from './coverGaps';
 
 export const NODE_MOVE_PX = 5;
 export const NODE_HIT_PX = 8;
@@ -164,6 +165,7 @@ export class NodeContext {
     const snapped = !e.alt && this.snap ? this.snap.nearest(target, nodeSnapRadius(v.viewport.scale, e.pointerType === 'touch')) : null;
     if (snapped) target = snapped.p;
     else if (v.snapEnabled) target = snapPoint(target);
+    this.host.overlay.patch({ snapRing: snapped ? snapped.p : null });
     const d = { x: target.x - start.x, y: target.y - start.y };
     const byObject = new Map<string, NodeRef[]>();
     for (const k of this.nodes) {
@@ -214,7 +216,8 @@ export class NodeContext {
     if (!moved && this.insertAt) {
       const { id, sub, seg, t } = this.insertAt;
       const at = insertAnchor(this.pathOf(id)!, sub, seg, t);
-      this.commit(new Map([[id, at.path]]));
+      const gaps = this.coverGapsOf(id);
+      this.commit(new Map([[id, at.path]]), gaps ? new Map([[id, { coverGaps: gapsAfterInsert(gaps, sub, seg) }]]) : undefined);
       this.nodes = new Set([nodeKey(id, { sub, idx: at.idx })]);
       this.publish();
       return;
@@ -236,13 +239,20 @@ export class NodeContext {
     this.publish();
   }
 
-  /** The changed paths as one edit. */
-  private commit(paths: ReadonlyMap<string, Path>): void {
+  /** An appliqué's cover gaps; undefined for other objects. */
+  private coverGapsOf(id: string): readonly CoverGap[] | undefined {
+    const o = this.host.store.get().project.objects.find((x) => x.id === id);
+    return o?.params.mode === 'applique' ? (o.params.coverGaps ?? []) : undefined;
+  }
+
+  /** The changed paths (and the appliqués' cover gaps that follow them) as one edit. */
+  private commit(paths: ReadonlyMap<string, Path>, patches?: ReadonlyMap<string, Partial<StitchParams>>): void {
     const changed = [...paths].filter(([id, p]) => p !== this.pathOf(id));
     this.edited = new Map();
     this.host.setBusy(false);
     this.press = null;
-    if (changed.length) this.host.store.applyObjectEdits({ update: changed.map(([id, path]) => ({ id, path })), select: [...this.host.store.get().selection] });
+    const update = changed.map(([id, path]) => ({ id, path, ...(patches?.get(id) && { paramsPatch: patches.get(id) }) }));
+    if (changed.length) this.host.store.applyObjectEdits({ update, select: [...this.host.store.get().selection] });
     this.dropMissing();
     this.publish();
   }
@@ -276,8 +286,30 @@ export class NodeContext {
     const byObject = this.refsByObject();
     if (byObject.size === 0) return false;
     this.nodes = new Set();
-    this.commit(new Map([...byObject].map(([id, refs]) => [id, deleteAnchors(this.pathOf(id)!, refs)])));
+    const paths = new Map([...byObject].map(([id, refs]) => [id, deleteAnchors(this.pathOf(id)!, refs)]));
+    const patches = new Map<string, Partial<StitchParams>>();
+    for (const [id, refs] of byObject) {
+      const gaps = this.coverGapsOf(id);
+      if (gaps?.length) patches.set(id, { coverGaps: gapsAfterDelete(gaps, this.pathOf(id)!, paths.get(id)!, refs) });
+    }
+    this.commit(paths, patches);
     return true;
+  }
+
+  /** The cover gap the selected anchors span on one appliqué, and whether it is one already. */
+  coverRun(): { id: string; run: CoverGap; exists: boolean } | null {
+    const byObject = this.refsByObject();
+    if (byObject.size !== 1) return null;
+    const [id, refs] = [...byObject][0]!;
+    const gaps = this.coverGapsOf(id);
+    const run = gaps && selectedRun(this.pathOf(id)!, refs);
+    return run ? { id, run, exists: hasGap(gaps, run) } : null;
+  }
+
+  /** Adds the selected run as a cover gap, or removes it when it is one. */
+  toggleCoverGap(): void {
+    const c = this.coverRun();
+    if (c) this.host.store.setCoverGaps(c.id, toggleGap(this.coverGapsOf(c.id)!, c.run));
   }
 
   toggleSelected(): boolean {

@@ -114,7 +114,7 @@ describe('spreading', () => {
     await t.clickOn('[data-testid="spread-start"]');
     await until('the spread slider', async () => (await t.count('[data-testid="spread-slider"]')) === 1, 5000);
     await t.page(`() => { const s = document.querySelector('[data-testid="spread-slider"]'); s.value = '50'; s.dispatchEvent(new Event('input', { bubbles: true })); }`);
-    await until('the spread preview', async () => (await t.count('[data-spread-preview]')) === 2, 5000);
+    await until('the spread preview', async () => (await t.count('[data-spread-outline]')) === 2, 5000);
     await screenshot('spread-preview');
     const before = await t.designNow();
     await t.clickOn('[data-testid="spread-apply"]');
@@ -124,7 +124,7 @@ describe('spreading', () => {
     // The centres were 30 mm apart; half as much again makes 45.
     assert.ok(Math.abs((right.minX + right.maxX) / 2 - (left.minX + left.maxX) / 2 - 45) < 1e-6, `spread: ${JSON.stringify([left, right])}`);
     assert.equal(after.undoSteps, before.undoSteps + 1);
-    assert.equal(await t.count('[data-spread-preview]'), 0, 'the session ended');
+    assert.equal(await t.count('[data-spread-outline]'), 0, 'the session ended');
     await screenshot('spread-applied');
     await t.undo();
   });

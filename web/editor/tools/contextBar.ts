@@ -4,7 +4,6 @@
 // cancel while a line is drawn; the measure tool's clear.
 // Each command is a translation key with its action; the canvas editor draws
 // the bar and runs them.
-import { canConnectNodes, parseNodeKey } from '../../document/paths/pathEdits';
 import type { OverlayValue } from './host';
 import type { AnyMachine } from './machines';
 import { MeasureContext } from './measure/measureContext';
@@ -38,13 +37,11 @@ export function contextCommands(machine: AnyMachine | null, overlay: OverlayValu
     ];
   }
   if (c instanceof NodeContext) {
-    const refs = parseNodeKey([...c.nodes]);
-    const { project, selection } = c.host.store.get();
-    const connectable = refs.length === 2 && canConnectNodes(project.objects, selection, refs[0]!, refs[1]!);
+    const connect = c.connectable();
     const none = c.nodes.size === 0;
     return [
       { key: 'ctxbar.node.smooth', disabled: none, run: () => c.toggleSelected() },
-      { key: 'ctxbar.node.connect', disabled: !connectable, run: () => c.host.store.connectNodes(refs[0]!, refs[1]!) },
+      { key: 'ctxbar.node.connect', disabled: !connect, run: () => connect && c.host.store.connectNodes(connect[0], connect[1]) },
       { key: 'ctxbar.node.open', run: () => c.openSelected() },
       { key: 'ctxbar.node.delete', danger: true, disabled: none, run: () => c.deleteSelected() },
       ...coverGapCommand(c),

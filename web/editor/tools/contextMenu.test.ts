@@ -1,5 +1,5 @@
 import { beforeAll, describe, expect, it } from 'vitest';
-import { object, rectPath, square, useTestEngine } from '../../document/testing/fixtures';
+import { line, object, rectPath, square, useTestEngine } from '../../document/testing/fixtures';
 import { menuEntries, menuPlace, type MenuEntry } from './contextMenu';
 import { sortDrop } from './fileDrop';
 import { toolHarness } from './testing';
@@ -8,7 +8,19 @@ beforeAll(useTestEngine);
 
 function services(h: ReturnType<typeof toolHarness>) {
   const toasts: string[] = [];
-  return { toasts, s: { store: h.host.store, translate: (k: string, v?: Record<string, string | number>) => `${k}${v ? JSON.stringify(v) : ''}`, toast: (_: string, text: string) => toasts.push(text), fitSelection() {} } };
+  const asked: string[] = [];
+  return {
+    toasts,
+    asked,
+    s: {
+      store: h.host.store,
+      translate: (k: string, v?: Record<string, string | number>) => `${k}${v ? JSON.stringify(v) : ''}`,
+      toast: (_: string, text: string) => toasts.push(text),
+      fitSelection() {},
+      rename: (id: string) => asked.push(`rename ${id}`),
+      openGrid: () => asked.push('grid'),
+    },
+  };
 }
 const entry = (list: (MenuEntry | null)[], key: string) => list.find((e) => e?.key === key)!;
 
@@ -32,6 +44,37 @@ describe('context menu and file drop', () => {
     expect(entry(list, 'ctx.selectAll').disabled).toBe(false);
     const n = toolHarness('node', [square('a', 0, 0)], { selection: ['a'] });
     expect(menuEntries(n.machine, services(n).s)[0]!.key).toBe('ctx.toggleSmooth');
+  });
+
+  it('rename and grid ask the editor; redwork is dissolved into its lines in one step', () => {
+    const lines = [line('l1', [{ x: 0, y: 0 }, { x: 10, y: 0 }]), line('l2', [{ x: 0, y: 5 }, { x: 10, y: 5 }])];
+    const h = toolHarness('select', lines, { selection: ['l1', 'l2'] });
+    const { asked, s } = services(h);
+    expect(entry(menuEntries(h.machine, s), 'ctx.rename').disabled).toBe(true);
+    expect(entry(menuEntries(h.machine, s), 'redwork.dissolve').disabled).toBe(true);
+    entry(menuEntries(h.machine, s), 'grid.menu').run();
+    h.host.store.createRedwork(['l1', 'l2'], { name: 'Redwork', gapMm: 0.4, stitchLenMm: 2.5 });
+    const redwork = h.objects()[0]!.id;
+    entry(menuEntries(h.machine, s), 'ctx.rename').run();
+    expect(asked).toEqual(['grid', `rename ${redwork}`]);
+    entry(menuEntries(h.machine, s), 'redwork.dissolve').run();
+    expect(h.objects()).toHaveLength(2);
+    expect(h.steps()).toBe(2);
+  });
+
+  it('the node tool sets the start at its one selected anchor; the image alone offers to be centred', () => {
+    const n = toolHarness('node', [square('a', 0, 0)], { selection: ['a'] });
+    n.down(10, 0);
+    n.up(10, 0);
+    entry(menuEntries(n.machine, services(n).s), 'ctx.setStart').run();
+    expect(n.objects()[0]!.path.subpaths[0]!.anchors[0]!.p).toEqual({ x: 10, y: 0 });
+    const image = { dataUrl: 'data:image/png;base64,', xMm: 5, yMm: 5, widthMm: 20, heightMm: 10, opacity: 1, visible: true };
+    const h = toolHarness('select', [], { project: { image } });
+    h.host.store.selectImage();
+    const list = menuEntries(h.machine, services(h).s);
+    expect(list.map((e) => e?.key)).toEqual(['ctx.centerImage']);
+    list[0]!.run();
+    expect(h.host.store.get().project.image).toMatchObject({ xMm: -10, yMm: -5 });
   });
 
   it.each([

@@ -35,6 +35,10 @@ export interface MenuServices {
   translate(key: string, values?: Record<string, string | number>): string;
   toast(kind: 'ok' | 'err', text: string): void;
   fitSelection(): void;
+  /** Asks for the selected object's new name at the menu's place. */
+  rename(id: string): void;
+  /** Opens the grid duplicate dialog. */
+  openGrid(): void;
 }
 
 export function menuEntries(machine: AnyMachine | null, s: MenuServices): (MenuEntry | null)[] {
@@ -50,16 +54,27 @@ export function menuEntries(machine: AnyMachine | null, s: MenuServices): (MenuE
     } else s.toast('ok', s.translate(none));
   };
   const node = machine?.ctx instanceof NodeContext ? machine.ctx : null;
+  const start = node?.startAnchor() ?? null;
+  const connect = node?.connectable() ?? null;
+  const cover = node?.coverRun() ?? null;
   const nodeEntries: (MenuEntry | null)[] = node
     ? [
         { key: 'ctx.toggleSmooth', disabled: node.nodes.size === 0, run: () => node.toggleSelected() },
         { key: 'ctx.openNode', run: () => node.openSelected() },
         { key: 'ctx.deleteNode', disabled: node.nodes.size === 0, run: () => node.deleteSelected() },
+        { key: 'ctxbar.node.connect', disabled: !connect, run: () => connect && store.connectNodes(connect[0], connect[1]) },
+        ...(cover ? [{ key: cover.exists ? 'ctxbar.node.coverUngap' : 'ctxbar.node.coverGap', run: () => node.toggleCoverGap() }] : []),
+        { key: 'ctx.setStart', disabled: !start, run: () => start && store.setObjectPathStart(start.id, start.ref.sub, start.ref.idx) },
         null,
       ]
     : [];
+  // On the background image alone, the menu offers to centre it.
+  if (state.imageSelected && !has) return [{ key: 'ctx.centerImage', run: () => store.centerImage() }];
+  const selected = objects.filter((o) => state.selection.includes(o.id));
+  const redworks = selected.filter((o) => o.params.mode === 'running' && o.params.route === 'redwork');
   return [
     ...nodeEntries,
+    { key: 'ctx.rename', disabled: state.selection.length !== 1, run: () => s.rename(state.selection[0]!) },
     { key: 'ctx.copy', disabled: !has, run: () => store.copySelection() },
     { key: 'ctx.paste', disabled: !state.clipboard, run: () => store.pasteClipboard() },
     { key: 'ctx.duplicate', disabled: !has, run: () => store.duplicateSelection() },
@@ -75,6 +90,9 @@ export function menuEntries(machine: AnyMachine | null, s: MenuServices): (MenuE
     { key: 'ctx.center', disabled: !has, run: () => store.centerSelection() },
     { key: 'ctx.zoomSelection', disabled: !has, run: () => s.fitSelection() },
     { key: 'ctx.reverse', disabled: !has, run: () => store.reverseSelection() },
+    { key: 'ctx.startAuto', disabled: !selected.some((o) => o.startLocked), run: () => store.releaseStartLock() },
+    { key: 'grid.menu', disabled: !has, run: () => s.openGrid() },
+    { key: 'redwork.dissolve', disabled: redworks.length === 0, run: () => store.dissolveRedwork(redworks.map((o) => o.id), s.translate('redwork.lineName')) },
     null,
     { key: 'ctx.smooth', disabled: !has, run: shapeOp(smoothOutlines, 'ctx.smoothDone', 'ctx.smoothDone') },
     { key: 'ctx.splitParts', disabled: !has, run: shapeOp(splitParts, 'ctx.splitPartsDone', 'ctx.splitPartsNone') },

@@ -15,6 +15,7 @@ import { pxToMm, type EditorHost } from '../host';
 import { bandBetween } from '../dragState';
 import type { ToolKey, ToolPointer } from '../toolTypes';
 import { closeByDrag, deleteAnchors, dragHandle, insertAnchor, moveAnchors, nearestSegment, openAt, toggleSmooth, type NodeRef } from './nodeEdits';
+import { canConnectNodes, parseNodeKey, type NodeRef as StoreNodeRef } from '../../../document/paths/pathEdits';
 import { gapsAfterDelete, gapsAfterInsert, hasGap, selectedRun, toggleGap, type CoverGap } from './coverGaps';
 
 export const NODE_MOVE_PX = 5;
@@ -294,6 +295,18 @@ export class NodeContext {
     }
     this.commit(paths, patches);
     return true;
+  }
+
+  /** The one selected anchor, where the object's stitching may be set to start. */
+  startAnchor(): { id: string; ref: NodeRef } | null {
+    return this.nodes.size === 1 ? parseKey([...this.nodes][0]!) : null;
+  }
+
+  /** Two selected end anchors that can be joined, as store node references. */
+  connectable(): [StoreNodeRef, StoreNodeRef] | null {
+    const refs = parseNodeKey([...this.nodes]);
+    const { project, selection } = this.host.store.get();
+    return refs.length === 2 && canConnectNodes(project.objects, selection, refs[0]!, refs[1]!) ? [refs[0]!, refs[1]!] : null;
   }
 
   /** The cover gap the selected anchors span on one appliqué, and whether it is one already. */

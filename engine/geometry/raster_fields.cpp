@@ -10,8 +10,6 @@ namespace engine::geometry {
 
 namespace {
 
-constexpr double kFar = 1e20;
-constexpr int kColumnStrip = 16;
 constexpr double kKeyScale = 1e5;
 
 // The squared distance transform of sampled values along one line: the
@@ -44,8 +42,8 @@ void envelope(const std::vector<double>& f, std::vector<double>& out, std::vecto
 
 // A point's key: its coordinates rounded to 1e-5 pixels, packed.
 std::uint64_t keyOf(Point p) {
-  const auto x = static_cast<std::uint64_t>(std::llround(p.x * kKeyScale)) & 0xffffffffu;
-  const auto y = static_cast<std::uint64_t>(std::llround(p.y * kKeyScale)) & 0xffffffffu;
+  const auto x = static_cast<std::uint64_t>(static_cast<std::int64_t>(std::floor(p.x * kKeyScale + 0.5))) & 0xffffffffu;
+  const auto y = static_cast<std::uint64_t>(static_cast<std::int64_t>(std::floor(p.y * kKeyScale + 0.5))) & 0xffffffffu;
   return x << 32 | y;
 }
 
@@ -183,39 +181,46 @@ std::vector<double> exactDistance(const Raster& raster) {
   const int w = raster.w, h = raster.h;
   std::vector<double> d(raster.mask.size(), 0);
   if (w == 0 || h == 0) return d;
-  // Every line is padded with an outside pixel at both ends, which stands
-  // for everything beyond the raster.
-  const int n = std::max(w, h) + 2;
-  std::vector<double> out(static_cast<std::size_t>(n)), z(static_cast<std::size_t>(n) + 1);
-  std::vector<int> v(static_cast<std::size_t>(n));
-  // Columns in strips, read and written row by row: a column alone would
-  // touch a new cache line at every pixel.
-  std::vector<std::vector<double>> strip(kColumnStrip, std::vector<double>(static_cast<std::size_t>(h) + 2, 0));
-  out.resize(static_cast<std::size_t>(h) + 2);
-  for (int i0 = 0; i0 < w; i0 += kColumnStrip) {
-    const int width = std::min(kColumnStrip, w - i0);
-    for (int j = 0; j < h; ++j) {
-      for (int c = 0; c < width; ++c) {
-        strip[static_cast<std::size_t>(c)][static_cast<std::size_t>(j) + 1] =
-            raster.mask[static_cast<std::size_t>(j * w + i0 + c)] ? kFar : 0;
-      }
-    }
-    for (int c = 0; c < width; ++c) {
-      envelope(strip[static_cast<std::size_t>(c)], out, v, z);
-      strip[static_cast<std::size_t>(c)].swap(out);
-    }
-    for (int j = 0; j < h; ++j) {
-      for (int c = 0; c < width; ++c) {
-        d[static_cast<std::size_t>(j * w + i0 + c)] = strip[static_cast<std::size_t>(c)][static_cast<std::size_t>(j) + 1];
-      }
+  // Along the columns the nearest outside pixel (beyond the raster counts
+  // as outside) is found by two scans, row by row: downwards and upwards.
+  std::vector<int> down(static_cast<std::size_t>(w), 0), up(static_cast<std::size_t>(w), 0);
+  std::vector<int> column(raster.mask.size(), 0);
+  for (int j = 0; j < h; ++j) {
+    for (int i = 0; i < w; ++i) {
+      const std::size_t c = static_cast<std::size_t>(j * w + i);
+      int& g = down[static_cast<std::size_t>(i)];
+      g = raster.mask[c] ? g + 1 : 0;
+      column[c] = g;
     }
   }
-  std::vector<double> f(static_cast<std::size_t>(w) + 2, 0);
-  out.resize(static_cast<std::size_t>(w) + 2);
+  for (int j = h - 1; j >= 0; --j) {
+    for (int i = 0; i < w; ++i) {
+      const std::size_t c = static_cast<std::size_t>(j * w + i);
+      int& g = up[static_cast<std::size_t>(i)];
+      g = raster.mask[c] ? g + 1 : 0;
+      column[c] = std::min(column[c], g);
+    }
+  }
+  // Along the rows, the lower envelope of the columns' parabolas over the
+  // stretch from the first to the last inside pixel, with an outside pixel
+  // at both ends: nothing beyond them can be nearer.
+  std::vector<double> f(static_cast<std::size_t>(w) + 2), out(static_cast<std::size_t>(w) + 2), z(static_cast<std::size_t>(w) + 3);
+  std::vector<int> v(static_cast<std::size_t>(w) + 2);
   for (int j = 0; j < h; ++j) {
-    std::copy(d.begin() + j * w, d.begin() + (j + 1) * w, f.begin() + 1);
+    const int* row = column.data() + static_cast<std::ptrdiff_t>(j) * w;
+    int first = 0, last = w - 1;
+    while (first < w && row[first] == 0) ++first;
+    while (last >= first && row[last] == 0) --last;
+    if (first > last) continue;
+    const int n = last - first + 3;
+    f.resize(static_cast<std::size_t>(n));
+    out.resize(static_cast<std::size_t>(n));
+    f.front() = f.back() = 0;
+    for (int i = first; i <= last; ++i) f[static_cast<std::size_t>(i - first + 1)] = double(row[i]) * row[i];
     envelope(f, out, v, z);
-    for (int i = 0; i < w; ++i) d[static_cast<std::size_t>(j * w + i)] = std::sqrt(out[static_cast<std::size_t>(i) + 1]);
+    for (int i = first; i <= last; ++i) {
+      d[static_cast<std::size_t>(j * w + i)] = std::sqrt(out[static_cast<std::size_t>(i - first + 1)]);
+    }
   }
   return d;
 }

@@ -34,6 +34,28 @@ TEST(RasterFields, ExactDistanceIsRoundNotOctagonal) {
   EXPECT_GT(std::fabs(chamfer.distance[static_cast<std::size_t>((cj + 21) * r.w + ci + 21)] - diagonal), 0.5);
 }
 
+TEST(RasterFields, ExactDistanceMatchesTheNearestOutsidePixel) {
+  // A ring with a hole, touching the raster's edge: beyond it counts as outside.
+  const geometry::Rings rings = {geometry::circleRing({0, 0}, 6, 90), geometry::circleRing({1.5, 0.5}, 2, 40)};
+  geometry::Raster r = geometry::rasterize(rings, 3);
+  for (int i = 0; i < r.w; ++i) r.mask[static_cast<std::size_t>(r.w * (r.h / 2) + i)] = 1;
+  const auto d = geometry::exactDistance(r);
+  for (int j = 0; j < r.h; ++j) {
+    for (int i = 0; i < r.w; ++i) {
+      double best = 0;
+      if (r.mask[static_cast<std::size_t>(j * r.w + i)]) {
+        best = std::min({i + 1, j + 1, r.w - i, r.h - j});
+        for (int q = 0; q < r.h; ++q) {
+          for (int p = 0; p < r.w; ++p) {
+            if (!r.mask[static_cast<std::size_t>(q * r.w + p)]) best = std::min(best, std::hypot(p - i, q - j));
+          }
+        }
+      }
+      ASSERT_DOUBLE_EQ(d[static_cast<std::size_t>(j * r.w + i)], best) << i << "," << j;
+    }
+  }
+}
+
 TEST(RasterFields, IsoLinesCloseAndSaddlesFollowTheRule) {
   // A 2 x 2 saddle: corners 0 and 2 above 0.5, mean 0.5 + 0.1.
   const std::vector<double> v = {1, 0, 0, 1.4};

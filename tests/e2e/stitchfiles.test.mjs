@@ -164,6 +164,27 @@ test('the tab saves as a stitch document and exports PES and EXP that tessaline-
   await shot('exported');
 });
 
+test('a new project tab takes the window, and its design plays in the preview panel at 16x', async () => {
+  await menu('file', 'new');
+  await until('the project editor', async () => !(await present('[data-testid="stitch-editor"]')));
+  const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
+  const square = { subpaths: [{ closed: true, anchors: [corner(-15, -15), corner(15, -15), corner(15, 15), corner(-15, 15)] }] };
+  await until('the canvas hook', () => page(() => !!globalThis.tessalineCanvas), 30000);
+  await page('(p) => tessalineCanvas.load(p)', {
+    designName: 'Square', image: null,
+    palette: [{ id: 'rose', hex: '#c2185b', name: 'Rose', locked: false }],
+    hoop: { name: 'Test', widthMm: 100, heightMm: 100 },
+    objects: [{ id: 'a', name: 'Square', colorId: 'rose', visible: true, locked: false, path: square,
+      params: { mode: 'fill', pattern: 'standard', angleDeg: 45, spacingMm: 0.4, maxStitchLenMm: 4, underlay: 'none', pullCompMm: 0 } }],
+  });
+  await click('[data-testid="rail-preview"]');
+  await until('the preview plan', async () => (await present('[data-testid="preview-panel"] [data-testid="player-counter"]')) && (await counter())[1] > 100, 30000);
+  await click('[data-testid="preview-panel"] [data-testid="player-speed-16"]');
+  await click('[data-testid="preview-panel"] [data-testid="player-play"]');
+  await until('the player moves', async () => (await counter())[0] > 50);
+  await shot('preview-panel');
+});
+
 test('rec-cake3.pes opens from the command line into a stitch-file tab', async () => {
   await session.close();
   session = await launch({ env: env(), args: [join(designs, 'rec-cake3.pes')], termsAccepted: true });

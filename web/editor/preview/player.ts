@@ -172,3 +172,14 @@ export function nextJumpStart(stitches: PlayerPlan['stitches'], i: number): numb
   for (let k = i + 1; k < stitches.length; k++) if (runStart(stitches, k)) return k;
   return stitches.length;
 }
+
+/** Ticks the player on every animation frame while it plays; answers the stop. */
+export function animateWhilePlaying(player: StitchPlayer): () => void {
+  let frame = 0;
+  const loop = (now: number) => {
+    player.tick(now);
+    if (player.state.playing) frame = requestAnimationFrame(loop);
+  };
+  frame = requestAnimationFrame(loop);
+  return () => cancelAnimationFrame(frame);
+}

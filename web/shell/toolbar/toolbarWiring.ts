@@ -44,6 +44,13 @@ function build() {
     jefNotice: (format, plan) => jefStopNotice.request(format, plan),
     exportFiles: exportMachineFiles,
   });
+  // A project tab that opens or comes forward takes the window from the stitch-file tab.
+  let projectTab = store.get().activeTabId;
+  store.subscribe((s) => {
+    if (s.activeTabId === projectTab) return;
+    projectTab = s.activeTabId;
+    stitchTabs.setActive(null);
+  });
   const renderBmp = (blocks: readonly StitchBlock[]) => {
     const pixels = stitchThumbnail(previewBlocks(blocks));
     return pixels && engineFiles().writeBmp(pixels, THUMBNAIL_SIZE, THUMBNAIL_SIZE);

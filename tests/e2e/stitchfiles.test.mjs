@@ -154,8 +154,9 @@ test('the tab saves as a stitch document and exports PES and EXP that tessaline-
   choose(join(out, 'Garden.exp'));
   await menu('export', 'exp');
   await until('the EXP', () => existsSync(join(out, 'Garden.exp')), 30000);
-  assert.ok(existsSync(join(out, 'Garden.inf')), 'the INF companion');
-  assert.ok(existsSync(join(out, 'Garden.bmp')), 'the BMP companion');
+  // The companions are copied into place after their file.
+  await until('the INF companion', () => existsSync(join(out, 'Garden.inf')));
+  await until('the BMP companion', () => existsSync(join(out, 'Garden.bmp')));
   for (const file of ['Garden.pes', 'Garden.exp']) {
     const read = info(join(out, file));
     assert.equal(read.status, 0, read.stderr);

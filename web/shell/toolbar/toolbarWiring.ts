@@ -44,19 +44,14 @@ function build() {
     jefNotice: (format, plan) => jefStopNotice.request(format, plan),
     exportFiles: exportMachineFiles,
   });
-  // A project tab that opens or comes forward takes the window from the stitch-file tab.
-  let projectTab = store.get().activeTabId;
-  store.subscribe((s) => {
-    if (s.activeTabId === projectTab) return;
-    projectTab = s.activeTabId;
-    stitchTabs.setActive(null);
-  });
   const renderBmp = (blocks: readonly StitchBlock[]) => {
     const pixels = stitchThumbnail(previewBlocks(blocks));
     return pixels && engineFiles().writeBmp(pixels, THUMBNAIL_SIZE, THUMBNAIL_SIZE);
   };
   const stitch = {
     active: () => stitchTabs.get().activeId !== null,
+    /** Hands the window to the project tabs, as a project tab that opens or comes forward takes it. */
+    showProjects: () => stitchTabs.setActive(null),
     save: (saveAs: boolean) => stitchFiles.saveStitchFileTab((blocks) => stitchPreview(previewBlocks(blocks)), saveAs),
     exportFormat: (format: Parameters<typeof stitchFiles.exportStitchFileTab>[0]) => stitchFiles.exportStitchFileTab(format, renderBmp),
     exportAll: () => stitchFiles.exportStitchFileAllFormats(renderBmp),

@@ -48,6 +48,10 @@ export interface EngineModule {
   dispatchJob(payloadJson: string): EngineReply<B.BindingJobResult>;
   /** The redwork worker's job (engine/stitch/redwork/redwork_job.h), in dispatchJob's reply form. */
   runRedworkJob(requestJson: string, applySettings: boolean): EngineReply<B.BindingJobResult>;
+  /** The object-order tools (engine/compile/object_order.h). */
+  planTravel(xy: Float64Array, commands: Uint8Array): { travelMm: number; trims: number };
+  sortObjectsByColor(projectJson: string): EngineReply<{ order: string[]; changed: boolean }>;
+  optimizeObjectOrder(projectJson: string, snapJson: string): EngineReply<unknown>;
   mergeSeed(seedJson: string, arrays: B.BindingFlatArray[]): EngineReply<null>;
   setCacheBudget(budget: B.BindingCacheBudget): void;
   clearCacheBudget(): void;

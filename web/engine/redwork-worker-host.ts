@@ -1,15 +1,17 @@
 // The redwork worker's side: one message {module, request} in, one reply
 // out, then the page ends the worker. The worker instantiates its own engine
-// copy from the compiled module the page sends, runs the redwork job and
-// answers
+// copy from the compiled module the page sends, runs the redwork job (or,
+// for {kind: "optimize-order", project, snap}, the object-order optimiser,
+// whose several compiles would hold the page) and answers
 //   {ok: true, value}               the value's buffers transferred
 //   {ok: false, error, diagnostic?} the diagnostic normalised; absent when empty
 // Nothing the engine or the request does leaves the message unanswered.
 //
 //   installRedworkWorker(self);   // redwork-worker.ts
-import { sanitizeDiagnostic } from '../document/diagnostics';
+import { CalculationError, sanitizeDiagnostic } from '../document/diagnostics';
 import { type EngineModule, instantiateEngine } from './engine';
-import { jobAnswer, type JobEngine } from './stitch-jobs';
+import { type EngineFailure, unwrap } from './reply';
+import { jobAnswer } from './stitch-jobs';
 
 export interface RedworkRequest {
   kind: string;
@@ -28,10 +30,16 @@ export interface RedworkScope {
   postMessage(message: unknown, transfer: Transferable[]): void;
 }
 
-export type RedworkEngine = JobEngine & Pick<EngineModule, 'runRedworkJob'>;
+export type RedworkEngine = Pick<EngineModule, 'runRedworkJob' | 'optimizeObjectOrder'>;
 
-/** The redwork job on the calling thread: its value (buffers beside it), or the thrown CalculationError. */
-export function runRedworkJob(engine: Pick<EngineModule, 'runRedworkJob'>, request: RedworkRequest, applySettings: boolean) {
+const calculationFailure = (f: EngineFailure) => new CalculationError(f.detail, JSON.parse(f.diagnostic ?? 'null'));
+
+/** The request on the calling thread: its value (buffers beside it), or the thrown CalculationError. */
+export function runRedworkJob(engine: RedworkEngine, request: RedworkRequest, applySettings: boolean): { value: unknown; transfer: ArrayBuffer[] } {
+  if (request?.kind === 'optimize-order') {
+    const value = unwrap(engine.optimizeObjectOrder(JSON.stringify(request.project), JSON.stringify(request.snap ?? null)), calculationFailure);
+    return { value, transfer: [] };
+  }
   const { result, transfer } = jobAnswer(engine.runRedworkJob(JSON.stringify(request), applySettings));
   return { value: result, transfer };
 }
@@ -45,7 +53,7 @@ function failure(e: unknown): RedworkReply {
 /** Makes the scope a redwork worker; instantiate is replaced only by tests. */
 export function installRedworkWorker(
   scope: RedworkScope,
-  instantiate: (module: WebAssembly.Module) => Promise<Pick<EngineModule, 'runRedworkJob'>> = instantiateEngine,
+  instantiate: (module: WebAssembly.Module) => Promise<RedworkEngine> = instantiateEngine,
 ): void {
   scope.onmessage = (event: MessageEvent) => {
     const { module, request } = (event.data ?? {}) as Partial<RedworkMessage>;

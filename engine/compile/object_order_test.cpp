@@ -1,0 +1,114 @@
+#include "engine/compile/object_order.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/compile/design_compile.h"
+#include "engine/compile/test_projects.h"
+
+namespace engine::compile {
+namespace {
+
+using testing::line;
+using testing::project;
+
+model::Project projectOf(const json& j) {
+  auto p = model::projectFromJson(j);
+  EXPECT_TRUE(p) << p.error().detail;
+  return *p;
+}
+
+std::vector<std::string> ids(std::initializer_list<const char*> list) { return {list.begin(), list.end()}; }
+
+TEST(PlanTravel, SumsJumpsAndCountsTrims) {
+  plan::StitchPlan plan;
+  plan.stitches = {{0, 0, plan::Command::Stitch}, {3, 4, plan::Command::Jump}, {3, 5, plan::Command::Stitch},
+                   {3, 5, plan::Command::Trim},   {3, 15, plan::Command::Jump}, {4, 15, plan::Command::Stitch}};
+  plan.stats.trimCount = 1;
+  const TravelMeasure m = planTravel(plan);
+  EXPECT_NEAR(m.travelMm, 15, 1e-12);
+  EXPECT_EQ(m.trims, 1);
+}
+
+TEST(SortObjectsByColor, GroupsStablyAndKeepsFixedObjects) {
+  struct Case {
+    const char* name;
+    json objects;
+    std::vector<std::string> order;
+  };
+  json mark = line("m", "blue", {0, 40}, {5, 40});
+  mark["registration"] = true;
+  json g1 = line("g1", "blue", {0, 50}, {5, 50});
+  json g2 = line("g2", "red", {0, 55}, {5, 55});
+  g1["groupId"] = g2["groupId"] = "G";
+  json ith = line("i", "red", {0, 60}, {5, 60});
+  ith["params"]["mode"] = "ith";
+  json basting = line("b", "green", {0, 70}, {5, 70});
+  basting["bastingFrame"] = true;
+  const Case cases[] = {
+      {"colours A B A", {line("a", "red", {0, 0}, {5, 0}), line("b", "blue", {0, 10}, {5, 10}), line("c", "red", {0, 20}, {5, 20})},
+       ids({"a", "c", "b"})},
+      {"a registration mark keeps its slot", {line("a", "red", {0, 0}, {5, 0}), mark, line("b", "blue", {0, 10}, {5, 10}), line("c", "red", {0, 20}, {5, 20})},
+       ids({"a", "m", "c", "b"})},
+      {"a group moves as a unit of its first colour", {line("a", "blue", {0, 0}, {5, 0}), line("x", "red", {0, 5}, {5, 5}), g1, g2},
+       ids({"a", "g1", "g2", "x"})},
+      {"basting frames go first", {line("a", "red", {0, 0}, {5, 0}), basting}, ids({"b", "a"})},
+      {"an in-the-hoop object keeps the order", {line("a", "red", {0, 0}, {5, 0}), line("b", "blue", {0, 10}, {5, 10}), ith, line("c", "red", {0, 20}, {5, 20})},
+       ids({"a", "b", "i", "c"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ColorOrder r = sortObjectsByColor(projectOf(project(c.objects)));
+    EXPECT_EQ(r.order, c.order);
+    EXPECT_EQ(r.changed, r.order != [&] {
+      std::vector<std::string> given;
+      for (const json& o : c.objects) given.push_back(o["id"]);
+      return given;
+    }());
+  }
+}
+
+// Lines in red, blue, red, the reds 5 mm apart: sewing both reds first
+// saves a colour change, unless something forbids the move.
+TEST(OptimizeObjectOrder, SavesTrimsWithoutBreakingTheLayering) {
+  struct Case {
+    const char* name;
+    std::function<void(json&)> change;
+    std::vector<std::string> order;
+  };
+  const Case cases[] = {
+      {"free to move", [](json&) {}, ids({"a", "c", "b"})},
+      {"a locked object stays", [](json& o) { o[2]["locked"] = true; }, ids({"a", "b", "c"})},
+      {"nothing crosses a stop", [](json& o) { o[1]["stopAfter"] = true; }, ids({"a", "b", "c"})},
+      {"overlapping objects keep their order", [](json& o) { o[1] = line("b", "blue", {5, -5}, {5, 10}); },
+       ids({"a", "b", "c"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    json objects = {line("a", "red", {0, 0}, {10, 0}), line("b", "blue", {0, 30}, {10, 30}), line("c", "red", {0, 5}, {10, 5})};
+    c.change(objects);
+    const model::Project p = projectOf(project(objects));
+    auto r = optimizeObjectOrder(p, model::defaultSnap());
+    ASSERT_TRUE(r) << r.error().message;
+    EXPECT_EQ(r->order, c.order);
+    EXPECT_EQ(r->changed, c.order != ids({"a", "b", "c"}));
+    EXPECT_FALSE(r->repaired);
+    if (r->changed) EXPECT_LT(r->after.trims, r->before.trims);
+    else EXPECT_EQ(r->after.trims, r->before.trims);
+  }
+}
+
+// An appliqué sewn after an object lying on it would cover that object.
+TEST(OptimizeObjectOrder, AppliqueRepairMovesTheAppliqueFirst) {
+  json inner = line("dot", "red", {4, 5}, {6, 5});
+  json patch = testing::square("patch", "red", {0, 0}, 10);
+  patch["params"] = {{"mode", "applique"}};
+  const model::Project p = projectOf(project({inner, patch}));
+  auto r = optimizeObjectOrder(p, model::defaultSnap());
+  ASSERT_TRUE(r) << r.error().message;
+  EXPECT_TRUE(r->repaired);
+  EXPECT_EQ(r->order, ids({"patch", "dot"}));
+  EXPECT_EQ(sortObjectsByColor(p).order, ids({"patch", "dot"}));
+}
+
+}  // namespace
+}  // namespace engine::compile

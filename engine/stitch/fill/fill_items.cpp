@@ -2,6 +2,7 @@
 
 #include "engine/stitch/fill/fill.h"
 #include "engine/stitch/fill/hidden_travel.h"
+#include "engine/stitch/fill/rigid_copies.h"
 
 namespace engine::stitch::fill {
 
@@ -29,7 +30,9 @@ compile::CalcResult<compile::Items> fillItems(const compile::ModeInput& in) {
       return gaps;
     };
   }
-  auto runs = generateFill(o.path, params, ctx);
+  // A rigid pattern copy sews its part's runs, computed once, by its pose.
+  auto rigid = rigidCopyRuns(o, in.snap.maxSatinStitchMm);
+  auto runs = rigid ? std::move(*rigid) : generateFill(o.path, params, ctx);
   if (!runs) {
     if (runs.error().code == "fill.unavailable") return compile::unavailable(runs.error().detail);
     return compile::fromError(runs.error());

@@ -4,6 +4,8 @@
 
 #include "engine/compile/object_compile.h"
 #include "engine/model/defaults.h"
+#include "engine/stitch/fill/fill.h"
+#include "engine/stitch/fill/rigid_copies.h"
 
 namespace engine::stitch::fill {
 namespace {
@@ -61,6 +63,57 @@ TEST(PlacedCopies, ACopyTurnedBy90DegreesSewsItsSourceTurned) {
   copy.stitchPlacement = geometry::Affine{1, 0, 2, 0, 0, 0};
   EXPECT_FALSE(placedObject(copy).ok());
   EXPECT_FALSE(placedCovers(copy, {&*src}).ok());
+}
+
+}  // namespace
+}  // namespace engine::stitch::fill
+
+namespace engine::stitch::fill {
+namespace {
+
+TEST(RigidCopies, EveryCopySewsItsPartsRunsByItsPose) {
+  // The part: a 20 x 10 mm fill at 30 degrees in its own frame.
+  auto part = model::designObjectFromJson({{"id", "part"}, {"name", "part"}, {"colorId", "red"},
+                                           {"path", square(0, 0, 20, 10)},
+                                           {"params", {{"mode", "fill"}, {"spacingMm", 0.4}, {"angleDeg", 30}}},
+                                           {"visible", true}});
+  ASSERT_TRUE(part.ok());
+  // A copy as the pattern places it: turned and moved, its fill angle with it.
+  const auto copyAt = [&](double angle, double x, double y, const std::string& revision) {
+    const geometry::Affine pose = geometry::composeAffine(geometry::translation(x, y), geometry::rotation(angle, {0, 0}));
+    model::DesignObject c = mapObject(*part, pose);
+    c.genId = "pattern-1";
+    c.raw["patternPose"] = {{"rigid", true}, {"part", 0}, {"angle", angle}, {"x", x}, {"y", y},
+                            {"sourceRevision", revision}, {"sourceAngleDeg", 30}};
+    return std::make_pair(c, pose);
+  };
+  const auto [a, poseA] = copyAt(0, 0, 0, "r1");
+  const auto [b, poseB] = copyAt(90, 60, 5, "r1");
+  auto runsA = rigidCopyRuns(a, 8), runsB = rigidCopyRuns(b, 8);
+  ASSERT_TRUE(runsA && runsA->ok() && runsB && runsB->ok());
+  const geometry::Affine aToB = geometry::composeAffine(poseB, geometry::invertAffine(poseA).value());
+  ASSERT_EQ((*runsA)->size(), (*runsB)->size());
+  for (std::size_t r = 0; r < (*runsA)->size(); ++r) {
+    ASSERT_EQ((**runsA)[r].size(), (**runsB)[r].size());
+    for (std::size_t i = 0; i < (**runsA)[r].size(); ++i) {
+      const Point want = geometry::applyAffine(aToB, (**runsA)[r][i]);
+      EXPECT_NEAR((**runsB)[r][i].x, want.x, 1e-9);
+      EXPECT_NEAR((**runsB)[r][i].y, want.y, 1e-9);
+    }
+  }
+  // The part sews as the fill of the part itself.
+  auto direct = generateFill(part->path, readFillParams(part->params));
+  ASSERT_TRUE(direct.ok());
+  EXPECT_EQ(**runsA, *direct);
+  // A new source revision recomputes the part from the copy: here a copy
+  // whose outline grew sews more.
+  auto [grown, poseGrown] = copyAt(0, 0, 0, "r2");
+  grown.path = mapObject(*part, geometry::Affine{2, 0, 0, 1, 0, 0}).path;
+  auto runsGrown = rigidCopyRuns(grown, 8);
+  ASSERT_TRUE(runsGrown && runsGrown->ok());
+  EXPECT_NE(**runsGrown, *direct);
+  // Objects without a rigid pose are no copies.
+  EXPECT_FALSE(rigidCopyRuns(*part, 8).has_value());
 }
 
 }  // namespace

@@ -201,6 +201,28 @@ describe('the design on the canvas', () => {
   });
 });
 
+describe('the position-compensated plan', () => {
+  test('draws on the position canvas; the comparison lays the drawn outlines and shift arrows over it', async () => {
+    await canvas('(p) => tessalineCanvas.load(p)', { ...design, positionCompensation: { modelVersion: 1, enabled: true, strengthPct: 10, rangeMm: 50, maxShiftMm: 3 } });
+    const positionCanvas = () => session.script(`arguments[0](document.querySelector('canvas[data-position-plan]')?.dataset.positionRenderer ?? null)`);
+    await until('the position plan', async () => (await positionCanvas()) === 'webgl', 60000);
+    assert.equal((await layer()).active, 'position');
+    await frames();
+    const plum = await pixelsAt(-35, -25, -10, -5);
+    assert.equal(plum.renderer, 'position');
+    assert.ok(plum.covered > 0.8, `the compensated plum fill is drawn: ${plum.covered}`);
+    assert.equal(await canvas('() => tessalineCanvas.comparisonPixels()'), null, 'no comparison while its switch is off');
+    await canvas('() => tessalineCanvas.compare(true)');
+    const overlay = await until('the comparison', () => canvas('() => tessalineCanvas.comparisonPixels()'));
+    assert.ok(overlay.purple > 500 && overlay.purple / overlay.covered > 0.5, `outlines in the comparison colour: ${JSON.stringify(overlay)}`);
+    await screenshot('position-comparison');
+    await canvas('() => tessalineCanvas.compare(false)');
+    await canvas('(p) => tessalineCanvas.load(p)', design);
+    await until('the live canvas again', async () => (await layer()).active === 'live');
+    await stitchesReady();
+  });
+});
+
 describe('the thread renderer in this webview', () => {
   const probe = (name) => canvas('(n) => tessalineRenderer.probe(n)', name);
 

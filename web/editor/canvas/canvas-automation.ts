@@ -13,6 +13,7 @@ import { installRendererAutomation } from '../render/renderer-automation';
 import { arrangement } from '../overlays/arrangement';
 import { viewState } from '../view/viewState';
 import { canvasLayer } from './canvasHandle';
+import { positionComparison } from './positionComparison';
 import { showProblem } from './problemMarker';
 
 function liveCanvas(): HTMLCanvasElement | null {
@@ -74,6 +75,22 @@ export function installCanvasAutomation(): void {
         return s?.kind === 'spread' ? s.percent : null;
       },
       showProblem: (x: number, y: number) => showProblem({ x, y }),
+      /** The position panel's comparison switch. */
+      compare: (on: boolean) => positionComparison.set(on),
+      /** Covered pixels and the share of them in the comparison's outline colour, on the position canvas's overlay. */
+      comparisonPixels: () => {
+        const c = document.querySelector<HTMLCanvasElement>('canvas.position-comparison');
+        if (!c || c.style.display === 'none' || c.width === 0) return null;
+        const data = c.getContext('2d')!.getImageData(0, 0, c.width, c.height).data;
+        let covered = 0;
+        let purple = 0;
+        for (let i = 0; i < data.length; i += 4) {
+          if (data[i + 3]! < 128) continue;
+          covered += 1;
+          if (Math.abs(data[i]! - 0xaf) < 12 && Math.abs(data[i + 1]! - 0x55) < 12 && Math.abs(data[i + 2]! - 0xd6) < 12) purple += 1;
+        }
+        return { covered, purple };
+      },
     },
   });
 }

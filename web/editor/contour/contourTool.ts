@@ -1,6 +1,7 @@
 // The appliqué contour as the editor runs it: the page's one contour
 // session over the project store's selection, its workers, and apply, which
-// adds the appliqué patch under the selection in one undo step.
+// adds the appliqué patch under the selection in one undo step. The session
+// ends with its tab, when a stitch-file tab opens, on cancel and on apply.
 //
 //   startContour();                    // from the rail's appliqué button
 //   applyContour();                    // the strip's "Create contour"
@@ -11,6 +12,9 @@ import type { DesignObject } from '../../document/model';
 import { loadEngineModule } from '../../engine/engine';
 import { projectStore, type ProjectStore } from '../../shell/projectStore';
 import { settingsStore } from '../../shell/settings/settingsStore';
+import { stitchFileStore } from '../../shell/stitchFileStore';
+import { arrangement } from '../overlays/arrangement';
+import { viewState } from '../view/viewState';
 import { translate } from '../../shell/i18n';
 import { showToast } from '../toasts';
 import type { ContourReply } from './contourProtocol';
@@ -46,13 +50,22 @@ export const selectedSources = (store: Pick<ProjectStore, 'get'>): DesignObject[
   return project.objects.filter((o) => chosen.has(o.id));
 };
 
-export function createContourTool(session: ContourSession, store: Store, appliqueDefaults: () => AppliqueParams, notify: (kind: 'ok' | 'err', text: string) => void) {
+export interface ContourToolOptions {
+  /** Run when a session starts: the page ends the other arrangement sessions and keeps the view still. */
+  readonly onStart?: () => void;
+  /** Calls `end` when a stitch-file tab becomes active; answers the function that stops watching. */
+  readonly watchStitchTabs?: (end: () => void) => () => void;
+}
+
+export function createContourTool(session: ContourSession, store: Store, appliqueDefaults: () => AppliqueParams, notify: (kind: 'ok' | 'err', text: string) => void, options: ContourToolOptions = {}) {
   let tabId = '';
   let stopFollowing: (() => void) | null = null;
 
+  let stopWatchingStitchTabs: (() => void) | null = null;
   const end = () => {
     stopFollowing?.();
-    stopFollowing = null;
+    stopWatchingStitchTabs?.();
+    stopFollowing = stopWatchingStitchTabs = null;
     session.end();
   };
 
@@ -60,8 +73,10 @@ export function createContourTool(session: ContourSession, store: Store, appliqu
     session,
     start() {
       end();
+      options.onStart?.();
       tabId = store.get().activeTabId;
       session.start({ objects: selectedSources(store) });
+      stopWatchingStitchTabs = options.watchStitchTabs?.(end) ?? null;
       // The session follows the selection and ends with its tab.
       let first = true;
       stopFollowing = store.subscribe((state) => {
@@ -103,6 +118,19 @@ export function contourTool() {
     projectStore(),
     () => get(settingsStore()).applique as unknown as AppliqueParams,
     showToast,
+    {
+      onStart: () => {
+        arrangement.end();
+        viewState.setViewport(get(viewState).viewport, true);
+      },
+      watchStitchTabs: (end) => {
+        let first = true;
+        return stitchFileStore().subscribe((s) => {
+          if (first) return void (first = false);
+          if (s.activeId !== null) end();
+        });
+      },
+    },
   );
   return pageTool;
 }

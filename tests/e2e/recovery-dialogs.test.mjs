@@ -1,0 +1,115 @@
+// The appliqué contour strip and the redwork dialog as a user meets them:
+// two shapes selected, the rail's appliqué button shows the contour around
+// them (previewed by the contour workers), a wider distance is chosen and
+// the patch created in one undo step; two lines chosen from the context
+// menu become redwork, and a design edited while the dialog is open makes
+// its create button report that the design changed.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { isolatedEnvironment, launch, screenshot, until } from './harness.mjs';
+
+const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
+const square = (x, y, w) => ({ subpaths: [{ closed: true, anchors: [corner(x, y), corner(x + w, y), corner(x + w, y + w), corner(x, y + w)] }] });
+const line = (y) => ({ subpaths: [{ closed: false, anchors: [corner(-30, y), corner(0, y + 8), corner(30, y)] }] });
+const fill = { mode: 'fill', pattern: 'standard', angleDeg: 45, spacingMm: 0.4, maxStitchLenMm: 4, underlay: 'none', pullCompMm: 0 };
+const running = { mode: 'running', stitchLenMm: 2.5 };
+const design = {
+  designName: 'Patchwork', image: null,
+  palette: [{ id: 'rose', hex: '#c2185b', name: 'Rose', locked: false }, { id: 'sky', hex: '#1565c0', name: 'Sky', locked: false }],
+  hoop: { name: 'Test (100 × 100 mm)', widthMm: 100, heightMm: 100 },
+  objects: [
+    { id: 'left', name: 'Left', colorId: 'rose', visible: true, locked: false, params: fill, path: square(-25, -30, 18) },
+    { id: 'right', name: 'Right', colorId: 'rose', visible: true, locked: false, params: fill, path: square(2, -30, 18) },
+    { id: 'wave', name: 'Wave', colorId: 'sky', visible: true, locked: false, params: running, path: line(10) },
+    { id: 'tide', name: 'Tide', colorId: 'sky', visible: true, locked: false, params: running, path: line(22) },
+  ],
+};
+
+let isolated, session;
+const page = (body, ...args) => session.script(`const done = arguments[arguments.length - 1];
+  Promise.resolve((${body})(...Array.from(arguments).slice(0, -1))).then(done, (e) => done({ error: String(e && e.message || e) }));`, ...args);
+const attribute = (selector, name) => page('(s, n) => document.querySelector(s)?.getAttribute(n) ?? null', selector, name);
+const text = (selector) => page('(s) => document.querySelector(s)?.textContent?.trim() ?? null', selector);
+const designNow = () => page(() => tessalineCanvas.design());
+
+async function element(selector) {
+  const el = await until(selector, async () => {
+    try {
+      return await session.client.findElement('css selector', selector);
+    } catch {
+      return null;
+    }
+  });
+  return Object.values(el)[0];
+}
+const click = async (selector) => session.client.elementClick(await element(selector));
+
+before(async () => {
+  isolated = isolatedEnvironment();
+  session = await launch({ env: isolated.env, termsAccepted: true });
+  await until('the editor', () => page(() => !!document.querySelector('[data-testid="app-frame"]') && !!globalThis.tessalineCanvas), 40000);
+  await page((p) => tessalineCanvas.load(p), design);
+});
+
+after(async () => {
+  await session?.close().catch(() => {});
+  isolated?.remove();
+});
+
+test('the rail’s appliqué button previews the contour around the selection and creates the patch in one step', async () => {
+  await page(() => tessalineCanvas.select(['left', 'right']));
+  const steps = (await designNow()).undoSteps;
+  await click('[data-help="applique"]');
+  await until('the final contour', async () => (await attribute('[data-testid="contour-status"]', 'data-status')) === 'ready', 30000);
+  assert.equal(await page(() => !!document.querySelector('[data-testid="contour-preview"] path')), true, 'the stage shows the preview');
+
+  // A wider distance, chosen on the slider: the preview follows.
+  await page(() => {
+    const slider = document.querySelector('[data-testid="contour-strip"] input[type="range"]');
+    slider.value = '8';
+    slider.dispatchEvent(new Event('input', { bubbles: true }));
+  });
+  await until('the wider contour', async () => (await attribute('[data-testid="contour-status"]', 'data-status')) === 'ready', 30000);
+  await screenshot(session, 'recovery-contour-strip');
+  await click('[data-testid="contour-apply"]');
+  await until('the strip to close', async () => !(await page(() => !!document.querySelector('[data-testid="contour-strip"]'))));
+
+  const after = await designNow();
+  assert.equal(after.undoSteps, steps + 1, 'one undo step');
+  assert.equal(after.objects.length, 5);
+  const patch = after.objects[0];
+  assert.equal(patch.name, 'Applique', 'the patch is stitched first');
+  // Both squares (-25..-7 and 2..20 wide, -30..-12 high) with 8 mm all round.
+  assert.ok(Math.abs(patch.bounds.minX - -33) < 0.5 && Math.abs(patch.bounds.maxX - 28) < 0.5, JSON.stringify(patch.bounds));
+  assert.ok(Math.abs(patch.bounds.minY - -38) < 0.5 && Math.abs(patch.bounds.maxY - -4) < 0.5, JSON.stringify(patch.bounds));
+});
+
+test('two lines chosen from the context menu become redwork; an edit meanwhile makes create report the change', async () => {
+  const openFromMenu = async () => {
+    await page(() => tessalineCanvas.select(['wave', 'tide']));
+    const canvas = await element('.lq-canvas-frame');
+    const rect = await session.client.getElementRect(canvas);
+    await session.client.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
+      { type: 'pointerMove', x: Math.round(rect.x + 20), y: Math.round(rect.y + 20), origin: 'viewport' },
+      { type: 'pointerDown', button: 2 }, { type: 'pointerUp', button: 2 }] }]);
+    await click('[data-entry="redwork.create"]');
+    await until('the redwork preview', async () => /paths/.test((await text('[data-testid="redwork-status"]')) ?? ''), 30000);
+  };
+
+  await openFromMenu();
+  assert.match(await text('[data-testid="redwork-sources"]'), /2 objects in 1 colour/);
+  await screenshot(session, 'recovery-redwork-dialog');
+  // The design changes under the open dialog.
+  await page(() => globalThis.tessalineSession.rename('Patchwork, edited'));
+  await click('[data-testid="redwork-apply"]');
+  await until('the stale notice', async () => /changed in the meantime/.test((await text('[data-testid="toast"] span')) ?? ''));
+  assert.equal((await designNow()).objects.filter((o) => o.name === 'Redwork').length, 0);
+  await page(() => document.querySelector('.modal-footer .btn:not(.btn-primary)')?.click());
+
+  await openFromMenu();
+  await click('[data-testid="redwork-apply"]');
+  await until('the dialog to close', async () => !(await page(() => !!document.querySelector('[data-testid="redwork-preview"]'))));
+  const names = (await designNow()).objects.map((o) => o.name);
+  assert.deepEqual(names.filter((n) => n === 'Redwork'), ['Redwork'], 'one redwork object for the one colour');
+  assert.ok(!names.includes('Wave') && !names.includes('Tide'));
+});

@@ -1,4 +1,4 @@
-// Nothing is lost in a crash: two project tabs are edited, the session is
+// Nothing is lost in a crash: two project tabs and a stitch tab are edited, the session is
 // written 800 ms later, the application is killed (SIGKILL, no chance to
 // flush) and started again with the same home: the tabs, the active tab and
 // the objects are back. Then the application is killed at random moments of
@@ -17,6 +17,15 @@ const design = (name, objects) => ({
   hoop: { name: 'Test (100 × 100 mm)', widthMm: 100, heightMm: 100 },
   objects: objects.map((label, i) => ({ id: `${name}-${i}`, name: label, colorId: 'rose', visible: true, locked: false, params: fill, path: square(-30 + i * 15, -5, 10) })),
 });
+
+const block = (id, hex, stitches) => ({ id, color: { id: hex, hex, name: hex }, stitches });
+const stitchDocument = {
+  name: 'Rose', sourceFormat: 'dst', palette: [],
+  blocks: [
+    block('b1', '#c2185b', [{ x: 0, y: 0, cmd: 'stitch' }, { x: 5, y: 0, cmd: 'stitch' }, { x: 5, y: 5, cmd: 'stitch' }]),
+    block('b2', '#2e7d32', [{ x: 10, y: 0, cmd: 'jump' }, { x: 10, y: 5, cmd: 'stitch' }, { x: 15, y: 5, cmd: 'stitch' }, { x: 15, y: 0, cmd: 'stitch' }]),
+  ],
+};
 
 let isolated, session;
 const page = (body, ...args) => session.script(`const done = arguments[arguments.length - 1];
@@ -84,14 +93,22 @@ test('after a kill, the edited tabs, the active tab and their objects are back',
     tessalineSession.nudge(-1);
     tessalineSession.rename('Garden at dusk');
   }, garden.id);
+  // A stitch tab on top, renamed: it is the active tab at the crash.
+  await page((doc) => {
+    tessalineSession.openStitch(doc);
+    tessalineSession.renameStitch('Rose, trimmed');
+  }, stitchDocument);
   const before = await tabs();
-  // The session reaches the native slot about 800 ms after the last edit.
-  await until('the session in its slot', async () => (await slot('loomquill.autosave')).includes('Garden at dusk'), 5000);
+  const stitchBefore = await page(() => tessalineSession.stitchTabs());
+  // The sessions reach the native slots about 800 ms after the last edit.
+  await until('the sessions in their slots', async () => (await slot('loomquill.autosave')).includes('Garden at dusk') && (await slot('loomquill.stitchSession')).includes('Rose, trimmed'), 5000);
   await crash();
 
   await start();
   const restored = await tabs();
   assert.deepEqual(restored, before, 'the same tabs in the same order, the same active tab and objects');
+  assert.deepEqual(await page(() => tessalineSession.stitchTabs()), stitchBefore, 'the stitch tab with its blocks, active again');
+  await until('the stitch editor', () => page(() => !!document.querySelector('[data-testid="stitch-editor"]')), 10000);
   await screenshot(session, 'recovery-restored');
   await session.close();
   session = null;

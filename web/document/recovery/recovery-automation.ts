@@ -1,12 +1,14 @@
 // A hook for the end-to-end tests: the page offers `tessalineSession`, which
-// reads the project tabs as the crash test compares them and edits them the
-// way a user's actions would (the editor has no tab bar to click yet).
+// reads the project and stitch-file tabs as the crash test compares them and
+// edits them the way a user's actions would, many times a second.
 // Loaded only when WebDriver controls the page.
 //
 //   tessalineSession.tabs();          // [{id, name, objects}], the active id
 //   tessalineSession.nudge(0.5);      // moves every object of the active tab
 import type { Project } from '../model';
+import type { StitchDocument } from '../stitchFiles/stitchDocument';
 import { projectStore } from '../../shell/projectStore';
+import { stitchFileStore } from '../../shell/stitchFileStore';
 import { collectProjectTabs } from './projectSession';
 
 export function installRecoveryAutomation(): void {
@@ -26,6 +28,13 @@ export function installRecoveryAutomation(): void {
         store.translateSelection(dx, 0);
       },
       rename: (name: string) => store.setDesignName(name),
+      stitchTabs: () => {
+        const state = stitchFileStore().get();
+        const tabs = state.tabs.map((id) => ({ id, name: state.docs[id]!.doc.name, blocks: state.docs[id]!.doc.blocks.map((b) => b.stitches.length) }));
+        return { tabs, activeId: state.activeId };
+      },
+      openStitch: (doc: StitchDocument) => stitchFileStore().openDoc(doc),
+      renameStitch: (name: string) => stitchFileStore().rename(name),
     },
   });
 }

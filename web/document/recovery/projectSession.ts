@@ -41,9 +41,13 @@ export interface ProjectSessionStore {
   restoreSession(entries: readonly SessionTab[], activeId?: string): void;
 }
 
-/** The writer's memory: the tab entries text of its last full write. */
+/**
+ * The writer's memory: the tab entries of its last full write. Kept as the
+ * list of entry texts, which come from a per-record cache, so telling an
+ * unchanged session compares a few references instead of the whole text.
+ */
 export interface WriterMemory {
-  bodies: string;
+  bodies: readonly string[];
 }
 
 type SessionStorage = Pick<RecoveryStorage, 'getItem' | 'storeItem' | 'removeItem'>;
@@ -64,20 +68,34 @@ export function collectProjectTabs(state: ProjectState): SessionTab[] {
   return tabs;
 }
 
-/** Per project record: its document text as a JSON string value, with and without its backdrop image. */
-const documentTexts = new WeakMap<Project, { withImage?: string; withoutImage?: string }>();
+/** Per project record: its document text as a JSON string value, with and without its backdrop image, and its tab entries. */
+const documentTexts = new WeakMap<Project, { withImage?: string; withoutImage?: string; entries: Map<string, string> }>();
+
+function cachedTexts(project: Project) {
+  let texts = documentTexts.get(project);
+  if (!texts) documentTexts.set(project, (texts = { entries: new Map() }));
+  return texts;
+}
 
 function quotedDocument(project: Project, withImage: boolean): string {
-  let texts = documentTexts.get(project);
-  if (!texts) documentTexts.set(project, (texts = {}));
+  const texts = cachedTexts(project);
   const key = withImage ? 'withImage' : 'withoutImage';
   return (texts[key] ??= JSON.stringify(serializeProject(withImage || project.image === null ? project : { ...project, image: null })));
 }
 
 function tabEntry(tab: SessionTab, withImage: boolean): string {
-  const path = tab.filePath !== null && isDocumentReference(tab.filePath) ? `,"filePath":${JSON.stringify(tab.filePath)}` : '';
-  return `{"id":${JSON.stringify(tab.id)},"project":${quotedDocument(tab.project, withImage)}${path}}`;
+  const path = tab.filePath !== null && isDocumentReference(tab.filePath) ? tab.filePath : null;
+  const entries = cachedTexts(tab.project).entries;
+  const key = JSON.stringify([tab.id, path, withImage]);
+  let entry = entries.get(key);
+  if (entry === undefined) {
+    entry = `{"id":${JSON.stringify(tab.id)},"project":${quotedDocument(tab.project, withImage)}${path === null ? '' : `,"filePath":${JSON.stringify(path)}`}}`;
+    entries.set(key, entry);
+  }
+  return entry;
 }
+
+const sameEntries = (a: readonly string[], b: readonly string[]) => a.length === b.length && a.every((e, i) => e === b[i]);
 
 /** The session text in its fixed form. */
 export const sessionText = (activeId: string | null, entries: string) => `{"v":2,"activeId":${activeId === null ? 'null' : JSON.stringify(activeId)},"tabs":[${entries}]}`;
@@ -95,7 +113,7 @@ export async function writeProjectSession(storage: SessionStorage, tabs: readonl
         // Nothing can be removed before the native side answers; the next write retries.
       }
     }
-    memory.bodies = '';
+    memory.bodies = [];
     return 'full';
   }
   const active = tabs.filter((t) => t.id === activeId);
@@ -118,16 +136,16 @@ export async function writeProjectSession(storage: SessionStorage, tabs: readonl
 }
 
 async function attempt(storage: SessionStorage, tabs: readonly SessionTab[], withImages: boolean, activeId: string | null, memory: WriterMemory): Promise<void> {
-  const entries = tabs.map((t) => tabEntry(t, withImages)).join(',');
-  if (withImages && entries !== '' && entries === memory.bodies) {
+  const entries = tabs.map((t) => tabEntry(t, withImages));
+  if (withImages && entries.length > 0 && sameEntries(entries, memory.bodies)) {
     await storage.storeItem(ACTIVE_TAB_SLOT, activeId);
     return;
   }
-  await storage.storeItem(AUTOSAVE_SLOT, sessionText(activeId, entries));
+  await storage.storeItem(AUTOSAVE_SLOT, sessionText(activeId, entries.join(',')));
   if (withImages) {
     memory.bodies = entries;
     if (storage.getItem(ACTIVE_TAB_SLOT) !== null) storage.removeItem(ACTIVE_TAB_SLOT);
-  } else memory.bodies = '';
+  } else memory.bodies = [];
 }
 
 const watched = (s: ProjectState) => [s.project, s.tabs, s.activeTabId, s.sessions, s.filePath] as const;
@@ -138,7 +156,7 @@ const watched = (s: ProjectState) => [s.project, s.tabs, s.activeTabId, s.sessio
  * reported once per writer. Answers the stop function, which flushes.
  */
 export function startProjectAutosave(store: ProjectSessionStore, storage: SessionStorage, onWarning: (level: DegradeLevel) => void, events?: PageEvents | null) {
-  const memory: WriterMemory = { bodies: '' };
+  const memory: WriterMemory = { bodies: [] };
   const reported = new Set<DegradeLevel>();
   let snapshot = watched(store.get());
   let dirty = false;

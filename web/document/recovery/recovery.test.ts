@@ -187,11 +187,11 @@ describe('project session writer', () => {
     ];
     for (const [limit, level] of cases) {
       fake.writeLimit = limit;
-      expect(await writeProjectSession(storage, tabs, 'pictured', { bodies: '' }), level).toBe(level);
+      expect(await writeProjectSession(storage, tabs, 'pictured', { bodies: [] }), level).toBe(level);
     }
     fake.writeLimit = withoutImages.length;
     expect(fake.slots.get(AUTOSAVE_SLOT)).not.toBe(withoutImages);
-    await writeProjectSession(storage, tabs, 'pictured', { bodies: '' });
+    await writeProjectSession(storage, tabs, 'pictured', { bodies: [] });
     expect(fake.slots.get(AUTOSAVE_SLOT)).toBe(withoutImages);
   });
 
@@ -199,11 +199,11 @@ describe('project session writer', () => {
     const fake = fakeRecoverySlots({ [AUTOSAVE_SLOT]: 'x', [ACTIVE_TAB_SLOT]: 'y' });
     const storage = shellStorage(fake);
     await storage.beginRecovery(() => undefined);
-    const memory = { bodies: 'old' };
+    const memory = { bodies: ['old'] };
     expect(await writeProjectSession(storage, [], null, memory)).toBe('full');
     await storage.flushSlotWrites();
     expect([...fake.slots.keys()]).toEqual([]);
-    expect(memory.bodies).toBe('');
+    expect(memory.bodies).toEqual([]);
   });
 });
 

@@ -50,6 +50,9 @@ constexpr double kWaypointDetour = 3.5;
 constexpr std::size_t kMaxWaypoints = 24;
 constexpr std::size_t kWaypointPairs = 6;
 
+// The nearest whole number, halves away from zero (as lround, without the library call).
+int roundHalfAway(double x) { return static_cast<int>(x >= 0 ? std::floor(x + 0.5) : -std::floor(0.5 - x)); }
+
 double distanceToLine(Point q, Point a, Point b) { return std::fabs(geometry::cross(geometry::normalized(b - a), q - a)); }
 
 // The shape's vertices, bounding box and index, shared by every step.
@@ -151,8 +154,7 @@ class Compartments {
   Point centroid(int l) const { return centroid_[static_cast<std::size_t>(l)]; }
 
   std::pair<int, int> pixelOf(Point q) const {
-    return {static_cast<int>(std::lround((q.x - raster_.cx0) * raster_.pxPerMm)),
-            static_cast<int>(std::lround((q.y - raster_.cy0) * raster_.pxPerMm))};
+    return {roundHalfAway((q.x - raster_.cx0) * raster_.pxPerMm), roundHalfAway((q.y - raster_.cy0) * raster_.pxPerMm)};
   }
   bool inRaster(int i, int j) const { return i >= 0 && j >= 0 && i < raster_.w && j < raster_.h; }
   int labelAt(int i, int j) const { return inRaster(i, j) ? label_[static_cast<std::size_t>(j * raster_.w + i)] : -1; }
@@ -432,8 +434,11 @@ class Ownership {
 
   void own(Point a, Point b, int system) {
     const int n = std::max(1, static_cast<int>(std::ceil(distance(a, b) * c_.raster().pxPerMm * 2)));
+    std::pair<int, int> last{-1, -1};
     for (int k = 0; k <= n; ++k) {
       const auto [i, j] = c_.pixelOf(geometry::lerp(a, b, double(k) / n));
+      if (std::pair{i, j} == last) continue;  // stamped already
+      last = {i, j};
       for (int dj = -radius_; dj <= radius_; ++dj) {
         for (int di = -radius_; di <= radius_; ++di) {
           if (di * di + dj * dj > radius_ * radius_ || !c_.inRaster(i + di, j + dj)) continue;

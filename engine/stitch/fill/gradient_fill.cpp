@@ -31,6 +31,7 @@ constexpr double kFarStepMm = 8;
 constexpr double kFarStepCost = 1000;
 constexpr long kMaxPointVisits = 2000000;
 constexpr double kInsideMarginMm = 0.05;
+constexpr std::size_t kKeptSewings = 4;
 
 double frac(double x) { return x - std::floor(x); }
 double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
@@ -632,8 +633,27 @@ std::vector<Line> gradientRowFill(const Rings& rings, const FillRows& rows, cons
   const double margin = std::max(kInsideMarginMm, rows.pullCompMm);
   const InsideTest inside = [&](Point a, Point b) { return insideSegment(a, b, index, margin); };
   const double seed = gradientSeed(g);
+  // The density evening sews the same rows more than once: the latest
+  // few sewings are kept.
+  struct Sewn {
+    bool atLow;
+    std::vector<RowSegment> rows;
+    std::vector<Line> runs;
+  };
+  std::vector<Sewn> sewn;
+  const auto same = [](const std::vector<RowSegment>& a, const std::vector<RowSegment>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const RowSegment& x, const RowSegment& y) {
+      return x.row == y.row && x.y == y.y && x.x0 == y.x0 && x.x1 == y.x1;
+    });
+  };
   const RowsSewer sew = [&](const std::vector<RowSegment>& part, bool atLow) {
-    return sewGradientRows(part, atLow, seed, L, stitcher, band.edge(atLow), inside);
+    for (const Sewn& s : sewn) {
+      if (s.atLow == atLow && same(s.rows, part)) return s.runs;
+    }
+    std::vector<Line> runs = sewGradientRows(part, atLow, seed, L, stitcher, band.edge(atLow), inside);
+    if (sewn.size() == kKeptSewings) sewn.erase(sewn.begin());
+    sewn.push_back({atLow, part, runs});
+    return runs;
   };
   if (band.end > band.start) mine = evenGradientDensity(mine, other, band, low, high, lowSide, sew);
   std::vector<Line> runs = sew(mine, lowSide);

@@ -5,7 +5,7 @@ import { serializeStitchDocument, type StitchDocument } from '../stitchFiles/sti
 import { projectWith, square, testSettings, useTestEngine } from '../testing/fixtures';
 import { collectProjectTabs, sessionText, startProjectAutosave, writeProjectSession } from './projectSession';
 import { ACTIVE_TAB_SLOT, AUTOSAVE_SLOT, createRecoveryStorage, RECENT_SLOT, STITCH_SESSION_SLOT, type RecoveryStorage } from './recoveryStorage';
-import { startSessionRecovery } from './sessionRecovery';
+import { startSessionRecovery, type SessionRecoveryServices } from './sessionRecovery';
 import type { StitchSessionStore, StitchSessionTab } from './stitchSession';
 import { fakeRecoverySlots, memoryLegacy, type FakeSlots } from './testing/fakeRecoverySlots';
 
@@ -28,11 +28,11 @@ function storeWith(...projects: ReturnType<typeof projectWith>[]): ProjectStore 
 }
 
 /** Starts recovery with frames run at once; answers the callbacks' record and the stop function. */
-function recover(store: ProjectStore, storage: RecoveryStorage, stitches: StitchSessionStore | null = null) {
+function recover(store: ProjectStore, storage: RecoveryStorage, stitches: StitchSessionStore | null = null, more: Partial<SessionRecoveryServices> = {}) {
   const seen = { ready: [] as boolean[], failures: [] as Error[], warnings: [] as string[] };
   const stop = startSessionRecovery(
     { onReady: (r) => seen.ready.push(r), onFailure: (e) => seen.failures.push(e), onWarning: (l) => seen.warnings.push(l) },
-    { projects: store, stitches, storage, afterTwoFrames: (run) => (run(), () => undefined) },
+    { projects: store, stitches, storage, afterTwoFrames: (run) => (run(), () => undefined), ...more },
   );
   return { seen, stop };
 }
@@ -265,6 +265,21 @@ describe('session restore', () => {
     expect(second.seen.ready).toEqual([true]);
     expect(storage.hasToken()).toBe(true);
     second.stop();
+  });
+
+  it('asks the satin styles of the restored design once, and fails a start whose answer leaves objects out', async () => {
+    const satin = square('s', 0, 0, 10, { params: { ...testSettings.satin, mode: 'satin' } as never });
+    const slots = { [AUTOSAVE_SLOT]: serializeProject(projectWith([satin, square('f', 20, 0)])) };
+    for (const [answer, ok] of [[['rails'], true], [[], false]] as const) {
+      const asked: number[] = [];
+      const released: boolean[] = [];
+      const { seen, stop } = recover(createProjectStore({ settings: () => testSettings }), shellStorage(fakeRecoverySlots(slots)), null, {
+        requestSatinStyles: (objects) => (asked.push(objects.length), { promise: Promise.resolve([...answer]), release: () => void released.push(true) }),
+      });
+      await settle();
+      expect([asked, released.length, seen.ready, seen.failures.map((e) => e.message)]).toEqual([[1], 1, ok ? [true] : [], ok ? [] : ['incomplete satin styles']]);
+      stop();
+    }
   });
 
   it('collects background tabs from their sessions and the active one from the live fields', () => {

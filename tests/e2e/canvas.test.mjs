@@ -202,8 +202,15 @@ describe('the design on the canvas', () => {
 });
 
 describe('the position-compensated plan', () => {
-  test('draws on the position canvas; the comparison lays the drawn outlines and shift arrows over it', async () => {
-    await canvas('(p) => tessalineCanvas.load(p)', { ...design, positionCompensation: { modelVersion: 1, enabled: true, strengthPct: 10, rangeMm: 50, maxShiftMm: 3 } });
+  const toggle = async (label) => {
+    // The switch's track lies over its (transparent) checkbox: a person clicks the track.
+    const el = await session.client.findElement('css selector', `label.switch-control:has(> input[role="switch"][aria-label="${label}"]) .switch-track`);
+    await session.client.elementClick(Object.values(el)[0]);
+  };
+
+  test('draws on the position canvas; the comparison switch lays the drawn outlines and shift arrows over it', async () => {
+    await click('rail-design');
+    await toggle('Use position compensation');
     const positionCanvas = () => session.script(`arguments[0](document.querySelector('canvas[data-position-plan]')?.dataset.positionRenderer ?? null)`);
     await until('the position plan', async () => (await positionCanvas()) === 'webgl', 60000);
     assert.equal((await layer()).active, 'position');
@@ -212,12 +219,12 @@ describe('the position-compensated plan', () => {
     assert.equal(plum.renderer, 'position');
     assert.ok(plum.covered > 0.8, `the compensated plum fill is drawn: ${plum.covered}`);
     assert.equal(await canvas('() => tessalineCanvas.comparisonPixels()'), null, 'no comparison while its switch is off');
-    await canvas('() => tessalineCanvas.compare(true)');
+    await toggle('Show comparison');
     const overlay = await until('the comparison', () => canvas('() => tessalineCanvas.comparisonPixels()'));
     assert.ok(overlay.purple > 500 && overlay.purple / overlay.covered > 0.5, `outlines in the comparison colour: ${JSON.stringify(overlay)}`);
     await screenshot('position-comparison');
-    await canvas('() => tessalineCanvas.compare(false)');
-    await canvas('(p) => tessalineCanvas.load(p)', design);
+    await toggle('Show comparison');
+    await toggle('Use position compensation');
     await until('the live canvas again', async () => (await layer()).active === 'live');
     await stitchesReady();
   });

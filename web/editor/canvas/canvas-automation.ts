@@ -13,7 +13,6 @@ import { installRendererAutomation } from '../render/renderer-automation';
 import { arrangement } from '../overlays/arrangement';
 import { viewState } from '../view/viewState';
 import { canvasLayer } from './canvasHandle';
-import { positionComparison } from './positionComparison';
 import { showProblem } from './problemMarker';
 
 function liveCanvas(): HTMLCanvasElement | null {
@@ -75,8 +74,6 @@ export function installCanvasAutomation(): void {
         return s?.kind === 'spread' ? s.percent : null;
       },
       showProblem: (x: number, y: number) => showProblem({ x, y }),
-      /** The position panel's comparison switch. */
-      compare: (on: boolean) => positionComparison.set(on),
       /** Covered pixels and the share of them in the comparison's outline colour, on the position canvas's overlay. */
       comparisonPixels: () => {
         const c = document.querySelector<HTMLCanvasElement>('canvas.position-comparison');

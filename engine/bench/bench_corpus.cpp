@@ -142,6 +142,7 @@ const std::vector<BenchCase>& benchCases() {
       {"fill/square-100mm-0.4", stitch::fill::benchmarks::fillSquare},
       {"fill/disc-200mm-12-holes-0.4", stitch::fill::benchmarks::fillDiscWithHoles},
       {"fill/traced-logo-5000-vertices-0.4", stitch::fill::benchmarks::fillTracedLogo},
+      {"fill/spiked-star-5000-vertices-0.4", stitch::fill::benchmarks::fillSpikedStar},
       {"fill/contour-disc-200mm-12-holes-0.4", stitch::fill::benchmarks::contourDiscWithHoles},
       {"fill/fan-square-100mm-0.4", stitch::fill::benchmarks::fanSquare},
       {"fill/guide-along-square-100mm-0.4", stitch::fill::benchmarks::guideAlongSquare},

@@ -63,6 +63,16 @@ model::Path tracedLogoPath() {
   return {{closedPolygon(ring)}};
 }
 
+model::Path spikedStarPath() {
+  geometry::Ring ring;
+  for (int i = 0; i < 5000; ++i) {
+    const double t = 2 * geometry::kPi * i / 5000;
+    const double r = i % 2 == 0 ? 90 : 60;
+    ring.push_back({100 + r * num::cos(t), 100 + r * num::sin(t)});
+  }
+  return {{closedPolygon(ring)}};
+}
+
 std::size_t fillStitches(const model::Path& path) {
   FillParams p;
   p.angleDeg = 45;
@@ -88,6 +98,15 @@ void fillDiscWithHoles() {
 void fillTracedLogo() {
   static const model::Path path = tracedLogoPath();
   benchFill(path);
+}
+
+void fillSpikedStar() {
+  static const model::Path path = spikedStarPath();
+  FillParams p;
+  p.spacingMm = 0.4;
+  p.maxStitchLenMm = 3;
+  const auto runs = generateFill(path, p);
+  bench::keep(static_cast<double>(runs.value().size()));
 }
 
 void contourDiscWithHoles() {

@@ -16,12 +16,18 @@ model::Path discWithHolesPath();
 // A wavy outline of 5,000 vertices, about 120 mm across, like a traced logo.
 model::Path tracedLogoPath();
 
+// A star of 5,000 vertices, radius alternating 90 and 60 mm: 2,500 spikes
+// narrower than the rows.
+model::Path spikedStarPath();
+
 // The stitches (needle points) of the fill of a path at 45 degrees.
 std::size_t fillStitches(const model::Path& path);
 
 void fillSquare();
 void fillDiscWithHoles();
 void fillTracedLogo();
+// The spiked star at 0 degrees, stitches of at most 3 mm.
+void fillSpikedStar();
 // The disc with holes in the contour pattern at 0.4 mm.
 void contourDiscWithHoles();
 // The 100 mm square fanned between two crossing angle lines, along a

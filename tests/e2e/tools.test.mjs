@@ -370,6 +370,25 @@ describe('overlays', () => {
     await press('1');
   });
 
+  test('the background image: a drag on it moves it in one undo step, its frame following', async () => {
+    const png = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==';
+    const image = { dataUrl: png, xMm: -45, yMm: -45, widthMm: 30, heightMm: 20, opacity: 0.6, visible: true };
+    await page('(p) => tessalineCanvas.load(p)', { ...design, objects: [], image });
+    await press('1');
+    const before = (await designNow()).undoSteps;
+    await gesture([await px(-30, -35), await px(-20, -30)], { release: false });
+    await screenshot('image-drag');
+    await driver.release();
+    const frameBox = await session.script(`const r = document.querySelector('[data-testid="image-frame"]').getBoundingClientRect(); arguments[0]({ x: r.left, y: r.top })`);
+    const moved = await px(-35, -40);
+    near(frameBox.x, moved.x, 2, 'the image moved right by the drag');
+    near(frameBox.y, moved.y, 2, 'and down');
+    assert.equal((await designNow()).undoSteps, before + 1);
+    await undo();
+    const back = await session.script(`const r = document.querySelector('[data-testid="image-frame"]').getBoundingClientRect(); arguments[0]({ x: r.left, y: r.top })`);
+    near(back.x, (await px(-45, -45)).x, 2, 'undo puts it back');
+  });
+
   test('an axis of count 3 shows three lines through its centre', async () => {
     const axis = { id: 'ax', name: 'Axis', center: { x: 0, y: 0 }, angleDeg: 0, count: 3, visible: true, locked: false };
     await page('(p) => tessalineCanvas.load(p)', { ...design, symmetryAxes: { ax: axis } });

@@ -3,7 +3,7 @@
 // the overlay, the transient picture of the gesture in progress (band,
 // guides, previews, drafts) that the canvas editor draws over the stage.
 import { writable, type Readable } from 'svelte/store';
-import type { Affine, DesignObject, Path, Point } from '../../document/model';
+import type { Affine, BackgroundImage, DesignObject, Path, Point } from '../../document/model';
 import type { Bounds } from '../../document/paths/paths';
 import type { ProjectStore } from '../../shell/projectStore';
 import type { Settings } from '../../shell/settings/defaults';
@@ -49,9 +49,11 @@ export interface OverlayValue {
   readonly snapRing: Point | null;
   /** Live stitches of the stroke being drawn, as lines of needle points. */
   readonly stitches: readonly (readonly Point[])[] | null;
+  /** The background image as a move, scale or rotation would leave it. */
+  readonly image: BackgroundImage | null;
 }
 
-export const EMPTY_OVERLAY: OverlayValue = Object.freeze({ band: null, motion: null, guides: [], spacing: [], draft: null, pen: null, nodes: null, measure: null, knife: null, hint: null, snapRing: null, stitches: null });
+export const EMPTY_OVERLAY: OverlayValue = Object.freeze({ band: null, motion: null, guides: [], spacing: [], draft: null, pen: null, nodes: null, measure: null, knife: null, hint: null, snapRing: null, stitches: null, image: null });
 
 export interface Overlay extends Readable<OverlayValue> {
   patch(p: Partial<OverlayValue>): void;

@@ -17,6 +17,7 @@ import { nearestTarget, snapDirection, snapMove, snapTargets, type SnapTargets }
 import { shapeGeneratorPath } from '../../../document/generators/shapes';
 import type { ShapeGenerator } from '../../../document/model';
 import { AxisDrag } from './axisDrag';
+import { ImageDrag } from './imageDrag';
 
 /** Pointer travel before a press on an object becomes a move. */
 export const MOVE_THRESHOLD_PX = 5;
@@ -70,9 +71,11 @@ export class SelectContext {
   rotateDrag: RotateDrag | null = null;
   gripDrag: GripDrag | null = null;
   readonly axis: AxisDrag;
+  readonly image: ImageDrag;
 
   constructor(readonly host: EditorHost) {
     this.axis = new AxisDrag(host);
+    this.image = new ImageDrag(host);
   }
 
   private get state() {
@@ -97,6 +100,8 @@ export class SelectContext {
     const frame = this.selectionBounds();
     const handle = selection.length > 0 ? handleAt(frame, this.host.view().viewport, e.px, e.pointerType === 'touch') : null;
     if (this.axis.pressHandle(e)) return 'axisDragging';
+    const imageHandle = this.image.pressHandle(e);
+    if (imageHandle) return imageHandle;
     const grip = this.gripAt(e);
     if (grip) return grip;
     if (handle === 'rotate') return this.beginRotate(frame!, e);
@@ -119,7 +124,7 @@ export class SelectContext {
     }
     if (insideBounds(frame, e.mm)) return 'pointing';
     if (this.axis.pressLine(e)) return 'idle';
-    return 'banding';
+    return this.image.pressImage(e) ?? 'banding';
   }
 
   /** The one selected, unlocked, visible shape generator whose grips show, with its id. */
@@ -339,6 +344,7 @@ export class SelectContext {
     this.moveDrag = this.scaleDrag = this.rotateDrag = null;
     this.gripDrag = null;
     this.axis.cancel();
+    this.image.cancel();
     this.host.overlay.clear();
   }
 

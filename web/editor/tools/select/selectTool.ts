@@ -1,11 +1,13 @@
 // The select tool: click and band selection, moving (Alt copies), scaling by
 // the frame's handles and rotating by its rotation handle, arrow-key nudges,
-// and dragging a symmetry axis's centre and angle handles.
+// dragging a symmetry axis's centre and angle handles, and moving, scaling
+// and turning the background image.
 import type { ToolDefinition } from '../toolTypes';
 import { SelectContext } from './selectContext';
 import { AxisDragging } from './states/AxisDragging';
 import { Banding } from './states/Banding';
 import { Idle } from './states/Idle';
+import { ImageDragging } from './states/ImageDragging';
 import { Moving } from './states/Moving';
 import { Pointing } from './states/Pointing';
 import { Rotating } from './states/Rotating';
@@ -15,7 +17,7 @@ import { ShapeParam } from './states/ShapeParam';
 export const selectTool: ToolDefinition<SelectContext> = {
   id: 'select',
   initial: 'idle',
-  states: [Idle, Pointing, Moving, Banding, Scaling, Rotating, ShapeParam, AxisDragging],
+  states: [Idle, Pointing, Moving, Banding, Scaling, Rotating, ShapeParam, AxisDragging, ImageDragging],
 };
 
 export { SelectContext };

@@ -12,8 +12,9 @@ fi
 node tools/wasm-bench.mjs build/wasm/engine/wasm/tessaline-engine.mjs build/bench/native.json
 # The page's commit step and undo memory on a large traced design; the canvas
 # tools' pointer-move previews, release commits and the knife path on it; the
-# autosave of ten large tabs and a stitch-file tab's undo memory.
-(cd web && npx vitest bench --run shell/projectStore.bench.ts editor/tools/tools.bench.ts document/recovery/sessionCost.bench.ts)
+# autosave of ten large tabs and a stitch-file tab's undo memory; the
+# stitch-file editor on a 100,000-stitch DST.
+(cd web && npx vitest bench --run shell/projectStore.bench.ts editor/tools/tools.bench.ts document/recovery/sessionCost.bench.ts shell/stitchFileStore.bench.ts)
 # Native-only libraries: their own drivers, printed as they run.
 if [[ -x build/native/document-codec/kiv_document_codec_bench ]]; then
   build/native/document-codec/kiv_document_codec_bench --benchmark_min_time=0.2

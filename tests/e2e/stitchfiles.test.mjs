@@ -137,6 +137,25 @@ test('blocks are split, recoloured, merged, hidden and reordered with a pen on t
   await until('the reorder', async () => (await rows()).at(-1).id === list[0].id);
   assert.ok(shownStitches > 0);
   await shot('reordered');
+
+  // The context menu of the selected row resizes it by half again.
+  const sizeText = () => page(() => document.querySelector('[data-testid="stitch-stats"] dd:nth-of-type(3)').textContent);
+  const before = await sizeText();
+  const row = await element(`[data-block-id="${list[1].id}"] .name`);
+  await session.client.elementClick(row);
+  await session.client.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
+    { type: 'pointerMove', duration: 0, origin: { 'element-6066-11e4-a52e-4f735466cecf': row }, x: 0, y: 0 },
+    { type: 'pointerDown', button: 2 }, { type: 'pointerUp', button: 2 }] }]);
+  await session.client.releaseActions();
+  await click('[data-testid="menu-resize"]');
+  await page(() => {
+    const scale = document.querySelectorAll('[data-testid="resize-dialog"] input[type="number"]')[2];
+    scale.value = '150';
+    scale.dispatchEvent(new Event('change', { bubbles: true }));
+  });
+  await shot('resize');
+  await click('[data-testid="resize-apply"]');
+  await until('the larger design', async () => (await sizeText()) !== before);
 });
 
 test('the tab saves as a stitch document and exports PES and EXP that tessaline-cli reads back', async () => {

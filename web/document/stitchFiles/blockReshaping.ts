@@ -77,18 +77,26 @@ function pointsOf(xy: Float64Array, from = 0, to = xy.length / 2): Point[] {
   return out;
 }
 
-const mapStitches = (stitches: readonly Stitch[], f: (x: number, y: number) => Point): Stitch[] =>
-  stitches.map((s) => ({ ...f(s.x, s.y), cmd: s.cmd }));
+/** The stitches with their points mapped by the affine map [a, b, c, d, e, f]: x' = a x + c y + e, y' = b x + d y + f. */
+function mapStitches(stitches: readonly Stitch[], [a, b, c, d, e, f]: readonly [number, number, number, number, number, number]): Stitch[] {
+  // One literal of one shape per stitch: a design of 100,000 stitches moves in a few milliseconds.
+  const out: Stitch[] = new Array(stitches.length);
+  for (let i = 0; i < stitches.length; i++) {
+    const s = stitches[i]!;
+    out[i] = { x: a * s.x + c * s.y + e, y: b * s.x + d * s.y + f, cmd: s.cmd };
+  }
+  return out;
+}
 
 export function blockReshaping(binding: ReshapingBinding): BlockReshaping {
   return {
-    move: (stitches, dx, dy) => mapStitches(stitches, (x, y) => ({ x: x + dx, y: y + dy })),
+    move: (stitches, dx, dy) => mapStitches(stitches, [1, 0, 0, 1, dx, dy]),
     rotate(stitches, radians, c) {
       const cos = Math.cos(radians);
       const sin = Math.sin(radians);
-      return mapStitches(stitches, (x, y) => ({ x: c.x + (x - c.x) * cos - (y - c.y) * sin, y: c.y + (x - c.x) * sin + (y - c.y) * cos }));
+      return mapStitches(stitches, [cos, sin, -sin, cos, c.x - c.x * cos + c.y * sin, c.y - c.x * sin - c.y * cos]);
     },
-    scale: (stitches, fx, fy, c) => mapStitches(stitches, (x, y) => ({ x: c.x + (x - c.x) * fx, y: c.y + (y - c.y) * fy })),
+    scale: (stitches, fx, fy, c) => mapStitches(stitches, [fx, 0, 0, fy, c.x - fx * c.x, c.y - fy * c.y]),
     longestStitch(stitches) {
       const { xy, commands } = pack(stitches);
       return binding.longestStitch(xy, commands);

@@ -6,10 +6,10 @@
 // pass their own clock.
 //
 //   const player = new StitchPlayer();
-//   player.setPlan(plan);
+//   player.setPlan(plan);                   // a stitch plan, or the plan of a stitch document's blocks
 //   player.play(now);
 //   requestAnimationFrame((t) => player.tick(t));   // player.state.i is the position
-import type { StitchPlan, StopHint } from '../../engine/plan';
+import type { StopHint } from '../../engine/plan';
 
 export const BASE_STITCHES_PER_SECOND = 25;
 export const SPEED_FACTORS = [1, 4, 16] as const;
@@ -38,7 +38,12 @@ export interface PlayerState {
   readonly colorNotice: ColorNotice | null;
 }
 
-type PlayerPlan = Pick<StitchPlan, 'stitches' | 'threadOrder'> & { readonly stopHints?: readonly StopHint[] };
+/** What the player needs of a plan: its commands, the threads in order and the stops' hints. */
+interface PlayerPlan {
+  readonly stitches: readonly { readonly cmd: string }[];
+  readonly threadOrder: readonly { readonly name: string; readonly hex: string }[];
+  readonly stopHints?: readonly StopHint[];
+}
 
 const GENERIC_STOP: StopNotice = { messageKey: 'preview.stopGeneric' };
 

@@ -48,3 +48,19 @@ describe('long press', () => {
     expect(p.lp.swallowClick).toBe(false);
   });
 });
+
+describe('the stage hold menu', () => {
+  it('opens after 550 ms and gives up beyond 5 px', () => {
+    const clock = fakeTimers();
+    const calls: string[] = [];
+    const lp = new LongPress({ onTap: () => calls.push('tap'), onHold: () => calls.push('hold') }, clock, () => true, { ms: 550, slopPx: 5 });
+    lp.press(0, 0);
+    clock.advance(550);
+    lp.press(0, 0);
+    lp.move(4, 3);
+    clock.advance(549);
+    lp.move(6, 0);
+    clock.advance(10);
+    expect(calls).toEqual(['hold']);
+  });
+});

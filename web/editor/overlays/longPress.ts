@@ -23,7 +23,7 @@ interface Timers {
   clear(handle: unknown): void;
 }
 
-const windowTimers: Timers = { set: (run, ms) => setTimeout(run, ms), clear: (h) => clearTimeout(h as ReturnType<typeof setTimeout>) };
+export const windowTimers: Timers = { set: (run, ms) => setTimeout(run, ms), clear: (h) => clearTimeout(h as ReturnType<typeof setTimeout>) };
 
 /** The press logic apart from the DOM, so tests drive it with fake clocks and points. */
 export class LongPress {
@@ -37,6 +37,8 @@ export class LongPress {
     public options: LongPressOptions,
     private readonly timers: Timers = windowTimers,
     private readonly present: () => boolean = () => true,
+    /** How long a hold takes and how far the pointer may stray meanwhile (the stage's hold menu: 550 ms, 5 px). */
+    private readonly limits: { ms: number; slopPx: number } = { ms: HOLD_MS, slopPx: HOLD_SLOP_PX },
   ) {}
 
   get pressing(): boolean {
@@ -53,11 +55,11 @@ export class LongPress {
       this.held = true;
       this.swallowClick = true;
       this.options.onHold();
-    }, HOLD_MS);
+    }, this.limits.ms);
   }
 
   move(x: number, y: number): void {
-    if (this.start && !this.held && Math.hypot(x - this.start.x, y - this.start.y) > HOLD_SLOP_PX) this.cancel();
+    if (this.start && !this.held && Math.hypot(x - this.start.x, y - this.start.y) > this.limits.slopPx) this.cancel();
   }
 
   /** The end of the press; answers whether it was a tap (the caller may run it on click instead). */

@@ -15,6 +15,9 @@ node tools/wasm-bench.mjs build/wasm/engine/wasm/tessaline-engine.mjs build/benc
 # autosave of ten large tabs and a stitch-file tab's undo memory; the
 # stitch-file editor on a 100,000-stitch DST.
 (cd web && npx vitest bench --run shell/projectStore.bench.ts editor/tools/tools.bench.ts document/recovery/sessionCost.bench.ts shell/stitchFileStore.bench.ts)
+# The sidebar: a selection change to the properties panel, a catalogue search keystroke,
+# nearest threads of 100 colours, the object list of 500 objects (in a DOM without layout).
+(cd web && npx vitest bench --run editor/panels/panels.bench.ts)
 # Native-only libraries: their own drivers, printed as they run.
 if [[ -x build/native/document-codec/kiv_document_codec_bench ]]; then
   build/native/document-codec/kiv_document_codec_bench --benchmark_min_time=0.2

@@ -27,8 +27,17 @@ const EPSILON = 216 / 24389;
 const KAPPA = 24389 / 27;
 const f = (t: number) => (t > EPSILON ? Math.cbrt(t) : (KAPPA * t + 16) / 116);
 
+// Thread lists repeat the same few hundred colours; each is converted once.
+const labCache = new Map<string, Lab>();
+
 /** CIE Lab of a hex colour; black for text that is no hex colour. */
 export function hexToLab(hex: string): Lab {
+  let lab = labCache.get(hex);
+  if (!lab) labCache.set(hex, (lab = computeLab(hex)));
+  return lab;
+}
+
+function computeLab(hex: string): Lab {
   const [r, g, b] = (hexToRgb(hex) ?? [0, 0, 0]).map(linear) as [number, number, number];
   const x = (0.4124564 * r + 0.3575761 * g + 0.1804375 * b) / 0.95047;
   const y = 0.2126729 * r + 0.7151522 * g + 0.072175 * b;

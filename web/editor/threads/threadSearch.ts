@@ -90,17 +90,25 @@ export function sortEntries<T extends Sortable>(entries: readonly T[], mode: 'co
   return keyed.map((k) => k.e);
 }
 
+// Candidates are records that live as long as their list; their identity key is built once.
+const keys = new WeakMap<object, string>();
+function keyOf(entry: Searchable): string {
+  let key = keys.get(entry);
+  if (key === undefined) keys.set(entry, (key = colorIdentityKey(entry)));
+  return key;
+}
+
 /**
  * The three candidates nearest to `entry` by CIEDE2000, leaving out those that
  * are the same thread; equal differences keep the candidates' order.
  */
-export function nearestThreads<T extends Searchable>(entry: Searchable, candidates: readonly T[], labs?: ReadonlyMap<T, ReturnType<typeof hexToLab>>): T[] {
+export function nearestThreads<T extends Searchable>(entry: Searchable, candidates: readonly T[]): T[] {
   const target = hexToLab(entry.hex);
   const key = colorIdentityKey(entry);
   const best: { c: T; d: number }[] = [];
   for (const c of candidates) {
-    if (colorIdentityKey(c) === key) continue;
-    const d = ciede2000(target, labs?.get(c) ?? hexToLab(c.hex));
+    if (keyOf(c) === key) continue;
+    const d = ciede2000(target, hexToLab(c.hex));
     if (best.length === 3 && d >= best[2]!.d) continue;
     let at = best.length;
     while (at > 0 && best[at - 1]!.d > d) at--;

@@ -314,6 +314,20 @@ def with_project(c, **fields):
     return c
 
 
+def rigid_square(k):
+    # The 20 x 10 mm part turned by 90 k degrees about the origin and moved to (40 k, 0).
+    c, s = [(1, 0), (0, 1), (-1, 0)][k]
+    return [(r(c * x - s * y + 40 * k), r(s * x + c * y)) for x, y in rect(0, 0, 20, 10)]
+
+
+def rigid_copy(k):
+    o = fill("p%d" % k, "green", rigid_square(k), angleDeg=(30 + 90 * k) % 180)
+    o["genId"] = "pat"
+    o["patternPose"] = {"rigid": True, "part": 0, "angle": 90 * k, "x": 40 * k, "y": 0, "sourceRevision": "r1",
+                        "sourceAngleDeg": 30}
+    return o
+
+
 COMPENSATION = {"modelVersion": 1, "enabled": True, "strengthPct": 6, "rangeMm": 12, "maxShiftMm": 0.8}
 
 
@@ -353,6 +367,9 @@ def other_mode_cases():
                                                  satin("s", "blue", [corners([(35, 0), (35, 30)])], widthMm=3),
                                                  circle("c", "blue", 15, 45, 8)]),
                      positionCompensation=COMPENSATION),
+        case("fill-cover-thin", [fill("f", "red", rect(0, 0, 40, 20), coverThin=True, underlay="centerWalk"),
+                                 fill("strip", "blue", rect(18, -2, 22, 22), angleDeg=90)]),
+        case("fill-rigid-copies", [rigid_copy(k) for k in range(3)]),
     ]
 
 

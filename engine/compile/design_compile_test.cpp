@@ -224,15 +224,16 @@ TEST(DesignCompile, RingsOpenNearTheNeedle) {
   EXPECT_DOUBLE_EQ(end->y, 0);
 }
 
-TEST(DesignCompile, UnavailableModesFailTheirObject) {
+TEST(DesignCompile, AFailingObjectFailsTheCompileNamingIt) {
   json fill = line("f", "red", {0, 0}, {10, 0});
-  fill["params"] = {{"mode", "fill"}, {"coverThin", true}};  // cover-thin fills are not built yet
+  fill["params"] = {{"mode", "fill"}};
+  fill["stitchPlacement"] = {1, 0, 2, 0, 0, 0};  // singular: the copy has no frame of its own
   auto project = model::projectFromJson(testing::project({line("a", "red", {0, 0}, {10, 0}), fill}));
   ASSERT_TRUE(project.ok());
   auto plan = compileDesign(*project, {}, snap());
   ASSERT_FALSE(plan.ok());
+  EXPECT_EQ(plan.error().message, "geometry.singular");
   const Diagnostic d = diagnosticOf(plan.error());
-  EXPECT_EQ(d.messageKey, "compute.unavailable");
   EXPECT_EQ(d.stage, "fill");
   EXPECT_EQ(d.objectId, "f");
   EXPECT_EQ(d.objectName, "Object f");

@@ -127,7 +127,8 @@ TEST(JobDispatch, SeedsRoundTripIntoAnotherCopy) {
 
 TEST(JobDispatch, LiveBakeFailuresCarryTheObjectIndex) {
   json fill = line("f", "red", {0, 0}, {10, 0});
-  fill["params"] = {{"mode", "fill"}, {"coverThin", true}};  // cover-thin fills are not built yet
+  fill["params"] = {{"mode", "fill"}};
+  fill["stitchPlacement"] = {1, 0, 2, 0, 0, 0};  // singular: the copy has no frame of its own
   const JobReply r = dispatchJob(payload(
       "live-bake", {{"objects", json::array({line("a", "red", {0, 0}, {10, 0}), line("b", "red", {0, 0}, {1, 0}), fill})}}));
   ASSERT_FALSE(r.ok);

@@ -167,6 +167,7 @@ std::string compileKey(const model::DesignObject& o, const model::Snap& snap, co
                        const stitch::satin::SatinFreeEnds* freeEnds,
                        const std::vector<const model::DesignObject*>& laterObjects) {
   const bool autoCapped = o.mode == "satin" && o.params.contains("cap") && o.params["cap"] == "auto";
+  const bool coverThin = o.mode == "fill" && o.params.contains("coverThin") && o.params["coverThin"] == true;
   const std::string lines[] = {
       o.id,
       fontLine(o),
@@ -181,7 +182,7 @@ std::string compileKey(const model::DesignObject& o, const model::Snap& snap, co
       pointOrDash(planned ? planned->endNear : std::nullopt),
       planned && planned->trimMm ? numberToText(*planned->trimMm) : "-",
       planned && !planned->previousTrimAfter.empty() ? planned->previousTrimAfter : "-",
-      "-",  // the fill cover-thin signature
+      coverThin ? stitch::fill::fillCoverSignature(o, laterObjects) : "-",
       stitch::fill::fillCoverSignature(o, laterObjects),
   };
   std::string key;

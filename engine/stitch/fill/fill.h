@@ -43,7 +43,8 @@ struct FillContext {
 };
 
 // Fails with "fill.unavailable" (the detail names what) for parameters
-// whose fill kinds are not built: cover-thin fills.
+// this generator cannot fill alone: cover-thin fills, which need the
+// objects sewn after them (coverThinFill in cover_thin.h).
 Status fillAvailable(const FillParams& p);
 
 // The runs of the whole path, islands in order. Degenerate shapes (no

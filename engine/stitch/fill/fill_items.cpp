@@ -1,5 +1,6 @@
 #include "engine/stitch/fill/fill_items.h"
 
+#include "engine/stitch/fill/cover_thin.h"
 #include "engine/stitch/fill/fill.h"
 #include "engine/stitch/fill/hidden_travel.h"
 #include "engine/stitch/fill/rigid_copies.h"
@@ -32,7 +33,9 @@ compile::CalcResult<compile::Items> fillItems(const compile::ModeInput& in) {
   }
   // A rigid pattern copy sews its part's runs, computed once, by its pose.
   auto rigid = rigidCopyRuns(o, in.snap.maxSatinStitchMm);
-  auto runs = rigid ? std::move(*rigid) : generateFill(o.path, params, ctx);
+  auto runs = rigid           ? std::move(*rigid)
+              : params.coverThin ? coverThinFill(o, in.laterObjects, ctx)
+                                 : generateFill(o.path, params, ctx);
   if (!runs) {
     if (runs.error().code == "fill.unavailable") return compile::unavailable(runs.error().detail);
     return compile::fromError(runs.error());

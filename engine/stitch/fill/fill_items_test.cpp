@@ -89,18 +89,40 @@ TEST(FillItems, AGradientPairCompilesAsTwoColoursOfOneDesign) {
   }
 }
 
-TEST(FillItems, UnbuiltKindsFailWithTheUnavailableKey) {
+TEST(FillItems, CoverThinLeavesOutWhatALaterFillCoversAndTravelsUnderIt) {
   json params = kFill;
+  params["angleDeg"] = 0;
   params["coverThin"] = true;
-  auto project = model::projectFromJson(
-      compile::testing::project({fillObject("f", "red", {{0, 0}, {20, 0}, {20, 20}, {0, 20}}, params)}));
-  ASSERT_TRUE(project.ok());
-  auto plan = compile::compileDesign(*project, {}, model::defaultSnap());
-  ASSERT_FALSE(plan.ok());
-  const compile::Diagnostic d = compile::diagnosticOf(plan.error());
-  EXPECT_EQ(d.messageKey, "compute.unavailable");
-  EXPECT_EQ(d.stage, "fill");
-  EXPECT_EQ(d.objectId, "f");
+  json strip = fillObject("strip", "blue", {{18, -2}, {22, -2}, {22, 22}, {18, 22}}, kFill);
+  for (const bool covered : {false, true}) {
+    SCOPED_TRACE(covered ? "under a strip" : "alone");
+    std::vector<json> objects = {fillObject("f", "red", {{0, 0}, {40, 0}, {40, 20}, {0, 20}}, params)};
+    if (covered) objects.push_back(strip);
+    auto project = model::projectFromJson(compile::testing::project(objects));
+    ASSERT_TRUE(project.ok());
+    compile::Items items;
+    compile::CompileOptions options;
+    options.onObjectRuns = [&](const model::DesignObject& o, const compile::Items& i) {
+      if (o.id == "f") items = i;
+    };
+    ASSERT_TRUE(compile::compileDesign(*project, options, model::defaultSnap()).ok());
+    // Rows along x: a stitch inside the strip and its 0.75 mm margin is
+    // travel (left and right of it the fill sews), one run links both halves.
+    std::size_t inStrip = 0, left = 0, right = 0;
+    ASSERT_EQ(items.size(), 1u);
+    for (const geometry::Point& q : items[0].points) {
+      if (q.x > 17.3 && q.x < 22.7) ++inStrip;
+      if (q.x < 17) ++left;
+      if (q.x > 23) ++right;
+    }
+    EXPECT_GT(left, 100u);
+    EXPECT_GT(right, 100u);
+    if (covered) {
+      EXPECT_LT(inStrip, 20u);
+    } else {
+      EXPECT_GT(inStrip, 40u);
+    }
+  }
 }
 
 }  // namespace

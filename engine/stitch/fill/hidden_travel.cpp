@@ -219,8 +219,8 @@ std::optional<Line> hiddenRoute(Point a, Point b, Covers& c, int& budget) {
   return std::nullopt;
 }
 
-// The route's inner points as stitches of at most maxLen, steps below
-// 0.05 mm left out; the route's own ends are not included.
+}  // namespace
+
 Line travelStitches(const Line& route, double maxLen) {
   Line out;
   Point at = route.front();
@@ -237,8 +237,6 @@ Line travelStitches(const Line& route, double maxLen) {
   if (!out.empty() && geometry::distance(out.back(), route.back()) < kMinRouteStepMm) out.pop_back();
   return out;
 }
-
-}  // namespace
 
 std::vector<Line> hideTravel(const std::vector<Line>& runs, const model::DesignObject& object,
                              const ObjectList& later, double stitchLen) {

@@ -27,6 +27,10 @@ inline constexpr double kMaxHiddenTravelMm = 90;
 // Routes tried per object; past this the remaining gaps stay as they are.
 inline constexpr int kHiddenTravelBudget = 2000;
 
+// The inner points of a route (its own ends left out) as stitches of at
+// most maxLen, steps below 0.05 mm skipped.
+Line travelStitches(const Line& route, double maxLen);
+
 // The runs with every gap that a route can hide joined into one run; the
 // route is cut into stitches of at most max(0.4, stitchLen, or 4 when that
 // is 0). Runs unchanged when nothing covers the object.

@@ -7,6 +7,7 @@
 
 #include "engine/compile/color_parts.h"
 #include "engine/compile/glyph_objects.h"
+#include "engine/compile/object_compile.h"
 #include "engine/geometry/affine.h"
 #include "engine/geometry/flatten.h"
 #include "engine/geometry/polyline.h"
@@ -15,6 +16,7 @@
 #include "engine/geometry/region.h"
 #include "engine/geometry/ring.h"
 #include "engine/geometry/weighted_cache.h"
+#include "engine/stitch/fill/cover_thin.h"
 #include "engine/stitch/fill/covers.h"
 #include "engine/stitch/fill/fill.h"
 #include "engine/stitch/satin/generate_satin.h"
@@ -185,10 +187,13 @@ std::size_t pointCount(const std::vector<Line>& lines) {
 
 // The cover and underlay runs of the object compiled alone; remembered by
 // what they depend on.
-Sewn sewnAlone(const DesignObject& o, const model::Snap& snap) {
+Sewn sewnAlone(const DesignObject& o, const stitch::fill::ObjectList& later, const model::Snap& snap) {
   static geometry::WeightedCache<Sewn> cache(256, 16u << 20);
+  const stitch::fill::FillParams fillParams = stitch::fill::readFillParams(o.params);
+  const bool coverThin = o.mode == "fill" && fillParams.coverThin;
   const std::string key = o.mode + "\n" + geometry::pathKey(o.path) + "\n" + o.params.dump() + "\n" +
-                          std::to_string(snap.maxSatinStitchMm) + "\n" + (o.raw.contains("stitchSource") ? o.id : "");
+                          std::to_string(snap.maxSatinStitchMm) + "\n" + (o.raw.contains("stitchSource") ? o.id : "") +
+                          "\n" + (coverThin ? stitch::fill::coverSignature(later) : "-");
   if (const Sewn* hit = cache.find(key)) return *hit;
   Sewn sewn;
   if (hasStitchSource(o)) {
@@ -204,7 +209,11 @@ Sewn sewnAlone(const DesignObject& o, const model::Snap& snap) {
     ctx.captureUnderlay = [&](const std::vector<Line>& runs) {
       sewn.underlay.insert(sewn.underlay.end(), runs.begin(), runs.end());
     };
-    (void)stitch::fill::generateFill(o.path, stitch::fill::readFillParams(o.params), ctx);
+    if (coverThin) {
+      (void)stitch::fill::coverThinFill(o, later, ctx);
+    } else {
+      (void)stitch::fill::generateFill(o.path, fillParams, ctx);
+    }
   } else if (o.mode == "satin") {
     const auto p = stitch::satin::readSatinParams(o.params, snap.maxSatinStitchMm);
     for (const stitch::satin::SatinPiece& piece : stitch::satin::satinPieces(o.path, p, {}).pieces) {
@@ -238,7 +247,7 @@ struct Moved {
 class Compensator {
  public:
   Compensator(const model::Project& project, const PositionSettings& s, const model::Snap& snap)
-      : s_(s), snap_(snap) {
+      : project_(project), s_(s), snap_(snap) {
     for (const DesignObject& o : project.objects) byId_[o.id] = &o;
   }
 
@@ -246,6 +255,7 @@ class Compensator {
   json reportObjects() const;
 
  private:
+  const model::Project& project_;
   const PositionSettings& s_;
   const model::Snap& snap_;
   std::map<std::string, const DesignObject*> byId_;
@@ -512,7 +522,16 @@ bool pulls(const DesignObject& o, Point u) {
 }
 
 CalcStatus Compensator::addElements(const DesignObject& o, StiffnessGrid& grid) {
-  const Sewn sewn = sewnAlone(o, snap_);
+  // The objects sewn after it up to the next in-the-hoop object: what a
+  // cover-thin fill leaves out.
+  stitch::fill::ObjectList later;
+  bool after = false;
+  for (const DesignObject& other : project_.objects) {
+    if (after && other.mode == "ith") break;
+    if (after && other.visible && isStitching(other)) later.push_back(&other);
+    if (&other == &o) after = true;
+  }
+  const Sewn sewn = sewnAlone(o, later, snap_);
   if (sewn.cover.empty()) return Ok{};
   std::vector<Line> cover, underlay;
   for (const Line& run : sewn.cover) {

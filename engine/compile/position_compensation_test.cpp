@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/compile/compile_corpus.h"
 #include "engine/compile/test_projects.h"
 #include "engine/model/defaults.h"
 
@@ -135,6 +136,36 @@ TEST(PositionCompensation, AFailureLeavesTheBlocksUnmoved) {
   EXPECT_EQ(report.error().message, "position.error.tooLarge");
   ASSERT_EQ(blocks->size(), original.size());
   for (std::size_t b = 0; b < original.size(); ++b) EXPECT_EQ((*blocks)[b].items, original[b].items);
+}
+
+TEST(PositionCompensation, TheGlyphsOfOneTextMoveByOneShift) {
+  json lettering;
+  for (const CorpusCase& c : compileCorpus()) {
+    if (c.name == "lettering") lettering = c.payload["project"];
+  }
+  ASSERT_TRUE(lettering.is_object());
+  // A dense fill beside the letters pulls them.
+  json fill = square("fill", "red", {0, 10}, 44);
+  fill["params"] = {{"mode", "fill"}, {"spacingMm", 0.4}, {"angleDeg", 90}, {"maxStitchLenMm", 3}};
+  lettering["objects"].insert(lettering["objects"].begin(), fill);
+  auto plain = compile(lettering);
+  lettering["positionCompensation"] = settings(10, 20, 2);
+  auto moved = compile(lettering);
+  ASSERT_TRUE(plain.ok() && moved.ok());
+  std::optional<Point> shift;
+  for (const char* id : {"T", "E", "X"}) {
+    SCOPED_TRACE(id);
+    const auto before = pointsOf(*plain, id), after = pointsOf(*moved, id);
+    ASSERT_EQ(before.size(), after.size());
+    ASSERT_FALSE(before.empty());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+      const Point d = after[i] - before[i];
+      if (!shift) shift = d;
+      EXPECT_NEAR(d.x, shift->x, 1e-9);
+      EXPECT_NEAR(d.y, shift->y, 1e-9);
+    }
+  }
+  EXPECT_GT(geometry::length(*shift), 0.01);
 }
 
 }  // namespace

@@ -100,6 +100,17 @@ test('em-star.dst opens from the File menu into a stitch-file tab, plays at 16x 
   await until('the split panel at the jump', () => present('[data-testid="split-panel"]'));
   assert.match(await text('[data-testid="split-readout"]'), /Stitch \d+ of \d+/);
   assert.equal(await count('.lq-block-row.is-selected'), 1, 'the block holding the jump is selected');
+
+  // A band over the whole picture selects both blocks.
+  const canvas = await element('[data-testid="stitch-canvas"]');
+  const { w, h } = await page(() => { const r = document.querySelector('[data-testid="stitch-canvas"]').getBoundingClientRect(); return { w: r.width, h: r.height }; });
+  await session.client.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
+    { type: 'pointerMove', duration: 0, origin: { 'element-6066-11e4-a52e-4f735466cecf': canvas }, x: Math.round(-w / 2 + 3), y: Math.round(-h / 2 + 3) },
+    { type: 'pointerDown', button: 0 },
+    { type: 'pointerMove', duration: 200, origin: { 'element-6066-11e4-a52e-4f735466cecf': canvas }, x: Math.round(w / 2 - 3), y: Math.round(h / 2 - 3) },
+    { type: 'pointerUp', button: 0 }] }]);
+  await session.client.releaseActions();
+  await until('both blocks selected by the band', async () => (await count('.lq-block-row.is-selected')) === 2);
 });
 
 test('blocks are split, recoloured, merged, hidden and reordered with a pen on the grip', async () => {

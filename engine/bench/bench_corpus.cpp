@@ -17,6 +17,7 @@
 #include "engine/geometry/ring.h"
 #include "engine/parity/parity.h"
 #include "engine/stitch/fill/fill_benchmarks.h"
+#include "engine/stitch/redwork/redwork_benchmarks.h"
 #include "engine/stitch/satin/satin_benchmarks.h"
 
 namespace engine::bench {
@@ -152,6 +153,8 @@ const std::vector<BenchCase>& benchCases() {
       {"fill/disc-200mm-12-holes-alone", compile::benchmarks::discFillAlone},
       {"fill/disc-200mm-12-holes-under-30-satin-letters", compile::benchmarks::discFillUnderSatinLetters},
       {"compile/compensate-40-objects", compile::benchmarks::compensate40Objects},
+      {"redwork/grid-2000-segments-10000-crossings", stitch::redwork::benchmarks::redworkGrid2000Segments},
+      {"quilt/stars-10-over-200mm", stitch::redwork::benchmarks::quiltStars200mm},
       {"geometry/skeleton-disc-200mm-12-holes-4px", [] { stitch::fill::benchmarks::skeletonOfDisc(4); }},
       {"geometry/skeleton-disc-200mm-12-holes-8px", [] { stitch::fill::benchmarks::skeletonOfDisc(8); }},
       {"satin/rails-200mm-5mm-0.4-center-zigzag", stitch::satin::benchmarks::railsColumn},

@@ -196,6 +196,7 @@ def cases():
     out.append(case("large", big, {"tieStitches": True}))
     out.extend(satin_cases())
     out.extend(other_mode_cases())
+    out.extend(redwork_quilt_cases())
     return out
 
 
@@ -370,6 +371,42 @@ def other_mode_cases():
         case("fill-cover-thin", [fill("f", "red", rect(0, 0, 40, 20), coverThin=True, underlay="centerWalk"),
                                  fill("strip", "blue", rect(18, -2, 22, 22), angleDeg=90)]),
         case("fill-rigid-copies", [rigid_copy(k) for k in range(3)]),
+    ]
+
+
+QUILT = {"mode": "quilt", "pattern": "lines", "sizeMm": 10, "angleDeg": 0, "stitchLenMm": 2.5, "style": "plain", "frame": True}
+
+
+def quilt(oid, color, subpaths, **params):
+    p = dict(QUILT)
+    p.update(params)
+    return obj(oid, color, subpaths, p)
+
+
+def redwork_quilt_cases():
+    ring = circle("r", "red", 20, 20, 15)["path"]["subpaths"][0]
+    hole = circle("h", "red", 20, 20, 6)["path"]["subpaths"][0]
+    redwork = {"route": "redwork"}
+    plus = [corners([(0, 20), (40, 20)]), corners([(20, 0), (20, 40)]), corners([(40.8, 20), (60, 20)])]
+    return [
+        case("redwork-plus-gap", [obj("p", "red", plus, dict(redwork, redworkGapMm=1))]),
+        case("redwork-circles-and-line", [circle("c", "red", 20, 20, 12, redwork), circle("d", "red", 50, 20, 8, redwork),
+                                         polyline("l", "blue", [(0, 40), (70, 40)], params=redwork)]),
+        case("redwork-curves-bean", [wave("w", "green", 0, 10, 60, 6, 3, dict(redwork, style="bean"))]),
+        case("centerline-bar-and-ring", [polyline("b", "red", rect(0, 0, 40, 4), True, params={"route": "centerline"}),
+                                         obj("g", "blue", [(True, ring["anchors"]), (True, hole["anchors"])], {"route": "centerline"})]),
+        case("quilt-lines-square", [quilt("q", "red", [corners(rect(5, 5, 35, 35), True)])]),
+        case("quilt-stars-ring", [quilt("q", "blue", [(True, ring["anchors"]), (True, hole["anchors"])], pattern="stars", sizeMm=6)]),
+        case("quilt-diamonds-double", [quilt("q", "green", [corners(rect(0, 0, 40, 30), True)], pattern="diamonds", style="double")]),
+        case("quilt-waves-bean-turned", [quilt("q", "gold", [corners(rect(0, 0, 40, 30), True)], pattern="waves", angleDeg=30, style="bean")]),
+        case("quilt-honeycomb-and-triangles", [quilt("h", "red", [corners(rect(0, 0, 30, 30), True)], pattern="honeycomb", sizeMm=6),
+                                              quilt("t", "red", [corners(rect(40, 0, 70, 30), True)], pattern="triangles2", sizeMm=8)]),
+        case("quilt-circles-two-islands", [quilt("q", "blue", [corners(rect(0, 0, 20, 20), True), corners(rect(40, 0, 60, 20), True)],
+                                                 pattern="circles", sizeMm=5)]),
+        case("quilt-stars2-windmills", [quilt("s", "red", [corners(rect(0, 0, 30, 30), True)], pattern="stars2", sizeMm=10),
+                                       quilt("w", "blue", [corners(rect(40, 0, 70, 30), True)], pattern="windmills", sizeMm=8)]),
+        case("quilt-lines-after-running", [polyline("l", "red", [(0, -5), (40, -5)]),
+                                           quilt("q", "red", [corners(rect(0, 0, 40, 20), True)], angleDeg=90, sizeMm=8)]),
     ]
 
 

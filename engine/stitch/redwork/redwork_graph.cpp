@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
-#include <set>
+#include <unordered_set>
 #include <unordered_map>
 #include <utility>
 
@@ -224,9 +224,17 @@ class NodeTable {
 
   int find(Point p, int subpath) const {
     const std::int64_t cx = cellOf(p.x), cy = cellOf(p.y);
+    // Only cells within the merge distance of the point can hold a match.
+    const auto reach = [](double v, std::int64_t c, std::int64_t& lo, std::int64_t& hi) {
+      lo = cellOf(v - kMergeMm) - c;
+      hi = cellOf(v + kMergeMm) - c;
+    };
+    std::int64_t x0, x1, y0, y1;
+    reach(p.x, cx, x0, x1);
+    reach(p.y, cy, y0, y1);
     int best = -1;
-    for (std::int64_t dy = -1; dy <= 1; ++dy) {
-      for (std::int64_t dx = -1; dx <= 1; ++dx) {
+    for (std::int64_t dy = y0; dy <= y1; ++dy) {
+      for (std::int64_t dx = x0; dx <= x1; ++dx) {
         const auto it = cells_.find(key(cx + dx, cy + dy, subpath));
         if (it == cells_.end()) continue;
         for (int node : it->second) {
@@ -286,7 +294,8 @@ std::vector<std::vector<int>> incidence(const Network& net) {
 Network networkOf(const Drawing& d, const std::vector<std::vector<Cut>>& cuts, bool perSubpath) {
   NodeTable table(perSubpath);
   Network net;
-  std::set<std::pair<int, int>> joined;
+  // Only looked up, never iterated.
+  std::unordered_set<std::uint64_t> joined;
   std::vector<int> chain;
   for (std::size_t i = 0; i < d.segments.size(); ++i) {
     const Segment& s = d.segments[i];
@@ -299,7 +308,8 @@ Network networkOf(const Drawing& d, const std::vector<std::vector<Cut>>& cuts, b
     for (std::size_t k = 1; k < chain.size(); ++k) {
       const int u = chain[k - 1], v = chain[k];
       if (u == v) continue;
-      if (!joined.insert({std::min(u, v), std::max(u, v)}).second) continue;
+      const auto pair = (static_cast<std::uint64_t>(std::min(u, v)) << 32) | static_cast<std::uint32_t>(std::max(u, v));
+      if (!joined.insert(pair).second) continue;
       net.edges.push_back({u, v, false});
     }
   }
@@ -438,6 +448,7 @@ std::vector<RedworkSection> sectionsOf(const Network& net) {
   }
   std::vector<char> visited(net.edges.size(), 0);
   std::vector<RedworkSection> sections;
+  sections.reserve(net.edges.size());
   const auto walk = [&](int from, int firstEdge) {
     RedworkSection s;
     s.from = from;

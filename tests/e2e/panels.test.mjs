@@ -60,6 +60,8 @@ describe('the properties panel', () => {
     await h.screenshot('running');
     await h.choose('[data-testid="mode-select"]', 'fill');
     await until('the fill fields', async () => (await h.inputValue('[data-testid="param-spacingMm"] input')) === '0.45');
+    // One palette colour: the gradient has no second colour to blend into.
+    assert.ok((await h.texts('.checkbox-field.disabled')).some((x) => x.startsWith('Gradient')), 'the gradient switch is disabled');
   });
 });
 

@@ -1,4 +1,5 @@
-import { afterEach, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { delayedCommit, gradientSeed, newGradient, snapPosition } from './gradientControls';
 import { MemoryStorage } from '../../shell/testing/memoryStorage';
 import { dialAngle, loadPresets, PULL_COMP_KEY, savePresets, turnedImage, withPreset } from './panelValues';
 
@@ -31,5 +32,39 @@ describe('panel values', () => {
     expect(JSON.parse(storage.getItem(PULL_COMP_KEY)!)).toEqual(list);
     storage.setItem(PULL_COMP_KEY, '{');
     expect(loadPresets()).toHaveLength(3);
+  });
+});
+
+describe('the fill gradient controls', () => {
+  it('needs two palette colours and takes the first other one, with a seed of the object', () => {
+    expect(newGradient('o', 'a', [{ id: 'a' }])).toBeNull();
+    const g = newGradient('o', 'a', [{ id: 'a' }, { id: 'b' }, { id: 'c' }])!;
+    expect([g.colorId, g.position, g.width, g.seed]).toEqual(['b', 0.5, 0.6, gradientSeed('o')]);
+  });
+
+  it('snaps the position to the middle within 0.035', () => {
+    expect([snapPosition(0.466), snapPosition(0.534), snapPosition(0.46), snapPosition(0.2)]).toEqual([0.5, 0.5, 0.46, 0.2]);
+  });
+
+  it('commits a slider 300 ms after its last change, or at once when released', () => {
+    vi.useFakeTimers();
+    try {
+      const commits: number[] = [];
+      const slider = delayedCommit((v) => commits.push(v));
+      slider.change(0.1);
+      vi.advanceTimersByTime(200);
+      slider.change(0.2);
+      vi.advanceTimersByTime(299);
+      expect(commits).toEqual([]);
+      vi.advanceTimersByTime(1);
+      expect(commits).toEqual([0.2]);
+      slider.change(0.3);
+      slider.flush();
+      slider.flush();
+      vi.advanceTimersByTime(500);
+      expect(commits).toEqual([0.2, 0.3]);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

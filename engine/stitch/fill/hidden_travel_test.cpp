@@ -76,6 +76,16 @@ TEST(HideTravel, GapsUnderLaterCoversJoinAndOthersStay) {
   }
 }
 
+TEST(HideTravel, GapsPastTheObjectsBudgetStayGaps) {
+  // Every gap goes round the corner of a bent band: one routed search each.
+  const model::DesignObject ell = object("ell", {{20, -2}, {20, 10}, {38, 10}}, false, satinParams(4));
+  const std::size_t gaps = kHiddenTravelBudget + 100;
+  std::vector<Line> runs;
+  for (std::size_t i = 0; i <= gaps; ++i) runs.push_back({i % 2 ? Point{36, 9.5} : Point{19, 2}});
+  const auto out = hideTravel(runs, kFill, {&ell}, 3);
+  EXPECT_EQ(out.size(), 101u);  // the first 2,000 gaps joined into one run, the last 100 left
+}
+
 TEST(HideTravel, RefusesTravelAlongTheFillsOwnOutline) {
   // A band along the top edge covers a 15 mm gap that runs on the outline.
   const model::DesignObject edge = object("edge", {{-2, 0}, {42, 0}}, false, satinParams(3));

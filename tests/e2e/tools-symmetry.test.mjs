@@ -1,6 +1,7 @@
 // Symmetry and arrangement in the real window, as a new user works with them:
 // turn on mirrored drawing with the corner button and draw a rectangle, hold
-// the button to switch to joined drawing and pick a sector by its chip, drag
+// the button to switch to joined drawing, pick a sector by its chip and see
+// the box previewed in every sector while it is drawn, drag
 // the axis centre, and spread two boxes apart from the properties panel;
 // every step is one undo step.
 import assert from 'node:assert/strict';
@@ -77,7 +78,11 @@ describe('drawing with symmetry', () => {
     // Sector 1 of three lines at 0 degrees lies between 60 and 120 degrees (y down): straight below the centre.
     const before = await t.designNow();
     await t.press('5');
-    await t.gesture([await t.px(-4, 18), await t.px(4, 28)]);
+    await t.gesture([await t.px(-4, 18), await t.px(4, 28)], { release: false });
+    // While the box is drawn, the worker's joined result shows it in every sector.
+    await until('the joined preview', async () => (await t.count('.lq-joined-draft')) > 0, 10000);
+    await screenshot('joined-preview');
+    await t.release();
     const after = await t.designNow();
     assert.ok(after.objects.length > before.objects.length, 'the joined drawing added its objects');
     assert.equal(after.undoSteps, before.undoSteps + 1);

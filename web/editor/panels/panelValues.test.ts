@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { delayedCommit, gradientSeed, newGradient, snapPosition } from './gradientControls';
 import { MemoryStorage } from '../../shell/testing/memoryStorage';
-import { dialAngle, loadPresets, PULL_COMP_KEY, savePresets, turnedImage, withPreset } from './panelValues';
+import { dialAngle, lineAngle, loadPresets, PULL_COMP_KEY, savePresets, transformScale, turnedImage, withPreset } from './panelValues';
 
 let storage: MemoryStorage;
 beforeEach(() => {
@@ -66,5 +66,20 @@ describe('the fill gradient controls', () => {
     } finally {
       vi.useRealTimers();
     }
+  });
+});
+
+describe('fill-angle lines and the transform panel', () => {
+  it.each([
+    [{ start: { x: 0, y: 0 }, end: { x: 10, y: 0 } }, 0],
+    [{ start: { x: 0, y: 0 }, end: { x: 0, y: -10 } }, 90],
+    [{ start: { x: 0, y: 0 }, end: { x: -10, y: 10 } }, 45],
+  ])('lists a line %j at %d degrees', (line, deg) => expect(lineAngle(line)).toBe(deg));
+
+  it('scales both sides with the aspect locked, one side without, and nothing for the same size', () => {
+    const size = { w: 40, h: 20 };
+    expect(transformScale(size, 'w', 80, true)).toEqual({ sx: 2, sy: 2 });
+    expect(transformScale(size, 'h', 10, false)).toEqual({ sx: 1, sy: 0.5 });
+    expect(transformScale(size, 'w', 40.001, true)).toBeNull();
   });
 });

@@ -53,3 +53,17 @@ export function withPreset(list: readonly PullCompPreset[], name: string, mm: nu
   const trimmed = name.trim().slice(0, PRESET_NAME_MAX);
   return trimmed === '' ? null : [...list, { id, name: trimmed, mm, pct }];
 }
+
+/** A fill-angle line's angle as listed: atan2(-dy, dx) folded into 0..180 whole degrees. */
+export function lineAngle(line: { start: { x: number; y: number }; end: { x: number; y: number } }): number {
+  return dialAngle({ x: line.end.x - line.start.x, y: line.end.y - line.start.y });
+}
+
+/** The factor that takes `current` to `wanted`, and the one for the other side with the aspect locked. */
+export function transformScale(current: { w: number; h: number }, axis: 'w' | 'h', wanted: number, aspectLocked: boolean): { sx: number; sy: number } | null {
+  const from = current[axis];
+  if (!(from > 0) || !(wanted > 0) || Math.abs(wanted - from) < 0.005) return null;
+  const f = wanted / from;
+  if (aspectLocked) return { sx: f, sy: f };
+  return axis === 'w' ? { sx: f, sy: 1 } : { sx: 1, sy: f };
+}

@@ -18,6 +18,7 @@
 #include "engine/plan/plan_builder.h"
 #include "engine/stitch/fill/fill_params.h"
 #include "engine/stitch/fill/hidden_travel.h"
+#include "engine/stitch/quilt/quilt_after_applique.h"
 
 namespace engine::compile {
 
@@ -139,6 +140,14 @@ class Assembler {
   CalcStatus compileSequence(const ObjectList& seq);
   CalcStatus sewPatches(const ObjectList& patches);
   void continueFill(const DesignObject& o, Items& items, const ObjectList& seq, std::size_t k) const;
+  // A quilt right after an appliqué starts where its cover ended, or notes why not.
+  void joinQuilt(const DesignObject& o, Items& items) {
+    if (o.mode != "quilt" || !lastObject_ || lastObject_->mode != "applique") return;
+    PlanItem* last = open_ && !blocks_.empty() && !blocks_.back().items.empty() ? &blocks_.back().items.back() : nullptr;
+    if (!stitch::quilt::joinQuiltAfterApplique(*lastObject_, o, needle_.point, last, items)) {
+      notices_.push_back({o.id, "quilt.joinUnavailable"});
+    }
+  }
   std::size_t sewColorGroup(const ObjectList& seq, std::size_t k);
   CalcResult<std::optional<Point>> endTarget(const ObjectList& seq, std::size_t k);
   void placeRegistration();
@@ -282,6 +291,7 @@ CalcStatus Assembler::compileSequence(const ObjectList& seq) {
       }
       kept[k + 1] = std::move(*b);
     }
+    joinQuilt(o, a);
     continueFill(o, a, seq, k);
     add(o, o.colorId, a);
   }

@@ -1,0 +1,58 @@
+#include "engine/stitch/quilt/quilt_after_applique.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/compile/design_compile.h"
+#include "engine/compile/test_projects.h"
+
+namespace engine::stitch::quilt {
+namespace {
+
+using compile::testing::project;
+using compile::testing::square;
+using nlohmann::json;
+
+// An appliqué square and a quilt over the same square, in one colour.
+json design(const json& coverParams, const std::string& quiltColor = "red") {
+  json applique = square("a", "red", {0, 0}, 30);
+  applique["params"] = coverParams;
+  applique["params"]["mode"] = "applique";
+  json q = square("q", quiltColor, {0, 0}, 30);
+  q["params"] = {{"mode", "quilt"}, {"pattern", "diamonds"}, {"sizeMm", 8}};
+  return project({applique, q});
+}
+
+TEST(QuiltAfterApplique, JoinsWhereTheCoverEnded) {
+  struct Case {
+    const char* name;
+    json project;
+    bool joined;
+  };
+  const Case cases[] = {
+      {"satin cover", design(json::object()), true},
+      {"running cover", design({{"coverStitch", "running"}}), true},
+      {"no cover", design({{"coverStitch", "none"}}), false},
+      {"another colour", design(json::object(), "blue"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto p = model::projectFromJson(c.project);
+    ASSERT_TRUE(p);
+    auto plan = compile::compileDesign(*p, {}, model::defaultSnap());
+    ASSERT_TRUE(plan) << plan.error().message;
+    const bool noticed = std::any_of(plan->notices.begin(), plan->notices.end(),
+                                     [](const plan::Notice& n) { return n.messageKey == "quilt.joinUnavailable" && n.objectId == "q"; });
+    EXPECT_EQ(noticed, !c.joined);
+    // Joined: no trim between the cover and the quilt.
+    const auto quiltStart = std::find_if(plan->owners.begin(), plan->owners.end(), [](const auto& r) { return r.objectId == "q"; });
+    ASSERT_NE(quiltStart, plan->owners.end());
+    bool trimmed = false;
+    for (std::size_t i = quiltStart->start; i-- > 0 && plan->stitches[i].cmd != plan::Command::Stitch;) {
+      trimmed |= plan->stitches[i].cmd == plan::Command::Trim;
+    }
+    if (c.joined) EXPECT_FALSE(trimmed);
+  }
+}
+
+}  // namespace
+}  // namespace engine::stitch::quilt

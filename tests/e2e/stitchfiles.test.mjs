@@ -214,6 +214,23 @@ test('a new project tab takes the window, and its design plays in the preview pa
   await click('[data-testid="preview-panel"] [data-testid="player-play"]');
   await until('the player moves', async () => (await counter())[0] > 50);
   await shot('preview-panel');
+
+  // The square copied from the project pastes into the stitch file as an editable block with its parameters.
+  await page(() => document.activeElement?.blur());
+  const chord = (key) => session.client.performActions([{ type: 'key', id: 'keys', actions: [{ type: 'keyDown', value: '\uE009' }, { type: 'keyDown', value: key }, { type: 'keyUp', value: key }, { type: 'keyUp', value: '\uE009' }] }]);
+  await chord('a');
+  await chord('c');
+  // Opening the file again brings its tab forward.
+  choose(join(designs, 'em-star.dst'));
+  await menu('file', 'open');
+  await until('the stitch editor', () => present('[data-testid="stitch-editor"]'));
+  const blocksBefore = await count('.lq-block-row');
+  await page(() => document.activeElement?.blur());
+  await chord('v');
+  await until('the pasted block', async () => (await count('.lq-block-row')) === blocksBefore + 1);
+  assert.equal(await count('.lq-block-row.is-live'), 1);
+  await until('its parameters', () => present('[data-testid="shape-params"] [data-testid^="shape-"]'));
+  await shot('pasted-shape');
 });
 
 test('rec-cake3.pes opens from the command line into a stitch-file tab', async () => {

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { square } from '../../document/testing/fixtures';
 import type { IthIssue } from '../../document/ith/ithCheck';
-import { ithChip, openingGap, seamPieces } from './ithOverlay';
+import { draggedOpening, ithChip, openingGap, seamPieces } from './ithOverlay';
 
 // A 10 mm square ring: 40 mm around, starting at its top-left corner.
 const ring = [{ x: 0, y: 0 }, { x: 10, y: 0 }, { x: 10, y: 10 }, { x: 0, y: 10 }];
@@ -38,5 +38,19 @@ describe('the in-the-hoop status chip', () => {
       objectId: 'b', name: { text: 'Bag' }, messageKey: 'ith.motifs.status.partial', titleKey: 'ith.error.motifOutside', more: 1,
     });
     expect(ithChip([issue('a', 'ith.error.overlap')], objects)).toMatchObject({ name: { key: 'compute.numberedObject', values: { n: 1 } }, messageKey: 'ith.motifs.status.overlap' });
+  });
+});
+
+describe('dragging an opening', () => {
+  const opening = { ring: 0, position: 0.125, lengthMm: 4, purpose: 'turn' as const };
+  it.each([
+    { name: 'its centre moves it to the nearest point of the ring', handle: 'centre' as const, to: { x: 10.5, y: 5 }, expected: { position: 0.375, lengthMm: 4 } },
+    { name: 'its end stretches it, the start staying', handle: 'end' as const, to: { x: 9, y: -1 }, expected: { position: 0.15, lengthMm: 6 } },
+    { name: 'its start shortens it, the end staying', handle: 'start' as const, to: { x: 6, y: 0.5 }, expected: { position: 0.1625, lengthMm: 1 } },
+    { name: 'never under 0.1 mm', handle: 'end' as const, to: { x: 3, y: 0 }, expected: { position: 0.07625, lengthMm: 0.1 } },
+  ])('$name', ({ handle, to, expected }) => {
+    const d = draggedOpening(ring, opening, handle, to);
+    expect(d.position).toBeCloseTo(expected.position);
+    expect(d.lengthMm).toBeCloseTo(expected.lengthMm);
   });
 });

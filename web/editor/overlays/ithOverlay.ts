@@ -51,6 +51,9 @@ export function openingGap(ring: readonly Point[], o: Pick<IthOpening, 'position
   return stretch(ring, s, mid - len / 2, mid + len / 2);
 }
 
+/** The point of a closed ring at a fraction of its perimeter: where an opening's centre handle sits. */
+export const ringPointAt = (ring: readonly Point[], position: number): Point | undefined => openingGap(ring, { position, lengthMm: 0 })[0];
+
 /** The ring with its openings left out, as open pieces; the whole ring (closed) when it has none. */
 export function seamPieces(ring: readonly Point[], openings: readonly Pick<IthOpening, 'position' | 'lengthMm'>[]): { points: Point[]; closed: boolean }[] {
   if (openings.length === 0 || ring.length < 2) return [{ points: [...ring], closed: true }];
@@ -100,4 +103,43 @@ export function ithChip(issues: readonly IthIssue[], objects: readonly DesignObj
     titleKey: first.messageKey,
     more: others.size,
   };
+}
+
+/** The arc length along a closed ring of the ring point nearest to p. */
+export function ringDistanceAt(ring: readonly Point[], p: Point): number {
+  let best = Infinity, at = 0, s = 0;
+  for (let i = 0; i < ring.length; i++) {
+    const a = ring[i]!, b = ring[(i + 1) % ring.length]!;
+    const len = Math.hypot(b.x - a.x, b.y - a.y);
+    const t = len > 0 ? Math.min(1, Math.max(0, ((p.x - a.x) * (b.x - a.x) + (p.y - a.y) * (b.y - a.y)) / (len * len))) : 0;
+    const d = Math.hypot(a.x + (b.x - a.x) * t - p.x, a.y + (b.y - a.y) * t - p.y);
+    if (d < best) [best, at] = [d, s + t * len];
+    s += len;
+  }
+  return at;
+}
+
+export const ringLength = (ring: readonly Point[]): number => arcLengths(ring)[ring.length]!;
+
+export type OpeningHandle = 'start' | 'end' | 'centre';
+
+/**
+ * An opening after dragging one of its handles to p: the centre sets the
+ * position to the ring fraction nearest p; an end keeps the other end fixed
+ * and sets the length to the distance along the ring from it to p (0.1 mm to
+ * the ring's length less 0.1 mm), the position at the new middle.
+ */
+export function draggedOpening<O extends Pick<IthOpening, 'position' | 'lengthMm'>>(ring: readonly Point[], o: O, handle: OpeningHandle, p: Point): O {
+  const total = ringLength(ring);
+  if (!(total > 0.2)) return o;
+  const wrap = (f: number) => ((f % 1) + 1) % 1;
+  const at = ringDistanceAt(ring, p);
+  if (handle === 'centre') return { ...o, position: wrap(at / total) };
+  const mid = wrap(o.position) * total;
+  const fixed = handle === 'start' ? mid + o.lengthMm / 2 : mid - o.lengthMm / 2;
+  // Measured from the fixed end towards the dragged one, the way the opening runs.
+  const along = handle === 'start' ? (((fixed - at) % total) + total) % total : (((at - fixed) % total) + total) % total;
+  const lengthMm = Math.min(total - 0.1, Math.max(0.1, along));
+  const middle = handle === 'start' ? fixed - lengthMm / 2 : fixed + lengthMm / 2;
+  return { ...o, lengthMm, position: wrap(middle / total) };
 }

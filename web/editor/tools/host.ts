@@ -5,6 +5,7 @@
 import { writable, type Readable } from 'svelte/store';
 import type { Affine, BackgroundImage, DesignObject, Path, Point } from '../../document/model';
 import type { Bounds } from '../../document/paths/paths';
+import type { IthParams } from '../../document/params';
 import type { ProjectStore } from '../../shell/projectStore';
 import type { Settings } from '../../shell/settings/defaults';
 import type { SymmetryAxis } from '../../document/model';
@@ -51,9 +52,11 @@ export interface OverlayValue {
   readonly stitches: readonly (readonly Point[])[] | null;
   /** The background image as a move, scale or rotation would leave it. */
   readonly image: BackgroundImage | null;
+  /** An in-the-hoop object's parameters while one of its openings is dragged. */
+  readonly ith: { readonly id: string; readonly params: IthParams } | null;
 }
 
-export const EMPTY_OVERLAY: OverlayValue = Object.freeze({ band: null, motion: null, guides: [], spacing: [], draft: null, pen: null, nodes: null, measure: null, knife: null, hint: null, snapRing: null, stitches: null, image: null });
+export const EMPTY_OVERLAY: OverlayValue = Object.freeze({ band: null, motion: null, guides: [], spacing: [], draft: null, pen: null, nodes: null, measure: null, knife: null, hint: null, snapRing: null, stitches: null, image: null, ith: null });
 
 export interface Overlay extends Readable<OverlayValue> {
   patch(p: Partial<OverlayValue>): void;

@@ -18,6 +18,7 @@ import { shapeGeneratorPath } from '../../../document/generators/shapes';
 import type { ShapeGenerator } from '../../../document/model';
 import { AxisDrag } from './axisDrag';
 import { ImageDrag } from './imageDrag';
+import { IthDrag } from './ithDrag';
 
 /** Pointer travel before a press on an object becomes a move. */
 export const MOVE_THRESHOLD_PX = 5;
@@ -72,10 +73,12 @@ export class SelectContext {
   gripDrag: GripDrag | null = null;
   readonly axis: AxisDrag;
   readonly image: ImageDrag;
+  readonly ith: IthDrag;
 
   constructor(readonly host: EditorHost) {
     this.axis = new AxisDrag(host);
     this.image = new ImageDrag(host);
+    this.ith = new IthDrag(host);
   }
 
   private get state() {
@@ -100,6 +103,7 @@ export class SelectContext {
     const frame = this.selectionBounds();
     const handle = selection.length > 0 ? handleAt(frame, this.host.view().viewport, e.px, e.pointerType === 'touch') : null;
     if (this.axis.pressHandle(e)) return 'axisDragging';
+    if (this.ith.press(e)) return 'ithDragging';
     const imageHandle = this.image.pressHandle(e);
     if (imageHandle) return imageHandle;
     const grip = this.gripAt(e);
@@ -345,6 +349,7 @@ export class SelectContext {
     this.gripDrag = null;
     this.axis.cancel();
     this.image.cancel();
+    this.ith.cancel();
     this.host.overlay.clear();
   }
 

@@ -3,7 +3,7 @@
 // the overlay, the transient picture of the gesture in progress (band,
 // guides, previews, drafts) that the canvas editor draws over the stage.
 import { writable, type Readable } from 'svelte/store';
-import type { Affine, BackgroundImage, DesignObject, Path, Point } from '../../document/model';
+import type { Affine, BackgroundImage, DesignObject, ManualHoop, Path, Point } from '../../document/model';
 import type { Bounds } from '../../document/paths/paths';
 import type { IthParams } from '../../document/params';
 import type { ProjectStore } from '../../shell/projectStore';
@@ -54,9 +54,11 @@ export interface OverlayValue {
   readonly image: BackgroundImage | null;
   /** An in-the-hoop object's parameters while one of its openings is dragged. */
   readonly ith: { readonly id: string; readonly params: IthParams } | null;
+  /** A hand-placed multi-hoop frame while it is dragged. */
+  readonly hoopFrame: { readonly index: number; readonly frame: ManualHoop } | null;
 }
 
-export const EMPTY_OVERLAY: OverlayValue = Object.freeze({ band: null, motion: null, guides: [], spacing: [], draft: null, pen: null, nodes: null, measure: null, knife: null, hint: null, snapRing: null, stitches: null, image: null, ith: null });
+export const EMPTY_OVERLAY: OverlayValue = Object.freeze({ band: null, motion: null, guides: [], spacing: [], draft: null, pen: null, nodes: null, measure: null, knife: null, hint: null, snapRing: null, stitches: null, image: null, ith: null, hoopFrame: null });
 
 export interface Overlay extends Readable<OverlayValue> {
   patch(p: Partial<OverlayValue>): void;

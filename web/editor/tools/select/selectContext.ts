@@ -19,6 +19,7 @@ import type { ShapeGenerator } from '../../../document/model';
 import { AxisDrag } from './axisDrag';
 import { ImageDrag } from './imageDrag';
 import { IthDrag } from './ithDrag';
+import { HoopDrag } from './hoopDrag';
 
 /** Pointer travel before a press on an object becomes a move. */
 export const MOVE_THRESHOLD_PX = 5;
@@ -74,11 +75,13 @@ export class SelectContext {
   readonly axis: AxisDrag;
   readonly image: ImageDrag;
   readonly ith: IthDrag;
+  readonly hoop: HoopDrag;
 
   constructor(readonly host: EditorHost) {
     this.axis = new AxisDrag(host);
     this.image = new ImageDrag(host);
     this.ith = new IthDrag(host);
+    this.hoop = new HoopDrag(host);
   }
 
   private get state() {
@@ -128,6 +131,7 @@ export class SelectContext {
     }
     if (insideBounds(frame, e.mm)) return 'pointing';
     if (this.axis.pressLine(e)) return 'idle';
+    if (this.hoop.press(e)) return 'hoopMoving';
     return this.image.pressImage(e) ?? 'banding';
   }
 
@@ -350,6 +354,7 @@ export class SelectContext {
     this.axis.cancel();
     this.image.cancel();
     this.ith.cancel();
+    this.hoop.cancel();
     this.host.overlay.clear();
   }
 

@@ -111,6 +111,24 @@ describe('the axis on the canvas', () => {
   });
 });
 
+describe('the selection\'s symmetry', () => {
+  test('the preview shows the mirrored copies of the selection; Create makes them in one step', async () => {
+    await t.page('() => tessalineCanvas.select(["Box"])');
+    await until('the symmetry section', async () => (await t.count('[data-testid="symmetry-preview"]')) === 1, 5000);
+    await t.clickOn('[data-testid="symmetry-preview"]');
+    await until('the mirrored preview', async () => (await t.count('[data-mirror-preview]')) === 5, 5000);
+    assert.equal(await t.count('[data-testid="symmetry-overlap"]'), 0, 'the copies do not overlap');
+    await screenshot('symmetry-preview');
+    const before = await t.designNow();
+    await t.clickOn('[data-testid="symmetry-create"]');
+    const after = await t.designNow();
+    assert.equal(after.objects.length, before.objects.length + 5);
+    assert.equal(after.undoSteps, before.undoSteps + 1);
+    assert.equal(await t.count('[data-mirror-preview]'), 0, 'creating ends the preview');
+    await t.undo();
+  });
+});
+
 describe('spreading', () => {
   test('two boxes spread apart from the properties panel: the preview follows the amount, Apply commits once', async () => {
     await t.page('(p) => tessalineCanvas.load(p)', design([box('Left', -20, -5), box('Right', 10, -5)]));

@@ -273,7 +273,9 @@ struct Traversal {
   bool reversed;
 };
 
-// An Euler walk over the uses from the start node (Hierholzer).
+// An Euler walk over the uses from the start node (Hierholzer). At each node
+// the walk goes on along the unused section that turns least, so that
+// pattern lines are mostly sewn straight through their crossings.
 std::vector<Traversal> eulerWalk(const SectionGraph& sg, const std::vector<Use>& uses, int start) {
   const auto& sections = sg.g.sections;
   std::vector<std::vector<int>> at(sg.g.nodes.size());
@@ -283,22 +285,44 @@ std::vector<Traversal> eulerWalk(const SectionGraph& sg, const std::vector<Use>&
     if (!s.closed()) at[static_cast<std::size_t>(s.to)].push_back(static_cast<int>(u));
   }
   std::vector<char> used(uses.size(), 0);
-  std::vector<std::size_t> next(sg.g.nodes.size(), 0);
+  // The direction a traversal leaves its start node, and arrives at its end.
+  const auto leaving = [&](int u, bool reversed) {
+    const auto& pts = sections[static_cast<std::size_t>(uses[static_cast<std::size_t>(u)].section)].points;
+    return reversed ? geometry::normalized(pts[pts.size() - 2] - pts.back()) : geometry::normalized(pts[1] - pts[0]);
+  };
+  const auto arriving = [&](const Traversal& t) {
+    const auto& pts = sections[static_cast<std::size_t>(uses[static_cast<std::size_t>(t.use)].section)].points;
+    return t.reversed ? geometry::normalized(pts[0] - pts[1]) : geometry::normalized(pts.back() - pts[pts.size() - 2]);
+  };
   std::vector<std::pair<int, Traversal>> stack{{start, {-1, false}}};
   std::vector<Traversal> walk;
   while (!stack.empty()) {
     const int v = stack.back().first;
-    auto& k = next[static_cast<std::size_t>(v)];
-    const auto& list = at[static_cast<std::size_t>(v)];
-    while (k < list.size() && used[static_cast<std::size_t>(list[k])]) ++k;
-    if (k < list.size()) {
-      const int u = list[k];
+    const Traversal in = stack.back().second;
+    auto& list = at[static_cast<std::size_t>(v)];
+    list.erase(std::remove_if(list.begin(), list.end(), [&](int u) { return used[static_cast<std::size_t>(u)] != 0; }), list.end());
+    if (!list.empty()) {
+      // The straightest way on (the first use among equals).
+      std::size_t pick = 0;
+      if (in.use >= 0) {
+        const Point dir = arriving(in);
+        double bestDot = -2;
+        for (std::size_t k = 0; k < list.size(); ++k) {
+          const RedworkSection& s = sections[static_cast<std::size_t>(uses[static_cast<std::size_t>(list[k])].section)];
+          const double d = geometry::dot(dir, leaving(list[k], !s.closed() && s.to == v));
+          if (d > bestDot + 1e-12) {
+            bestDot = d;
+            pick = k;
+          }
+        }
+      }
+      const int u = list[pick];
       used[static_cast<std::size_t>(u)] = 1;
       const RedworkSection& s = sections[static_cast<std::size_t>(uses[static_cast<std::size_t>(u)].section)];
       const bool reversed = !s.closed() && s.to == v;
       stack.push_back({reversed ? s.from : s.to, {u, reversed}});
     } else {
-      if (stack.back().second.use >= 0) walk.push_back(stack.back().second);
+      if (in.use >= 0) walk.push_back(in);
       stack.pop_back();
     }
   }

@@ -38,15 +38,15 @@ describe('spread session', () => {
 });
 
 describe('linear arrangement', () => {
-  const session = (spec: LinearSession['spec'], n = 1): LinearSession => ({
-    kind: 'linear', project: projectWith(Array.from({ length: n }, (_, i) => square(`s${i}`, 0, 0))), selection: Array.from({ length: n }, (_, i) => `s${i}`), tabId: 't', tool: 'select', spec,
+  const session = (grid: LinearSession['grid'], n = 1): LinearSession => ({
+    kind: 'linear', project: projectWith(Array.from({ length: n }, (_, i) => square(`s${i}`, 0, 0))), selection: Array.from({ length: n }, (_, i) => `s${i}`), tabId: 't', tool: 'select', grid,
   });
   it.each([
-    { name: '1 x 1 cannot apply', spec: { countX: 1, countY: 1, gapX: 0, gapY: 0 }, key: 'linear.summary', cells: 0, apply: false },
-    { name: '3 x 2 with gaps', spec: { countX: 3, countY: 2, gapX: 2, gapY: 1 }, key: 'linear.summary', cells: 5, apply: true },
-    { name: 'more cells than allowed', spec: { countX: 500, countY: 2, gapX: 0, gapY: 0 }, key: 'linear.limit', cells: 0, apply: false },
-  ])('$name', ({ spec, key, cells, apply }) => {
-    const p = linearPreview(session(spec), 0);
+    { name: '1 x 1 cannot apply', grid: { countX: 1, countY: 1, gapX: 0, gapY: 0 }, key: 'linear.summary', cells: 0, apply: false },
+    { name: '3 x 2 with gaps', grid: { countX: 3, countY: 2, gapX: 2, gapY: 1 }, key: 'linear.summary', cells: 5, apply: true },
+    { name: 'more cells than allowed', grid: { countX: 500, countY: 2, gapX: 0, gapY: 0 }, key: 'linear.limit', cells: 0, apply: false },
+  ])('$name', ({ grid, key, cells, apply }) => {
+    const p = linearPreview(session(grid), 0);
     expect(p.status.key).toBe(key);
     expect(p.cells).toHaveLength(cells);
     expect(p.canApply).toBe(apply);

@@ -28,7 +28,7 @@ export interface SpreadSession extends Origin {
 
 export interface LinearSession extends Origin {
   readonly kind: 'linear';
-  readonly spec: LinearOptions;
+  readonly grid: LinearOptions;
 }
 
 export type ArrangementSession = SpreadSession | LinearSession;
@@ -72,8 +72,8 @@ export interface LinearPreview {
 export function linearPreview(s: LinearSession, quarterTurns: number): LinearPreview {
   const objects = linearSelection(s.project.objects, s.selection);
   const ids = objects.map((o) => o.id);
-  const layout = objects.length > 0 ? linearLayout(objectBounds(objects), s.spec, quarterTurns) : null;
-  const cellsAsked = s.spec.countX * s.spec.countY;
+  const layout = objects.length > 0 ? linearLayout(objectBounds(objects), s.grid, quarterTurns) : null;
+  const cellsAsked = s.grid.countX * s.grid.countY;
   const limit = Math.max(1, Math.floor(MAX_COPIED_OBJECTS / Math.max(1, objects.length)) + 1);
   if (!layout || (layout.cells.length - 1) * objects.length > MAX_COPIED_OBJECTS) {
     return { cells: [], ids, status: { key: 'linear.limit', values: { n: Math.min(limit, 500) } }, canApply: false };
@@ -106,14 +106,14 @@ export function createArrangement() {
       set({ kind: 'spread', ...origin(st), plan: spreadPlan(st.project, st.selection), percent: 0 });
     },
     startLinear(st: Parameters<typeof origin>[0]) {
-      set({ kind: 'linear', ...origin(st), spec: { countX: 2, countY: 1, gapX: 0, gapY: 0 } });
+      set({ kind: 'linear', ...origin(st), grid: { countX: 2, countY: 1, gapX: 0, gapY: 0 } });
     },
     setPercent(percent: number) {
       if (current?.kind !== 'spread') return;
       set({ ...current, percent: Math.min(current.plan.maxPercent, Math.max(0, Math.round(Number.isFinite(percent) ? percent : 0))) });
     },
-    setSpec(p: Partial<LinearOptions>) {
-      if (current?.kind === 'linear') set({ ...current, spec: { ...current.spec, ...p } });
+    setGrid(p: Partial<LinearOptions>) {
+      if (current?.kind === 'linear') set({ ...current, grid: { ...current.grid, ...p } });
     },
     /** Ends the session when what it was started on has changed. */
     follow(st: Parameters<typeof origin>[0]) {

@@ -2,12 +2,11 @@
 // 200 anchors each. A gesture commits once at its end, so each commit must
 // stay well inside one frame (16 ms); and the undo history must stay inside
 // its memory budget however many whole-design moves it records.
-import { setFlagsFromString } from 'node:v8';
-import { runInNewContext } from 'node:vm';
 import { bench, describe } from 'vitest';
 import type { DesignObject } from '../document/model';
 import { FILL, object, projectWith, testSettings, useTestEngine } from '../document/testing/fixtures';
 import { createProjectStore } from './projectStore';
+import { heldBytes, MiB } from './testing/heldBytes';
 import { HISTORY_BUDGET_BYTES, historyBytes } from './undoHistory';
 
 await useTestEngine();
@@ -29,19 +28,6 @@ function tracedStore() {
   return store;
 }
 
-const MiB = 1024 * 1024;
-setFlagsFromString('--expose-gc');
-const collect = runInNewContext('gc') as () => void;
-
-/** What the heap and its buffers hold after a full collection (buffers are freed a moment later). */
-async function heldBytes(): Promise<number> {
-  for (let i = 0; i < 2; i++) {
-    collect();
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  const m = process.memoryUsage();
-  return m.heapUsed + m.external;
-}
 
 /** The undo memory after 100 commits of `edit`: the history's own estimate and the growth of the heap. */
 async function historyAfter(name: string, edit: (store: ReturnType<typeof tracedStore>, i: number) => void): Promise<void> {

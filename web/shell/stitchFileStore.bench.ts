@@ -3,8 +3,6 @@
 // block edits split, merge, recolour and move (each under 50 ms), one player
 // frame at 16x (under 16 ms; the picture's own drawing is measured by the
 // canvas benchmark), and the memory 60 undo steps of whole-design moves hold.
-import { setFlagsFromString } from 'node:v8';
-import { runInNewContext } from 'node:vm';
 import { bench, describe } from 'vitest';
 import { createStitchFileActions } from '../document/stitchFiles';
 import { blockReshaping, type ReshapingBinding } from '../document/stitchFiles/blockReshaping';
@@ -17,6 +15,7 @@ import { emptyStats, type Stitch, type StitchPlan } from '../engine/plan';
 import { machineFiles, type FormatsBinding } from '../formats/machineFiles';
 import { settingsSnapshot } from './settings/settingsStore';
 import { createStitchFileStore, STITCH_HISTORY_LIMIT } from './stitchFileStore';
+import { heldBytes, MiB } from './testing/heldBytes';
 
 const engine = await loadTestEngine();
 const files = machineFiles(engine as unknown as FormatsBinding);
@@ -55,17 +54,6 @@ function tab() {
   return { store, actions };
 }
 
-const MiB = 1024 * 1024;
-setFlagsFromString('--expose-gc');
-const collect = runInNewContext('gc') as () => void;
-async function heldBytes(): Promise<number> {
-  for (let i = 0; i < 2; i++) {
-    collect();
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  const m = process.memoryUsage();
-  return m.heapUsed + m.external;
-}
 
 {
   const { store, actions } = tab();

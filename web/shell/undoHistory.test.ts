@@ -1,9 +1,8 @@
-import { setFlagsFromString } from 'node:v8';
-import { runInNewContext } from 'node:vm';
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { Project } from '../document/model';
 import { FILL, projectWith, square, testSettings, useTestEngine } from '../document/testing/fixtures';
 import { createProjectStore } from './projectStore';
+import { collectGarbage } from './testing/heldBytes';
 import { historyBytes, MIN_KEPT_STEPS, pushStep, retainedBytes, type HistoryLimits } from './undoHistory';
 
 beforeAll(useTestEngine);
@@ -31,8 +30,6 @@ describe('the undo history under its step limit and memory budget', () => {
   // The first cost cache held each step's newer neighbour: from the saved
   // project on, every project ever committed stayed reachable.
   it('lets a dropped step go: no cache keeps it alive', async () => {
-    setFlagsFromString('--expose-gc');
-    const collect = runInNewContext('gc') as () => void;
     const limits: HistoryLimits = { maxSteps: 3, minKept: 1, budgetBytes: Infinity };
     const saved = named(0);
     let dropped: WeakRef<Project> | null = null;
@@ -46,7 +43,7 @@ describe('the undo history under its step limit and memory budget', () => {
     }
     expect(past).not.toContain(dropped!.deref());
     await new Promise((resolve) => setTimeout(resolve, 0));
-    collect();
+    collectGarbage();
     expect(dropped!.deref()).toBeUndefined();
     expect(saved.designName).toBe(named(0).designName);
   });

@@ -4,8 +4,6 @@
 // on a 100,000-stitch file. Writes go to the page's copy only (no native
 // side), so the figures are the page's own work: serialising and building
 // the session text.
-import { setFlagsFromString } from 'node:v8';
-import { runInNewContext } from 'node:vm';
 import { bench, describe } from 'vitest';
 import type { DesignObject, Stitch } from '../model';
 import { blockReshaping, type ReshapingBinding } from '../stitchFiles/blockReshaping';
@@ -13,6 +11,7 @@ import { loadTestEngine } from '../testing/engine';
 import { object, projectWith, testSettings, useTestEngine } from '../testing/fixtures';
 import { createProjectStore } from '../../shell/projectStore';
 import { createStitchFileStore } from '../../shell/stitchFileStore';
+import { heldBytes, MiB } from '../../shell/testing/heldBytes';
 import { collectProjectTabs, writeProjectSession } from './projectSession';
 import { createRecoveryStorage } from './recoveryStorage';
 
@@ -43,22 +42,10 @@ const write = () => writeProjectSession(storage, collectProjectTabs(store.get())
 const firstStart = performance.now();
 await write();
 const firstMs = performance.now() - firstStart;
-const sessionMiB = (storage.getItem('loomquill.autosave')?.length ?? 0) / 2 ** 20;
+const sessionMiB = (storage.getItem('loomquill.autosave')?.length ?? 0) / MiB;
 console.log(`autosave, 10 tabs × 500 objects × 200 anchors: first write ${firstMs.toFixed(0)} ms, session text ${sessionMiB.toFixed(1)} MiB`);
 
 // The memory of a stitch-file tab's undo history: 60 moves of one block of a 100,000-stitch file.
-setFlagsFromString('--expose-gc');
-const collect = runInNewContext('gc') as () => void;
-async function heldBytes(): Promise<number> {
-  for (let i = 0; i < 2; i++) {
-    collect();
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-  // The JavaScript heap only: the engine's WebAssembly memory (counted as
-  // external) grows with the moves it computes and never shrinks, which is
-  // not what the history holds.
-  return process.memoryUsage().heapUsed;
-}
 {
   const stitches: Stitch[] = Array.from({ length: 100_000 }, (_, i) => ({ x: (i % 400) * 0.25, y: Math.floor(i / 400) * 0.25, cmd: 'stitch' }));
   const colours = Array.from({ length: 10 }, (_, i) => ({ id: `c${i}`, hex: `#${(i * 0x151515).toString(16).padStart(6, '0').slice(0, 6)}`, name: `C${i}` }));
@@ -72,9 +59,9 @@ async function heldBytes(): Promise<number> {
   stitchStore.openPlan('large.dst', 'dst', { stitches: withChanges, threadOrder: colours });
   const blocks = stitchStore.active()!.doc.blocks;
   const block = blocks[0]!.id;
-  const before = await heldBytes();
+  const before = await heldBytes(true);
   for (let i = 0; i < 60; i++) stitchStore.moveBlocks([block], i % 2 ? 0.5 : -0.5, 0);
-  const grown = ((await heldBytes()) - before) / 2 ** 20;
+  const grown = ((await heldBytes(true)) - before) / MiB;
   console.log(`stitch-file undo, 60 moves of one block (${blocks[0]!.stitches.length} stitches) of ${blocks.length} in a 100,000-stitch file: ${stitchStore.active()!.past.length} steps, heap grew ${grown.toFixed(1)} MiB`);
 }
 

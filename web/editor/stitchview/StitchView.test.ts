@@ -56,6 +56,18 @@ describe('stitch view', () => {
     expect(v.currentView.zoom).toBe(16);
   });
 
+  it('shows the picture at once after a resize or a new plan, without waiting for the player', () => {
+    let shown = 0;
+    const visible = fakeCanvas();
+    const ctx = new Proxy({}, { get: (_t, k) => (k === 'drawImage' ? () => shown++ : () => undefined), set: () => true });
+    (visible as unknown as { getContext: () => unknown }).getContext = () => ctx;
+    const v = new StitchView(visible, { heat: {} as never });
+    v.setPlan(plan(['stitch', 'stitch', 'stitch']), null, true, 3);
+    expect(shown).toBe(1);
+    v.resize(400, 300, 1, 3);
+    expect(shown).toBe(2);
+  });
+
   it('a lower index redraws from the start; overlays stop at upTo', () => {
     const v = new StitchView(fakeCanvas(), { heat: {} as never });
     v.resize(400, 300, 1, 0);

@@ -106,8 +106,11 @@ export class StitchView {
 
   /** Draws up to `upTo`; a lower index than before starts the picture over. */
   drawTo(upTo: number): void {
-    if (upTo < this.drawn) this.reset(upTo);
-    else this.append(upTo);
+    if (upTo < this.drawn) {
+      this.reset(upTo);
+      return;
+    }
+    this.append(upTo);
     this.blit(upTo);
   }
 
@@ -223,8 +226,17 @@ export class StitchView {
     return ctx;
   }
 
-  /** Background, hoop and reference plan; then the stitches up to `upTo`. */
+  /**
+   * Starts the picture over and shows it: a resize clears the visible canvas,
+   * and a new plan or view must not wait for the player's next step.
+   */
   private reset(upTo: number): void {
+    this.redrawOffscreen(upTo);
+    this.blit(upTo);
+  }
+
+  /** Background, hoop and reference plan; then the stitches up to `upTo`. */
+  private redrawOffscreen(upTo: number): void {
     const ctx = this.context(this.offscreen);
     ctx.fillStyle = this.flags.dark ? '#1b1f27' : '#e1e3e8';
     ctx.fillRect(0, 0, this.cssW, this.cssH);

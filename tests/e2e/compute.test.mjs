@@ -34,8 +34,8 @@ function squares(count, size) {
 
 /**
  * Runs `call` (a method of the page's compute hook) on the design while a
- * frame loop runs; answers the hook's result with the longest gap between
- * two frames that overlaps the work, and the longest gap before it.
+ * frame loop runs; answers the hook's result with the longest time without
+ * a frame from the call to its end, and the longest gap before the call.
  */
 function measured(session, call, project, tabId = 'e2e') {
   return session.script(
@@ -50,6 +50,15 @@ function measured(session, call, project, tabId = 'e2e') {
          if (frames[i] >= from && frames[i - 1] <= to) gap = Math.max(gap, frames[i] - frames[i - 1]);
        return gap;
      };
+     // The longest the page went without a frame from the call on: a gap
+     // that began before the call counts from the call, since a loaded
+     // machine may have starved the page before the work began.
+     const longestSince = (start, end) => {
+       let gap = 0;
+       for (let i = 1; i < frames.length; i++)
+         if (frames[i] >= start && frames[i - 1] <= end) gap = Math.max(gap, frames[i] - Math.max(frames[i - 1], start));
+       return gap;
+     };
      setTimeout(async () => {
        const start = performance.now();
        try {
@@ -57,7 +66,7 @@ function measured(session, call, project, tabId = 'e2e') {
          const end = performance.now();
          requestAnimationFrame(() => requestAnimationFrame(() => {
            running = false;
-           done({ ...result, pauseMs: longest(start, end), idlePauseMs: longest(0, start), frames: frames.length });
+           done({ ...result, pauseMs: longestSince(start, end), idlePauseMs: longest(0, start), frames: frames.length });
          }));
        } catch (e) {
          running = false;

@@ -112,6 +112,9 @@ export function isolatedEnvironment() {
     XAUTHORITY: xauthority,
     DBUS_SESSION_BUS_ADDRESS: bus.line,
     NO_AT_BRIDGE: '1',
+    // The software renderer's shader cache is written by the web process as
+    // it ends, racing the removal of the home; a test run gains nothing from it.
+    MESA_SHADER_CACHE_DISABLE: 'true',
   };
   const remove = () => {
     for (const daemon of [bus, x]) {

@@ -122,8 +122,16 @@ export function isolatedEnvironment() {
       running.delete(daemon.child);
     }
     // The application's web process may still be writing its caches as it
-    // ends: removal retries while files appear under it.
-    for (const folder of [home, session]) rmSync(folder, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    // ends: removal retries while files appear under it (for up to 5 s on a
+    // loaded machine); a folder that still will not go is only reported, as
+    // what the test checked has been checked.
+    for (const folder of [home, session]) {
+      try {
+        rmSync(folder, { recursive: true, force: true, maxRetries: 50, retryDelay: 100 });
+      } catch (e) {
+        console.warn(`e2e: the test folder ${folder} was left behind: ${e.message}`);
+      }
+    }
   };
   return { home, env, remove };
 }

@@ -158,15 +158,22 @@ export function termsHash() {
 export async function launch({ args = [], env, termsAccepted = false }) {
   const port = await freePort();
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'inherit', 'inherit'] });
-  await waitForDriver(port, Date.now() + 30_000);
-  const client = await WebDriver.newSession({
-    hostname: '127.0.0.1',
-    port,
-    path: '/',
-    logLevel: 'warn',
-    connectionRetryCount: 0,
-    capabilities: { 'webkitgtk:browserOptions': { binary: app, args: ['--automation', ...args] } },
-  });
+  let client;
+  try {
+    await waitForDriver(port, Date.now() + 30_000);
+    client = await WebDriver.newSession({
+      hostname: '127.0.0.1',
+      port,
+      path: '/',
+      logLevel: 'warn',
+      connectionRetryCount: 0,
+      capabilities: { 'webkitgtk:browserOptions': { binary: app, args: ['--automation', ...args] } },
+    });
+  } catch (e) {
+    // A driver left running would keep the test process alive.
+    driver.kill();
+    throw e;
+  }
   await client.setTimeouts(undefined, undefined, 60_000);
   const script = (body, ...values) => client.executeAsyncScript(body, values);
   await waitForPage(script);

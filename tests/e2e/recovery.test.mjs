@@ -33,7 +33,17 @@ const page = (body, ...args) => session.script(`const done = arguments[arguments
 
 /** Starts the application and waits until the restored editor (or the failed start) shows. */
 async function start() {
-  session = await launch({ env: isolated.env, termsAccepted: true });
+  for (let attempt = 1; ; attempt++) {
+    try {
+      session = await launch({ env: isolated.env, termsAccepted: true });
+      break;
+    } catch (e) {
+      // The driver, not the application, failed to open its session (seen on
+      // loaded machines right after a kill): end what is left, try once more.
+      if (attempt >= 2) throw e;
+      await killApplication();
+    }
+  }
   await until('the editor after restoring', () => page(() => !!document.querySelector('[data-testid="app-frame"]') && !!globalThis.tessalineSession), 40000);
 }
 
@@ -61,11 +71,14 @@ function applicationPids() {
 }
 
 /** Kills the application without warning, and lets its driver go. */
-async function crash() {
-  const pids = applicationPids();
-  assert.ok(pids.length > 0, 'the application process is found');
-  for (const pid of pids) process.kill(pid, 'SIGKILL');
+async function killApplication() {
+  for (const pid of applicationPids()) process.kill(pid, 'SIGKILL');
   await until('the application to end', () => applicationPids().length === 0, 10000);
+}
+
+async function crash() {
+  assert.ok(applicationPids().length > 0, 'the application process is found');
+  await killApplication();
   await session.close().catch(() => {});
   session = null;
 }

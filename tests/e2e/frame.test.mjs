@@ -33,8 +33,7 @@ const chosen = [];
 const choose = (path) => portal.answer(chosen.push(path) && chosen);
 const env = () => ({ ...isolated.env, GTK_USE_PORTAL: '1' });
 const shot = (name) => screenshot(session, `frame-${name}`);
-const page = (body, ...args) => session.script(`const done = arguments[arguments.length - 1];
-  Promise.resolve((${body})(...Array.from(arguments).slice(0, -1))).then(done, (e) => done({ error: String(e && e.message || e) }));`, ...args);
+const page = (body, ...args) => session.page(body, ...args);
 const present = (selector) => page('(s) => !!document.querySelector(s)', selector);
 const text = (selector) => page('(s) => document.querySelector(s)?.textContent?.trim() ?? null', selector);
 

@@ -188,6 +188,20 @@ export async function launch({ args = [], env, termsAccepted = false }) {
     env,
     script,
     invoke: (command, body, headers) => invoke(script, command, body, headers),
+    /** Runs `body` (a page function, or its text) with `args` in the page; a throw answers {error}. */
+    page: (body, ...args) => script(`const done = arguments[arguments.length - 1];
+  Promise.resolve((${body})(...Array.from(arguments).slice(0, -1))).then(done, (e) => done({ error: String(e && e.message || e) }));`, ...args),
+    /** The element `selector` finds, once there is one. */
+    async element(selector) {
+      const found = await until(selector, async () => {
+        try {
+          return await client.findElement('css selector', selector);
+        } catch {
+          return null;
+        }
+      });
+      return Object.values(found)[0];
+    },
     async close() {
       try {
         await client.deleteSession();

@@ -26,22 +26,12 @@ const design = {
 };
 
 let isolated, session;
-const page = (body, ...args) => session.script(`const done = arguments[arguments.length - 1];
-  Promise.resolve((${body})(...Array.from(arguments).slice(0, -1))).then(done, (e) => done({ error: String(e && e.message || e) }));`, ...args);
+const page = (body, ...args) => session.page(body, ...args);
 const attribute = (selector, name) => page('(s, n) => document.querySelector(s)?.getAttribute(n) ?? null', selector, name);
 const text = (selector) => page('(s) => document.querySelector(s)?.textContent?.trim() ?? null', selector);
 const designNow = () => page(() => tessalineCanvas.design());
 
-async function element(selector) {
-  const el = await until(selector, async () => {
-    try {
-      return await session.client.findElement('css selector', selector);
-    } catch {
-      return null;
-    }
-  });
-  return Object.values(el)[0];
-}
+const element = (selector) => session.element(selector);
 const click = async (selector) => session.client.elementClick(await element(selector));
 
 before(async () => {

@@ -28,8 +28,7 @@ const stitchDocument = {
 };
 
 let isolated, session;
-const page = (body, ...args) => session.script(`const done = arguments[arguments.length - 1];
-  Promise.resolve((${body})(...Array.from(arguments).slice(0, -1))).then(done, (e) => done({ error: String(e && e.message || e) }));`, ...args);
+const page = (body, ...args) => session.page(body, ...args);
 
 /** Starts the application and waits until the restored editor (or the failed start) shows. */
 async function start() {

@@ -19,23 +19,13 @@ const chosen = [];
 const choose = (path) => portal.answer(chosen.push(path) && chosen);
 const env = () => ({ ...isolated.env, GTK_USE_PORTAL: '1' });
 const shot = (name) => screenshot(session, `stitchfiles-${name}`);
-const page = (body, ...args) => session.script(`const done = arguments[arguments.length - 1];
-  Promise.resolve((${body})(...Array.from(arguments).slice(0, -1))).then(done, (e) => done({ error: String(e && e.message || e) }));`, ...args);
+const page = (body, ...args) => session.page(body, ...args);
 const present = (selector) => page('(s) => !!document.querySelector(s)', selector);
 const text = (selector) => page('(s) => document.querySelector(s)?.textContent?.trim() ?? null', selector);
 const count = (selector) => page('(s) => document.querySelectorAll(s).length', selector);
 const rows = () => page(() => [...document.querySelectorAll('.lq-block-row')].map((r) => ({ id: r.dataset.blockId, hidden: r.classList.contains('is-hidden'), color: r.querySelector('canvas').style.borderColor })));
 
-async function element(selector) {
-  const el = await until(selector, async () => {
-    try {
-      return await session.client.findElement('css selector', selector);
-    } catch {
-      return null;
-    }
-  });
-  return Object.values(el)[0];
-}
+const element = (selector) => session.element(selector);
 const click = async (selector) => session.client.elementClick(await element(selector));
 async function menu(name, key) {
   await click(`[data-testid="menu-${name}"]`);

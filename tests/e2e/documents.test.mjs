@@ -49,7 +49,7 @@ function preparedDocuments() {
   return found;
 }
 
-/** Runs `body` in the page with the pipeline loaded; records every command the page sends. */
+/** Runs `body` in the page with the pipeline loaded; records the document commands the page sends. */
 function inPage(body, ...values) {
   return session.script(
     `const done = arguments[arguments.length - 1];
@@ -57,7 +57,11 @@ function inPage(body, ...values) {
      if (!window.__fetchLogged) {
        const send = window.fetch.bind(window);
        window.fetch = (url, init) => {
-         if (String(url).startsWith('ipc://')) commands.push(new URL(url).pathname.slice(1));
+         // The page's own session recovery reads and writes its slots at
+         // start-up and on edits, at times of its own; only the pipeline's
+         // commands are the test's.
+         const command = String(url).startsWith('ipc://') ? new URL(url).pathname.slice(1) : '';
+         if (command && !command.startsWith('recovery_')) commands.push(command);
          return send(url, init);
        };
        window.__fetchLogged = true;

@@ -50,7 +50,7 @@ export function onOneBoundary(axis: Axis, sector: number, a: Point, b: Point): b
 }
 
 /** Whether the segment from anchor a to anchor b runs along an edge line (its handles too). */
-function segmentOnBoundary(axis: Axis, sector: number, a: Anchor, b: Anchor): boolean {
+export function segmentOnBoundary(axis: Axis, sector: number, a: Anchor, b: Anchor): boolean {
   return onOneBoundary(axis, sector, a.p, b.p) && [a.hOut, b.hIn].every((h) => !h || onOneBoundary(axis, sector, a.p, h));
 }
 

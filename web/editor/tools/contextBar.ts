@@ -38,7 +38,7 @@ export function contextCommands(machine: AnyMachine | null, overlay: OverlayValu
   }
   if (c instanceof NodeContext) {
     const connect = c.connectable();
-    const none = c.nodes.size === 0;
+    const none = !c.hasNodes();
     return [
       { key: 'ctxbar.node.smooth', disabled: none, run: () => c.toggleSelected() },
       { key: 'ctxbar.node.connect', disabled: !connect, run: () => connect && c.host.store.connectNodes(connect[0], connect[1]) },

@@ -59,9 +59,9 @@ export function menuEntries(machine: AnyMachine | null, s: MenuServices): (MenuE
   const cover = node?.coverRun() ?? null;
   const nodeEntries: (MenuEntry | null)[] = node
     ? [
-        { key: 'ctx.toggleSmooth', disabled: node.nodes.size === 0, run: () => node.toggleSelected() },
+        { key: 'ctx.toggleSmooth', disabled: !node.hasNodes(), run: () => node.toggleSelected() },
         { key: 'ctx.openNode', run: () => node.openSelected() },
-        { key: 'ctx.deleteNode', disabled: node.nodes.size === 0, run: () => node.deleteSelected() },
+        { key: 'ctx.deleteNode', disabled: !node.hasNodes(), run: () => node.deleteSelected() },
         { key: 'ctxbar.node.connect', disabled: !connect, run: () => connect && store.connectNodes(connect[0], connect[1]) },
         ...(cover ? [{ key: cover.exists ? 'ctxbar.node.coverUngap' : 'ctxbar.node.coverGap', run: () => node.toggleCoverGap() }] : []),
         { key: 'ctx.setStart', disabled: !start, run: () => start && store.setObjectPathStart(start.id, start.ref.sub, start.ref.idx) },

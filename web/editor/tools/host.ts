@@ -38,8 +38,12 @@ export interface OverlayValue {
   /** The outline of the object being drawn. */
   readonly draft: Path | null;
   readonly pen: PenDraftView | null;
-  /** The node tool's selected anchors (node keys) and the paths its drag is changing. */
-  readonly nodes: { readonly selected: readonly string[]; readonly edited: readonly { readonly id: string; readonly path: Path }[] } | null;
+  /** The node tool's selected anchors (node keys, joined ones included), the paths its drag is changing and a joined link's source being dragged. */
+  readonly nodes: {
+    readonly selected: readonly string[];
+    readonly edited: readonly { readonly id: string; readonly path: Path }[];
+    readonly joinedDraft?: { readonly linkId: string; readonly variant: number; readonly path: Path } | null;
+  } | null;
   /** The measure tool's measurement. */
   readonly measure: Measurement | null;
   /** The knife's stroke (or straight line) in progress. */

@@ -1,5 +1,6 @@
 // The node tool's gestures on the anchors of the selected objects (visible,
-// unlocked, without stitches of their own, not part of a joined symmetry):
+// unlocked, without stitches of their own; joined-symmetry members are edited
+// through their source by `JoinedNodeEditor`):
 // pressing picks an anchor or handle, Alt toggles smooth, add toggles the
 // anchor in the node selection; anchors move together after 5 px (snapping
 // to other objects' anchors), handles follow the pointer, a band selects
@@ -16,6 +17,7 @@ import { bandBetween } from '../dragState';
 import type { ToolKey, ToolPointer } from '../toolTypes';
 import { closeByDrag, deleteAnchors, dragHandle, insertAnchor, moveAnchors, nearestSegment, openAt, toggleSmooth, type NodeRef } from './nodeEdits';
 import { canConnectNodes, parseNodeKey, type NodeRef as StoreNodeRef } from '../../../document/paths/pathEdits';
+import { JoinedNodeEditor, isJoinedMember } from './joinedNodes';
 import { gapsAfterDelete, gapsAfterInsert, hasGap, selectedRun, toggleGap, type CoverGap } from './coverGaps';
 
 export const NODE_MOVE_PX = 5;
@@ -44,19 +46,28 @@ export class NodeContext {
   private insertAt: { id: string; sub: number; seg: number; t: number } | null = null;
   private edited = new Map<string, Path>();
   private snap: NodeSnapIndex | null = null;
+  /** The anchors of selected joined-symmetry members, edited through their link's source. */
+  readonly joined: JoinedNodeEditor;
 
-  constructor(readonly host: EditorHost) {}
+  constructor(readonly host: EditorHost) {
+    this.joined = new JoinedNodeEditor(host, () => this.publish());
+  }
+
+  /** Whether any anchor, plain or joined, is selected. */
+  hasNodes(): boolean {
+    return this.nodes.size > 0 || this.joined.nodes.size > 0;
+  }
 
   /** The objects whose anchors the tool shows. */
   editable(): DesignObject[] {
     const { project, selection } = this.host.store.get();
     const ids = new Set(selection);
-    const joined = new Set((project.symmetryLinks ? Object.values(project.symmetryLinks) : []).filter((l) => l.joined).map((l) => l.id));
-    return project.objects.filter((o) => ids.has(o.id) && o.visible && !o.locked && !o.stitchSource && !(o.symmetry && joined.has(o.symmetry.linkId)));
+    return project.objects.filter((o) => ids.has(o.id) && o.visible && !o.locked && !o.stitchSource && !isJoinedMember(project, o));
   }
 
   private publish(): void {
-    this.host.overlay.patch({ nodes: { selected: [...this.nodes], edited: [...this.edited].map(([id, path]) => ({ id, path })) } });
+    const draft = this.joined.draft;
+    this.host.overlay.patch({ nodes: { selected: [...this.nodes, ...this.joined.nodes], edited: [...this.edited].map(([id, path]) => ({ id, path })), joinedDraft: draft } });
   }
 
   private screenDist(a: Point, b: Point): number {
@@ -98,6 +109,14 @@ export class NodeContext {
     this.press = e;
     this.pressedKey = null;
     this.insertAt = null;
+    const joined = this.joined.press(e);
+    if (joined) {
+      if (this.nodes.size) {
+        this.nodes = new Set();
+        this.publish();
+      }
+      return joined;
+    }
     const handle = this.handleAt(e);
     if (handle) {
       this.handle = handle;
@@ -120,6 +139,7 @@ export class NodeContext {
         return 'idle';
       }
       if (!this.nodes.has(key)) this.nodes = new Set([key]);
+      this.joined.nodes = new Set();
       this.pressedKey = key;
       this.publish();
       return 'pointing';
@@ -225,11 +245,17 @@ export class NodeContext {
     }
     if (!moved) {
       this.nodes = new Set();
+      this.joined.nodes = new Set();
       if (!objectAt(this.host.store.get().project, e.mm, pxToMm(this.host, 5))) this.host.store.setSelection([]);
       this.publish();
       return;
     }
     const box = bandBetween(press.mm, e.mm);
+    if (this.joined.band(box, e.add)) {
+      this.nodes = new Set();
+      this.publish();
+      return;
+    }
     const inside = new Set(e.add ? this.nodes : []);
     for (const o of this.editable()) {
       o.path.subpaths.forEach((s, sub) => s.anchors.forEach((a, idx) => {
@@ -269,6 +295,7 @@ export class NodeContext {
 
   /** Delete or Backspace deletes the selected anchors; "b" opens the path at one. */
   key(k: ToolKey): boolean {
+    if (this.joined.nodes.size) return this.joined.key(k);
     if (k.key === 'Delete' || k.key === 'Backspace') return this.deleteSelected();
     if (k.key.toLowerCase() === 'b') return this.openSelected();
     return false;
@@ -284,6 +311,7 @@ export class NodeContext {
   }
 
   deleteSelected(): boolean {
+    if (this.joined.nodes.size) return this.joined.deleteSelected();
     const byObject = this.refsByObject();
     if (byObject.size === 0) return false;
     this.nodes = new Set();
@@ -326,6 +354,7 @@ export class NodeContext {
   }
 
   toggleSelected(): boolean {
+    if (this.joined.nodes.size) return this.joined.toggleSelected();
     const byObject = this.refsByObject();
     if (byObject.size === 0) return false;
     this.commit(new Map([...byObject].map(([id, refs]) => [id, refs.reduce((p, r) => toggleSmooth(p, r), this.pathOf(id)!)])));
@@ -334,6 +363,7 @@ export class NodeContext {
 
   /** Opens at the first selected anchor of a closed sub-path (else anchor 0 of a single object's first closed one); a fill or appliqué becomes running stitch. */
   openSelected(): boolean {
+    if (this.joined.nodes.size) return this.joined.openSelected();
     let target: { id: string; ref: NodeRef } | null = null;
     for (const k of this.nodes) {
       const p = parseKey(k);
@@ -358,6 +388,7 @@ export class NodeContext {
   }
 
   cancel(): void {
+    this.joined.cancel();
     this.edited = new Map();
     this.handle = null;
     this.press = null;

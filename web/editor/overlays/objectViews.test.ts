@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { StitchParams } from '../../document/params';
 import { linePath, object, rectPath } from '../../document/testing/fixtures';
-import { objectView } from './objectViews';
+import { coveredPath, objectView } from './objectViews';
 
 const palette = [{ id: 'c', hex: '#123456', name: 'C' }];
 const square = (params: Partial<StitchParams> & { mode: StitchParams['mode'] }, fields = {}) => object('o', rectPath(0, 0, 10, 10), { colorId: 'c', params: params as StitchParams, ...fields });
@@ -25,5 +25,18 @@ describe('object views', () => {
     const o = square({ mode: 'fill' });
     expect(objectView(o, palette, { scale: 2, stitchView: true, selected: true })).toMatchObject({ outlineOnly: true, fill: 'none', stroke: '#2f6fde', strokeWidth: 0.7 });
     expect(objectView(square({ mode: 'none' }), palette, { scale: 2, stitchView: true, selected: false }).outlineOnly).toBe(false);
+  });
+
+  it.each([
+    { name: 'one gap leaves one open run from its end round to its start', gaps: [{ sub: 0, from: 1, to: 2 }], runs: [['10,10', '0,10', '0,0', '10,0']] },
+    { name: 'a gap across the wrap of the numbering', gaps: [{ sub: 0, from: 3, to: 1 }], runs: [['10,0', '10,10', '0,10']] },
+    { name: 'two gaps leave two runs', gaps: [{ sub: 0, from: 0, to: 1 }, { sub: 0, from: 2, to: 3 }], runs: [['10,0', '10,10'], ['0,10', '0,0']] },
+    { name: 'gaps of another sub-path or without segments change nothing', gaps: [{ sub: 1, from: 0, to: 1 }, { sub: 0, from: 2, to: 2 }, { sub: 0, from: 0, to: 9 }], runs: null },
+  ])('the cover line without its gaps: $name', ({ gaps, runs }) => {
+    const path = rectPath(0, 0, 10, 10);
+    const covered = coveredPath(path, gaps);
+    if (!runs) return expect(covered.subpaths).toEqual(path.subpaths);
+    expect(covered.subpaths.every((s) => !s.closed)).toBe(true);
+    expect(covered.subpaths.map((s) => s.anchors.map((a) => `${a.p.x},${a.p.y}`))).toEqual(runs);
   });
 });

@@ -2,7 +2,8 @@
 // stitch view on (and a mode other than "none") only its outline, in the
 // accent colour when selected; otherwise by stitch mode. Widths are in
 // millimetres at the current zoom: the thin line w = max(0.3, 1.2 / scale).
-import type { DesignObject, PaletteEntry } from '../../document/model';
+// An appliqué's cover line leaves out its cover gaps.
+import type { Anchor, DesignObject, PaletteEntry, Path, SubPath } from '../../document/model';
 
 export interface ObjectView {
   readonly id: string;
@@ -55,4 +56,38 @@ export function objectView(o: DesignObject, palette: readonly PaletteEntry[], op
     default:
       return base;
   }
+}
+
+/**
+ * The part of a path an appliqué's cover stitches: each gap {sub, from, to}
+ * leaves out the segments from anchor `from` forward to anchor `to` of a
+ * closed sub-path, the rest stays as open runs. Gaps that name no segments
+ * are ignored; a path without gaps comes back as it is.
+ */
+export function coveredPath(path: Path, gaps: readonly { readonly sub: number; readonly from: number; readonly to: number }[] | undefined): Path {
+  if (!gaps?.length) return path;
+  const subpaths = path.subpaths.flatMap((s, sub): SubPath[] => {
+    const n = s.anchors.length;
+    const own = gaps.filter((g) => g.sub === sub && g.from !== g.to && g.from >= 0 && g.to >= 0 && g.from < n && g.to < n);
+    if (!s.closed || own.length === 0) return [s];
+    // Segment k runs from anchor k to anchor k + 1.
+    const bare = new Array<boolean>(n).fill(false);
+    for (const g of own) for (let k = g.from; k !== g.to; k = (k + 1) % n) bare[k] = true;
+    const first = bare.indexOf(true);
+    const runs: SubPath[] = [];
+    let run: Anchor[] = [];
+    // Start after a bare segment so that no run is cut where the numbering wraps.
+    for (let step = 1; step <= n; step++) {
+      const k = (first + step) % n;
+      if (!bare[k]) {
+        if (run.length === 0) run.push({ ...s.anchors[k]!, hIn: null });
+        run.push(s.anchors[(k + 1) % n]!);
+        continue;
+      }
+      if (run.length > 0) runs.push({ closed: false, anchors: [...run.slice(0, -1), { ...run[run.length - 1]!, hOut: null }] });
+      run = [];
+    }
+    return runs;
+  });
+  return { subpaths };
 }

@@ -42,6 +42,11 @@ const isQuilt = (o: DesignObject) => o.params.mode === 'quilt';
 /** Objects whose stitches only the stitch worker computes. */
 const bakedInWorker = (o: DesignObject) => isQuilt(o) || isRedwork(o);
 
+/** The live blocks' source objects as the design operations see them: under the block's id, colour and visibility. */
+export function liveBlockObjects(list: readonly StitchBlock[]): DesignObject[] {
+  return list.map((b) => ({ ...b.source!.object, id: b.id, colorId: colorIdentityKey(b.color), visible: !b.hidden }));
+}
+
 /**
  * The object with a patch applied. A change of mode stores the current
  * params under their mode and takes the stored params of the new mode, when
@@ -216,8 +221,7 @@ export function liveActions(core: StitchStoreCore) {
 
   /** The blocks' objects as a design for the redwork merge and split: id = block id, colour by identity, visibility from the block. */
   function blocksAsProject(tab: StitchTab, list: readonly StitchBlock[]): Project {
-    const objects = list.map((b) => ({ ...b.source!.object, id: b.id, colorId: colorIdentityKey(b.color), visible: !b.hidden }));
-    return { designName: tab.doc.name, objects, palette: paletteFromBlocks(list), hoop: core.services.defaultHoop(), image: null };
+    return { designName: tab.doc.name, objects: liveBlockObjects(list), palette: paletteFromBlocks(list), hoop: core.services.defaultHoop(), image: null };
   }
 
   const namedBlocks = (tab: StitchTab, ids: readonly string[]) => {

@@ -10,6 +10,8 @@ import type { EngineModule } from '../engine/engine';
 import { compileObjectAlone } from '../engine/stitch-jobs';
 import { settingsSnapshot } from './settings/settingsStore';
 import { createStitchFileStore, STITCH_HISTORY_LIMIT, type StitchFileServices } from './stitchFileStore';
+import { stitchRedworkRequest } from '../editor/redwork/openRedwork';
+import { applyRedwork } from '../editor/redwork/redworkDialog';
 
 let engine: EngineModule;
 beforeAll(async () => {
@@ -279,6 +281,26 @@ describe('stitch-file store: live work', () => {
     expect(store.get().liveWorkError).toBe('compute.unavailable');
     expect(store.get().liveWorkBusy).toBe(false);
     expect(await store.createRedwork(['a', 'missing'], { name: 'R', gapMm: 0, stitchLenMm: 2 })).toBe(false);
+  });
+
+  it('redwork from a stitch tab: live running lines only, applied after the bake, "stale" after a recolour meanwhile', async () => {
+    const { store, bakes, blocks } = setup();
+    store.openDoc(doc([block('a', red, { source: { object: line('a') } }), block('b', red, { source: { object: line('b') } }), block('raw', blue)]));
+    const target = { current: () => store.active()?.doc ?? null, createRedwork: store.createRedwork };
+    store.setSelection(['a', 'raw']);
+    expect(stitchRedworkRequest(store.active()!)).toBeNull();
+    for (const recolour of [true, false]) {
+      store.setSelection(['a', 'b']);
+      const request = stitchRedworkRequest(store.active()!)!;
+      expect(request.objects.map((o) => [o.id, request.palette.find((p) => p.id === o.colorId)?.hex])).toEqual([['a', red.hex], ['b', red.hex]]);
+      const applying = applyRedwork({ target: 'stitch', ...request }, { gapMm: 0, stitchLenMm: 2 }, target, 'Redwork');
+      if (recolour) store.recolorSelected('#000000');
+      bakes.at(-1)!.resolve([[st(1, 1), st(2, 2)]]);
+      expect(await applying).toBe(recolour ? 'stale' : 'ok');
+      if (recolour) store.undo();
+    }
+    expect(blocks().map((b) => b.name)).toEqual(['Redwork', undefined]);
+    expect(await applyRedwork({ target: 'stitch', document: {}, ids: [], objects: [], palette: [] }, { gapMm: 0, stitchLenMm: 2 }, target, 'R')).toBe('stale');
   });
 
   it('adds live objects at once, selected, with their colours in the palette', () => {

@@ -59,7 +59,7 @@ describe('redwork dialog', () => {
     expect(get(preview).routes?.[0]?.jumpCount).toBe(2);
   });
 
-  it('creates the redwork for the document it was opened for, and reports "stale" after an edit', () => {
+  it('creates the redwork for the document it was opened for, and reports "stale" after an edit', async () => {
     for (const edited of [false, true]) {
       const store = createProjectStore({ settings: () => testSettings });
       store.openProjectInNewTab(projectWith(lines()));
@@ -67,7 +67,7 @@ describe('redwork dialog', () => {
       const request: RedworkRequest = { target: 'project', document: state.project, ids: ['a', 'c'], objects: state.project.objects.filter((o) => o.id !== 'b'), palette };
       if (edited) store.updateObject('b', { name: 'moved on' });
       const target = { current: () => store.get().project, createRedwork: store.createRedwork };
-      expect(applyRedwork(request, { gapMm: 0.2, stitchLenMm: 2 }, target, 'Redwork')).toBe(edited ? 'stale' : 'ok');
+      expect(await applyRedwork(request, { gapMm: 0.2, stitchLenMm: 2 }, target, 'Redwork')).toBe(edited ? 'stale' : 'ok');
       if (!edited) expect(store.get().project.objects.map((o) => o.id)).toEqual(['a', 'b']);
     }
   });

@@ -95,15 +95,21 @@ export function createRedworkPreview(run: PreviewRunner = previewRedwork): Reada
 export interface RedworkTarget {
   /** The document now open where the dialog was opened. */
   current(): object | null;
-  createRedwork(ids: readonly string[], options: { name: string; gapMm: number; stitchLenMm: number }): boolean;
+  /** The project store answers at once; the stitch-file store after its worker bake. */
+  createRedwork(ids: readonly string[], options: { name: string; gapMm: number; stitchLenMm: number }): boolean | Promise<boolean>;
 }
 
 export type RedworkApplied = 'ok' | 'stale' | 'refused';
 
-/** Creates the redwork, unless the document changed since the dialog opened ("stale"). */
-export function applyRedwork(request: RedworkRequest, options: RedworkOptions, target: RedworkTarget | null, name: string): RedworkApplied {
+/**
+ * Creates the redwork, unless the document changed since the dialog opened
+ * or while the redwork was being computed ("stale"). A computation failure
+ * is thrown.
+ */
+export async function applyRedwork(request: RedworkRequest, options: RedworkOptions, target: RedworkTarget | null, name: string): Promise<RedworkApplied> {
   if (!target || target.current() !== request.document) return 'stale';
-  return target.createRedwork(request.ids, { ...options, name }) ? 'ok' : 'refused';
+  if (await target.createRedwork(request.ids, { ...options, name })) return 'ok';
+  return target.current() !== request.document ? 'stale' : 'refused';
 }
 
 /** Whether a thread colour is too light for a white background. */

@@ -19,6 +19,12 @@ json skeletonCase(const json& args);
 json splitPathCase(const json& args);
 json contourPathCase(const json& args);
 
+// engine/plan/stitch_blocks_parity.cpp
+json blocksRespaceCase(const json& args);
+json blocksDetectSpineCase(const json& args);
+json blocksDetectFillCase(const json& args);
+json blocksRasterOutlineCase(const json& args);
+
 // engine/stitch/running_parity.cpp
 json runningLinesCase(const json& args);
 

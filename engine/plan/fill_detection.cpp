@@ -5,6 +5,7 @@
 
 #include "engine/geometry/delaunay.h"
 #include "engine/geometry/dominant_direction.h"
+#include "engine/geometry/raster_outline.h"
 #include "engine/geometry/ring.h"
 
 namespace engine::plan {
@@ -61,7 +62,8 @@ double totalArea(const Rings& rings) {
 
 // The alpha shape at growing radii, accepted once its largest ring holds
 // 80 % of the area of all its rings; a small, compact fill is outlined by
-// its hull instead. The hull is the last resort.
+// its hull instead. Where no radius gives a ring, the closing on a grid
+// outlines the points; the hull is the last resort.
 Rings outline(const std::vector<Point>& run, const Ring& hull, double hullArea, double diam) {
   std::vector<Point> points;
   const std::size_t k = (run.size() + kMaxOutlinePoints - 1) / kMaxOutlinePoints;
@@ -87,6 +89,7 @@ Rings outline(const std::vector<Point>& run, const Ring& hull, double hullArea, 
     }
     return {*chosen};
   }
+  if (Rings rings = geometry::rasterOutline(points); !rings.empty()) return rings;
   if (hull.size() >= 3) return {hull};
   return {};
 }

@@ -1,11 +1,13 @@
 // libFuzzer target: the recognition and re-spacing of a machine file's bare
-// stitches on arbitrary stitch lists. Bytes: three at a time, a command
+// stitches on arbitrary stitch lists, and the grid outline of their points
+// (which recognition reaches only for clouds no alpha shape outlines). Bytes: three at a time, a command
 // (the low 3 bits, past "end" read as a stitch) and x, y as signed bytes in
 // 0.1 mm steps; the first byte also picks the re-spacing's maximum length.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
+#include "engine/geometry/raster_outline.h"
 #include "engine/plan/fill_detection.h"
 #include "engine/plan/stitch_blocks.h"
 
@@ -24,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   (void)plan::detectFill(stitches);
   (void)plan::detectSpine(points);
+  (void)geometry::rasterOutline(points);
   (void)plan::respaceStitches(stitches, {0.5 + data[0] / 32.0, 0.6, 0.2});
   return 0;
 }

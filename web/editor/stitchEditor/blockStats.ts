@@ -1,16 +1,20 @@
 // The statistics of a stitch document as the stitch-file editor shows them:
-// counts and size from the plan of its visible blocks, and the thread per
-// colour, the plan's thread length shared out by each colour's sewn length.
+// counts, size and density from the plan of its visible blocks, and the
+// thread per colour, the plan's thread length shared out by each colour's
+// sewn length.
 //
 //   const stats = blockStats(blocks, blocksToPlan(blocks));
 import { colorIdentityKey } from '../../document/colors';
 import type { BlockPlan, StitchBlock } from '../../document/stitchFiles/stitchBlocks';
+import { densityOf, type Density } from '../stitchview/stitchClasses';
 
 export interface BlockStats {
   readonly stitches: number;
   readonly colorChanges: number;
   readonly widthMm: number;
   readonly heightMm: number;
+  /** None without area, stitches or thread. */
+  readonly density: Density | null;
   readonly threadPerColor: readonly { readonly hex: string; readonly meters: number }[];
 }
 
@@ -42,6 +46,7 @@ export function blockStats(blocks: readonly StitchBlock[], plan: Pick<BlockPlan,
     colorChanges: stats.colorChanges,
     widthMm: stats.maxX - stats.minX,
     heightMm: stats.maxY - stats.minY,
+    density: densityOf(stats),
     threadPerColor: [...perColor.values()].map((c) => ({ hex: c.hex, meters: share(c.sewn) })),
   };
 }

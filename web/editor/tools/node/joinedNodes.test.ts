@@ -57,6 +57,8 @@ describe('node editing of joined-symmetry members', () => {
     expect(h.machine.path).toBe('node.idle');
     expect(steps()).toBe(1);
     expect(sorted(source())).toContain('13,12');
+    // The clip's straight sides stay straight: no handles come along with the moved corner.
+    expect(h.host.store.get().project.symmetryLinks![Object.keys(h.host.store.get().project.symmetryLinks!)[0]!]!.joined!.source.path.subpaths[0]!.anchors.every((a) => !a.hIn && !a.hOut)).toBe(true);
     expect(h.host.busy).toBe(false);
     // The members were rebuilt from the new source: the joined outline reaches the mirrored corner.
     expect(sorted(h.objects().filter((o) => o.symmetry).flatMap((o) => o.path.subpaths.flatMap((s) => s.anchors.map((a) => a.p))))).toContain('-13,-12');

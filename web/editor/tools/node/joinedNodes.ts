@@ -59,13 +59,49 @@ export function parseJoinedNodeKey(key: string): { linkId: string; variant: numb
 /** Whether an object is a member of a joined link (and so edited through its source). */
 export const isJoinedMember = (project: Project, o: DesignObject) => !!(o.symmetry && project.symmetryLinks?.[o.symmetry.linkId]?.joined);
 
+/** Whether a handle lies on the chord from a to b: a straight segment written as a curve. */
+function onChord(a: Point, b: Point, h: Point | null): boolean {
+  if (!h) return true;
+  const dx = b.x - a.x, dy = b.y - a.y;
+  const len = Math.hypot(dx, dy);
+  if (len === 0) return Math.hypot(h.x - a.x, h.y - a.y) <= 1e-9;
+  const t = ((h.x - a.x) * dx + (h.y - a.y) * dy) / (len * len);
+  return t >= 0 && t <= 1 && Math.abs((h.x - a.x) * dy - (h.y - a.y) * dx) / len <= 1e-9 * Math.max(1, len);
+}
+
+/**
+ * The clip writes every segment as a curve; straight ones lose their handles
+ * here, so that moving an anchor keeps its straight sides straight, as on a
+ * plain path.
+ */
+function straightened(path: Path): Path {
+  return {
+    subpaths: path.subpaths.map((s) => {
+      const n = s.anchors.length;
+      const straight = s.anchors.map((a, i) => {
+        const b = s.anchors[(i + 1) % n]!;
+        return (i < n - 1 || s.closed) && onChord(a.p, b.p, a.hOut) && onChord(a.p, b.p, b.hIn);
+      });
+      return {
+        closed: s.closed,
+        anchors: s.anchors.map((a, i) => {
+          const before = i > 0 ? i - 1 : s.closed ? n - 1 : -1;
+          const hIn = before >= 0 && straight[before] ? null : a.hIn;
+          const hOut = straight[i] ? null : a.hOut;
+          return hIn === a.hIn && hOut === a.hOut ? a : { ...a, hIn, hOut, smooth: a.smooth && !!hIn && !!hOut };
+        }),
+      };
+    }),
+  };
+}
+
 // The clipped source per link record: links are immutable, so a record keeps its clip.
 const clipped = new WeakMap<SymmetryLink, Path>();
 function editedSource(link: SymmetryLink, axis: SymmetryAxis): Path {
   let path = clipped.get(link);
   if (!path) {
     const j = link.joined!;
-    clipped.set(link, (path = clipToSector(j.shape ? shapeGeneratorPath(j.shape) : j.source.path, axis, j.sector)));
+    clipped.set(link, (path = straightened(clipToSector(j.shape ? shapeGeneratorPath(j.shape) : j.source.path, axis, j.sector))));
   }
   return path;
 }

@@ -6,6 +6,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "app/commands/byte_envelope.h"
 #include "app/commands/command_table.h"
 
 namespace commands {
@@ -34,6 +35,7 @@ std::optional<std::uint64_t> Decode<std::uint64_t>::from(const Json& v) {
 }
 
 std::optional<Bytes> Decode<Bytes>::from(const Json& v) {
+  if (v.is_binary()) return Bytes(v.get_binary().begin(), v.get_binary().end());
   if (!v.is_array()) return std::nullopt;
   Bytes out;
   out.reserve(v.size());
@@ -88,6 +90,11 @@ Error decoding_error(std::string_view command, std::string_view key, std::string
 
 Result<Arguments> Arguments::parse(const Call& call) {
   if (call.body.empty()) return Arguments(Json::object());
+  if (call.content_type.starts_with(kEnvelopeContentType)) {
+    auto opened = open_envelope(call.body);
+    if (!opened) return decoding_error(call.name, "", opened.error().code);
+    return Arguments(std::move(*opened));
+  }
   Json parsed = Json::parse(call.body.begin(), call.body.end(), nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object())
     return decoding_error(call.name, "", "the arguments must be a JSON object");

@@ -35,7 +35,8 @@
 //   std::string                  string
 //   bool                         true / false
 //   std::uint64_t                non-negative integer
-//   Bytes                        array of integers 0..255
+//   Bytes                        array of integers 0..255, or a byte reference
+//                                of a binary envelope (byte_envelope.h)
 //   Json                         any JSON value (a request or payload object)
 //   NamedFile, Sidecar           {name, data, sidecars?}, {ext, data}
 //   std::vector<T>               array of T

@@ -3,7 +3,7 @@
 // plan the canvas has already computed (one format, then all formats into a
 // folder), and the 256-pixel preview a save draws of 500 objects.
 //   node tests/e2e/frame-bench.mjs
-import { existsSync, mkdirSync, readdirSync, readFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { isolatedEnvironment, launch, repo, startPortal, until } from './harness.mjs';
 
@@ -63,6 +63,23 @@ try {
   await choose('export', 'all');
   await until('all nine files', () => readdirSync(all).length >= 9, 60000);
   console.log(`export click to all formats on disk (${readdirSync(all).length} files), cached plan: ${Date.now() - t0} ms (target < 1000 ms)`);
+
+  // The hand-over alone, for files of the sizes just written, with their
+  // bytes as JSON number arrays and in the binary envelope (same session, same load).
+  const written = readdirSync(all).map((name) => ({ name, size: statSync(join(all, name)).size }));
+  const companions = written.filter((f) => /\.(inf|bmp)$/.test(f.name));
+  const shapes = written.filter((f) => !companions.includes(f)).map((f) => ({
+    ...f, sidecars: f.name.endsWith('.exp') ? companions.map((c) => ({ ext: c.name.split('.').pop(), size: c.size })) : [],
+  }));
+  const bytes = written.reduce((n, f) => n + f.size, 0);
+  for (const form of ['numbers', 'envelope', 'numbers', 'envelope']) {
+    const dir = join(isolated.home, `handover-${chosen.length}`);
+    mkdirSync(dir);
+    chosen.push(dir);
+    portal.answer(chosen);
+    const { ms, count } = await page((s, f) => tessalineFrame.handOverMs(s, f), shapes, form);
+    console.log(`hand-over of all formats (${count} files, ${bytes} bytes) as ${form}: ${ms.toFixed(0)} ms`);
+  }
 
   // The save dialog's own round trip (GTK, the portal, back), with a one-byte file.
   const tiny = join(out, 'tiny.dst');

@@ -299,6 +299,89 @@ test('the Files dialog, offered on tablets, opens through the dialog host', asyn
   await until('the Files dialog closed', async () => !(await present('.modal-backdrop')));
 });
 
+test('the Edit menu lists the canvas selection actions, and Delete and the calculation pause sit in the toolbar', async () => {
+  await dismissToasts();
+  await loadDesign(design('Edit', 40));
+  await page(() => tessalineCanvas.select(['a']));
+  await click('[data-testid="menu-edit"]');
+  await until('the selection actions', () => present('.toolbar-menu-popup [data-key="Copy style"]'));
+  const labels = await page(() => [...document.querySelectorAll('.toolbar-menu-popup [role="menuitem"]')].map((b) => b.textContent.trim()));
+  for (const label of ['Rename', 'Duplicate', 'Select same colour', 'Split into parts', 'Delete']) assert.ok(labels.includes(label), `${label} in ${labels}`);
+  await shot('edit-menu');
+  await click('.toolbar-menu-popup [data-key="Duplicate"]');
+  await until('the copy', async () => (await page(() => tessalineCanvas.design().objects.length)) === 3);
+  await click('[data-testid="toolbar-delete"]');
+  await until('the copy deleted', async () => (await page(() => tessalineCanvas.design().objects.length)) === 2);
+  await click('[data-testid="toolbar-cancel"]');
+  await until('nothing selected', async () => (await page(() => tessalineCanvas.design().selection.length)) === 0);
+
+  // The pause switch shows once the settings offer it.
+  await menu('file', 'settings');
+  await click('[data-testid="settings-show-calc-pause"]');
+  await click('.settings-dialog .modal-footer .btn-primary');
+  await until('the settings closed', async () => !(await present('.modal-backdrop')));
+  await click('[data-testid="toolbar-calc-pause"]');
+  await until('calculation paused', async () => (await text('[data-testid="toolbar-calc-pause"]')) === 'Resume');
+  await shot('calc-paused');
+  await click('[data-testid="toolbar-calc-pause"]');
+  await until('calculation running', async () => (await text('[data-testid="toolbar-calc-pause"]')) === 'Pause');
+});
+
+test('entries whose engine is not part of this build answer with one toast', async () => {
+  const entries = [['import', 'image'], ['import', 'svg'], ['import', 'dxf'], ['export', 'svg'], ['export', 'dxf'], ['export', 'worksheet'], ['file', 'handoff']];
+  for (const [name, key] of entries) {
+    await dismissToasts();
+    await menu(name, key);
+    assert.match(await toast(/cannot be calculated yet/), /cannot/, `${name} > ${key}`);
+    assert.equal(await present('.modal-backdrop'), false, `${name} > ${key} leaves no dialog open`);
+  }
+  await dismissToasts();
+  await click('[data-testid="tool-rail"] [data-help="text"]');
+  await toast(/cannot be calculated yet/);
+  await shot('unavailable');
+  await dismissToasts();
+});
+
+test('the settings edit the default palette, the stitch defaults and show the account page', async () => {
+  await menu('file', 'settings');
+  await until('the settings', () => present('.settings-dialog'));
+  await click('.settings-tabs [data-tab="colors"]');
+  await until('the default palette', () => present('.settings-dialog [data-testid="settings-palette-reset"]'));
+  await shot('settings-colors');
+
+  await click('.settings-tabs [data-tab="stitch"]');
+  await until('the stitch defaults', () => present('[data-testid="defaults-fill-spacingMm"]'));
+  const field = Object.values(await session.client.findElement('css selector', '[data-testid="defaults-fill-spacingMm"] input'))[0];
+  await session.client.elementClear(field);
+  await session.client.elementSendKeys(field, '0.18\uE007');
+  await until('the new fill spacing', async () => (await page(() => JSON.parse(localStorage.getItem('loomquill.settings.v1')).fill.spacingMm)) === 0.18);
+  assert.ok(await present('[data-testid="defaults-fill-spacingMm"].numfield-warning'), 'the dense-spacing warning');
+  await shot('settings-stitch');
+
+  await dismissToasts();
+  await click('.settings-tabs [data-tab="account"]');
+  await toast(/cannot be calculated yet/);
+  assert.ok(await present('[data-testid="settings-account-unavailable"]'));
+  await click('.settings-dialog .modal-footer .btn-primary');
+  await until('the settings closed', async () => !(await present('.modal-backdrop')));
+  await dismissToasts();
+});
+
+test('Save as asks where to save every time and names the file written', async () => {
+  await loadDesign(design('Tulip', 30));
+  const first = join(isolated.home, 'Tulip-1.kiv');
+  choose(first);
+  await menu('file', 'saveAs');
+  assert.match(await toast(/Tulip-1\.kiv/), /Saved: Tulip-1\.kiv/);
+  await dismissToasts();
+  const second = join(isolated.home, 'Tulip-2.kiv');
+  choose(second);
+  await menu('file', 'saveAs');
+  await toast(/Tulip-2\.kiv/);
+  assert.ok(existsSync(first) && existsSync(second), 'both copies written');
+  await dismissToasts();
+});
+
 test('closing the window with unsaved work asks first', async () => {
   await loadDesign(design('Unsaved', 30));
   // An edit by the keyboard: select all, then delete.

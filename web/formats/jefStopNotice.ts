@@ -4,7 +4,8 @@
 //
 //   if (!(await jefStopNotice.request('jef', plan))) return;  // abandon quietly
 //   // the notice dialog shows while $state.open and calls dismiss(...)
-import { writable, type Readable } from 'svelte/store';
+import { derived, type Readable } from 'svelte/store';
+import { createNotice } from '../shell/frame/noticeController';
 
 export const JEF_STOPS_HIDDEN_KEY = 'tessaline.jefStops.hidden';
 
@@ -18,46 +19,12 @@ export interface JefStopNotice {
 type StorageLike = Pick<Storage, 'getItem' | 'setItem'>;
 
 export function createJefStopNotice(storage: () => StorageLike | undefined = () => globalThis.localStorage): JefStopNotice {
-  const state = writable({ open: false });
-  let pending: ((proceed: boolean) => void) | null = null;
-  let hiddenThisRun = false;
-
-  const hidden = () => {
-    if (hiddenThisRun) return true;
-    try {
-      return storage()?.getItem(JEF_STOPS_HIDDEN_KEY) === '1';
-    } catch {
-      return false;
-    }
-  };
-
+  const notice = createNotice<true>(JEF_STOPS_HIDDEN_KEY, storage);
   return {
-    state: { subscribe: state.subscribe },
-    request(format, plan) {
-      if (pending) return Promise.resolve(false);
-      if (hidden() || (format !== 'jef' && format !== 'all') || !plan.stitches.some((s) => s.cmd === 'stop')) {
-        return Promise.resolve(true);
-      }
-      state.set({ open: true });
-      return new Promise<boolean>((resolve) => {
-        pending = resolve;
-      });
-    },
-    dismiss(proceed, neverAgain = false) {
-      const resolve = pending;
-      if (!resolve) return;
-      if (proceed && neverAgain) {
-        hiddenThisRun = true;
-        try {
-          storage()?.setItem(JEF_STOPS_HIDDEN_KEY, '1');
-        } catch {
-          // A storage failure only means the notice may come back next run.
-        }
-      }
-      pending = null;
-      state.set({ open: false });
-      resolve(proceed);
-    },
+    state: derived(notice.state, (s) => ({ open: s.context !== null })),
+    // Only JEF files (alone or among all formats) of a plan with stops ask.
+    request: (format, plan) => ((format === 'jef' || format === 'all') && plan.stitches.some((s) => s.cmd === 'stop') ? notice.request(true) : Promise.resolve(true)),
+    dismiss: notice.dismiss,
   };
 }
 

@@ -13,7 +13,7 @@ import {
 } from './bridge';
 import { answerBytes, base64Bytes, decodeBytes } from './bytes';
 import { isDocumentReference, referenceRoot } from './documentReference';
-import { CommandError, invoke, RAW_ANSWER_HEADER } from './ipc';
+import { CommandError, ENVELOPE_CONTENT_TYPE, envelopeRequest, invoke, RAW_ANSWER_HEADER } from './ipc';
 import { isIPad, isMac, isTablet, type PlatformEnv } from './platform';
 import { saveToTabletTarget, TabletBridgeError, writeTabletDocument } from './tabletBridge';
 import { installFakeShell } from './testing/fakeShell';
@@ -112,6 +112,19 @@ describe('byte conventions', () => {
     expect(base64Bytes(new Uint8Array([0xff, 0, 0x41]))).toBe('/wBB');
     // Compared as buffers: an element-wise deep comparison is slow on a loaded machine.
     expect(Buffer.from(decodeBytes(base64Bytes(bytes))).equals(Buffer.from(bytes))).toBe(true);
+  });
+
+  it('packs byte values apart from their JSON in an envelope, each reference naming its span', () => {
+    const request = envelopeRequest({ folder: true, files: [{ name: 'a.exp', data: new Uint8Array([1, 2, 3]), sidecars: [{ ext: 'inf', data: new Uint8Array([9]) }] }, { name: 'e', data: new Uint8Array() }] });
+    expect(request.headers['Content-Type']).toBe(ENVELOPE_CONTENT_TYPE);
+    const body = request.body as Uint8Array;
+    const length = new DataView(body.buffer).getUint32(0, true);
+    const args = JSON.parse(new TextDecoder().decode(body.subarray(4, 4 + length)));
+    expect(args).toEqual({ folder: true, files: [
+      { name: 'a.exp', data: { $bytes: [0, 3] }, sidecars: [{ ext: 'inf', data: { $bytes: [3, 1] } }] },
+      { name: 'e', data: { $bytes: [4, 0] } },
+    ] });
+    expect(Array.from(body.subarray(4 + length))).toEqual([1, 2, 3, 9]);
   });
 });
 

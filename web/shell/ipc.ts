@@ -44,6 +44,39 @@ export class RawRequest {
   ) {}
 }
 
+export const ENVELOPE_CONTENT_TYPE = 'application/x-tessaline-envelope';
+
+/**
+ * Command arguments whose byte values travel apart from their JSON: the body
+ * is the JSON text's length (4 bytes, little-endian), the JSON text with each
+ * Uint8Array written as {"$bytes": [offset, length]}, then the bytes one
+ * after the other. The shell decodes such a reference exactly as it decodes
+ * a number array, so a command accepts either form; this one spares spelling
+ * a large file out as numbers and parsing them back.
+ *
+ *   invoke('desktop_machine_export', envelopeRequest({ folder, files }));
+ */
+export function envelopeRequest(args: object): RawRequest {
+  const parts: Uint8Array[] = [];
+  let size = 0;
+  const json = JSON.stringify(args, (_key, value: unknown) => {
+    if (!(value instanceof Uint8Array)) return value;
+    parts.push(value);
+    size += value.byteLength;
+    return { $bytes: [size - value.byteLength, value.byteLength] };
+  });
+  const text = new TextEncoder().encode(json);
+  const body = new Uint8Array(4 + text.byteLength + size);
+  new DataView(body.buffer).setUint32(0, text.byteLength, true);
+  body.set(text, 4);
+  let at = 4 + text.byteLength;
+  for (const part of parts) {
+    body.set(part, at);
+    at += part.byteLength;
+  }
+  return new RawRequest(body, { 'Content-Type': ENVELOPE_CONTENT_TYPE });
+}
+
 /** The raw request's headers, with the body's length when the body is bytes. */
 function withBodyLength({ body, headers }: RawRequest): Record<string, string> {
   const length = body instanceof ArrayBuffer || ArrayBuffer.isView(body) ? body.byteLength : body instanceof Blob ? body.size : null;

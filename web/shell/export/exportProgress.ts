@@ -10,8 +10,7 @@
 import { writable, get } from 'svelte/store';
 import { errorMessage } from '../../engine/calculation-text';
 import { exportFilesNative, exportFileNative, type NamedFile } from '../bridge';
-import { invoke } from '../ipc';
-import { commandFiles } from '../bytes';
+import { envelopeRequest, invoke } from '../ipc';
 import { translate } from '../i18n';
 import { isShell, isTablet } from '../platform';
 import { notify } from '../frame/notify';
@@ -57,7 +56,7 @@ export async function runExport(action: () => Promise<unknown>): Promise<void> {
 export async function exportMachineFiles(files: readonly NamedFile[], folder: boolean): Promise<{ count: number } | null> {
   await setExportPhase('writing');
   if (isShell() && !isTablet()) {
-    const count = await invoke<number | null>('desktop_machine_export', { folder, files: commandFiles(files) });
+    const count = await invoke<number | null>('desktop_machine_export', envelopeRequest({ folder, files: files.map((f) => ({ ...f, sidecars: f.sidecars ?? [] })) }));
     return count === null ? null : { count };
   }
   if (isShell() || folder) {

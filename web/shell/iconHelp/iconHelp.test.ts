@@ -1,5 +1,8 @@
 // The icon help's label layout from target boxes.
+import { get } from 'svelte/store';
 import { describe, expect, it } from 'vitest';
+import { viewState } from '../../editor/view/viewState';
+import { iconHelp, installIconHelpShot } from './iconHelp';
 import { layoutPage, PAGES, type Box } from './iconHelpLayout';
 
 const limits = { top: 60, bottom: 860, left: 60, right: 1380 };
@@ -27,5 +30,36 @@ describe('layoutPage', () => {
     const spread = layoutPage(objects, new Map(objects.keys.map((k, i) => [k, { x: 900 + i * 30, y: 500, w: 24, h: 24 }])), limits);
     expect(spread.every((l) => l.column === 0)).toBe(true);
     expect(spread.map((l) => l.key)).toEqual([...objects.keys].reverse());
+  });
+});
+
+describe('the icon help store', () => {
+  it('docks a floating objects panel while open and floats it again where it was', () => {
+    viewState.setPanelFloating('objects', true, { x: 40, y: 50 });
+    iconHelp.toggle('project');
+    expect(get(iconHelp).open).toBe(true);
+    expect(get(viewState).floatingPanels.objects).toBeUndefined();
+    iconHelp.toggle('project');
+    expect(get(iconHelp).open).toBe(false);
+    expect(get(viewState).floatingPanels.objects).toEqual({ x: 40, y: 50 });
+    viewState.setPanelFloating('objects', false);
+  });
+
+  it('offers the picture mode only with "iconhelp" in the address, opening the asked page', () => {
+    const plain: { location: { search: string }; __iconHelpShot?: (page: number) => void } = { location: { search: '' } };
+    installIconHelpShot(plain as never);
+    expect(plain.__iconHelpShot).toBeUndefined();
+    const shooting: typeof plain = { location: { search: '?iconhelp' } };
+    const remove = installIconHelpShot(shooting as never);
+    shooting.__iconHelpShot!(2);
+    expect(get(iconHelp)).toMatchObject({ open: true, page: 2, picture: true });
+    iconHelp.close();
+    remove();
+    expect(shooting.__iconHelpShot).toBeUndefined();
+  });
+
+  it('opens nothing for the stitch editor', () => {
+    iconHelp.toggle('stitch');
+    expect(get(iconHelp).open).toBe(false);
   });
 });

@@ -49,6 +49,7 @@ function setup(options: { plan?: StitchPlan; answer?: { count: number } | null; 
     recordExportFailure: vi.fn(),
     hasIthObjects: () => false,
     unavailable: vi.fn(),
+    showExportLocation: vi.fn(),
     now: () => new Date(2026, 4, 3, 9, 7),
   };
   return { dispatcher: createExportDispatcher(deps), exported, toasts, asked, deps };

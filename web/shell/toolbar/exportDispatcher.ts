@@ -43,6 +43,8 @@ export interface ExportDependencies {
   /** Whether some visible object needs the in-the-hoop package instead. */
   hasIthObjects(project: Project): boolean;
   unavailable(): void;
+  /** Says where a tablet export went (nothing on the desktop). */
+  showExportLocation(): void;
   now(): Date;
 }
 
@@ -144,6 +146,7 @@ export function createExportDispatcher(deps: ExportDependencies) {
     }));
     const answer = await deps.exportFiles(files, true);
     if (answer === null) return;
+    deps.showExportLocation();
     deps.notify('ok', warning + t('export.allSuccess', { name: project.designName, n: deps.formatInteger(plan.stats.stitchCount) }));
   }
 

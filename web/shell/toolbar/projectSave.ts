@@ -1,4 +1,5 @@
-// Saving a project tab: the document text and its preview picture go
+// Saving a project tab: a design with embroidery-font stitches first asks the
+// font-licence notice; the document text and its preview picture go
 // through the sealed save pipeline; the written file's name becomes the
 // design name, the tab remembers the path, and the project joins the
 // recent list. Every failure ends in one toast; a cancelled dialog ends
@@ -22,7 +23,15 @@ export interface SaveDependencies {
   addRecent(project: Project): Promise<void> | void;
   notify(kind: 'ok' | 'err', text: string): void;
   translate(key: string, vars?: Record<string, unknown>): string;
+  /** The font-licence notice: true to go on. */
+  fontLicense(context: 'project'): Promise<boolean>;
+  /** Whether a stitch-file tab is in front (a save started on a project tab then stops). */
+  stitchTabActive(): boolean;
 }
+
+/** Whether the project holds lettering set in an embroidery font. */
+export const holdsStitchFontLettering = (project: Project) =>
+  project.objects.some((o) => o.stitchSource !== undefined) || Object.values(project.generators ?? {}).some((g) => g.kind === 'stitch-text');
 
 export const defaultPreview = (project: Project) => projectPreview(project.objects, project.palette);
 
@@ -34,6 +43,11 @@ export async function saveProject(deps: SaveDependencies, options: { saveAs: boo
     const { project: started, tabId, filePath } = deps.current();
     const project = options.name ? { ...started, designName: options.name } : started;
     const suggested = `${safeFileName(project.designName)}.kiv`;
+    if (holdsStitchFontLettering(project)) {
+      const proceed = await deps.fontLicense('project');
+      const now = deps.current();
+      if (!proceed || deps.stitchTabActive() || now.tabId !== tabId || now.project !== started) return null;
+    }
     const path = await deps.save('project', serializeProject(project), deps.preview(project), suggested, filePath, `project:${tabId}`, options.saveAs);
     if (path === null) return null;
     const stem = designNameOfPath(path);

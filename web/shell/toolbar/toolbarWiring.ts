@@ -18,6 +18,8 @@ import { machineFiles, type FormatsBinding, type MachineFiles } from '../../form
 import { readOpenedFile } from '../bridge';
 import { exportMachineFiles } from '../export/exportProgress';
 import { markLoading } from '../frame/workState';
+import { showExportLocation } from '../frame/exportLocation';
+import { fontLicenseNotice } from '../frame/noticeController';
 import { notify, notifyUnavailable } from '../frame/notify';
 import { formatInteger, translate } from '../i18n';
 import { createOpenDispatcher } from '../open/openDispatcher';
@@ -52,7 +54,12 @@ function build() {
     active: () => stitchTabs.get().activeId !== null,
     /** Hands the window to the project tabs, as a project tab that opens or comes forward takes it. */
     showProjects: () => stitchTabs.setActive(null),
-    save: (saveAs: boolean) => stitchFiles.saveStitchFileTab((blocks) => stitchPreview(previewBlocks(blocks)), saveAs),
+    async save(saveAs: boolean) {
+      const id = stitchTabs.get().activeId;
+      const blocks = id ? (stitchTabs.get().docs[id]?.doc.blocks ?? []) : [];
+      if (blocks.some((b) => b.source?.object.stitchSource) && (!(await fontLicenseNotice.request('project')) || stitchTabs.get().activeId !== id)) return;
+      await stitchFiles.saveStitchFileTab((blocks) => stitchPreview(previewBlocks(blocks)), saveAs);
+    },
     exportFormat: (format: Parameters<typeof stitchFiles.exportStitchFileTab>[0]) => stitchFiles.exportStitchFileTab(format, renderBmp),
     exportAll: () => stitchFiles.exportStitchFileAllFormats(renderBmp),
   };
@@ -77,6 +84,7 @@ function build() {
     recordExportFailure: (tabId, error) => reportFailure(tabId, 'export', error),
     hasIthObjects: (project) => project.objects.some((o) => o.visible && o.params.mode === 'ith'),
     unavailable: notifyUnavailable,
+    showExportLocation: () => showExportLocation(),
     now: () => new Date(),
   });
   const open = createOpenDispatcher({
@@ -111,6 +119,8 @@ function build() {
         addRecent: (project) => recentProjects.add(project),
         notify,
         translate,
+        fontLicense: (context) => fontLicenseNotice.request(context),
+        stitchTabActive: () => stitchTabs.get().activeId !== null,
       },
       { saveAs, name },
     );

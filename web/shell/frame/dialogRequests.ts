@@ -28,6 +28,8 @@ export const dialogLoaders: Partial<Record<DialogKind, () => Promise<DialogModul
   grid: () => import('../dialogs/GridDuplicateDialog.svelte'),
   files: () => import('../dialogs/FilesDialog.svelte'),
   redwork: () => import('../../editor/redwork/RedworkDialog.svelte'),
+  worksheet: () => import('../../editor/worksheet/WorksheetDialog.svelte'),
+  stitchWorksheet: () => import('../../editor/worksheet/StitchWorksheetDialog.svelte'),
 };
 
 const store = writable<DialogRequest | null>(null);

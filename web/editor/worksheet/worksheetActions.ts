@@ -1,0 +1,40 @@
+// What the worksheet dialogs do with a finished sheet: paint it into a PDF
+// and print it or save it, one export at a time. A failure comes back as the
+// text the dialog shows above the sheet; nothing is written then.
+//
+//   const failure = await saveWorksheet(input, 'Rose – Worksheet.pdf');   // null when saved or cancelled
+import { errorMessage } from '../../engine/calculation-text';
+import { printFileNative } from '../../shell/bridge';
+import { runExport, saveBlobFile, setExportPhase } from '../../shell/export/exportProgress';
+import { translate } from '../../shell/i18n';
+import { isShell } from '../../shell/platform';
+import type { WorksheetPageInput } from '../../formats/worksheet/worksheetLayout';
+import { paintWorksheetPdf } from '../../formats/worksheet/worksheetPaint';
+
+type PdfSource = () => Promise<Uint8Array>;
+
+async function guarded(write: (pdf: PdfSource) => Promise<unknown>, pdf: PdfSource): Promise<string | null> {
+  let failure: string | null = null;
+  await runExport(async () => {
+    try {
+      await setExportPhase('writing');
+      await write(pdf);
+    } catch (error) {
+      failure = translate('export.error', { msg: errorMessage(error) });
+    }
+  });
+  return failure;
+}
+
+export const worksheetPdf = (input: WorksheetPageInput): PdfSource => () => paintWorksheetPdf(input);
+
+/** Saves the PDF through the save dialog (a download in a plain browser). */
+export const saveWorksheet = (pdf: PdfSource, name: string) =>
+  guarded(async (make) => saveBlobFile(name, await make(), 'application/pdf'), pdf);
+
+/** The desktop hands the PDF to the system's print command; a plain browser prints the page's print copy. */
+export const printWorksheet = (pdf: PdfSource, name: string) =>
+  guarded(async (make) => {
+    if (isShell()) await printFileNative(name, await make());
+    else window.print();
+  }, pdf);

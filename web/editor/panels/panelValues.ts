@@ -1,9 +1,14 @@
 // Small value rules of the panels: the background image's quarter turns,
-// the angle dial's reading of a pointer, and the pull-compensation presets
-// kept in browser storage.
+// the angle dial's reading of a pointer, the pull-compensation presets kept
+// in browser storage, the patches' bundling and a joined symmetry member's
+// place in its trail.
 //
 //   turnedImage(0, -90);                 // 270
 //   dialAngle({ x: 0, y: -1 });          // 90: straight up
+import { boundsOf } from '../../document/edits/transforms';
+import type { DesignObject, Project } from '../../document/model';
+import { hasBounds } from '../../document/paths/paths';
+import { fitsOneHooping } from './multiHoopFields';
 import { readStored, writeStored } from '../../shell/storage';
 
 /** A rotation kept in [0, 360) after turning by `by` degrees. */
@@ -66,4 +71,34 @@ export function transformScale(current: { w: number; h: number }, axis: 'w' | 'h
   const f = wanted / from;
   if (aspectLocked) return { sx: f, sy: f };
   return axis === 'w' ? { sx: f, sy: 1 } : { sx: 1, sy: f };
+}
+
+/** A patch as the compile bundles it: a visible appliqué marked as patch that is no registration mark. */
+export const isBundledPatch = (o: DesignObject): boolean => o.visible && !o.registration && o.params.mode === 'applique' && o.params.isPatch === true;
+
+/** Whether the design is sewn in several hoopings: multi-hoop on, and manual frames placed or a design larger than the hoop. */
+export function reHooped(project: Project, multiHoopEnabled: boolean): boolean {
+  if (!multiHoopEnabled) return false;
+  if (project.multiHoopMode === 'manual') return (project.manualHoops?.length ?? 0) > 0;
+  const b = boundsOf(project, project.objects.filter((o) => o.visible).map((o) => o.id));
+  return !fitsOneHooping(hasBounds(b) ? b : null, project.hoop);
+}
+
+/**
+ * The patch panel's state: how many patches the design holds, whether they
+ * are bundled, and why bundling is blocked (re-hooping splits the design
+ * over frames; a single patch has nothing to bundle with), or null.
+ */
+export function patchBundling(project: Project, multiHoopEnabled: boolean): { count: number; bundled: boolean; blocked: 'patch.blockedRehooping' | 'patch.blockedSingle' | null } {
+  const count = project.objects.filter(isBundledPatch).length;
+  const blocked = reHooped(project, multiHoopEnabled) ? 'patch.blockedRehooping' : count < 2 ? 'patch.blockedSingle' : null;
+  return { count, bundled: project.bundlePatches === true && blocked === null, blocked };
+}
+
+/** Where a member of a joined symmetry stands among its link's objects (1-based, in list order), or null for other objects. */
+export function joinedTrail(project: Project, o: DesignObject): { number: number; count: number } | null {
+  const linkId = o.symmetry?.linkId;
+  if (!linkId || !project.symmetryLinks?.[linkId]?.joined) return null;
+  const members = project.objects.filter((m) => m.symmetry?.linkId === linkId);
+  return { number: members.indexOf(o) + 1, count: members.length };
 }

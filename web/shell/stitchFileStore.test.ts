@@ -303,6 +303,17 @@ describe('stitch-file store: live work', () => {
     expect(await applyRedwork({ target: 'stitch', document: {}, ids: [], objects: [], palette: [] }, { gapMm: 0, stitchLenMm: 2 }, target, 'R')).toBe('stale');
   });
 
+  it('switching a live block\'s stitch mode and back restores the parameters it had', () => {
+    const { store, blocks } = setup();
+    store.openDoc(doc([block('a', red, { source: { object: line('a', { params: { mode: 'running', stitchLenMm: 3.5 } }) } })]));
+    store.editLiveBlocks([{ id: 'a', patch: { params: { mode: 'satin', widthMm: 2 } as DesignObject['params'] } }]);
+    expect(blocks()[0]!.source!.object.params.mode).toBe('satin');
+    store.editLiveBlocks([{ id: 'a', patch: { params: { mode: 'running', stitchLenMm: 2.5 } } }]);
+    expect(blocks()[0]!.source!.object.params).toEqual({ mode: 'running', stitchLenMm: 3.5 });
+    store.undo();
+    expect(blocks()[0]!.source!.object.params.mode).toBe('satin');
+  });
+
   it('adds live objects at once, selected, with their colours in the palette', () => {
     const { store, blocks } = setup();
     store.openDoc(doc([block('a', red)]));

@@ -314,8 +314,16 @@ function deepFreeze(value: unknown): void {
   if (ArrayBuffer.isView(value)) return;
   Object.freeze(value);
   if (value instanceof PackedPath) return;
-  for (const v of Object.values(value)) deepFreeze(v);
+  // Walked in place, without a list of values per record: a stitch document
+  // holds a record per stitch, and the lists made its freezing slow.
+  if (Array.isArray(value)) {
+    for (let i = 0; i < value.length; i++) freezeInner(value[i]);
+    return;
+  }
+  for (const key in value) if (Object.hasOwn(value, key)) freezeInner((value as Record<string, unknown>)[key]);
 }
+
+const freezeInner = (v: unknown) => typeof v === 'object' && v !== null && deepFreeze(v);
 
 /** A fresh design: named "Neues Design", with a copy of the default palette and the default hoop. */
 export function newProject(defaults: { readonly defaultPalette: readonly PaletteEntry[]; readonly defaultHoop: Hoop }): Project {

@@ -2,7 +2,8 @@
 // tab and building the plan the picture draws (target under 500 ms), the
 // block edits split, merge, recolour and move (each under 50 ms), one player
 // frame at 16x (under 16 ms; the picture's own drawing is measured by the
-// canvas benchmark), and the memory 60 undo steps of whole-design moves hold.
+// canvas benchmark), and the memory 60 undo steps of whole-design moves and
+// of one block's moves hold.
 import { bench, describe } from 'vitest';
 import { createStitchFileActions } from '../document/stitchFiles';
 import { blockReshaping, type ReshapingBinding } from '../document/stitchFiles/blockReshaping';
@@ -63,6 +64,21 @@ function tab() {
   for (let i = 0; i < STITCH_HISTORY_LIMIT; i++) store.moveBlocks(ids, i % 2 ? -0.5 : 0.5, 0);
   const grew = ((await heldBytes()) - before) / MiB;
   console.log(`60 undo steps of whole-design moves on 100,000 stitches: ${store.active()!.past.length} steps, heap and buffers grew ${grew.toFixed(1)} MiB`);
+}
+
+{
+  // One block's moves: each step should hold one new copy of that block's records and nothing more.
+  const { store, actions } = tab();
+  await actions.openStitchFile({ name: 'gross.dst', bytes: dst });
+  const block = store.active()!.doc.blocks[3]!;
+  const before = await heldBytes(true);
+  for (let i = 0; i < STITCH_HISTORY_LIMIT; i++) store.moveBlocks([block.id], i % 2 ? -0.5 : 0.5, 0);
+  const perStep = ((await heldBytes(true)) - before) / MiB / STITCH_HISTORY_LIMIT;
+  const copies: unknown[] = [];
+  const base = await heldBytes(true);
+  for (let i = 0; i < STITCH_HISTORY_LIMIT; i++) copies.push(block.stitches.map((s) => ({ ...s, x: s.x + i })));
+  const copy = ((await heldBytes(true)) - base) / MiB / copies.length;
+  console.log(`60 undo steps of moves of one ${block.stitches.length}-stitch block: ${perStep.toFixed(2)} MiB heap a step, a plain copy of the block ${copy.toFixed(2)} MiB`);
 }
 
 const { store, actions } = tab();

@@ -18,8 +18,10 @@ namespace engine::stitch::quilt {
 // start locked, no trim after the appliqué or its last run (lastRun, the item
 // added last), and a quilt run. When the needle itself is out of reach and
 // the last run is a closed ring, up to 256 of its points are tried; the ring
-// is then reopened to end at the point used. The joined run continues from
-// the previous one. False when no join was made.
+// is then reopened to end at the point used. A quilt of one open run, which
+// can be entered at its ends only, is tried again the same two ways with its
+// route as started at its first anchor. The joined run continues from the
+// previous one. False when no join was made.
 bool joinQuiltAfterApplique(const model::DesignObject& applique, const model::DesignObject& quilt,
                             std::optional<geometry::Point> needle, compile::PlanItem* lastRun, compile::Items& quiltItems);
 

@@ -4,12 +4,14 @@
 
 #include "engine/compile/design_compile.h"
 #include "engine/compile/test_projects.h"
+#include "engine/stitch/quilt/quilt_routes.h"
 
 namespace engine::stitch::quilt {
 namespace {
 
 using compile::testing::project;
 using compile::testing::square;
+using geometry::Point;
 using nlohmann::json;
 
 // An appliqué square and a quilt over the same square, in one colour.
@@ -52,6 +54,30 @@ TEST(QuiltAfterApplique, JoinsWhereTheCoverEnded) {
     }
     if (c.joined) EXPECT_FALSE(trimmed);
   }
+}
+
+// A quilt sewn as one open run can be entered only at its two ends; the
+// join then uses the route started at its first anchor, which returns there.
+TEST(QuiltAfterApplique, SingleOpenRunIsRoutedFromItsFirstAnchor) {
+  json q = square("q", "red", {0, 0}, 30);
+  q["params"] = {{"mode", "quilt"}, {"pattern", "lines"}, {"sizeMm", 10}};
+  auto p = model::projectFromJson(project({square("a", "red", {0, 0}, 30), q}));
+  ASSERT_TRUE(p);
+  model::DesignObject applique = p->objects[0], quiltObject = p->objects[1];
+  applique.mode = "applique";
+  applique.params = {{"mode", "applique"}, {"coverStitch", "running"}};
+  auto routes = quiltRoutes(quiltObject.path, readQuiltParams(quiltObject.params));
+  ASSERT_TRUE(routes);
+  ASSERT_EQ(routes->size(), 1u);
+  compile::Items items;
+  items.push_back(compile::PlanItem::run(routes->front().points));
+  ASSERT_GT(geometry::distance(items[0].points.front(), items[0].points.back()), 1);
+  const Point needle{15, 0.3};
+  ASSERT_FALSE(quiltJoin(items[0].points, needle, quiltObject.path, 0.8, 2.5));
+  compile::PlanItem last = compile::PlanItem::run({{0, 0.3}, {15, 0.3}});
+  ASSERT_TRUE(joinQuiltAfterApplique(applique, quiltObject, needle, &last, items));
+  EXPECT_EQ(items[0].points.front(), needle);
+  EXPECT_TRUE(items[0].continueFromPrevious);
 }
 
 }  // namespace

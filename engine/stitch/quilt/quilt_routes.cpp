@@ -2,18 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <limits>
-#include <queue>
+#include <memory>
 
 #include "engine/geometry/flatten.h"
+#include "engine/geometry/keys.h"
 #include "engine/geometry/needle.h"
+#include "engine/geometry/number_text.h"
 #include "engine/geometry/numeric.h"
 #include "engine/geometry/polyline.h"
 #include "engine/geometry/region_index.h"
 #include "engine/geometry/ring.h"
+#include "engine/geometry/weighted_cache.h"
 #include "engine/model/defaults.h"
 #include "engine/stitch/quilt/quilt_patterns.h"
+#include "engine/stitch/quilt/quilt_walks.h"
 #include "engine/stitch/redwork/redwork_graph.h"
 
 namespace engine::stitch::quilt {
@@ -108,237 +111,29 @@ bool touches(const geometry::RegionIndex& ring, const std::vector<Polyline>& lin
   return false;
 }
 
-// One route use of a section: sewn, or travel over it.
-struct Use {
-  int section;
-  bool travel;
-};
-
-struct SectionGraph {
-  const RedworkSummary& g;
-  std::vector<std::vector<int>> sectionsAt;  // section indices per node (closed ones once)
-  explicit SectionGraph(const RedworkSummary& graph) : g(graph), sectionsAt(graph.nodes.size()) {
-    for (std::size_t s = 0; s < g.sections.size(); ++s) {
-      sectionsAt[static_cast<std::size_t>(g.sections[s].from)].push_back(static_cast<int>(s));
-      if (!g.sections[s].closed()) sectionsAt[static_cast<std::size_t>(g.sections[s].to)].push_back(static_cast<int>(s));
-    }
+// Whether the stitch from a to b stays in the shape: every piece between
+// its cuts with the rings lies inside or on the border.
+bool staysInside(const geometry::RegionIndex& shape, Point a, Point b) {
+  const std::vector<double> cuts = shape.segmentCuts(a, b);
+  for (std::size_t k = 1; k < cuts.size(); ++k) {
+    const Point mid = geometry::lerp(a, b, (cuts[k - 1] + cuts[k]) / 2);
+    if (!shape.contains(mid) && shape.distance(mid) > kOnBorderMm) return false;
   }
-  int other(int s, int node) const {
-    const RedworkSection& sec = g.sections[static_cast<std::size_t>(s)];
-    return sec.from == node ? sec.to : sec.from;
-  }
-  double length(int s) const { return geometry::polylineLength(g.sections[static_cast<std::size_t>(s)].points, false); }
-};
-
-// The shortest way from one node to the nearest node the test accepts,
-// as the sections it runs over; false when the budget ran out.
-bool nearestWay(const SectionGraph& sg, const std::vector<double>& lengths, int from, const std::function<bool(int)>& accept,
-                std::size_t& budget, std::vector<int>& way) {
-  const std::size_t n = sg.g.nodes.size();
-  std::vector<double> dist(n, std::numeric_limits<double>::infinity());
-  std::vector<int> via(n, -1);
-  using Entry = std::pair<double, int>;
-  std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> heap;
-  dist[static_cast<std::size_t>(from)] = 0;
-  heap.push({0, from});
-  way.clear();
-  while (!heap.empty()) {
-    const auto [d, u] = heap.top();
-    heap.pop();
-    if (d > dist[static_cast<std::size_t>(u)]) continue;
-    if (u != from && accept(u)) {
-      for (int v = u; v != from;) {
-        const int s = via[static_cast<std::size_t>(v)];
-        way.push_back(s);
-        v = sg.other(s, v);
-      }
-      std::reverse(way.begin(), way.end());
-      return true;
-    }
-    for (int s : sg.sectionsAt[static_cast<std::size_t>(u)]) {
-      if (budget == 0) return false;
-      --budget;
-      const int v = sg.other(s, u);
-      if (d + lengths[static_cast<std::size_t>(s)] < dist[static_cast<std::size_t>(v)]) {
-        dist[static_cast<std::size_t>(v)] = d + lengths[static_cast<std::size_t>(s)];
-        via[static_cast<std::size_t>(v)] = s;
-        heap.push({dist[static_cast<std::size_t>(v)], v});
-      }
-    }
-  }
-  return true;  // nothing acceptable is reachable: way stays empty
-}
-
-// Pairs the odd nodes along a spanning tree of the network: a tree section
-// is travelled once more when the part below it holds an odd number of them.
-void pairAlongTree(const SectionGraph& sg, const std::vector<char>& odd, std::vector<Use>& uses) {
-  const std::size_t n = sg.g.nodes.size();
-  std::vector<char> wanted(odd.begin(), odd.end());
-  std::vector<int> parent(n, -1), order;
-  std::vector<char> seen(n, 0);
-  for (std::size_t root = 0; root < n; ++root) {
-    if (seen[root]) continue;
-    std::queue<int> queue;
-    queue.push(static_cast<int>(root));
-    seen[root] = 1;
-    while (!queue.empty()) {
-      const int u = queue.front();
-      queue.pop();
-      order.push_back(u);
-      for (int s : sg.sectionsAt[static_cast<std::size_t>(u)]) {
-        const int v = sg.other(s, u);
-        if (seen[static_cast<std::size_t>(v)]) continue;
-        seen[static_cast<std::size_t>(v)] = 1;
-        parent[static_cast<std::size_t>(v)] = s;
-        queue.push(v);
-      }
-    }
-  }
-  for (std::size_t i = order.size(); i-- > 0;) {
-    const int v = order[i];
-    const int s = parent[static_cast<std::size_t>(v)];
-    if (!wanted[static_cast<std::size_t>(v)] || s < 0) continue;
-    uses.push_back({s, true});
-    wanted[static_cast<std::size_t>(sg.other(s, v))] ^= 1;
-  }
-}
-
-// The uses of a postman route: every section once (twice for "double"),
-// and travel that pairs the odd nodes. The start node: where the removed
-// longest travel began when no start point is wanted, else the first section's.
-struct Postman {
-  std::vector<Use> uses;
-  int start = 0;
-};
-
-Postman postman(const SectionGraph& sg, bool twice, bool wantsStart, std::size_t budget) {
-  Postman p;
-  const auto& sections = sg.g.sections;
-  std::vector<double> lengths(sections.size());
-  for (std::size_t s = 0; s < sections.size(); ++s) lengths[s] = sg.length(static_cast<int>(s));
-  for (std::size_t s = 0; s < sections.size(); ++s) {
-    p.uses.push_back({static_cast<int>(s), false});
-    if (twice) p.uses.push_back({static_cast<int>(s), false});
-  }
-  p.start = sections.empty() ? 0 : sections[0].from;
-  if (twice) return p;
-  const std::size_t n = sg.g.nodes.size();
-  std::vector<char> odd(n, 0);
-  for (const RedworkSection& s : sections) {
-    if (s.closed()) continue;
-    odd[static_cast<std::size_t>(s.from)] ^= 1;
-    odd[static_cast<std::size_t>(s.to)] ^= 1;
-  }
-  struct Way {
-    int from;
-    std::vector<int> sections;
-    double length;
-  };
-  std::vector<Way> ways;
-  std::vector<int> way;
-  bool exhausted = false;
-  for (std::size_t v = 0; v < n && !exhausted; ++v) {
-    if (!odd[v]) continue;
-    const int from = static_cast<int>(v);
-    if (!nearestWay(sg, lengths, from, [&](int u) { return odd[static_cast<std::size_t>(u)] != 0; }, budget, way)) {
-      exhausted = true;
-      break;
-    }
-    if (way.empty()) continue;  // left to the tree pairing
-    double length = 0;
-    for (int s : way) length += lengths[static_cast<std::size_t>(s)];
-    int end = from;
-    for (int s : way) end = sg.other(s, end);
-    odd[v] = 0;
-    odd[static_cast<std::size_t>(end)] = 0;
-    ways.push_back({from, way, length});
-  }
-  if (std::any_of(odd.begin(), odd.end(), [](char c) { return c != 0; })) pairAlongTree(sg, odd, p.uses);
-  std::size_t longest = ways.size();
-  if (!wantsStart) {
-    for (std::size_t i = 0; i < ways.size(); ++i) {
-      if (longest == ways.size() || ways[i].length > ways[longest].length) longest = i;
-    }
-  }
-  for (std::size_t i = 0; i < ways.size(); ++i) {
-    if (i == longest) continue;
-    for (int s : ways[i].sections) p.uses.push_back({s, true});
-  }
-  if (longest < ways.size()) p.start = ways[longest].from;
-  return p;
-}
-
-struct Traversal {
-  int use;
-  bool reversed;
-};
-
-// An Euler walk over the uses from the start node (Hierholzer). At each node
-// the walk goes on along the unused section that turns least, so that
-// pattern lines are mostly sewn straight through their crossings.
-std::vector<Traversal> eulerWalk(const SectionGraph& sg, const std::vector<Use>& uses, int start) {
-  const auto& sections = sg.g.sections;
-  std::vector<std::vector<int>> at(sg.g.nodes.size());
-  for (std::size_t u = 0; u < uses.size(); ++u) {
-    const RedworkSection& s = sections[static_cast<std::size_t>(uses[u].section)];
-    at[static_cast<std::size_t>(s.from)].push_back(static_cast<int>(u));
-    if (!s.closed()) at[static_cast<std::size_t>(s.to)].push_back(static_cast<int>(u));
-  }
-  std::vector<char> used(uses.size(), 0);
-  // The direction a traversal leaves its start node, and arrives at its end.
-  const auto leaving = [&](int u, bool reversed) {
-    const auto& pts = sections[static_cast<std::size_t>(uses[static_cast<std::size_t>(u)].section)].points;
-    return reversed ? geometry::normalized(pts[pts.size() - 2] - pts.back()) : geometry::normalized(pts[1] - pts[0]);
-  };
-  const auto arriving = [&](const Traversal& t) {
-    const auto& pts = sections[static_cast<std::size_t>(uses[static_cast<std::size_t>(t.use)].section)].points;
-    return t.reversed ? geometry::normalized(pts[0] - pts[1]) : geometry::normalized(pts.back() - pts[pts.size() - 2]);
-  };
-  std::vector<std::pair<int, Traversal>> stack{{start, {-1, false}}};
-  std::vector<Traversal> walk;
-  while (!stack.empty()) {
-    const int v = stack.back().first;
-    const Traversal in = stack.back().second;
-    auto& list = at[static_cast<std::size_t>(v)];
-    list.erase(std::remove_if(list.begin(), list.end(), [&](int u) { return used[static_cast<std::size_t>(u)] != 0; }), list.end());
-    if (!list.empty()) {
-      // The straightest way on (the first use among equals).
-      std::size_t pick = 0;
-      if (in.use >= 0) {
-        const Point dir = arriving(in);
-        double bestDot = -2;
-        for (std::size_t k = 0; k < list.size(); ++k) {
-          const RedworkSection& s = sections[static_cast<std::size_t>(uses[static_cast<std::size_t>(list[k])].section)];
-          const double d = geometry::dot(dir, leaving(list[k], !s.closed() && s.to == v));
-          if (d > bestDot + 1e-12) {
-            bestDot = d;
-            pick = k;
-          }
-        }
-      }
-      const int u = list[pick];
-      used[static_cast<std::size_t>(u)] = 1;
-      const RedworkSection& s = sections[static_cast<std::size_t>(uses[static_cast<std::size_t>(u)].section)];
-      const bool reversed = !s.closed() && s.to == v;
-      stack.push_back({reversed ? s.from : s.to, {u, reversed}});
-    } else {
-      if (in.use >= 0) walk.push_back(in);
-      stack.pop_back();
-    }
-  }
-  std::reverse(walk.begin(), walk.end());
-  return walk;
+  return true;
 }
 
 // Each section's needle points: corners kept, curves followed within 0.01
-// mm, the ends exact, and stitches longer than L divided evenly.
-std::vector<std::vector<Point>> sectionStitches(const RedworkSummary& g, double L) {
+// mm (the section's own points where a chord would leave the shape), the
+// ends exact, and stitches longer than L divided evenly.
+std::vector<std::vector<Point>> sectionStitches(const RedworkSummary& g, const geometry::RegionIndex& shape, double L) {
   std::vector<std::vector<Point>> out;
   out.reserve(g.sections.size());
   for (const RedworkSection& s : g.sections) {
     const double step = s.closed() ? std::min(L, geometry::polylineLength(s.points, false) / 3) : L;
     std::vector<Point> pts = geometry::stitchLine(s.points, s.corners, step, false, kChordMm);
-    if (pts.empty()) pts = s.points;
+    bool inside = !pts.empty();
+    for (std::size_t i = 1; inside && i < pts.size(); ++i) inside = staysInside(shape, pts[i - 1], pts[i]);
+    if (!inside) pts = s.points;
     pts.front() = s.points.front();
     pts.back() = s.points.back();
     std::vector<Point> even{pts.front()};
@@ -353,39 +148,31 @@ std::vector<std::vector<Point>> sectionStitches(const RedworkSummary& g, double 
   return out;
 }
 
-Result<QuiltRoute> routeOf(const RedworkSummary& g, const QuiltParams& p, double L, bool wantsStart, const QuiltBudgets& budgets) {
-  const SectionGraph sg(g);
-  const Postman plan = postman(sg, p.style == "double", wantsStart, budgets.pairing);
-  const auto walk = eulerWalk(sg, plan.uses, plan.start);
-  const auto stitches = sectionStitches(g, L);
+Result<QuiltRoute> routeOf(const IslandNetwork& island, const QuiltParams& p, double L, bool wantsStart, const QuiltBudgets& budgets) {
+  const RedworkSummary& g = island.graph;
+  const bool twice = p.style == "double";
+  std::optional<std::vector<WalkStep>> walk = strokeWalk(g, island.strokes, twice, wantsStart, budgets.walk);
+  if (!walk) walk = postmanWalk(g, twice, wantsStart, budgets.pairing);
+  const auto stitches = sectionStitches(g, geometry::RegionIndex(island.rings), L);
   QuiltRoute route;
-  for (const Traversal& t : walk) {
-    const Use& use = plan.uses[static_cast<std::size_t>(t.use)];
-    std::vector<Point> pts = stitches[static_cast<std::size_t>(use.section)];
-    if (t.reversed) std::reverse(pts.begin(), pts.end());
-    if (p.style == "bean" && !use.travel) pts = geometry::tripleRun(pts);
-    route.seams.push_back(static_cast<int>(route.points.empty() ? 0 : route.points.size() - 1));
+  for (const WalkStep& step : *walk) {
+    std::vector<Point> pts = stitches[static_cast<std::size_t>(step.section)];
+    if (step.reversed) std::reverse(pts.begin(), pts.end());
+    if (p.style == "bean" && !step.travel) pts = geometry::tripleRun(pts);
+    const int at = static_cast<int>(route.points.empty() ? 0 : route.points.size() - 1);
+    if (step.seam || route.seams.empty()) route.seams.push_back(at);
     route.points.insert(route.points.end(), pts.begin() + (route.points.empty() ? 0 : 1), pts.end());
     if (route.points.size() > kMaxRoutePoints) return tooLarge("too many route points");
   }
   return route;
 }
 
-}  // namespace
-
-QuiltParams readQuiltParams(const json& params) {
-  const json& d = model::modeDefaults("quilt");
-  QuiltParams p;
-  p.pattern = textOr(params, "pattern", d["pattern"].get<std::string>());
-  p.sizeMm = std::clamp(numberOr(params, "sizeMm", d["sizeMm"].get<double>()), 1.0, 100.0);
-  p.angleDeg = numberOr(params, "angleDeg", d["angleDeg"].get<double>());
-  p.stitchLenMm = numberOr(params, "stitchLenMm", d["stitchLenMm"].get<double>());
-  p.style = textOr(params, "style", d["style"].get<std::string>());
-  return p;
+std::string geometryKey(const model::Path& path, const QuiltParams& p) {
+  return geometry::pathKey(path) + "#" + p.pattern + "|" + num::numberToText(p.sizeMm) + "|" + num::numberToText(p.angleDeg);
 }
 
-Result<std::vector<QuiltRoute>> quiltRoutes(const model::Path& path, const QuiltParams& params, std::optional<Point> startNear,
-                                            const QuiltBudgets& budgets) {
+// The quilt's islands with their networks (steps 1 and 2 of a route).
+Result<std::shared_ptr<const QuiltGeometry>> buildGeometry(const model::Path& path, const QuiltParams& params) {
   bool any = false;
   for (const model::Subpath& sub : path.subpaths) {
     if (sub.anchors.empty()) continue;
@@ -411,8 +198,7 @@ Result<std::vector<QuiltRoute>> quiltRoutes(const model::Path& path, const Quilt
   }
   if (rings.empty()) return makeError("quilt.error.shapeRequired", "a quilt needs a shape with an area");
 
-  const double L = std::clamp(params.stitchLenMm, 0.1, 5.0);
-  std::vector<QuiltRoute> routes;
+  auto geometry = std::make_shared<QuiltGeometry>();
   for (const geometry::Island& island : geometry::islands(turned, geometry::holeFlags(turned))) {
     geometry::Rings parts{turned[island.outline]};
     for (std::size_t h : island.holes) parts.push_back(turned[h]);
@@ -421,23 +207,84 @@ Result<std::vector<QuiltRoute>> quiltRoutes(const model::Path& path, const Quilt
     if (!pattern) return pattern.error();
     std::vector<Polyline> clipped;
     for (const Polyline& line : *pattern) clipTo(index, line, clipped);
-    std::vector<Polyline> lines;
     for (Polyline& c : clipped) {
       for (Point& q : c.points) q = back.apply(q);
     }
-    lines.push_back({rings[island.outline], true});
+    IslandNetwork net;
+    std::vector<Polyline> lines{{rings[island.outline], true}};
+    net.rings.push_back(rings[island.outline]);
     for (std::size_t h : island.holes) {
+      net.rings.push_back(rings[h]);
       if (touches(geometry::RegionIndex({rings[h]}), clipped)) lines.push_back({rings[h], true});
     }
+    const std::size_t ringLines = lines.size();
     lines.insert(lines.end(), clipped.begin(), clipped.end());
-    const RedworkSummary graph = redwork::redworkGraphOfLines(lines);
-    if (graph.components.size() != 1) return makeError("quilt.error.disconnected", "a part of the quilt pattern is not connected");
-    if (graph.sourceLengthMm / L > kMaxStitchesPerLength) return tooLarge("too many stitches");
-    auto route = routeOf(graph, params, L, startNear.has_value(), budgets);
-    if (!route) return route.error();
-    if (route->points.size() >= 2) routes.push_back(std::move(*route));
+    net.graph = redwork::redworkGraphOfLines(lines);
+    if (net.graph.components.size() != 1) return makeError("quilt.error.disconnected", "a part of the quilt pattern is not connected");
+    net.strokes = quiltStrokes(net.graph, ringLines);
+    for (const RedworkSection& sec : net.graph.sections) geometry->bytes += 64 + 24 * sec.points.size();
+    for (const auto& chain : net.graph.lineNodes) geometry->bytes += 4 * chain.size();
+    for (const Stroke& st : net.strokes) geometry->bytes += 16 + 8 * st.steps.size();
+    geometry->bytes += 16 * net.graph.nodes.size();
+    geometry->islands.push_back(std::move(net));
   }
+  return std::shared_ptr<const QuiltGeometry>(std::move(geometry));
+}
 
+Result<std::shared_ptr<const QuiltGeometry>> cachedGeometry(const model::Path& path, const QuiltParams& params, const std::string& key) {
+  static geometry::SharedWeightedCache<std::shared_ptr<const QuiltGeometry>> cache(16, 32u << 20);
+  if (const auto* hit = cache.find(key)) return *hit;
+  auto built = buildGeometry(path, params);
+  if (built) cache.insert(key, *built, (*built)->bytes);
+  return built;
+}
+
+// The routes of every island before the start point is applied.
+Result<std::shared_ptr<const std::vector<QuiltRoute>>> islandRoutes(const model::Path& path, const QuiltParams& params,
+                                                                    bool wantsStart, const QuiltBudgets& budgets) {
+  static geometry::SharedWeightedCache<std::shared_ptr<const std::vector<QuiltRoute>>> cache(64, 32u << 20);
+  const std::string key = geometryKey(path, params);
+  const double L = std::clamp(params.stitchLenMm, 0.1, 5.0);
+  const std::string routeKey = key + "#" + params.style + "|" + num::numberToText(L) + "|" + (wantsStart ? "s" : "-") + "|" +
+                               std::to_string(budgets.walk) + "|" + std::to_string(budgets.pairing);
+  if (const auto* hit = cache.find(routeKey)) return *hit;
+  auto geometry = cachedGeometry(path, params, key);
+  if (!geometry) return geometry.error();
+  auto routes = std::make_shared<std::vector<QuiltRoute>>();
+  std::size_t bytes = 0;
+  for (const IslandNetwork& island : (*geometry)->islands) {
+    if (island.graph.sourceLengthMm / L > kMaxStitchesPerLength) return tooLarge("too many stitches");
+    auto route = routeOf(island, params, L, wantsStart, budgets);
+    if (!route) return route.error();
+    bytes += 16 * route->points.size() + 4 * route->seams.size();
+    if (route->points.size() >= 2) routes->push_back(std::move(*route));
+  }
+  cache.insert(routeKey, routes, bytes);
+  return std::shared_ptr<const std::vector<QuiltRoute>>(std::move(routes));
+}
+
+}  // namespace
+
+Result<std::shared_ptr<const QuiltGeometry>> quiltGeometry(const model::Path& path, const QuiltParams& params) {
+  return cachedGeometry(path, params, geometryKey(path, params));
+}
+
+QuiltParams readQuiltParams(const json& params) {
+  const json& d = model::modeDefaults("quilt");
+  QuiltParams p;
+  p.pattern = textOr(params, "pattern", d["pattern"].get<std::string>());
+  p.sizeMm = std::clamp(numberOr(params, "sizeMm", d["sizeMm"].get<double>()), 1.0, 100.0);
+  p.angleDeg = numberOr(params, "angleDeg", d["angleDeg"].get<double>());
+  p.stitchLenMm = numberOr(params, "stitchLenMm", d["stitchLenMm"].get<double>());
+  p.style = textOr(params, "style", d["style"].get<std::string>());
+  return p;
+}
+
+Result<std::vector<QuiltRoute>> quiltRoutes(const model::Path& path, const QuiltParams& params, std::optional<Point> startNear,
+                                            const QuiltBudgets& budgets) {
+  auto shared = islandRoutes(path, params, startNear.has_value(), budgets);
+  if (!shared) return shared.error();
+  std::vector<QuiltRoute> routes = **shared;
   if (startNear && !routes.empty()) {
     // The route nearest the start point first, reopened there.
     std::size_t bestRoute = 0, bestIndex = 0;

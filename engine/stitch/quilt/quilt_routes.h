@@ -1,14 +1,17 @@
 // Quilt routes: a closed shape filled with a running-stitch pattern clipped
 // to it, sewn as one continuous route per island of the shape, without trims.
 // The pattern and the outline become one planar network (the redwork graph);
-// the route sews every section once ("double": twice) and travels over sewn
-// sections where it must.
+// the route follows the pattern's strokes, sewing each line or ring whole,
+// sews every section once ("double": twice) and travels over sewn sections
+// or the outline where it must. Networks and routes are kept in two shared
+// caches (by the path's text and the pattern's and route's settings).
 //
 //   QuiltParams p = readQuiltParams(object.params);
 //   auto routes = quiltRoutes(object.path, p, needle);   // or "quilt.error." + code
 //   auto joined = quiltJoin(routes->front().points, coverEnd, object.path, 0.8, 2.5);
 #pragma once
 
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -17,6 +20,7 @@
 #include "engine/geometry/point.h"
 #include "engine/model/path.h"
 #include "engine/result.h"
+#include "engine/stitch/quilt/quilt_walks.h"
 
 namespace engine::stitch::quilt {
 
@@ -33,6 +37,23 @@ struct QuiltParams {
 // Absent or invalid values take the mode's defaults.
 QuiltParams readQuiltParams(const nlohmann::json& params);
 
+// One island of the quilt: the network of its pattern and rings, the
+// strokes over it, and the island's rings (outline first).
+struct IslandNetwork {
+  redwork::RedworkSummary graph;
+  std::vector<Stroke> strokes;
+  geometry::Rings rings;
+};
+
+struct QuiltGeometry {
+  std::vector<IslandNetwork> islands;
+  std::size_t bytes = 0;  // its weight in the cache
+};
+
+// The islands' networks, as the routes use them: "shapeRequired",
+// "tooLarge" and "disconnected" as for quiltRoutes.
+Result<std::shared_ptr<const QuiltGeometry>> quiltGeometry(const model::Path& path, const QuiltParams& params);
+
 struct QuiltRoute {
   std::vector<Point> points;
   // Route positions where a stretch of the route begins (0 first): where a
@@ -41,6 +62,7 @@ struct QuiltRoute {
 };
 
 struct QuiltBudgets {
+  std::size_t walk = 2'000'000;     // steps and relaxations of the stroke-following walk
   std::size_t pairing = 2'000'000;  // edge relaxations for pairing odd nodes
 };
 

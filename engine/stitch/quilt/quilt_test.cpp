@@ -54,6 +54,67 @@ TEST(QuiltRoutes, LinesOverASquare) {
   for (std::size_t i = 1; i < r.points.size(); ++i) EXPECT_LE(geometry::distance(r.points[i - 1], r.points[i]), 2.5 + 1e-9);
 }
 
+// Without a start point the route begins at the middle line's start and
+// sews each pattern line whole before the outline.
+TEST(QuiltRoutes, LinesFollowTheirStrokes) {
+  const model::Path square{{rect(5, 5, 30, 30)}};
+  auto routes = quiltRoutes(square, params("lines", 10));
+  ASSERT_TRUE(routes);
+  ASSERT_EQ(routes->size(), 1u);
+  const auto& pts = routes->front().points;
+  EXPECT_NEAR(pts.front().y, 20, 1e-9);
+  EXPECT_TRUE(std::abs(pts.front().x - 5) < 1e-9 || std::abs(pts.front().x - 35) < 1e-9);
+  for (double y : {10.0, 20.0, 30.0}) {
+    SCOPED_TRACE(y);
+    // The line's points come in one unbroken stretch from side to side.
+    std::size_t first = pts.size(), last = 0;
+    for (std::size_t i = 0; i < pts.size(); ++i) {
+      if (std::abs(pts[i].y - y) < 1e-9 && pts[i].x > 5.5 && pts[i].x < 34.5) {
+        first = std::min(first, i);
+        last = i;
+      }
+    }
+    ASSERT_LT(first, pts.size());
+    for (std::size_t i = first; i <= last; ++i) EXPECT_NEAR(pts[i].y, y, 1e-9);
+    EXPECT_NEAR(std::abs(pts[first - 1].x - pts[last + 1].x), 30, 1e-9);
+  }
+}
+
+// The stroke walk itself (not the postman fallback) sews every section of
+// every pattern once ("double": twice), in one unbroken walk back to its start.
+TEST(QuiltWalks, StrokeWalkSewsEverySection) {
+  const model::Path square{{rect(0, 0, 40, 40)}};
+  const model::Path ring{{octagon({0, 0}, 20), octagon({0, 0}, 8)}};
+  for (std::string_view pattern : kQuiltPatterns) {
+    for (const model::Path* shape : {&square, &ring}) {
+      for (bool twice : {false, true}) {
+        SCOPED_TRACE(std::string(pattern) + (twice ? " double" : " plain") + (shape == &ring ? " ring" : " square"));
+        QuiltParams p = params(std::string(pattern).c_str(), 6);
+        p.angleDeg = 15;
+        auto geometry = quiltGeometry(*shape, p);
+        ASSERT_TRUE(geometry);
+        for (const IslandNetwork& island : (*geometry)->islands) {
+          const auto& g = island.graph;
+          auto walk = strokeWalk(g, island.strokes, twice, true, 2'000'000);
+          ASSERT_TRUE(walk.has_value());
+          std::vector<int> sewn(g.sections.size(), 0);
+          int node = -1, start = -1;
+          for (const WalkStep& st : *walk) {
+            const auto& sec = g.sections[static_cast<std::size_t>(st.section)];
+            const int from = st.reversed ? sec.to : sec.from;
+            if (node >= 0) ASSERT_EQ(from, node);
+            if (start < 0) start = from;
+            node = st.reversed ? sec.from : sec.to;
+            if (!st.travel) ++sewn[static_cast<std::size_t>(st.section)];
+          }
+          EXPECT_EQ(node, start);
+          for (int count : sewn) ASSERT_EQ(count, twice ? 2 : 1);
+        }
+      }
+    }
+  }
+}
+
 TEST(QuiltRoutes, Errors) {
   struct Case {
     const char* name;

@@ -2,15 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <limits>
-#include <queue>
 
 #include "engine/geometry/disjoint_sets.h"
 #include "engine/geometry/flatten.h"
 #include "engine/geometry/polyline.h"
 #include "engine/geometry/ring.h"
 #include "engine/geometry/skeleton.h"
+#include "engine/stitch/redwork/odd_pairing.h"
 
 namespace engine::stitch::redwork {
 
@@ -53,58 +52,26 @@ struct BranchGraph {
   }
 };
 
-using Adjacency = std::vector<std::vector<int>>;  // edge indices per node
-
-Adjacency adjacencyOf(const BranchGraph& g, const std::vector<int>& edgeIds) {
-  Adjacency adj(g.nodes.size());
-  for (int e : edgeIds) {
-    const auto& edge = g.edges[static_cast<std::size_t>(e)];
-    adj[static_cast<std::size_t>(edge.u)].push_back(e);
-    if (edge.v != edge.u) adj[static_cast<std::size_t>(edge.v)].push_back(e);
-  }
-  return adj;
-}
-
 int other(const BranchGraph::Edge& e, int node) { return e.u == node ? e.v : e.u; }
 
-// Shortest distances from one node with the edge each node was reached by;
-// false when the relaxation budget ran out.
-bool distancesFrom(const BranchGraph& g, const Adjacency& adj, int from, std::vector<double>& dist, std::vector<int>& via,
-                   std::size_t& budget) {
-  dist.assign(g.nodes.size(), std::numeric_limits<double>::infinity());
-  via.assign(g.nodes.size(), -1);
-  using Entry = std::pair<double, int>;
-  std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> heap;
-  dist[static_cast<std::size_t>(from)] = 0;
-  heap.push({0, from});
-  while (!heap.empty()) {
-    const auto [d, u] = heap.top();
-    heap.pop();
-    if (d > dist[static_cast<std::size_t>(u)]) continue;
-    for (int e : adj[static_cast<std::size_t>(u)]) {
-      if (budget == 0) return false;
-      --budget;
-      const auto& edge = g.edges[static_cast<std::size_t>(e)];
-      const int v = other(edge, u);
-      if (d + edge.length < dist[static_cast<std::size_t>(v)]) {
-        dist[static_cast<std::size_t>(v)] = d + edge.length;
-        via[static_cast<std::size_t>(v)] = e;
-        heap.push({dist[static_cast<std::size_t>(v)], v});
-      }
-    }
+// The component's branches as a pairing graph; its edge k is edgeIds[k].
+PairingGraph pairingGraphOf(const BranchGraph& g, const std::vector<int>& edgeIds) {
+  PairingGraph pg(g.nodes.size());
+  for (int e : edgeIds) {
+    const auto& edge = g.edges[static_cast<std::size_t>(e)];
+    pg.add(edge.u, edge.v, edge.length);
   }
-  return true;
+  return pg;
 }
 
-// Greedy pairing of odd nodes by shortest path, doubling each pair's path,
-// until at most two odd nodes remain; false when the budget ran out.
-bool pairGreedily(const BranchGraph& g, const Adjacency& adj, std::vector<int>& odd, std::vector<int>& doubled,
-                  std::size_t budget) {
+// Greedy pairing of odd nodes by shortest path, doubling each pair's path
+// (as pairing-graph edges), until at most two odd nodes remain; false when
+// the budget ran out.
+bool pairGreedily(const PairingGraph& pg, std::vector<int>& odd, std::vector<int>& doubled, std::size_t budget) {
   const std::size_t k = odd.size();
-  std::vector<std::vector<double>> dist(k);
-  std::vector<std::vector<int>> via(k);
+  std::vector<ShortestWays> ways(k);
   for (std::size_t i = 0; i < k; ++i) {
-    if (!distancesFrom(g, adj, odd[i], dist[i], via[i], budget)) return false;
+    if (!shortestWays(pg, odd[i], budget, ways[i])) return false;
   }
   std::vector<char> paired(k, 0);
   std::size_t left = k;
@@ -114,19 +81,16 @@ bool pairGreedily(const BranchGraph& g, const Adjacency& adj, std::vector<int>& 
     for (std::size_t i = 0; i < k; ++i) {
       if (paired[i]) continue;
       for (std::size_t j = i + 1; j < k; ++j) {
-        if (!paired[j] && dist[i][static_cast<std::size_t>(odd[j])] < best) {
-          best = dist[i][static_cast<std::size_t>(odd[j])];
+        if (!paired[j] && ways[i].dist[static_cast<std::size_t>(odd[j])] < best) {
+          best = ways[i].dist[static_cast<std::size_t>(odd[j])];
           bi = i;
           bj = j;
         }
       }
     }
     if (bi == k) break;
-    for (int v = odd[bj]; v != odd[bi];) {
-      const int e = via[bi][static_cast<std::size_t>(v)];
-      doubled.push_back(e);
-      v = other(g.edges[static_cast<std::size_t>(e)], v);
-    }
+    const std::vector<int> way = wayTo(pg, ways[bi], odd[bj]);
+    doubled.insert(doubled.end(), way.rbegin(), way.rend());
     paired[bi] = paired[bj] = 1;
     left -= 2;
   }
@@ -136,39 +100,6 @@ bool pairGreedily(const BranchGraph& g, const Adjacency& adj, std::vector<int>& 
   }
   odd = rest;
   return true;
-}
-
-// Pairs all odd nodes but the first two along a spanning tree: a tree edge
-// is doubled when the part below it holds an odd number of them.
-void pairAlongTree(const BranchGraph& g, const Adjacency& adj, int root, std::vector<int>& odd, std::vector<int>& doubled) {
-  std::vector<char> wanted(g.nodes.size(), 0);
-  for (std::size_t i = 2; i < odd.size(); ++i) wanted[static_cast<std::size_t>(odd[i])] = 1;
-  std::vector<int> parentEdge(g.nodes.size(), -1), order;
-  std::vector<char> seen(g.nodes.size(), 0);
-  std::queue<int> queue;
-  queue.push(root);
-  seen[static_cast<std::size_t>(root)] = 1;
-  while (!queue.empty()) {
-    const int u = queue.front();
-    queue.pop();
-    order.push_back(u);
-    for (int e : adj[static_cast<std::size_t>(u)]) {
-      const int v = other(g.edges[static_cast<std::size_t>(e)], u);
-      if (seen[static_cast<std::size_t>(v)]) continue;
-      seen[static_cast<std::size_t>(v)] = 1;
-      parentEdge[static_cast<std::size_t>(v)] = e;
-      queue.push(v);
-    }
-  }
-  for (std::size_t i = order.size(); i-- > 1;) {
-    const int v = order[i];
-    if (!wanted[static_cast<std::size_t>(v)]) continue;
-    const int e = parentEdge[static_cast<std::size_t>(v)];
-    doubled.push_back(e);
-    const int up = other(g.edges[static_cast<std::size_t>(e)], v);
-    wanted[static_cast<std::size_t>(up)] ^= 1;
-  }
-  odd.resize(std::min<std::size_t>(odd.size(), 2));
 }
 
 void appendPoints(std::vector<Point>& walk, const std::vector<Point>& pts, bool reversed) {
@@ -201,7 +132,7 @@ std::vector<Polyline> walkBranches(const std::vector<geometry::SkeletonBranch>& 
     for (std::size_t e = 0; e < g.edges.size(); ++e) {
       if (parts.find(g.edges[e].u) == root) edgeIds.push_back(static_cast<int>(e));
     }
-    const Adjacency adj = adjacencyOf(g, edgeIds);
+    const PairingGraph pg = pairingGraphOf(g, edgeIds);
     std::vector<int> degree(g.nodes.size(), 0);
     for (int e : edgeIds) {
       ++degree[static_cast<std::size_t>(g.edges[static_cast<std::size_t>(e)].u)];
@@ -212,13 +143,16 @@ std::vector<Polyline> walkBranches(const std::vector<geometry::SkeletonBranch>& 
       if (degree[v] % 2 == 1) odd.push_back(static_cast<int>(v));
     }
     std::vector<int> doubled;
-    if (odd.size() > 2 && !pairGreedily(g, adj, odd, doubled, options.pairingBudget)) {
-      doubled.clear();
-      pairAlongTree(g, adj, g.edges[first].u, odd, doubled);
+    if (odd.size() > 2 && !pairGreedily(pg, odd, doubled, options.pairingBudget)) {
+      // All odd nodes but the first two, paired along a spanning tree.
+      std::vector<char> wanted(g.nodes.size(), 0);
+      for (std::size_t i = 2; i < odd.size(); ++i) wanted[static_cast<std::size_t>(odd[i])] = 1;
+      doubled = pairAlongTree(pg, wanted, {g.edges[first].u});
+      odd.resize(2);
     }
     // The walk's multigraph: every branch once, the doubled ones again.
     std::vector<int> uses = edgeIds;
-    uses.insert(uses.end(), doubled.begin(), doubled.end());
+    for (int e : doubled) uses.push_back(edgeIds[static_cast<std::size_t>(e)]);
     std::vector<std::vector<int>> out(g.nodes.size());  // use indices per node
     for (std::size_t k = 0; k < uses.size(); ++k) {
       const auto& e = g.edges[static_cast<std::size_t>(uses[k])];

@@ -280,6 +280,7 @@ struct Network {
   std::vector<Edge> edges;
   std::vector<char> isStart;
   std::vector<char> isCorner;
+  std::vector<std::vector<int>> lineNodes;
 };
 
 std::vector<std::vector<int>> incidence(const Network& net) {
@@ -305,6 +306,10 @@ Network networkOf(const Drawing& d, const std::vector<std::vector<Cut>>& cuts, b
     std::stable_sort(c.begin(), c.end(), [](const Cut& x, const Cut& y) { return x.t < y.t; });
     chain.clear();
     for (const Cut& cut : c) chain.push_back(table.add(cut.p, s.subpath));
+    if (i == 0 || d.segments[i - 1].subpath != s.subpath) net.lineNodes.emplace_back();
+    for (int node : chain) {
+      if (net.lineNodes.back().empty() || net.lineNodes.back().back() != node) net.lineNodes.back().push_back(node);
+    }
     for (std::size_t k = 1; k < chain.size(); ++k) {
       const int u = chain[k - 1], v = chain[k];
       if (u == v) continue;
@@ -454,11 +459,13 @@ std::vector<RedworkSection> sectionsOf(const Network& net) {
     s.from = from;
     s.connector = net.edges[static_cast<std::size_t>(firstEdge)].connector;
     s.points.push_back(net.nodes[static_cast<std::size_t>(from)]);
+    s.nodePath.push_back(from);
     int node = from, edge = firstEdge;
     for (;;) {
       visited[static_cast<std::size_t>(edge)] = 1;
       node = otherEnd(net.edges[static_cast<std::size_t>(edge)], node);
       s.points.push_back(net.nodes[static_cast<std::size_t>(node)]);
+      s.nodePath.push_back(node);
       if (breaks[static_cast<std::size_t>(node)] || node == from) break;
       if (net.isCorner[static_cast<std::size_t>(node)]) s.corners.push_back(net.nodes[static_cast<std::size_t>(node)]);
       const auto& two = inc[static_cast<std::size_t>(node)];
@@ -547,6 +554,7 @@ RedworkSummary summaryOf(const Drawing& d, double gap, const RedworkGraphOptions
   g.sections = sectionsOf(net);
   g.components = routesOf(net, g.sections);
   g.nodes = std::move(net.nodes);
+  g.lineNodes = std::move(net.lineNodes);
   for (const RedworkSection& s : g.sections) {
     const double len = geometry::polylineLength(s.points, false);
     if (s.connector) g.connectors.push_back(s.points);

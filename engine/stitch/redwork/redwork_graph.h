@@ -24,6 +24,7 @@ struct RedworkSection {
   int from = 0;
   int to = 0;
   std::vector<Point> points;   // from the from node to the to node
+  std::vector<int> nodePath;   // the nodes of points, in the same order
   bool connector = false;      // a bridged gap, not part of the drawing
   std::vector<Point> corners;  // corner nodes the stitches must keep
   bool closed() const { return from == to; }
@@ -46,6 +47,10 @@ struct RedworkSummary {
   std::vector<RedworkRoute> components;  // one route per connected figure
   std::vector<std::vector<Point>> connectors;
   std::vector<Point> starts;  // each route's start point
+  // Per drawn sub-path that added segments (in drawing order), the nodes it
+  // runs through from its first point to its last (closed ones back to the
+  // first): how a drawn line lies over the sections.
+  std::vector<std::vector<int>> lineNodes;
   int jumpCount = 0;          // routes - 1, at least 0
   double sourceLengthMm = 0;  // the drawing's sections, once
   double routeLengthMm = 0;   // every section twice

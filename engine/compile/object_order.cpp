@@ -1,13 +1,20 @@
 #include "engine/compile/object_order.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <optional>
 
 #include "engine/compile/design_compile.h"
+#include "engine/geometry/box_tree.h"
 #include "engine/geometry/flatten.h"
 #include "engine/geometry/ring.h"
+#include "engine/model/defaults.h"
+#include "engine/model/satin_width.h"
+#include "engine/stitch/fill/fill_params.h"
 #include "engine/stitch/fill/order.h"
+#include "engine/stitch/running.h"
 
 namespace engine::compile {
 
@@ -20,6 +27,15 @@ using model::Project;
 
 constexpr double kReachGrowMm = 0.1;
 constexpr double kTravelTieMm = 1e-6;
+constexpr double kFlattenMm = 0.05;
+constexpr double kFillReachMm = 0.3;     // a fill's own reach beyond its pull
+constexpr double kFillClearMm = 0.2;     // its stitches' clearance from the other's path
+constexpr double kFillStitchGapMm = 0.5;
+constexpr std::size_t kMaxFillTests = 4096;
+
+double numberOr(const json& j, const char* key, double fallback) {
+  return j.is_object() && j.contains(key) && j[key].is_number() ? j[key].get<double>() : fallback;
+}
 
 bool flag(const json& j, const char* key) { return j.is_object() && j.contains(key) && j[key].is_boolean() && j[key].get<bool>(); }
 bool stitching(const DesignObject& o) { return o.visible && o.mode != "none"; }
@@ -124,6 +140,7 @@ Project reordered(const Project& p, const std::vector<std::size_t>& order) {
 struct Sewn {
   std::optional<Point> first, last;
   Bounds extent;
+  std::vector<Point> points;
 };
 
 std::map<std::string, Sewn> sewnOf(const plan::StitchPlan& plan) {
@@ -134,9 +151,150 @@ std::map<std::string, Sewn> sewnOf(const plan::StitchPlan& plan) {
     const auto at = [&](std::size_t i) { return Point{plan.stitches[i].x, plan.stitches[i].y}; };
     if (!s.first) s.first = at(r.start);
     s.last = at(r.end - 1);
-    for (std::size_t i = r.start; i < r.end; ++i) s.extent.add(at(i));
+    for (std::size_t i = r.start; i < r.end; ++i) {
+      s.extent.add(at(i));
+      if (plan.stitches[i].cmd == plan::Command::Stitch) s.points.push_back(at(i));
+    }
   }
   return out;
+}
+
+
+// A fill's pull compensation: its millimetres plus its percentage of the
+// longer side of its bounds.
+double fillPull(const DesignObject& o, const Bounds& bounds) {
+  const stitch::fill::FillParams f = stitch::fill::readFillParams(o.params);
+  return f.pullCompMm + std::max(bounds.width(), bounds.height()) * f.pullCompPct / 100;
+}
+
+// How far an object reaches beyond its path: half a satin's (or an
+// appliqué's satin cover's) width, half a decorated running stitch's
+// style width, or a fill's pull compensation.
+double styleReach(const DesignObject& o, const Bounds& bounds) {
+  const json& params = o.params;
+  if (o.mode == "satin") return model::satinHalfExtent(params);
+  if (o.mode == "applique") {
+    const json& d = model::modeDefaults("applique");
+    const bool satin = !params.contains("coverStitch") || params["coverStitch"] == "satin";
+    return satin ? numberOr(params, "coverWidthMm", d["coverWidthMm"].get<double>()) / 2 : 0;
+  }
+  if (o.mode == "running") {
+    const stitch::RunningStyle style = stitch::readRunningParams(params, model::defaultSnap()).style;
+    const bool wide = style.kind == stitch::RunningStyle::Kind::Chain || style.kind == stitch::RunningStyle::Kind::Rope ||
+                      style.kind == stitch::RunningStyle::Kind::Cross;
+    return wide ? std::max(0.0, style.widthMm) / 2 : 0;
+  }
+  if (o.mode == "fill") return fillPull(o, bounds);
+  return 0;
+}
+
+// What the optimiser knows of one object: its reach, its path as segments,
+// where its stitches begin and end, and whether those ends are fixed.
+struct ObjectShape {
+  Bounds reach;
+  geometry::BoxTree tree;
+  std::optional<Point> first, last;
+  std::vector<Point> stitches;
+  bool fixedEnds = false;
+  bool plainFill = false;  // a fill of closed sub-paths, not from a stitch font
+  double pull = 0;
+  Point firstAnchor;
+};
+
+ObjectShape shapeOf(const DesignObject& o, const Sewn* sewn) {
+  ObjectShape s;
+  const Bounds bounds = geometry::pathBounds(o.path);
+  s.reach = grown(bounds, kReachGrowMm + styleReach(o, bounds));
+  std::vector<geometry::Segment> segments;
+  for (const model::Subpath& sub : o.path.subpaths) {
+    const std::vector<Point> pts = geometry::flattenSubpath(sub, kFlattenMm);
+    for (std::size_t k = 1; k < pts.size(); ++k) segments.push_back({pts[k - 1], pts[k]});
+    if (sub.closed && pts.size() > 2) segments.push_back({pts.back(), pts.front()});
+  }
+  s.tree = geometry::BoxTree(std::move(segments));
+  if (sewn) {
+    s.reach.add(grown(sewn->extent, kReachGrowMm));
+    s.first = sewn->first;
+    s.last = sewn->last;
+    s.stitches = sewn->points;
+  }
+  const bool fromFont = o.raw.contains("stitchSource") && o.raw["stitchSource"].is_object();
+  s.fixedEnds = o.startLocked || fromFont || o.mode == "manual";
+  s.plainFill = o.mode == "fill" && !fromFont && !o.path.subpaths.empty() &&
+                std::all_of(o.path.subpaths.begin(), o.path.subpaths.end(), [](const model::Subpath& sub) { return sub.closed; });
+  if (s.plainFill) s.pull = fillPull(o, bounds);
+  for (const model::Subpath& sub : o.path.subpaths) {
+    if (!sub.anchors.empty()) {
+      s.firstAnchor = sub.anchors.front().p;
+      break;
+    }
+  }
+  return s;
+}
+
+// The shortest distance between the segments of two trees (branch and bound
+// over pairs of nodes); infinite when either is empty.
+double treeGap(const geometry::BoxTree& a, const geometry::BoxTree& b) {
+  double best = std::numeric_limits<double>::infinity();
+  if (a.empty() || b.empty()) return best;
+  const auto& na = a.nodes();
+  const auto& nb = b.nodes();
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> stack{{0, 0}};
+  while (!stack.empty()) {
+    const auto [i, j] = stack.back();
+    stack.pop_back();
+    const auto& x = na[i];
+    const auto& y = nb[j];
+    if (geometry::boxDistance(x.box, y.box) >= best) continue;
+    if (x.count > 0 && y.count > 0) {
+      for (std::uint32_t p = x.first; p < x.first + x.count; ++p) {
+        for (std::uint32_t q = y.first; q < y.first + y.count; ++q) {
+          Point u, v;
+          best = std::min(best, geometry::segmentSegmentDistance(a.segments()[a.order()[p]], b.segments()[b.order()[q]], &u, &v));
+        }
+      }
+    } else if (x.count == 0 && (y.count > 0 || x.box.width() + x.box.height() >= y.box.width() + y.box.height())) {
+      stack.push_back({x.left, j});
+      stack.push_back({x.right, j});
+    } else {
+      stack.push_back({i, y.left});
+      stack.push_back({i, y.right});
+    }
+  }
+  return best;
+}
+
+// Two fills that do not touch may trade places though their boxes meet:
+// their paths farther apart than both reaches, neither's first anchor inside
+// the other, and each one's stitches clear of the other's path and of the
+// other's stitches.
+bool fillsApart(const ObjectShape& a, const ObjectShape& b) {
+  if (!a.plainFill || !b.plainFill) return false;
+  const double reachA = kFillReachMm + a.pull, reachB = kFillReachMm + b.pull;
+  if (treeGap(a.tree, b.tree) <= reachA + reachB) return false;
+  const auto inside = [](const geometry::BoxTree& t, Point p) {
+    // Even-odd count of the path's segments crossed by a ray to +x.
+    bool in = false;
+    for (const geometry::Segment& s : t.segments()) {
+      if ((s.a.y > p.y) != (s.b.y > p.y) && p.x < s.a.x + (p.y - s.a.y) * (s.b.x - s.a.x) / (s.b.y - s.a.y)) in = !in;
+    }
+    return in;
+  };
+  if (inside(b.tree, a.firstAnchor) || inside(a.tree, b.firstAnchor)) return false;
+  for (Point q : a.stitches) {
+    if (b.tree.nearest(q).distance <= reachB + kFillClearMm) return false;
+  }
+  for (Point q : b.stitches) {
+    if (a.tree.nearest(q).distance <= reachA + kFillClearMm) return false;
+  }
+  std::vector<geometry::Segment> dots;
+  for (Point q : b.stitches) dots.push_back({q, q});
+  if (dots.empty() || a.stitches.empty()) return true;
+  const geometry::BoxTree others(std::move(dots));
+  for (Point q : a.stitches) {
+    if (others.nearest(q).distance <= kFillStitchGapMm) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -194,14 +352,18 @@ CalcResult<OrderResult> optimizeObjectOrder(const Project& p, const model::Snap&
   const std::vector<std::size_t> given = identity(n);
   // The repair works inside each scope: the objects between in-the-hoop objects.
   std::vector<std::size_t> repaired;
-  for (std::size_t start = 0; start < n;) {
+  std::vector<int> scopeOf(n, 0);
+  for (std::size_t start = 0, scope = 0; start < n; ++scope) {
     std::size_t end = start;
-    while (end < n && p.objects[end].mode != "ith") ++end;
-    std::vector<std::size_t> scope(given.begin() + static_cast<std::ptrdiff_t>(start), given.begin() + static_cast<std::ptrdiff_t>(end));
-    repairApplique(p, scope);
-    bastingFirst(p, scope);
-    repaired.insert(repaired.end(), scope.begin(), scope.end());
-    if (end < n) repaired.push_back(end);
+    while (end < n && p.objects[end].mode != "ith") scopeOf[end++] = static_cast<int>(scope);
+    std::vector<std::size_t> part(given.begin() + static_cast<std::ptrdiff_t>(start), given.begin() + static_cast<std::ptrdiff_t>(end));
+    repairApplique(p, part);
+    bastingFirst(p, part);
+    repaired.insert(repaired.end(), part.begin(), part.end());
+    if (end < n) {
+      scopeOf[end] = static_cast<int>(scope);
+      repaired.push_back(end);
+    }
     start = end + 1;
   }
   OrderResult result;
@@ -216,30 +378,34 @@ CalcResult<OrderResult> optimizeObjectOrder(const Project& p, const model::Snap&
   const TravelMeasure baseMeasure = planTravel(*base);
 
   // Regions: movable objects trade places only within one scope and one
-  // stop segment. Pinned objects have none and keep their slots.
+  // stop segment, and are grouped there by colour. Pinned objects have none
+  // and keep their slots. An object with a stop after it is pinned too:
+  // everything before it must stay before it, everything after it after.
   const std::vector<char> patches = groupedPatches(p);
-  std::vector<int> region(n, -1);
-  std::vector<Bounds> reach(n);
-  int scope = 0, segment = 0, regions = 0;
+  std::vector<int> region(n, -1), segmentOf(n, 0);
+  std::vector<ObjectShape> shapes(n);
+  int segment = 0, regions = 0;
   std::map<std::pair<int, int>, int> regionIds;
   for (std::size_t i : repaired) {
     const DesignObject& o = p.objects[i];
     const bool pinned = !o.visible || o.mode == "none" || o.registration || o.bastingFrame || o.locked || o.mode == "ith" ||
                         patches[i] || o.stopAfter;
     if (!pinned) {
-      const auto [it, added] = regionIds.try_emplace({scope, segment}, regions);
+      const auto [it, added] = regionIds.try_emplace({scopeOf[i], segment}, regions);
       if (added) ++regions;
       region[i] = it->second;
     }
-    if (o.mode == "ith") ++scope;
+    segmentOf[i] = segment;
     if (o.stopAfter) ++segment;
-    reach[i] = grown(geometry::pathBounds(o.path), kReachGrowMm);
-    if (const auto it = sewn.find(o.id); it != sewn.end()) reach[i].add(grown(it->second.extent, kReachGrowMm));
+    const auto it = sewn.find(o.id);
+    shapes[i] = shapeOf(o, it == sewn.end() ? nullptr : &it->second);
   }
-  // Objects whose reach overlaps keep their order.
+
+  // Precedence: objects whose reach overlaps keep their order (two fills
+  // that do not touch excepted), and no object crosses a stop.
   std::vector<std::vector<char>> mustPrecede(n, std::vector<char>(n, 0));  // [a][b]: a stays before b
   bool pairsKnown = true;
-  std::size_t tests = 0, pairs = 0;
+  std::size_t tests = 0, pairs = 0, fillTests = 0;
   for (std::size_t x = 0; x < n && pairsKnown; ++x) {
     for (std::size_t y = x + 1; y < n; ++y) {
       const std::size_t a = repaired[x], b = repaired[y];
@@ -248,7 +414,9 @@ CalcResult<OrderResult> optimizeObjectOrder(const Project& p, const model::Snap&
         pairsKnown = false;
         break;
       }
-      if (reach[a].overlaps(reach[b])) {
+      const bool acrossStop = segmentOf[a] != segmentOf[b] || p.objects[b].stopAfter;
+      if (acrossStop || (shapes[a].reach.overlaps(shapes[b].reach) &&
+                         !(fillTests < kMaxFillTests && (++fillTests, fillsApart(shapes[a], shapes[b]))))) {
         mustPrecede[a][b] = 1;
         if (++pairs > budgets.pairs) {
           pairsKnown = false;
@@ -258,41 +426,75 @@ CalcResult<OrderResult> optimizeObjectOrder(const Project& p, const model::Snap&
     }
   }
 
-  const auto firstOf = [&](std::size_t i) -> std::optional<Point> {
-    const auto it = sewn.find(p.objects[i].id);
-    return it == sewn.end() ? std::nullopt : it->second.first;
+  // Distances between objects; shape-aware ones meet an object's path
+  // (unless its start is fixed) rather than its first or last stitch.
+  const auto firstOf = [&](std::size_t i) { return shapes[i].first; };
+  const auto lastOf = [&](std::size_t i) { return shapes[i].last; };
+  std::map<std::pair<std::size_t, std::size_t>, double> gaps;  // path to path, memoised
+  const auto pointTo = [&](std::optional<Point> from, std::size_t to, bool shapeAware) -> std::optional<double> {
+    if (!from) return std::nullopt;
+    if (shapeAware && !shapes[to].fixedEnds && !shapes[to].tree.empty()) return shapes[to].tree.nearest(*from).distance;
+    if (!firstOf(to)) return std::nullopt;
+    return geometry::distance(*from, *firstOf(to));
   };
-  const auto lastOf = [&](std::size_t i) -> std::optional<Point> {
-    const auto it = sewn.find(p.objects[i].id);
-    return it == sewn.end() ? std::nullopt : it->second.last;
+  const auto pointFrom = [&](std::size_t from, std::optional<Point> to, bool shapeAware) -> std::optional<double> {
+    if (!to) return std::nullopt;
+    if (shapeAware && !shapes[from].fixedEnds && !shapes[from].tree.empty()) return shapes[from].tree.nearest(*to).distance;
+    if (!lastOf(from)) return std::nullopt;
+    return geometry::distance(*lastOf(from), *to);
   };
-  // The wanted order of each region: its colours in the order of their first
+  const auto between = [&](std::size_t a, std::size_t b, bool shapeAware) -> std::optional<double> {
+    if (!shapeAware) {
+      if (!lastOf(a) || !firstOf(b)) return std::nullopt;
+      return geometry::distance(*lastOf(a), *firstOf(b));
+    }
+    if (shapes[a].fixedEnds || shapes[a].tree.empty()) return pointTo(lastOf(a), b, true);
+    if (shapes[b].fixedEnds || shapes[b].tree.empty()) return pointFrom(a, firstOf(b), true);
+    const auto k = std::minmax(a, b);
+    const auto it = gaps.find(k);
+    if (it != gaps.end()) return it->second;
+    return gaps[k] = treeGap(shapes[a].tree, shapes[b].tree);
+  };
+
+  // A candidate: per region, its colours in the order of their first
   // object, each colour's objects ordered by the moves between them.
-  const auto wantedOrder = [&](bool trimAware) {
+  std::vector<std::size_t> slotOf(n, 0);
+  for (std::size_t k = 0; k < n; ++k) slotOf[repaired[k]] = k;
+  const auto candidateOf = [&](bool trimAware, bool shapeAware) {
     std::vector<std::vector<std::size_t>> wanted(static_cast<std::size_t>(regions));
     for (int r = 0; r < regions; ++r) {
       std::vector<std::string> colours;
       std::map<std::string, std::vector<std::size_t>> byColour;
-      std::optional<std::size_t> before;  // the object sewn before the region's first
+      std::optional<std::size_t> previous;  // the object sewn before the region, then the previous colour's last
       for (std::size_t k = 0; k < n; ++k) {
         const std::size_t i = repaired[k];
         if (region[i] != r) continue;
-        if (colours.empty() && k > 0) before = repaired[k - 1];
+        if (colours.empty() && k > 0) previous = repaired[k - 1];
         if (!byColour.count(p.objects[i].colorId)) colours.push_back(p.objects[i].colorId);
         byColour[p.objects[i].colorId].push_back(i);
       }
-      std::optional<std::size_t> previous = before;
       for (const std::string& c : colours) {
         const std::vector<std::size_t>& group = byColour[c];
+        // The object sewn after the group's last one, when it may follow it.
+        std::optional<std::size_t> next;
+        if (const std::size_t after = slotOf[group.back()] + 1; after < n) {
+          const std::size_t o = repaired[after];
+          if (region[o] >= 0 && scopeOf[o] == scopeOf[group.back()]) next = o;
+        }
         const auto cost = [&](int a, int b) -> stitch::fill::CostPair {
-          if (b == stitch::fill::kNone) return {};
           const std::optional<std::size_t> from = a == stitch::fill::kNone ? previous : std::optional(group[static_cast<std::size_t>(a)]);
-          const std::optional<Point> at = from ? lastOf(*from) : std::nullopt;
-          const std::optional<Point> start = firstOf(group[static_cast<std::size_t>(b)]);
+          std::optional<double> d;
+          if (b == stitch::fill::kNone) {
+            if (!next || a == stitch::fill::kNone) return {};
+            d = pointFrom(*from, firstOf(*next), shapeAware);
+          } else if (a == stitch::fill::kNone) {
+            if (from) d = pointTo(lastOf(*from), group[static_cast<std::size_t>(b)], shapeAware);
+          } else {
+            d = between(*from, group[static_cast<std::size_t>(b)], shapeAware);
+          }
           const std::string trimAfter = from ? p.objects[*from].trimAfter : "auto";
-          const double d = at && start ? geometry::distance(*at, *start) : 0;
-          const bool trim = trimAfter == "trim" || (trimAware && trimAfter != "jump" && d > snap.trimThresholdMm);
-          return {trim ? 1.0 : 0.0, d};
+          const bool trim = trimAfter == "trim" || (trimAware && trimAfter != "jump" && d && *d > snap.trimThresholdMm);
+          return {trim ? 1.0 : 0.0, d.value_or(0)};
         };
         for (int k : stitch::fill::orderItems(static_cast<int>(group.size()), cost)) {
           wanted[static_cast<std::size_t>(r)].push_back(group[static_cast<std::size_t>(k)]);
@@ -330,8 +532,10 @@ CalcResult<OrderResult> optimizeObjectOrder(const Project& p, const model::Snap&
   TravelMeasure bestMeasure = baseMeasure;
   if (pairsKnown) {
     std::vector<std::vector<std::size_t>> tried{repaired};
-    for (bool trimAware : {true, false}) {
-      const std::vector<std::size_t> candidate = fixed(wantedOrder(trimAware));
+    // (trim-aware, shape-aware) in this order.
+    constexpr std::pair<bool, bool> kinds[] = {{true, true}, {false, true}, {true, false}, {false, false}};
+    for (const auto& [trimAware, shapeAware] : kinds) {
+      const std::vector<std::size_t> candidate = fixed(candidateOf(trimAware, shapeAware));
       if (std::find(tried.begin(), tried.end(), candidate) != tried.end()) continue;
       tried.push_back(candidate);
       auto plan = compileDesign(reordered(p, candidate), {}, snap);

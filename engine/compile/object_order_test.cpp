@@ -97,6 +97,34 @@ TEST(OptimizeObjectOrder, SavesTrimsWithoutBreakingTheLayering) {
   }
 }
 
+// Two fills whose boxes meet but whose shapes stay apart (a square in the
+// notch of an L) may trade places; touching ones keep their order.
+TEST(OptimizeObjectOrder, FillsThatDoNotTouchMayMove) {
+  const auto fill = [](const char* id, const char* colour, std::vector<testing::XY> points) {
+    json o = testing::runningObject(id, colour, points, true);
+    o["params"] = {{"mode", "fill"}, {"underlay", "none"}};
+    return o;
+  };
+  const json first = line("x", "red", {-1, 30}, {-1, 0});
+  const json notch = fill("y", "red", {{0, 0}, {30, 0}, {30, 10}, {10, 10}, {10, 30}, {0, 30}});
+  struct Case {
+    const char* name;
+    json square;
+    bool squareLast;  // both reds sewn first, saving a colour change
+  };
+  const Case cases[] = {
+      {"apart", fill("a", "blue", {{15, 15}, {25, 15}, {25, 25}, {15, 25}}), true},
+      {"touching", fill("a", "blue", {{12, 9}, {25, 9}, {25, 25}, {12, 25}}), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = optimizeObjectOrder(projectOf(project({first, c.square, notch})), model::defaultSnap());
+    ASSERT_TRUE(r) << r.error().message;
+    EXPECT_EQ(r->order.back() == "a", c.squareLast);
+    EXPECT_EQ(r->changed, c.squareLast);
+  }
+}
+
 // An appliqué sewn after an object lying on it would cover that object.
 TEST(OptimizeObjectOrder, AppliqueRepairMovesTheAppliqueFirst) {
   json inner = line("dot", "red", {4, 5}, {6, 5});

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/bench/bench_corpus.h"
+#include "engine/geometry/weighted_cache.h"
 #include "engine/stitch/quilt/quilt_routes.h"
 #include "engine/stitch/redwork/redwork_lines.h"
 
@@ -26,6 +27,7 @@ void redworkGrid2000Segments() {
     }
     return p;
   }();
+  geometry::clearSharedCaches();  // the graph is built, not found
   double points = 0;
   for (const auto& line : redworkLines(grid, 2.5, 0, INFINITY)) points += static_cast<double>(line.size());
   bench::keep(points);
@@ -36,6 +38,7 @@ void quiltStars200mm() {
   quilt::QuiltParams p;
   p.pattern = "stars";
   p.sizeMm = 10;
+  geometry::clearSharedCaches();  // the network and route are built, not found
   auto routes = quilt::quiltRoutes(square, p);
   bench::keep(routes ? static_cast<double>(routes->front().points.size()) : 0);
 }

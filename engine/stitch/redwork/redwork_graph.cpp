@@ -13,9 +13,12 @@
 #include "engine/geometry/cubic.h"
 #include "engine/geometry/disjoint_sets.h"
 #include "engine/geometry/flatten.h"
+#include "engine/geometry/keys.h"
+#include "engine/geometry/number_text.h"
 #include "engine/geometry/needle.h"
 #include "engine/geometry/polyline.h"
 #include "engine/geometry/segment_crossing.h"
+#include "engine/geometry/weighted_cache.h"
 
 namespace engine::stitch::redwork {
 
@@ -569,8 +572,20 @@ RedworkSummary summaryOf(const Drawing& d, double gap, const RedworkGraphOptions
 }  // namespace
 
 RedworkSummary redworkGraph(const model::Path& path, double gapMm, const RedworkGraphOptions& options) {
+  return *sharedRedworkGraph(path, gapMm, options);
+}
+
+std::shared_ptr<const RedworkSummary> sharedRedworkGraph(const model::Path& path, double gapMm, const RedworkGraphOptions& options) {
+  static geometry::SharedWeightedCache<std::shared_ptr<const RedworkSummary>> cache(64, 32u << 20);
   const double gap = std::isfinite(gapMm) ? std::clamp(gapMm, 0.0, kMaxGapMm) : 0.0;
-  return summaryOf(drawingOf(path), gap, options);
+  const std::string key = geometry::pathKey(path) + "#" + num::numberToText(gap) + "|" + std::to_string(options.crossingBudget);
+  if (const auto* hit = cache.find(key)) return *hit;
+  auto graph = std::make_shared<const RedworkSummary>(summaryOf(drawingOf(path), gap, options));
+  std::size_t bytes = 16 * graph->nodes.size();
+  for (const RedworkSection& s : graph->sections) bytes += 64 + 20 * s.points.size();
+  for (const RedworkRoute& r : graph->components) bytes += 8 * r.steps.size() + 16 * r.points.size();
+  cache.insert(key, graph, bytes);
+  return graph;
 }
 
 RedworkSummary redworkGraphOfLines(const std::vector<geometry::Polyline>& lines, const RedworkGraphOptions& options) {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "engine/geometry/point.h"
@@ -68,6 +69,12 @@ struct RedworkGraphOptions {
 // [0, 1] mm; not finite: 0). Sub-paths with fewer than 2 anchors or
 // non-finite points add nothing.
 RedworkSummary redworkGraph(const model::Path& path, double gapMm = 0, const RedworkGraphOptions& options = {});
+
+// The same graph, kept in a shared cache by the path's text, the gap and
+// the budget (64 graphs, 32 MiB), so that a preview and the compile that
+// follows build it once.
+std::shared_ptr<const RedworkSummary> sharedRedworkGraph(const model::Path& path, double gapMm = 0,
+                                                         const RedworkGraphOptions& options = {});
 
 // The graph of plain point lists (each a sub-path of straight segments,
 // closed ones joined back to their start), used for drawings that are

@@ -40,7 +40,8 @@ std::vector<Point> routeStitches(const RedworkRoute& route, const std::vector<st
 }
 
 std::vector<std::vector<Point>> redworkLines(const model::Path& path, double L, double gapMm, double maxDeviation) {
-  const RedworkSummary graph = redworkGraph(path, gapMm);
+  const std::shared_ptr<const RedworkSummary> shared = sharedRedworkGraph(path, gapMm);
+  const RedworkSummary& graph = *shared;
   const auto sections = sectionStitches(graph, L, maxDeviation);
   std::vector<std::vector<Point>> lines;
   for (const RedworkRoute& route : graph.components) {

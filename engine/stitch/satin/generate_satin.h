@@ -52,8 +52,11 @@ std::string satinStyleOf(const model::Path& path, const SatinParams& p);
 
 // The pieces of the satin, unjoined. At depth 0 a smooth closed outline is
 // first sewn as stitched columns. Rails and rings that give no column fall
-// back to centre lines, and centre lines (also of shapes with more than 64
-// branches) to the contour style. A given style is taken as resolved (a
+// back to centre lines: the shape cut into stroke pieces (not a figure
+// eight; cut again up to 3 levels deep), each sewn along its ribbon band or
+// else as centre lines itself, or where it does not split, its skeleton
+// branches. Centre lines (also of shapes with more than 64 branches) fall
+// back to the contour style. A given style is taken as resolved (a
 // copy of an outline sewn as its original is).
 SatinPieces satinPieces(const model::Path& path, const SatinParams& p, const FreeEndTest& isFreeEnd, int depth = 0,
                         const std::string& style = "");

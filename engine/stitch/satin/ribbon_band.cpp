@@ -19,6 +19,7 @@ constexpr int kMaxSamples = 720;
 constexpr double kFarShare = 0.15;
 constexpr double kCapTurnDeg = 150;
 constexpr double kShortRunShare = 0.4;
+constexpr double kProbeSpacingMm = 0.5;
 
 struct CapRun {
   int first;
@@ -106,6 +107,15 @@ std::optional<Band> ribbonBand(const model::Path& path, bool relaxed) {
   band.pair.a = line.between(at[0], at[1]);
   band.pair.b = line.between(at[1], at[0]);
   std::reverse(band.pair.b.begin(), band.pair.b.end());
+  return band;
+}
+
+std::optional<Band> consistentBand(const model::Path& path, bool relaxed) {
+  std::optional<Band> band = ribbonBand(path, relaxed);
+  if (!band) return std::nullopt;
+  band->widestRungMm = railColumn(band->pair, {.spacing = kProbeSpacingMm}).maxWidthMm;
+  const double w = band->bandWidthMm;
+  if (band->widestRungMm > std::max(1.9 * w, w + 1.5)) return std::nullopt;
   return band;
 }
 

@@ -15,6 +15,7 @@ namespace engine::stitch::satin {
 struct Band {
   RailPair pair;
   double bandWidthMm = 0;
+  double widestRungMm = 0;  // measured by consistentBand only
 };
 
 // One closed sub-path flattening to one ring of at least 8 points. The band
@@ -25,5 +26,9 @@ struct Band {
 // of the length apart. Rail a runs from cap 1 to cap 2, rail b the other
 // side the same way.
 std::optional<Band> ribbonBand(const model::Path& path, bool relaxed = false);
+
+// The ribbon band when it is a consistent one: its widest rung (rail
+// column at 0.5 mm) at most max(1.9 x band width, band width + 1.5 mm).
+std::optional<Band> consistentBand(const model::Path& path, bool relaxed = false);
 
 }  // namespace engine::stitch::satin

@@ -11,6 +11,9 @@ constexpr double kOutsideMm = 1e-5;
 constexpr double kShiftMm = 0.06;
 // Cut points closer than this continue the same piece.
 constexpr double kJoinMm = 1e-9;
+// A run that leaves the shape and comes back within this distance goes on
+// along the outline: a needle a hair past the edge is no reason for a trim.
+constexpr double kRejoinMm = 0.3;
 
 bool inside(const geometry::RegionIndex& shape, geometry::Point p) {
   return shape.contains(p) || shape.distance(p) <= kOutsideMm;
@@ -50,12 +53,16 @@ std::vector<Line> clipSatinRuns(const std::vector<Line>& runs, const geometry::R
       const std::vector<double> cuts = shape.segmentCuts(a, b);
       for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
         const geometry::Point p = geometry::lerp(a, b, cuts[k]), q = geometry::lerp(a, b, cuts[k + 1]);
-        if (!inside(shape, geometry::lerp(p, q, 0.5))) {
-          flush();
-          continue;
-        }
+        if (!inside(shape, geometry::lerp(p, q, 0.5))) continue;
         if (geometry::distance(p, q) < kJoinMm) continue;
-        if (!current.empty() && geometry::distance(current.back(), p) >= kJoinMm) flush();
+        if (!current.empty()) {
+          const double gap = geometry::distance(current.back(), p);
+          if (gap > kRejoinMm) {
+            flush();
+          } else if (gap >= kJoinMm) {
+            current.push_back(p);
+          }
+        }
         if (current.empty()) current.push_back(p);
         current.push_back(q);
       }

@@ -54,10 +54,8 @@ Shape analyse(const model::Path& path) {
     s.rails = widest <= kMaxStyleWidthMm && narrowEnough;
   }
   if (!s.rails) {
-    if (auto band = ribbonBand(path)) {
-      const double widest = railColumn(band->pair, {.spacing = kProbeSpacingMm}).maxWidthMm;
-      const double bw = band->bandWidthMm;
-      s.rails = widest <= kMaxStyleWidthMm && widest <= std::max(1.9 * bw, bw + 1.5);
+    if (auto band = consistentBand(path)) {
+      s.rails = band->widestRungMm <= kMaxStyleWidthMm;
     }
   }
   const std::vector<bool> holes = geometry::holeFlags(rings);

@@ -1,0 +1,70 @@
+#include "engine/stitch/satin/stroke_pieces.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/geometry/flatten.h"
+#include "engine/geometry/ring.h"
+#include "engine/stitch/satin/junction_zones.h"
+#include "engine/stitch/satin/satin_test_shapes.h"
+
+namespace engine::stitch::satin {
+namespace {
+
+using namespace testing;
+
+struct Expected {
+  int butts;
+  bool rayCut;
+  double areaMm2;
+};
+
+TEST(StrokePieces, CutsAtJunctionsAndAlongEdges) {
+  // An H: two 3 mm stems joined by a 3 mm bar; an L: a 3 mm stem on a 3 mm foot.
+  const model::Path letterH = {{polyline({{0, 0}, {3, 0}, {3, 8.5}, {9, 8.5}, {9, 0}, {12, 0}, {12, 20}, {9, 20}, {9, 11.5}, {3, 11.5}, {3, 20}, {0, 20}}, true)}};
+  const model::Path letterL = {{polyline({{0, 0}, {3, 0}, {3, 17}, {14, 17}, {14, 20}, {0, 20}}, true)}};
+  const struct {
+    const char* name;
+    model::Path path;
+    std::vector<Expected> pieces;  // in their order
+  } cases[] = {
+      {"T: the stem, squared at the bar, before the bar", letterT(), {{1, false, 51}, {0, false, 60}}},
+      {"H: the bar squared at both stems first", letterH, {{2, false, 18}, {1, false, 60}, {0, false, 60}}},
+      {"L: the foot cut off along its top edge", letterL, {{1, true, 33}, {1, true, 60}}},
+      {"a ring does not split", letterO(), {}},
+      {"a bar does not split", {{rect(0, 0, 20, 3)}}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const geometry::Rings rings = geometry::pathRings(c.path, 0.05);
+    const std::vector<StrokePiece> pieces = strokePieces(rings);
+    ASSERT_EQ(pieces.size(), c.pieces.size());
+    double total = 0;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(pieces[i].butts, c.pieces[i].butts);
+      EXPECT_EQ(pieces[i].rayCut, c.pieces[i].rayCut);
+      EXPECT_NEAR(pieces[i].areaMm2, c.pieces[i].areaMm2, 1e-6);
+      ASSERT_EQ(pieces[i].path.subpaths.size(), pieces[i].rings.size());
+      total += pieces[i].areaMm2;
+    }
+    // The pieces tile the shape.
+    if (!pieces.empty()) EXPECT_NEAR(total, std::abs(geometry::signedArea(rings[0])), 1e-6);
+  }
+}
+
+TEST(JunctionZones, CornersFacingAcrossAStroke) {
+  // The T's two inward corners face each other across its 3 mm stem.
+  const std::vector<JunctionZone> zones = junctionZones(geometry::pathRings(letterT(), 0.05));
+  ASSERT_EQ(zones.size(), 1u);
+  EXPECT_EQ(zones[0].members.size(), 2u);
+  EXPECT_NEAR(zones[0].center.x, 10, 1e-9);
+  EXPECT_NEAR(zones[0].center.y, 3, 1e-9);
+  EXPECT_NEAR(zones[0].r, 1.5 + 0.9, 1e-9);
+  // Corners of one ring closer along it than 3 x their distance do not pair:
+  // a notch 2 mm wide and 1 mm deep.
+  const model::Path notch = {{polyline({{0, 0}, {10, 0}, {10, 5}, {6, 5}, {6, 4}, {4, 4}, {4, 5}, {0, 5}}, true)}};
+  EXPECT_TRUE(junctionZones(geometry::pathRings(notch, 0.05)).empty());
+}
+
+}  // namespace
+}  // namespace engine::stitch::satin

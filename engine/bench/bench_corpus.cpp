@@ -16,6 +16,7 @@
 #include "engine/geometry/region.h"
 #include "engine/geometry/ring.h"
 #include "engine/parity/parity.h"
+#include "engine/plan/block_benchmarks.h"
 #include "engine/stitch/fill/fill_benchmarks.h"
 #include "engine/stitch/redwork/redwork_benchmarks.h"
 #include "engine/stitch/satin/satin_benchmarks.h"
@@ -159,6 +160,8 @@ const std::vector<BenchCase>& benchCases() {
       {"geometry/skeleton-disc-200mm-12-holes-8px", [] { stitch::fill::benchmarks::skeletonOfDisc(8); }},
       {"satin/rails-200mm-5mm-0.4-center-zigzag", stitch::satin::benchmarks::railsColumn},
       {"satin/capitals-26-30mm-auto", stitch::satin::benchmarks::capitals},
+      {"blocks/detect-fill-4000-points", plan::benchmarks::detectFill4000Points},
+      {"blocks/respace-100k-stitches", plan::benchmarks::respace100kStitches},
       {"formats/write-dst-100k", formats::benchmarks::writeDst},
       {"formats/write-tap-100k", formats::benchmarks::writeTap},
       {"formats/write-exp-100k", formats::benchmarks::writeExp},

@@ -18,25 +18,31 @@ double offLine(Point p, Point k, Point n) {
   return std::abs(geometry::cross(n - k, p - k)) / len;
 }
 
-std::vector<Point> respaceRun(const std::vector<Point>& run, const Respacing& o) {
-  std::vector<Point> kept{run.front()};
-  for (std::size_t i = 1; i + 1 < run.size(); ++i) {
-    const Point k = kept.back(), p = run[i], n = run[i + 1];
-    const bool idle = geometry::distance(k, p) < o.minLen && geometry::distance(k, n) <= o.maxLen && offLine(p, k, n) <= o.devTol;
-    if (!idle) kept.push_back(p);
-  }
-  if (run.size() > 1) kept.push_back(run.back());
-  std::vector<Point> out{kept.front()};
-  for (std::size_t i = 1; i < kept.size(); ++i) {
-    const Point a = kept[i - 1], b = kept[i];
-    const double d = geometry::distance(a, b);
+// Thins one run of "stitch" entries [begin, end) and splits what stays where
+// a stitch is longer than maxLen, appending the result to `out` in one pass:
+// a dropped point is judged against the last point kept, never against the
+// points a split adds.
+void respaceRun(const std::vector<Stitch>& stitches, std::size_t begin, std::size_t end, const Respacing& o, std::vector<Stitch>& out) {
+  Point kept = at(stitches[begin]);
+  out.push_back({kept.x, kept.y, Command::Stitch});
+  const auto keep = [&](Point b) {
+    const double d = geometry::distance(kept, b);
     if (o.maxLen > 0 && std::isfinite(d) && d > o.maxLen) {
       const auto parts = static_cast<std::size_t>(std::ceil(d / o.maxLen));
-      for (std::size_t j = 1; j < parts; ++j) out.push_back(geometry::lerp(a, b, static_cast<double>(j) / static_cast<double>(parts)));
+      for (std::size_t j = 1; j < parts; ++j) {
+        const Point q = geometry::lerp(kept, b, static_cast<double>(j) / static_cast<double>(parts));
+        out.push_back({q.x, q.y, Command::Stitch});
+      }
     }
-    out.push_back(b);
+    out.push_back({b.x, b.y, Command::Stitch});
+    kept = b;
+  };
+  for (std::size_t i = begin + 1; i + 1 < end; ++i) {
+    const Point p = at(stitches[i]), n = at(stitches[i + 1]);
+    const bool idle = geometry::distance(kept, p) < o.minLen && geometry::distance(kept, n) <= o.maxLen && offLine(p, kept, n) <= o.devTol;
+    if (!idle) keep(p);
   }
-  return out;
+  if (end - begin > 1) keep(at(stitches[end - 1]));
 }
 
 }  // namespace
@@ -67,22 +73,17 @@ double longestStitch(const std::vector<Stitch>& stitches) {
 
 std::vector<Stitch> respaceStitches(const std::vector<Stitch>& stitches, const Respacing& options) {
   std::vector<Stitch> out;
-  out.reserve(stitches.size());
-  std::vector<Point> run;
-  const auto flush = [&] {
-    if (run.empty()) return;
-    for (Point p : respaceRun(run, options)) out.push_back({p.x, p.y, Command::Stitch});
-    run.clear();
-  };
-  for (const Stitch& s : stitches) {
-    if (s.cmd == Command::Stitch) {
-      run.push_back(at(s));
+  out.reserve(stitches.size() + stitches.size() / 2);
+  for (std::size_t i = 0; i < stitches.size();) {
+    if (stitches[i].cmd != Command::Stitch) {
+      out.push_back(stitches[i++]);
       continue;
     }
-    flush();
-    out.push_back(s);
+    std::size_t end = i;
+    while (end < stitches.size() && stitches[end].cmd == Command::Stitch) ++end;
+    respaceRun(stitches, i, end, options, out);
+    i = end;
   }
-  flush();
   return out;
 }
 

@@ -30,6 +30,62 @@ Circle circumcircle(Point a, Point b, Point c) {
 using Edge = std::pair<std::size_t, std::size_t>;
 Edge edge(std::size_t a, std::size_t b) { return a < b ? Edge{a, b} : Edge{b, a}; }
 
+
+// The live triangles, found by where a new point falls: each triangle is
+// listed in the grid cells its circumcircle's box covers, or, when that box
+// covers many cells (the fan around the super-triangle), in one short list
+// scanned for every point. A point lies in a circle only inside its box, so
+// the triangles found are exactly those whose circle holds the point, as a
+// scan of them all would find, at a fraction of the cost.
+class TriangleIndex {
+ public:
+  TriangleIndex(double minX, double minY, double side, std::size_t points)
+      : minX_(minX), minY_(minY), cells_(std::max<std::size_t>(1, static_cast<std::size_t>(std::sqrt(points / 2.0)))) {
+    cell_ = side / static_cast<double>(cells_);
+    if (!(cell_ > 0)) cell_ = 1;
+    grid_.resize(cells_ * cells_);
+  }
+
+  void add(std::size_t id, const Circle& c) {
+    // The box of the widest circle the insertion test accepts.
+    const double r = std::sqrt(c.r2 * (1 + 1e-9)) * (1 + 1e-12);
+    const std::size_t i0 = column(c.centre.x - r), i1 = column(c.centre.x + r);
+    const std::size_t j0 = row(c.centre.y - r), j1 = row(c.centre.y + r);
+    if ((i1 - i0 + 1) * (j1 - j0 + 1) > kWideCells) return wide_.push_back(id);
+    for (std::size_t j = j0; j <= j1; ++j)
+      for (std::size_t i = i0; i <= i1; ++i) grid_[j * cells_ + i].push_back(id);
+  }
+
+  // Calls `visit` with every listed triangle that `alive` still accepts,
+  // dropping the others from the lists on the way.
+  template <class Alive, class Visit>
+  void near(Point p, const Alive& alive, const Visit& visit) {
+    for (std::vector<std::size_t>* list : {&grid_[row(p.y) * cells_ + column(p.x)], &wide_}) {
+      std::size_t kept = 0;
+      for (std::size_t id : *list) {
+        if (!alive(id)) continue;
+        (*list)[kept++] = id;
+        visit(id);
+      }
+      list->resize(kept);
+    }
+  }
+
+ private:
+  static constexpr std::size_t kWideCells = 16;
+  std::size_t clampCell(double v) const {
+    if (!(v > 0)) return 0;
+    return std::min(cells_ - 1, static_cast<std::size_t>(v));
+  }
+  std::size_t column(double x) const { return clampCell((x - minX_) / cell_); }
+  std::size_t row(double y) const { return clampCell((y - minY_) / cell_); }
+
+  double minX_, minY_, cell_ = 1;
+  std::size_t cells_;
+  std::vector<std::vector<std::size_t>> grid_;
+  std::vector<std::size_t> wide_;
+};
+
 }  // namespace
 
 std::vector<Triangle> delaunay(const std::vector<Point>& points) {
@@ -48,30 +104,40 @@ std::vector<Triangle> delaunay(const std::vector<Point>& points) {
   struct Live {
     Triangle t;
     Circle circle;
+    bool alive = true;
   };
-  const auto make = [&](std::size_t a, std::size_t b, std::size_t c) { return Live{{a, b, c}, circumcircle(all[a], all[b], all[c])}; };
-  std::vector<Live> live{make(n, n + 1, n + 2)};
-  std::vector<Live> kept;
-  std::map<Edge, int> hole;
+  std::vector<Live> triangles;
+  TriangleIndex index(minX, minY, r, n);
+  const auto make = [&](std::size_t a, std::size_t b, std::size_t c) {
+    triangles.push_back({{a, b, c}, circumcircle(all[a], all[b], all[c])});
+    // A degenerate triangle has no circle and is never removed: it needs no place in the index.
+    if (!triangles.back().circle.degenerate) index.add(triangles.size() - 1, triangles.back().circle);
+  };
+  make(n, n + 1, n + 2);
+  std::vector<Edge> hole;
   for (std::size_t i = 0; i < n; ++i) {
     const Point p = all[i];
-    kept.clear();
     hole.clear();
-    for (const Live& t : live) {
-      const bool inside = !t.circle.degenerate && distanceSquared(p, t.circle.centre) <= t.circle.r2 * (1 + 1e-9);
-      if (!inside) {
-        kept.push_back(t);
-        continue;
-      }
-      for (int k = 0; k < 3; ++k) ++hole[edge(t.t[k], t.t[(k + 1) % 3])];
+    index.near(
+        p, [&](std::size_t id) { return triangles[id].alive; },
+        [&](std::size_t id) {
+          Live& t = triangles[id];
+          if (distanceSquared(p, t.circle.centre) > t.circle.r2 * (1 + 1e-9)) return;
+          t.alive = false;
+          for (int k = 0; k < 3; ++k) hole.push_back(edge(t.t[k], t.t[(k + 1) % 3]));
+        });
+    // The cavity's outline: the edges of exactly one removed triangle.
+    std::sort(hole.begin(), hole.end());
+    for (std::size_t k = 0; k < hole.size();) {
+      std::size_t same = k + 1;
+      while (same < hole.size() && hole[same] == hole[k]) ++same;
+      if (same - k == 1) make(hole[k].first, hole[k].second, i);
+      k = same;
     }
-    for (const auto& [e, count] : hole)
-      if (count == 1) kept.push_back(make(e.first, e.second, i));
-    live.swap(kept);
   }
   std::vector<Triangle> out;
-  for (const Live& t : live)
-    if (t.t[0] < n && t.t[1] < n && t.t[2] < n) out.push_back(t.t);
+  for (const Live& t : triangles)
+    if (t.alive && t.t[0] < n && t.t[1] < n && t.t[2] < n) out.push_back(t.t);
   return out;
 }
 

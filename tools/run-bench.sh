@@ -34,6 +34,8 @@ if [[ -x build/native/app/tessaline ]]; then
   NO_AT_BRIDGE=1 dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24" node tests/e2e/canvas-bench.mjs
   # Export click to file on disk for a 100,000-stitch design, and the 256-pixel preview of 500 objects.
   NO_AT_BRIDGE=1 node tests/e2e/frame-bench.mjs
+  # Worksheets: 3 and 512 pages painted and written by the page, the web process's peak memory, the dialog's save.
+  NO_AT_BRIDGE=1 node tests/e2e/worksheet-bench.mjs
   # The sidebar in the real window: the object list of 500 objects (first paint, scrolling), a selection
   # change to the properties panel and a catalogue search keystroke, each to the painted frame.
   NO_AT_BRIDGE=1 node tests/e2e/panels-bench.mjs

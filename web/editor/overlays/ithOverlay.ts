@@ -1,9 +1,13 @@
 // What the in-the-hoop overlay draws of an object in mode "ith": which kinds
 // it can show, the seam outline with the openings left out, each opening's
-// gap along its ring, and the status chip that names the first validation
-// issue of the project.
-import type { DesignObject, Point } from '../../document/model';
+// gap along its ring, the attached parts where their attachments put them,
+// and the status chip that names the first validation issue of the project.
+import { composeAffine } from '../../document/affine';
+import type { DesignObject, Path, Point } from '../../document/model';
 import type { IthIssue } from '../../document/ith/ithCheck';
+import type { IthParams } from '../../document/params';
+import { boundsCenter, hasBounds, pathBounds, rotation, transformPath, translation } from '../../document/paths/paths';
+import { nearestOnPath } from '../../engine/geometry';
 import { AVAILABLE_ITH_KINDS, type IthOpening } from '../../engine/ith';
 
 /** The kinds whose construction lines the overlay shows; any other is drawn as its plain outline. */
@@ -142,4 +146,41 @@ export function draggedOpening<O extends Pick<IthOpening, 'position' | 'lengthMm
   const lengthMm = Math.min(total - 0.1, Math.max(0.1, along));
   const middle = handle === 'start' ? fixed - lengthMm / 2 : fixed + lengthMm / 2;
   return { ...o, lengthMm, position: wrap(middle / total) };
+}
+
+/** An attached part's placement: where on the outline it is sewn on, and its turn. */
+export interface IthAttachment {
+  readonly partId: string;
+  readonly position: Point;
+  readonly angleDeg: number;
+}
+
+/** The attachments of an in-the-hoop record whose fields are usable, with their part objects. */
+export function attachedParts(params: IthParams, objects: readonly DesignObject[]): { index: number; attachment: IthAttachment; part: DesignObject }[] {
+  const byId = new Map(objects.map((o) => [o.id, o]));
+  return (params.attachments ?? []).flatMap((raw, index) => {
+    const a = raw as Partial<IthAttachment> | null;
+    const part = typeof a?.partId === 'string' ? byId.get(a.partId) : undefined;
+    const ok = part && a!.position && Number.isFinite(a!.position.x) && Number.isFinite(a!.position.y) && Number.isFinite(a!.angleDeg);
+    return ok ? [{ index, attachment: a as IthAttachment, part: part! }] : [];
+  });
+}
+
+/** A part's outline where its attachment puts it: the centre of its bounds on the attachment point, turned by the attachment's angle. */
+export function attachedOutline(part: DesignObject, a: IthAttachment): Path {
+  const b = pathBounds(part.path);
+  if (!hasBounds(b)) return part.path;
+  const c = boundsCenter(b);
+  const m = composeAffine(rotation(a.angleDeg, a.position), translation(a.position.x - c.x, a.position.y - c.y));
+  return transformPath(part.path, m);
+}
+
+/** The params with one attachment moved to the point of the outline nearest to `p`. */
+export function draggedAttachment(params: IthParams, index: number, outline: Path, p: Point): IthParams {
+  const at = nearestOnPath(outline, p);
+  const list = [...(params.attachments ?? [])];
+  const a = list[index] as IthAttachment | undefined;
+  if (!at || !a) return params;
+  list[index] = { ...a, position: at };
+  return { ...params, attachments: list };
 }

@@ -2,6 +2,7 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import type { IthParams } from '../../../document/params';
 import { object, rectPath, useTestEngine } from '../../../document/testing/fixtures';
 import { toolHarness } from '../testing';
+import { attachedOutline } from '../../overlays/ithOverlay';
 
 beforeAll(useTestEngine);
 
@@ -31,5 +32,21 @@ describe('in-the-hoop opening handles', () => {
     const h = toolHarness('select', [bag({ locked: true })], { selection: ['bag'] });
     h.down(5, 0);
     expect(h.machine.path).not.toBe('select.ithDragging');
+  });
+
+  it('an attached part\'s handle moves its attachment onto the nearest point of the outline, in one edit', () => {
+    const part = object('flap', rectPath(40, 40, 4, 2));
+    const withPart = { ...ith, preparedPartIds: ['flap'], attachments: [{ partId: 'flap', position: { x: 10, y: 5 }, angleDeg: 90 }] };
+    const h = toolHarness('select', [bag({ params: withPart }), part], { selection: ['bag'] });
+    h.down(10, 5);
+    expect(h.machine.path).toBe('select.ithDragging');
+    h.move(6, 12);
+    h.up(6, 12);
+    expect((h.objects()[0]!.params as IthParams).attachments).toEqual([{ partId: 'flap', position: { x: 6, y: 10 }, angleDeg: 90 }]);
+    expect(h.steps()).toBe(1);
+    // Drawn there: the part's centre on the point, turned a quarter (4 x 2 becomes 2 x 4).
+    const ys = attachedOutline(part, { partId: 'flap', position: { x: 6, y: 10 }, angleDeg: 90 }).subpaths[0]!.anchors.map((a) => a.p.y);
+    expect(Math.max(...ys) - Math.min(...ys)).toBeCloseTo(4);
+    expect((Math.max(...ys) + Math.min(...ys)) / 2).toBeCloseTo(10);
   });
 });

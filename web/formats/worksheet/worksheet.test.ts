@@ -2,7 +2,8 @@ import { describe, expect, it } from 'vitest';
 import type { Stitch, StitchPlan } from '../../engine/plan';
 import { emptyStats } from '../../engine/plan';
 import { writePdf } from './pdf';
-import { worksheetData } from './worksheetData';
+import { projectWith, square } from '../../document/testing/fixtures';
+import { projectWorksheetData, worksheetData, worksheetPdfName } from './worksheetData';
 import { worksheetFormat } from './worksheetFormat';
 import { layoutWorksheet, wrapText, type MeasureText, type PageStep } from './worksheetLayout';
 
@@ -48,6 +49,31 @@ describe('worksheetData', () => {
       rangeMm: 10,
       maxShiftMm: 1,
     });
+  });
+});
+
+describe('projectWorksheetData', () => {
+  const APPLIQUE = { mode: 'applique', placementStitchLenMm: 2.5, tackStitchLenMm: 2.5, coverStitch: 'satin', coverWidthMm: 3, coverSpacingMm: 0.4, coverRunStitchLenMm: 2.5, coverRunBean: false, fabricHex: '#ffffff', isPatch: true } as const;
+
+  it('numbers the bundled patches in object order when no stop numbers them, and names the hoop as it is shown', () => {
+    const patches = [square('p1', 0, 0, 10, { params: APPLIQUE }), square('f', 20, 0), square('p2', 40, 0, 10, { params: APPLIQUE })];
+    const hoop = { name: 'Studio (100 × 100 mm)', widthMm: 100, heightMm: 100 };
+    const data = projectWorksheetData(projectWith(patches, { bundlePatches: true, hoop }), plan([s(0, 0), s(1, 1)], 1));
+    expect(data.patches).toEqual([
+      { objectId: 'p1', n: 1, total: 2 },
+      { objectId: 'p2', n: 2, total: 2 },
+    ]);
+    expect([data.hoopName, data.hoopWidthMm]).toEqual(['100 × 100 mm (Studio)', 100]);
+    expect(projectWorksheetData(projectWith(patches.slice(0, 2), { bundlePatches: true }), plan([], 0)).patches).toEqual([]);
+  });
+
+  it('names the PDF after the design, or the untitled text', () => {
+    const t = (key: string) => ({ 'worksheet.untitled': 'Untitled', 'worksheet.title': 'Worksheet' })[key] ?? key;
+    expect([worksheetPdfName('Rose', t), worksheetPdfName('  ', t), worksheetPdfName('a/b', t)]).toEqual([
+      'Rose – Worksheet.pdf',
+      'Untitled – Worksheet.pdf',
+      'a-b – Worksheet.pdf',
+    ]);
   });
 });
 

@@ -197,12 +197,11 @@ function bundledPatches(project: Project): WorksheetPatch[] {
 }
 
 /**
- * A project's worksheet: its plan (compiled unless one is given), the design
- * name, the hoop as it is shown; without numbered stops, the bundled patches.
+ * A project's worksheet from its plan: the design name, the hoop as it is
+ * shown; without numbered stops, the bundled patches.
  */
-export async function projectWorksheetData(project: Project, plan: StitchPlan | (() => Promise<StitchPlan>)): Promise<WorksheetData> {
-  const sewn = typeof plan === 'function' ? await plan() : plan;
-  const data = worksheetData(sewn, {
+export function projectWorksheetData(project: Project, plan: StitchPlan): WorksheetData {
+  const data = worksheetData(plan, {
     designName: project.designName,
     hoopName: hoopDisplayName(project.hoop.name),
     hoopWidthMm: project.hoop.widthMm,

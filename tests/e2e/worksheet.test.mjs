@@ -1,11 +1,12 @@
 // Worksheets in the real window: a project's worksheet from the Export menu
-// and a machine file's from its stitch-file tab, each seen in its dialog and
-// saved as PDF through the scripted portal; the PDFs are read back with qpdf
-// and poppler (one A4 JPEG page each) and their first page kept as a picture
-// for review.
+// and a machine file's from its stitch-file tab, each seen in its dialog,
+// printed (to a recording lpr first on the application's PATH) and saved as
+// PDF through the scripted portal; the PDFs are read back with qpdf and
+// poppler (one A4 JPEG page each) and their first page kept as a picture for
+// review.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { copyFileSync, existsSync, mkdirSync } from 'node:fs';
+import { chmodSync, copyFileSync, existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { isolatedEnvironment, launch, repo, screenshot, startPortal, until } from './harness.mjs';
@@ -28,7 +29,7 @@ const design = {
 let isolated, portal, session, out;
 const chosen = [];
 const choose = (path) => portal.answer(chosen.push(path) && chosen);
-const env = () => ({ ...isolated.env, GTK_USE_PORTAL: '1' });
+const env = () => ({ ...isolated.env, GTK_USE_PORTAL: '1', PATH: `${join(isolated.home, 'bin')}:${process.env.PATH}` });
 const shot = (name) => screenshot(session, `worksheet-${name}`);
 const page = (body, ...args) => session.page(body, ...args);
 const present = (selector) => page('(s) => !!document.querySelector(s)', selector);
@@ -60,6 +61,10 @@ before(async () => {
   out = join(isolated.home, 'out');
   mkdirSync(out);
   copyFileSync(join(samples, 'em-star.dst'), join(isolated.home, 'em-star.dst'));
+  // The print command keeps what it is given, as a print queue would take it.
+  mkdirSync(join(isolated.home, 'bin'));
+  writeFileSync(join(isolated.home, 'bin', 'lpr'), `#!/bin/sh\ncp "$1" "${join(out, 'printed.pdf')}"\n`);
+  chmodSync(join(isolated.home, 'bin', 'lpr'), 0o755);
   portal = await startPortal(isolated.home, env());
   session = await launch({ env: env(), termsAccepted: true });
   await until('the editor', async () => (await present('[data-testid="app-frame"]')) && (await page(() => !!globalThis.tessalineCanvas)), 40000);
@@ -71,7 +76,7 @@ after(async () => {
   isolated?.remove();
 });
 
-test("a project's worksheet shows its facts and colours and saves as an A4 PDF", async () => {
+test("a project's worksheet shows its facts and colours, prints, and saves as an A4 PDF", async () => {
   await page('(p) => tessalineCanvas.load(p)', design);
   await menu('export', 'worksheet');
   await until('the sheet', () => present('[data-testid="worksheet-sheet"]'), 60000);
@@ -82,6 +87,11 @@ test("a project's worksheet shows its facts and colours and saves as an A4 PDF",
   assert.match(sheet, /2\s+Leaf\s+#2E7D32/);
   assert.equal(await present('[data-testid="worksheet-sheet"] svg path'), true, 'the design picture');
   await shot('project');
+
+  await click('.modal-footer .btn:not(.primary):nth-of-type(2)');
+  await until('the printed PDF', () => existsSync(join(out, 'printed.pdf')), 60000);
+  checkPdf(join(out, 'printed.pdf'), 'printed');
+  await until('the print to end', async () => !(await page(() => document.querySelector('.modal-footer .btn.primary')?.disabled)));
 
   const saved = join(out, 'Rose – Worksheet.pdf');
   choose(saved);

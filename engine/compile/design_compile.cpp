@@ -14,6 +14,8 @@
 #include "engine/compile/run_caches.h"
 #include "engine/geometry/path_distance.h"
 #include "engine/geometry/polyline.h"
+#include "engine/ith/ith_items.h"
+#include "engine/ith/ith_workflow.h"
 #include "engine/model/defaults.h"
 #include "engine/plan/plan_builder.h"
 #include "engine/stitch/fill/fill_params.h"
@@ -123,6 +125,11 @@ class Assembler {
   ColorBlock registration_;
   const DesignObject* firstMark_ = nullptr;
   const DesignObject* lastObject_ = nullptr;  // the object whose items were added last
+  // The front-trim stop of an in-the-hoop object, due before the next
+  // items that sew a stitch, and the object it belongs to.
+  std::optional<PlanItem> frontTrim_;
+  const DesignObject* frontTrimOwner_ = nullptr;
+  std::size_t sewingAdds_ = 0;  // how many item lists with a stitch were added
 
   PlannedStart plannedFor(const DesignObject& o) const {
     PlannedStart p;
@@ -138,6 +145,7 @@ class Assembler {
 
   void add(const DesignObject& o, const std::string& colorId, const Items& items);
   CalcStatus compileSequence(const ObjectList& seq);
+  CalcStatus sewIth(const DesignObject& o);
   CalcStatus sewPatches(const ObjectList& patches);
   void continueFill(const DesignObject& o, Items& items, const ObjectList& seq, std::size_t k) const;
   // A quilt right after an appliqué starts where its cover ended, or notes why not.
@@ -155,12 +163,18 @@ class Assembler {
 
 void Assembler::add(const DesignObject& o, const std::string& colorId, const Items& items) {
   if (items.empty()) return;
+  if (frontTrim_ && firstPoint(items)) {
+    PlanItem stop = std::move(*frontTrim_);
+    frontTrim_.reset();
+    add(*frontTrimOwner_, frontTrimOwner_->colorId, {std::move(stop)});
+  }
   if (options_.onObjectRuns) options_.onObjectRuns(o, items);
   const bool allStops = std::all_of(items.begin(), items.end(), [](const PlanItem& i) { return i.isStop(); });
   if (!(open_ && allStops) && (!open_ || blocks_.back().colorId != colorId)) {
     blocks_.push_back({colorId, {}, {}});
     open_ = true;
   }
+  if (firstPoint(items)) ++sewingAdds_;
   for (const PlanItem& item : items) {
     if (!open_) {
       blocks_.push_back({colorId, {}, {}});
@@ -236,6 +250,10 @@ CalcStatus Assembler::compileSequence(const ObjectList& seq) {
       continue;
     }
     const DesignObject& o = *seq[k];
+    if (o.mode == "ith") {
+      if (auto sewn = sewIth(o); !sewn) return sewn.error();
+      continue;
+    }
     ObjectList later;
     for (std::size_t j = k + 1; j < seq.size() && seq[j]->mode != "ith"; ++j) later.push_back(seq[j]);
     PlannedStart planned = plannedFor(o);
@@ -294,6 +312,49 @@ CalcStatus Assembler::compileSequence(const ObjectList& seq) {
     joinQuilt(o, a);
     continueFill(o, a, seq, k);
     add(o, o.colorId, a);
+  }
+  return Ok{};
+}
+
+// Sews an in-the-hoop object step by step: its stops and lines, and in
+// place of each motif step the step's objects, compiled as a sequence of
+// their own. Once a fix step has tacked the front fabric, the operator is
+// asked to trim it before the first motif stitch (unless an action of the
+// workflow already asks for that).
+CalcStatus Assembler::sewIth(const DesignObject& o) {
+  if (auto available = checkIthAvailable(o); !available) return available.error();
+  auto params = ith::readIthParams(o.params);
+  if (!params) return toCalculationError(params.error(), "ith-validation", &o, true);
+  bool trimArmed = false, trimAsked = false;
+  const std::size_t sewingBefore = sewingAdds_;
+  for (const ith::Step& step : params->steps) {
+    if (step.kind == "finish") continue;
+    if (step.kind == "motif") {
+      if (trimArmed && !trimAsked) {
+        json stopParams = ith::actionParams(*params, step);
+        stopParams["ithStepId"] = step.id;
+        frontTrim_ = PlanItem::stop("ith.action.trimFront", std::move(stopParams), o.id);
+        frontTrimOwner_ = &o;
+      }
+      ObjectList motifs;
+      for (const DesignObject& m : project_.objects) {
+        const bool named = std::find(step.objectIds.begin(), step.objectIds.end(), m.id) != step.objectIds.end();
+        if (named && m.visible && isStitching(m)) motifs.push_back(&m);
+      }
+      if (auto sequence = compileSequence(motifs); !sequence) return sequence.error();
+      if (trimArmed && !frontTrim_) trimAsked = true;
+      frontTrim_.reset();
+      continue;
+    }
+    auto items = ith::ithStepItems(o, *params, step);
+    if (!items) return toCalculationError(items.error(), stageOfObject(o), &o, true);
+    if (step.kind == "action" && step.messageKey == "ith.action.trimFront") trimArmed = false;
+    if (step.kind == "fix" && firstPoint(*items)) trimArmed = true;
+    add(o, o.colorId, *items);
+  }
+  const bool endsWithStop = !blocks_.empty() && !blocks_.back().items.empty() && blocks_.back().items.back().isStop();
+  if (o.stopAfter && sewingAdds_ > sewingBefore && !endsWithStop) {
+    add(o, o.colorId, {PlanItem::stop("object.stopAfterHint", {{"name", o.name}}, o.id)});
   }
   return Ok{};
 }
@@ -424,6 +485,10 @@ void Assembler::placeRegistration() {
 }
 
 CalcResult<std::vector<ColorBlock>> Assembler::run() {
+  // Objects that in-the-hoop motif steps name are sewn only inside their workflow.
+  auto motifs = ith::validateIth(project_);
+  if (!motifs) return motifs.error();
+  const auto isMotif = [&](const DesignObject* o) { return motifs->count(o->id) > 0; };
   // Prepared parts of in-the-hoop objects are sewn apart from the design.
   std::vector<std::string> prepared;
   for (const DesignObject& o : project_.objects) {
@@ -454,7 +519,7 @@ CalcResult<std::vector<ColorBlock>> Assembler::run() {
   const auto sews = [](const DesignObject* o) { return o->visible && isStitching(*o); };
 
   for (const DesignObject* o : taking) {
-    if (!sews(o) || !o->bastingFrame || o->registration) continue;
+    if (!sews(o) || !o->bastingFrame || o->registration || isMotif(o)) continue;
     PlannedStart planned;
     if (needle_.point && o->colorId == needle_.colorId) planned.startNear = needle_.point;
     planned.trimMm = snap_.trimThresholdMm;
@@ -466,7 +531,7 @@ CalcResult<std::vector<ColorBlock>> Assembler::run() {
   ObjectList patches;
   if (flag(project_.raw, "bundlePatches", false)) {
     for (const DesignObject* o : taking) {
-      if (sews(o) && !o->bastingFrame && isPatch(*o)) patches.push_back(o);
+      if (sews(o) && !o->bastingFrame && isPatch(*o) && !isMotif(o)) patches.push_back(o);
     }
     if (patches.size() < 2) patches.clear();
   }
@@ -474,7 +539,7 @@ CalcResult<std::vector<ColorBlock>> Assembler::run() {
 
   ObjectList main;
   for (const DesignObject* o : taking) {
-    if (!sews(o) || o->bastingFrame) continue;
+    if (!sews(o) || o->bastingFrame || isMotif(o)) continue;
     if (std::find(patches.begin(), patches.end(), o) != patches.end()) continue;
     if (o->registration) {
       auto items = compile(*o, nullptr, {});
@@ -762,6 +827,19 @@ const DesignObject* objectById(const model::Project& project, const std::optiona
   return nullptr;
 }
 
+// In-the-hoop params of an object sewn alone: no motifs, no prepared parts.
+json soloIthParams(json params) {
+  if (!params.is_object()) return params;
+  if (params.contains("steps") && params["steps"].is_array()) {
+    for (json& step : params["steps"]) {
+      if (step.is_object() && step.contains("kind") && step["kind"] == "motif") step["objectIds"] = json::array();
+    }
+  }
+  params["preparedPartIds"] = json::array();
+  params.erase("attachments");
+  return params;
+}
+
 // The stitches of a plan as polylines, split at every other command.
 std::vector<std::vector<Point>> stitchPolylines(const plan::StitchPlan& plan) {
   std::vector<std::vector<Point>> lines(1);
@@ -853,6 +931,7 @@ CalcResult<std::vector<std::vector<Point>>> compileAlone(const model::DesignObje
   model::Project p = oneObjectDesign(object);
   p.hoop = {"solo", kSoloHoopMm, kSoloHoopMm, "none"};
   p.objects[0].visible = true;
+  if (object.mode == "ith") p.objects[0].params = soloIthParams(object.params);
   auto plan = compileDesign(p, {}, snap);
   if (!plan) return plan.error();
   Polylines lines = stitchPolylines(*plan);

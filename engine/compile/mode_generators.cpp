@@ -1,5 +1,6 @@
 #include "engine/compile/mode_generators.h"
 
+#include "engine/ith/ith_items.h"
 #include "engine/stitch/applique/applique_items.h"
 #include "engine/stitch/fill/fill_items.h"
 #include "engine/stitch/manual.h"
@@ -27,7 +28,7 @@ constexpr ModeRow kModes[] = {
     {"applique", stitch::applique::appliqueItems},
     {"quilt", stitch::quilt::quiltItems},
     {"manual", manualItems},
-    {"ith", nullptr},
+    {"ith", ith::ithItems},
 };
 
 constexpr double kTinyStepMm = 0.05;

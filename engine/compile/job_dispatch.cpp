@@ -5,6 +5,7 @@
 #include "engine/checks/check_jobs.h"
 #include "engine/compile/design_compile.h"
 #include "engine/compile/object_compile.h"
+#include "engine/ith/ith_jobs.h"
 #include "engine/stitch/satin/satin_style.h"
 
 namespace engine::compile {
@@ -31,6 +32,10 @@ CalcResult<json> satinStylesJob(const JobInput& in, FlatArrays& arrays);
 CalcResult<json> instancesJob(const JobInput& in, FlatArrays& arrays);
 CalcResult<json> instanceMissesJob(const JobInput& in, FlatArrays& arrays);
 CalcResult<json> planHeatJob(const JobInput& in, FlatArrays& arrays);
+CalcResult<json> ithSeamJob(const JobInput& in, FlatArrays& arrays) { return ith::ithSeamJob(in.payload, arrays); }
+CalcResult<json> ithEnvelopeJob(const JobInput& in, FlatArrays& arrays) { return ith::ithEnvelopeJob(in.payload, arrays); }
+CalcResult<json> ithOutlineJob(const JobInput& in, FlatArrays& arrays) { return ith::ithOutlineJob(in.payload, arrays); }
+CalcResult<json> ithPackageJob(const JobInput& in, FlatArrays& arrays);
 
 struct JobKind {
   std::string_view kind;
@@ -49,11 +54,11 @@ constexpr JobKind kJobKinds[] = {
     {"instance-misses", instanceMissesJob},
     {"analyze", nullptr},
     {"plan-heat", planHeatJob},
-    {"ith-seam", nullptr},
-    {"ith-envelope", nullptr},
-    {"ith-front", nullptr},
-    {"ith-cut", nullptr},
-    {"ith-package", nullptr},
+    {"ith-seam", ithSeamJob},
+    {"ith-envelope", ithEnvelopeJob},
+    {"ith-front", ithOutlineJob},
+    {"ith-cut", ithOutlineJob},
+    {"ith-package", ithPackageJob},
 };
 
 const JobKind* jobKindOf(std::string_view kind) {
@@ -190,6 +195,11 @@ CalcResult<json> instanceMissesJob(const JobInput& in, FlatArrays& arrays) {
 }
 
 CalcResult<json> planHeatJob(const JobInput& in, FlatArrays&) { return checks::planHeatJob(in.payload); }
+
+CalcResult<json> ithPackageJob(const JobInput& in, FlatArrays& arrays) {
+  if (!in.project) return invalidPayload("the job has no project");
+  return ith::ithPackageJob(*in.project, engineSettings(), arrays);
+}
 
 JobReply failure(const CalculationError& e) {
   JobReply r;

@@ -24,8 +24,7 @@ json payload(const std::string& kind, json fields = json::object()) {
 json twoLines() { return project({line("a", "red", {0, 0}, {10, 0}), line("b", "red", {12, 0}, {20, 0})}); }
 
 TEST(JobDispatch, EveryKindAnswers) {
-  const char* later[] = {"joined-preview", "footprints",
-                         "analyze", "ith-seam", "ith-envelope", "ith-front", "ith-cut", "ith-package"};
+  const char* later[] = {"joined-preview", "footprints", "analyze"};
   for (const char* kind : later) {
     SCOPED_TRACE(kind);
     const JobReply r = dispatchJob(payload(kind));

@@ -119,8 +119,7 @@ describe('stitch worker protocol', () => {
     expect(counts).toHaveLength(2);
     expect(counts.every((n) => n > 0)).toBe(true);
 
-    for (const kind of ['footprints',
-      'analyze', 'ith-seam', 'ith-envelope', 'ith-front', 'ith-cut', 'ith-package']) {
+    for (const kind of ['footprints', 'analyze']) {
       expect(await client.run({ kind, snap })).toMatchObject({
         ok: false,
         error: 'compute.unavailable',

@@ -1,0 +1,74 @@
+// The in-the-hoop package: a frame per prepared part, then the main design.
+#include "engine/ith/ith_package.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/geometry/flatten.h"
+
+#include "engine/ith/ith_test_objects.h"
+
+namespace engine::ith {
+namespace {
+
+using namespace testing;
+
+// An article with two tabs sewn beforehand, attached on its upper edge.
+// Each tab's template opening (15 mm) lies on its lower edge.
+json tabbedProject(double firstTabWidth) {
+  json a = ithRect("tabA", "red", {200, 0}, firstTabWidth, 10);
+  json b = ithRect("tabB", "blue", {250 + firstTabWidth, 0}, 30, 10);
+  json t = ithRect("t", "red", {0, 0}, 100, 60);
+  t["params"]["preparedPartIds"] = {"tabA", "tabB"};
+  t["params"]["attachments"] = {{{"partId", "tabA"}, {"position", {{"x", 30}, {"y", 0}}}, {"angleDeg", 0}},
+                                {{"partId", "tabB"}, {"position", {{"x", 70}, {"y", 0}}}, {"angleDeg", 0}}};
+  json& steps = t["params"]["steps"];
+  const json attach = {{"id", "attach"}, {"kind", "action"}, {"action", "attach-parts"}, {"note", "Lay the tabs"}};
+  steps.insert(steps.begin() + 4, attach);
+  return ithProject({a, b, t});
+}
+
+geometry::Bounds extentOf(const plan::StitchPlan& plan) {
+  geometry::Bounds b;
+  for (const plan::Stitch& s : plan.stitches) {
+    if (s.cmd == plan::Command::Stitch) b.add(Point{s.x, s.y});
+  }
+  return b;
+}
+
+TEST(IthPackage, PartsFirstEachFrameCentred) {
+  auto frames = ithPackage(*model::projectFromJson(tabbedProject(20)), model::defaultSnap());
+  ASSERT_TRUE(frames.ok()) << frames.error().message;
+  ASSERT_EQ(frames->size(), 3u);
+  EXPECT_EQ((*frames)[0].rootId, "tabA");
+  EXPECT_EQ((*frames)[1].rootId, "tabB");
+  EXPECT_EQ((*frames)[2].rootId, std::nullopt);
+  for (const PackageFrame& f : *frames) {
+    SCOPED_TRACE(f.index);
+    const geometry::Bounds b = extentOf(f.plan);
+    EXPECT_NEAR(b.minX + b.maxX, 0, 1e-9);
+    EXPECT_NEAR(b.minY + b.maxY, 0, 1e-9);
+    EXPECT_NEAR(f.plan.stats.minX, b.minX, 1e-9);
+    EXPECT_EQ(f.quantity, 1);
+    EXPECT_EQ(f.project["image"], nullptr);
+    EXPECT_EQ(f.project["bundlePatches"], false);
+  }
+  EXPECT_EQ((*frames)[0].objectIds, std::vector<std::string>{"tabA"});
+  EXPECT_EQ((*frames)[2].objectIds, std::vector<std::string>{"t"});
+  // A tab's front and back, the back cut mirrored (laid face down on top).
+  const std::vector<PackagePiece>& pieces = (*frames)[0].pieces;
+  ASSERT_EQ(pieces.size(), 2u);
+  EXPECT_EQ(pieces[0].name, "ith.layer.front");
+  EXPECT_FALSE(pieces[0].mirrored);
+  EXPECT_TRUE(pieces[1].mirrored);
+  EXPECT_NEAR(geometry::pointsBounds(pieces[0].path[0]).width(), 30, 0.05);
+}
+
+TEST(IthPackage, APartWiderThanTheHoopFails) {
+  auto frames = ithPackage(*model::projectFromJson(tabbedProject(250)), model::defaultSnap());
+  ASSERT_FALSE(frames.ok());
+  EXPECT_EQ(frames.error().message, "ith.error.split");
+  EXPECT_EQ(frames.error().objectId, "tabA");
+}
+
+}  // namespace
+}  // namespace engine::ith

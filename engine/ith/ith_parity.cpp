@@ -1,6 +1,9 @@
 // Parity cases of the in-the-hoop parameters: templates, automatic openings
 // and carried points, answered as JSON text (a double's text is its shortest
-// round-trip form, so equal texts are equal bits).
+// round-trip form, so equal texts are equal bits); and whole jobs of the
+// protocol (the in-the-hoop kinds and compiles of articles), answered with
+// their arrays in bit form.
+#include "engine/compile/job_dispatch.h"
 #include "engine/geometry/affine.h"
 #include "engine/ith/ith_template.h"
 #include "engine/ith/ith_transport.h"
@@ -60,6 +63,23 @@ json ithTransportCase(const json& args) {
   auto moved = ith::transportIthParams(*before, *after, params, mapped);
   if (!moved) return errorOf(moved.error());
   return moved->has_value() ? json((*moved)->dump()) : json(nullptr);
+}
+
+// args: a job payload {kind, snap, ...}.
+json ithJobCase(const json& args) {
+  const compile::JobReply r = compile::dispatchJob(args);
+  if (!r.ok) return {{"error", r.error}, {"diagnostic", r.diagnostic}};
+  json arrays = json::array();
+  for (const compile::FlatArray& a : r.arrays.all()) {
+    if (a.type == compile::FlatArray::Type::Float64) {
+      arrays.push_back(bits(a.f64));
+    } else if (a.type == compile::FlatArray::Type::Uint8) {
+      arrays.push_back(a.u8);
+    } else {
+      arrays.push_back(a.u32);
+    }
+  }
+  return {{"result", r.result.dump()}, {"arrays", std::move(arrays)}};
 }
 
 }  // namespace engine::parity

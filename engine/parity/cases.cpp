@@ -41,6 +41,7 @@ const std::vector<CaseKind>& caseKinds() {
       {"ith.template", ithTemplateCase},
       {"ith.autoOpenings", ithAutoOpeningsCase},
       {"ith.transport", ithTransportCase},
+      {"ith.job", ithJobCase},
       {"model.satinOutline", modelSatinOutlineCase},
       {"model.shapePath", modelShapePathCase},
       {"joined.symmetry", joinedSymmetryCase},

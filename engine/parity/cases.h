@@ -61,6 +61,8 @@ json modelShapePathCase(const json& args);
 json ithTemplateCase(const json& args);
 json ithAutoOpeningsCase(const json& args);
 json ithTransportCase(const json& args);
+// A job of the protocol, its reply's arrays in bit form.
+json ithJobCase(const json& args);
 
 // Joined symmetry's sectors, clips and components
 // (engine/model/joined_symmetry_parity.cpp).

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "engine/formats/format_benchmarks.h"
+#include "engine/ith/ith_benchmarks.h"
 #include "engine/geometry/buffer.h"
 #include "engine/geometry/flatten.h"
 #include "engine/geometry/needle.h"
@@ -154,6 +155,7 @@ const std::vector<BenchCase>& benchCases() {
       {"fill/disc-200mm-12-holes-alone", compile::benchmarks::discFillAlone},
       {"fill/disc-200mm-12-holes-under-30-satin-letters", compile::benchmarks::discFillUnderSatinLetters},
       {"compile/compensate-40-objects", compile::benchmarks::compensate40Objects},
+      {"ith/package-3-frames", ith::benchmarks::threeFramePackage},
       {"redwork/grid-2000-segments-10000-crossings", stitch::redwork::benchmarks::redworkGrid2000Segments},
       {"quilt/stars-10-over-200mm", stitch::redwork::benchmarks::quiltStars200mm},
       {"geometry/skeleton-disc-200mm-12-holes-4px", [] { stitch::fill::benchmarks::skeletonOfDisc(4); }},

@@ -28,6 +28,7 @@ constexpr double kCloseShare = 0.4;
 constexpr double kCleanMm = 0.1;
 constexpr double kSimplifyMm = 0.08;
 constexpr double kMaxFrontOffset = 5;
+constexpr double kDentMm = 0.01;
 
 using Outcome = Result<Rings, OutlineFault>;
 
@@ -48,12 +49,29 @@ std::size_t pointCount(const Rings& rings) {
   return n;
 }
 
+// True when every polygon's outline turns one way only (a dent shallower
+// than the grid's rounding counts as straight) and no polygon has holes:
+// closing such a region leaves it as it is.
+bool convexRegion(const geometry::Region& region) {
+  for (const geometry::RegionPolygon& polygon : region) {
+    const Ring& r = polygon.outline;
+    if (!polygon.holes.empty()) return false;
+    for (std::size_t k = 0; k < r.size(); ++k) {
+      const Point a = r[(k + r.size() - 1) % r.size()], b = r[k], c = r[(k + 1) % r.size()];
+      const double span = geometry::distance(a, c);
+      if (geometry::cross(b - a, c - b) < 0 && span > 0 && -geometry::cross(b - a, c - b) / span > kDentMm) return false;
+    }
+  }
+  return true;
+}
+
 // An outer ring grown by d: round joins, narrow gaps closed, its outline
 // cleaned; nothing unless exactly one ring remains.
 std::optional<Ring> grownRing(const Ring& ring, double d) {
   auto grown = geometry::bufferShapes({geometry::simplifyRing(ring, kOwnSimplifyMm)}, {}, d, false);
   if (!grown) return std::nullopt;
-  auto closed = geometry::closeRegion(*grown, kCloseShare * d);
+  // Closing is the costly step, and a convex region has no gap to close.
+  auto closed = convexRegion(*grown) ? std::move(grown) : geometry::closeRegion(*grown, kCloseShare * d);
   if (!closed) return std::nullopt;
   std::vector<Ring> kept;
   for (const geometry::RegionPolygon& polygon : *closed) {

@@ -12,19 +12,8 @@ namespace {
 
 using namespace testing;
 
-// An article with two tabs sewn beforehand, attached on its upper edge.
-// Each tab's template opening (15 mm) lies on its lower edge.
 json tabbedProject(double firstTabWidth) {
-  json a = ithRect("tabA", "red", {200, 0}, firstTabWidth, 10);
-  json b = ithRect("tabB", "blue", {250 + firstTabWidth, 0}, 30, 10);
-  json t = ithRect("t", "red", {0, 0}, 100, 60);
-  t["params"]["preparedPartIds"] = {"tabA", "tabB"};
-  t["params"]["attachments"] = {{{"partId", "tabA"}, {"position", {{"x", 30}, {"y", 0}}}, {"angleDeg", 0}},
-                                {{"partId", "tabB"}, {"position", {{"x", 70}, {"y", 0}}}, {"angleDeg", 0}}};
-  json& steps = t["params"]["steps"];
-  const json attach = {{"id", "attach"}, {"kind", "action"}, {"action", "attach-parts"}, {"note", "Lay the tabs"}};
-  steps.insert(steps.begin() + 4, attach);
-  return ithProject({a, b, t});
+  return tabbedArticle(firstTabWidth, runningSquare("m", "blue", {20, 20}, 10));
 }
 
 geometry::Bounds extentOf(const plan::StitchPlan& plan) {
@@ -53,7 +42,7 @@ TEST(IthPackage, PartsFirstEachFrameCentred) {
     EXPECT_EQ(f.project["bundlePatches"], false);
   }
   EXPECT_EQ((*frames)[0].objectIds, std::vector<std::string>{"tabA"});
-  EXPECT_EQ((*frames)[2].objectIds, std::vector<std::string>{"t"});
+  EXPECT_EQ((*frames)[2].objectIds, (std::vector<std::string>{"t", "m"}));
   // A tab's front and back, the back cut mirrored (laid face down on top).
   const std::vector<PackagePiece>& pieces = (*frames)[0].pieces;
   ASSERT_EQ(pieces.size(), 2u);

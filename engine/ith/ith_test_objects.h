@@ -72,4 +72,20 @@ inline json ithProject(const std::vector<json>& objects, double hoopMm = 200) {
           {"hoop", {{"name", "Test hoop"}, {"widthMm", hoopMm}, {"heightMm", hoopMm}}}};
 }
 
+// An article with two tabs sewn beforehand and attached on its upper edge
+// (each tab's template opening, 15 mm, lies on its lower edge), and a motif.
+inline json tabbedArticle(double firstTabWidth, json motif) {
+  json a = ithRect("tabA", "red", {200, 0}, firstTabWidth, 10);
+  json b = ithRect("tabB", "blue", {250 + firstTabWidth, 0}, 30, 10);
+  json t = ithRect("t", "red", {0, 0}, 100, 60);
+  t["params"]["preparedPartIds"] = {"tabA", "tabB"};
+  t["params"]["attachments"] = {{{"partId", "tabA"}, {"position", {{"x", 30}, {"y", 0}}}, {"angleDeg", 0}},
+                                {{"partId", "tabB"}, {"position", {{"x", 70}, {"y", 0}}}, {"angleDeg", 0}}};
+  stepOf(t, "motif")["objectIds"] = {motif["id"]};
+  json& steps = t["params"]["steps"];
+  const json attach = {{"id", "attach"}, {"kind", "action"}, {"action", "attach-parts"}, {"note", "Lay the tabs"}};
+  steps.insert(steps.begin() + 4, attach);
+  return ithProject({a, b, std::move(motif), t});
+}
+
 }  // namespace engine::ith::testing

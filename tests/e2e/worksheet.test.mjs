@@ -102,6 +102,16 @@ test("a project's worksheet shows its facts and colours, prints, and saves as an
   await click('.modal-footer .btn:not(.primary)');
 });
 
+test('a compensated project waits for its corrected plan and notes the compensation on its sheet', async () => {
+  const compensation = { enabled: true, modelVersion: 1, strengthPct: 4, rangeMm: 10, maxShiftMm: 1 };
+  await page('(p) => tessalineCanvas.load(p)', { ...design, designName: 'Tulip', positionCompensation: compensation });
+  await menu('export', 'worksheet');
+  await until('the sheet', () => present('[data-testid="worksheet-sheet"]'), 60000);
+  assert.match(await text('[data-testid="worksheet-sheet"]'), /Position compensation: strength 4%, range 10 mm, maximum shift 1 mm/);
+  await shot('compensated');
+  await click('.modal-footer .btn:not(.primary)');
+});
+
 test("a machine file's worksheet is saved from its stitch-file tab", async () => {
   choose(join(isolated.home, 'em-star.dst'));
   await menu('file', 'open');

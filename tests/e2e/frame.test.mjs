@@ -382,6 +382,17 @@ test('Save as asks where to save every time and names the file written', async (
   await dismissToasts();
 });
 
+test('a window of 1000 px (its narrowest) leaves the application title out of the toolbar, 1001 px shows it', async () => {
+  const titleShown = () => page(() => getComputedStyle(document.querySelector('.toolbar-title')).display !== 'none');
+  for (const [width, shown] of [[1000, false], [1001, true]]) {
+    await session.client.setWindowRect(null, null, width, 900);
+    await until(`a window ${width} px wide`, async () => (await page(() => innerWidth)) === width);
+    assert.equal(await titleShown(), shown, `${width} px`);
+    if (!shown) await shot('narrow');
+  }
+  await session.client.setWindowRect(null, null, 1400, 900);
+});
+
 test('closing the window with unsaved work asks first', async () => {
   await loadDesign(design('Unsaved', 30));
   // An edit by the keyboard: select all, then delete.

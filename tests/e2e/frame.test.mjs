@@ -328,7 +328,7 @@ test('the Edit menu lists the canvas selection actions, and Delete and the calcu
 });
 
 test('entries whose engine is not part of this build answer with one toast', async () => {
-  const entries = [['import', 'image'], ['import', 'svg'], ['import', 'dxf'], ['export', 'svg'], ['export', 'dxf'], ['export', 'worksheet'], ['file', 'handoff']];
+  const entries = [['import', 'image'], ['import', 'svg'], ['import', 'dxf'], ['export', 'svg'], ['export', 'dxf'], ['file', 'handoff']];
   for (const [name, key] of entries) {
     await dismissToasts();
     await menu(name, key);

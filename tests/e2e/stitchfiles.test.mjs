@@ -169,10 +169,10 @@ test('the tab saves as a stitch document and exports PES and EXP that tessaline-
   const out = join(isolated.home, 'out');
   mkdirSync(out);
   choose(join(out, 'Garden.pes'));
-  await menu('export', 'pes');
+  await menu('export', 'st-pes');
   await until('the PES', () => existsSync(join(out, 'Garden.pes')), 30000);
   choose(join(out, 'Garden.exp'));
-  await menu('export', 'exp');
+  await menu('export', 'st-exp');
   await until('the EXP', () => existsSync(join(out, 'Garden.exp')), 30000);
   // The companions are copied into place after their file.
   await until('the INF companion', () => existsSync(join(out, 'Garden.inf')));

@@ -119,6 +119,11 @@ describe('stitch worker protocol', () => {
     expect(counts).toHaveLength(2);
     expect(counts.every((n) => n > 0)).toBe(true);
 
+    // The in-the-hoop outline jobs answer their rings packed: a 20 mm square grown by 2 mm.
+    const cut = ok(await client.run({ kind: 'ith-cut', snap, path: { subpaths: [ring(10)] }, params: { allowanceMm: 2 } })) as unknown as { rings: { xy: Float64Array } };
+    expect(cut.rings.xy).toBeInstanceOf(Float64Array);
+    expect(Math.max(...cut.rings.xy)).toBeCloseTo(12, 1);
+
     for (const kind of ['footprints', 'analyze']) {
       expect(await client.run({ kind, snap })).toMatchObject({
         ok: false,

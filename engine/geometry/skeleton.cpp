@@ -145,7 +145,7 @@ Graph trace(const Grid& g) {
   const std::size_t n = g.on.size();
   graph.nodeOf.assign(n, -1);
   // Nodes: ends and junctions, adjacent junction pixels merged into one node.
-  std::vector<int> kind(n, 0);  // 0 off, 1 path, 2 node
+  std::vector<std::uint8_t> kind(n, 0);  // 0 off, 1 path, 2 node
   for (int j = 0; j < g.h; ++j) {
     for (int i = 0; i < g.w; ++i) {
       if (!g.at(i, j)) continue;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/compile/lru_cache.h"
 #include "engine/geometry/flatten.h"
+#include "engine/geometry/keys.h"
 #include "engine/geometry/numeric.h"
 #include "engine/stitch/satin/arc_line.h"
 
@@ -20,15 +22,64 @@ constexpr double kFarShare = 0.15;
 constexpr double kCapTurnDeg = 150;
 constexpr double kShortRunShare = 0.4;
 constexpr double kProbeSpacingMm = 0.5;
+constexpr std::size_t kCacheEntries = 512;
 
 struct CapRun {
   int first;
   int count;
 };
 
+// For each sample, the distance to the nearest sample at least `far` places
+// away round the ring. The samples are searched outwards in the order of
+// their longer axis, which stops once the gap along it alone exceeds the
+// best distance found.
+std::vector<double> acrossDistances(const std::vector<Point>& samples, int far) {
+  const int n = static_cast<int>(samples.size());
+  const geometry::Bounds box = geometry::pointsBounds(samples);
+  const bool alongX = box.width() >= box.height();
+  const auto key = [&](int i) { return alongX ? samples[static_cast<std::size_t>(i)].x : samples[static_cast<std::size_t>(i)].y; };
+  std::vector<int> order(samples.size());
+  for (int i = 0; i < n; ++i) order[static_cast<std::size_t>(i)] = i;
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return key(a) < key(b); });
+  std::vector<int> rank(samples.size());
+  for (int r = 0; r < n; ++r) rank[static_cast<std::size_t>(order[static_cast<std::size_t>(r)])] = r;
+  std::vector<double> out(samples.size());
+  for (int i = 0; i < n; ++i) {
+    const Point p = samples[static_cast<std::size_t>(i)];
+    double best = INFINITY;
+    const auto visit = [&](int r) {
+      const int j = order[static_cast<std::size_t>(r)];
+      const double dx = key(j) - key(i);
+      if (dx * dx > best) return false;
+      if (std::min((i - j + n) % n, (j - i + n) % n) >= far) best = std::min(best, geometry::distanceSquared(p, samples[static_cast<std::size_t>(j)]));
+      return true;
+    };
+    const int at = rank[static_cast<std::size_t>(i)];
+    for (int r = at + 1; r < n && visit(r);) ++r;
+    for (int r = at - 1; r >= 0 && visit(r);) --r;
+    out[static_cast<std::size_t>(i)] = std::sqrt(best);
+  }
+  return out;
+}
+
+std::optional<Band> tracedBand(const model::Path& path, bool relaxed);
+
 }  // namespace
 
 std::optional<Band> ribbonBand(const model::Path& path, bool relaxed) {
+  // Stroke pieces and style checks ask for the same bands again and again.
+  static compile::LruCache<std::optional<Band>> cache(kCacheEntries);
+  const std::string key = (relaxed ? "r|" : "s|") + geometry::pathKey(path);
+  if (const std::optional<Band>* hit = cache.get(key)) return *hit;
+  std::optional<Band> band = tracedBand(path, relaxed);
+  const double points = band ? static_cast<double>(band->pair.a.size() + band->pair.b.size()) : 0;
+  cache.put(key, band, static_cast<double>(key.size()) + 16 * points);
+  return band;
+}
+
+namespace {
+
+std::optional<Band> tracedBand(const model::Path& path, bool relaxed) {
   if (path.subpaths.size() != 1 || !path.subpaths[0].closed) return std::nullopt;
   const geometry::Ring ring = geometry::flattenSubpath(path.subpaths[0], kFlattenMm);
   if (ring.size() < 8) return std::nullopt;
@@ -39,17 +90,7 @@ std::optional<Band> ribbonBand(const model::Path& path, bool relaxed) {
   std::vector<Point> samples(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) samples[static_cast<std::size_t>(i)] = line.pointAt(len * i / n);
 
-  const int far = static_cast<int>(std::ceil(kFarShare * n));
-  std::vector<double> across(static_cast<std::size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    double best = INFINITY;
-    for (int j = 0; j < n; ++j) {
-      const int gap = std::min((i - j + n) % n, (j - i + n) % n);
-      if (gap < far) continue;
-      best = std::min(best, geometry::distanceSquared(samples[static_cast<std::size_t>(i)], samples[static_cast<std::size_t>(j)]));
-    }
-    across[static_cast<std::size_t>(i)] = std::sqrt(best);
-  }
+  const std::vector<double> across = acrossDistances(samples, static_cast<int>(std::ceil(kFarShare * n)));
   std::vector<double> sorted = across;
   std::sort(sorted.begin(), sorted.end());
   const double w = sorted[sorted.size() / 2];
@@ -109,6 +150,8 @@ std::optional<Band> ribbonBand(const model::Path& path, bool relaxed) {
   std::reverse(band.pair.b.begin(), band.pair.b.end());
   return band;
 }
+
+}  // namespace
 
 std::optional<Band> consistentBand(const model::Path& path, bool relaxed) {
   std::optional<Band> band = ribbonBand(path, relaxed);

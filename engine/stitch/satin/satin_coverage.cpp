@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "engine/geometry/flatten.h"
-#include "engine/geometry/region_index.h"
 
 namespace engine::stitch::satin {
 
@@ -53,11 +52,26 @@ double uncoveredPercent(const geometry::Rings& rings, const std::vector<geometry
       for (int s = 1; s <= n; ++s) mark(geometry::lerp(run[k - 1], run[k], static_cast<double>(s) / n));
     }
   }
-  const geometry::RegionIndex index(rings);
+  // Grid points inside (even-odd, with the crossing rule of pointInRing),
+  // row by row: a point is inside when an odd number of the row's outline
+  // crossings lie right of it.
   long inside = 0, bare = 0;
+  std::vector<double> xs;
   for (long j = 0; j < h; ++j) {
+    const double y = box.minY + j * step;
+    xs.clear();
+    for (const geometry::Ring& ring : rings) {
+      for (std::size_t e = 0, k = ring.size() - 1; e < ring.size(); k = e++) {
+        const geometry::Point a = ring[k], b = ring[e];
+        if ((a.y > y) != (b.y > y)) xs.push_back(a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y));
+      }
+    }
+    std::sort(xs.begin(), xs.end());
+    std::size_t left = 0;  // crossings at or left of the point
     for (long i = 0; i < w; ++i) {
-      if (!index.contains({box.minX + i * step, box.minY + j * step})) continue;
+      const double x = box.minX + i * step;
+      while (left < xs.size() && !(x < xs[left])) ++left;
+      if ((xs.size() - left) % 2 == 0) continue;
       ++inside;
       if (!covered[static_cast<std::size_t>(j * w + i)]) ++bare;
     }

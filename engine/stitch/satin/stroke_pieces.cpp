@@ -44,6 +44,10 @@ constexpr double kMinCutAreaMm2 = 2;
 constexpr double kLengthPerRay = 2.4;
 constexpr double kElongated = 20;  // perimeter squared over area
 constexpr std::size_t kMaxPieces = 64;
+// Beyond these the shape is no letter-like stroke: it is not cut (its
+// centre lines or the contour style sew it), which bounds the pairing work.
+constexpr std::size_t kMaxOutlinePoints = 20000;
+constexpr std::size_t kMaxCorners = 256;
 
 struct Piece {
   Ring ring;
@@ -332,6 +336,10 @@ std::vector<StrokePiece> strokePieces(const Rings& rings) {
     }
   }
   if (!(totalArea > 0)) return {};
+  std::size_t points = 0;
+  for (const Ring& r : rings) points += r.size();
+  if (points > kMaxOutlinePoints) return {};
+  if (outlineCorners(rings, kRayCornerDeg, kRayArmMm, kRayMergeMm, true).size() > kMaxCorners) return {};
   const geometry::RegionIndex shape(rings);
   const std::vector<JunctionZone> zones = junctionZones(rings, kTurnLimitDeg);
   std::vector<Point> used;

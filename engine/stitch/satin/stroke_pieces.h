@@ -36,7 +36,8 @@ struct StrokePiece {
 // 1.2 mm of a corner used so far) of a piece that is no consistent band, a
 // ray continuing one of its edges may cut the piece when both parts are
 // large enough, one gets a squared end, and the parts are elongated bands
-// (see the .cpp for the limits). Nothing when no cut is made.
+// (see the .cpp for the limits). Nothing when no cut is made, and for
+// outlines of more than 20,000 points or 256 inward corners.
 std::vector<StrokePiece> strokePieces(const geometry::Rings& rings);
 
 // The rings as a path of closed sub-paths through their points.

@@ -32,6 +32,16 @@ TEST(StrokePieces, CutsAtJunctionsAndAlongEdges) {
       {"L: the foot cut off along its top edge", letterL, {{1, true, 33}, {1, true, 60}}},
       {"a ring does not split", letterO(), {}},
       {"a bar does not split", {{rect(0, 0, 20, 3)}}, {}},
+      {"a comb of 400 teeth is no stroke", [] {
+         std::vector<Point> comb{{0, 0}, {800, 0}};
+         for (int i = 400; i-- > 0;) {
+           comb.push_back({2.0 * i + 2, 5});
+           comb.push_back({2.0 * i + 1, 5});
+           comb.push_back({2.0 * i + 1, 3});
+           comb.push_back({2.0 * i, 3});
+         }
+         return model::Path{{polyline(comb, true)}};
+       }(), {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -2,7 +2,8 @@
 // list of 500 objects (opening the panel to the painted rows, and the frame
 // gaps while it scrolls), a selection change to the updated properties
 // panel, and one search keystroke in the thread catalogue of 651 threads.
-// Each time runs from the page's own event to the next painted frame.
+// Each time runs from the page's own event to the next painted frame; the
+// gaps of idle frames first show what the loaded machine allows at all.
 //   node tests/e2e/panels-bench.mjs
 import { until } from './harness.mjs';
 import { fill, panelsSession, plum, rect } from './panels-session.mjs';
@@ -23,13 +24,24 @@ const PAINTED = 'const painted = () => new Promise((r) => requestAnimationFrame(
 
 const h = await panelsSession(design);
 try {
+  // What the window allows on this machine: the gaps of frames that do no work.
+  const idle = await h.page(`() => new Promise((done) => { const t = [];
+    const f = (now) => { t.push(now); if (t.length < 90) requestAnimationFrame(f); else done(t.slice(1).map((v, i) => v - t[i])); };
+    requestAnimationFrame(f); })`);
+  console.log(`idle frames, the window's ceiling: ${stats(idle)}`);
+  // And the gaps when every frame changes one small element of the sidebar: the repaint any change costs.
+  const touched = await h.page(`() => new Promise((done) => { const t = []; const el = document.querySelector('.sidebar-head h2');
+    const f = (now) => { t.push(now); el.style.letterSpacing = t.length % 2 ? '0.01px' : '0px';
+      if (t.length < 90) requestAnimationFrame(f); else { el.style.letterSpacing = ''; done(t.slice(1).map((v, i) => v - t[i])); } };
+    requestAnimationFrame(f); })`);
+  console.log(`frames that change one heading, the repaint ceiling: ${stats(touched)}`);
   const firstPaints = [];
   for (let run = 0; run < 5; run++) {
     await h.openPanel('props');
     firstPaints.push(await h.page(`async () => { ${PAINTED}
       const t0 = performance.now();
       document.querySelector('[data-testid="rail-objects"]').click();
-      while (document.querySelectorAll('[data-testid="obj-row"]').length < 500) await new Promise((r) => setTimeout(r, 0));
+      while (!document.querySelector('[data-testid="obj-row"][data-object-id="o0"]')) await new Promise((r) => setTimeout(r, 0));
       await painted();
       return performance.now() - t0; }`));
   }
@@ -41,6 +53,10 @@ try {
       if (t.length < 120) requestAnimationFrame(step); else done(t.slice(1).map((v, i) => v - t[i])); };
     requestAnimationFrame(step); })`);
   console.log(`object list scrolling, frame gaps: ${stats(gaps)} (target < 16.7 ms)`);
+  const listed = await h.page(`() => { const list = document.querySelector('[data-testid="obj-rows"]'); list.scrollTop = list.scrollHeight;
+    return new Promise((r) => requestAnimationFrame(() => setTimeout(() => r({ rows: document.querySelectorAll('[data-testid="obj-row"]').length,
+      last: !!document.querySelector('[data-object-id="o499"]') }), 50))); }`);
+  console.log(`rows in the page: ${listed.rows} of 500, the last one reached by scrolling: ${listed.last}`);
 
   await h.openPanel('props');
   const selections = await h.page(`async () => { ${PAINTED} const out = [];

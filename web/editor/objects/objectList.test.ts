@@ -3,7 +3,7 @@ import type { DesignObject, Path } from '../../document/model';
 import { loadTestEngine } from '../../document/testing/engine';
 import { installGeometryEngine } from '../../engine/geometry';
 import { moveObjectsRelative } from '../../document/objectOrder';
-import { dropPlacement, edgeScrollSpeed, formatCount, listRows, moveByOne, nextDistribution, screenAlign, screenAxis, thumbnailOf } from './objectList';
+import { dropPlacement, edgeScrollSpeed, formatCount, linesInView, listLines, listRows, moveByOne, nextDistribution, screenAlign, screenAxis, thumbnailOf } from './objectList';
 
 beforeAll(async () => installGeometryEngine(await loadTestEngine()));
 
@@ -26,6 +26,20 @@ describe('the object list rows', () => {
     expect(rows.map((r) => (r.kind === 'object' ? r.object.id : `[${r.members.map((m) => m.id).join(',')}]`))).toEqual(['a', '[b,c]', 'd']);
     expect(marks.map((m) => m.id)).toEqual(['mark']);
   });
+
+  it("draws a group's members under its row unless it is collapsed", () => {
+    const shown = (collapsed: string[]) =>
+      listLines(listRows(project).rows, new Set(collapsed)).map((l) => (l.kind === 'group' ? `[${l.row.id}]` : `${l.object.id}${l.nested ? '>' : ''}`)).join(' ');
+    expect([shown([]), shown(['g1'])]).toEqual(['a [g1] b> c> d', 'a [g1] d']);
+  });
+
+  it.each([
+    ['the top of 500 lines', 500, 0, 600, { start: 0, end: 30 }],
+    ['the middle, 10 spare lines either side', 500, 3000, 600, { start: 90, end: 130 }],
+    ['the end', 500, 14_400, 600, { start: 470, end: 500 }],
+    ['a list shorter than the view', 3, 0, 600, { start: 0, end: 3 }],
+    ['a list not laid out yet', 500, 0, 0, { start: 0, end: 11 }],
+  ])('keeps in the page the lines in view: %s', (_name, count, top, height, expected) => expect(linesInView(count, top, height)).toEqual(expected));
 
   it.each([
     [999, '999'], [1000, '1K'], [1499, '1K'], [1500, '2K'], [12_345, '12K'],

@@ -1,5 +1,5 @@
-// The object list's rules apart from its components: which rows it shows,
-// how stitch counts read, what the screen-relative align and distribute
+// The object list's rules apart from its components: which rows it shows
+// and which of them are in view, how stitch counts read, what the screen-relative align and distribute
 // buttons mean under a turned view, moving a row by one, and the thumbnail
 // of an object.
 //
@@ -38,6 +38,38 @@ export function listRows(project: Pick<Project, 'objects'>): { rows: ListRow[]; 
     members.push(o);
   }
   return { rows, marks };
+}
+
+/** A drawn line of the list: an object (a group member is nested) or a group's own row. */
+export type ListLine =
+  | { readonly kind: 'object'; readonly object: DesignObject; readonly nested: boolean }
+  | { readonly kind: 'group'; readonly row: Extract<ListRow, { kind: 'group' }> };
+
+/** The rows as the list draws them: each group's row followed by its members, unless the group is collapsed. */
+export function listLines(rows: readonly ListRow[], collapsed: ReadonlySet<string>): ListLine[] {
+  const lines: ListLine[] = [];
+  for (const row of rows) {
+    if (row.kind === 'object') {
+      lines.push({ kind: 'object', object: row.object, nested: false });
+      continue;
+    }
+    lines.push({ kind: 'group', row });
+    if (!collapsed.has(row.id)) for (const m of row.members) lines.push({ kind: 'object', object: m, nested: true });
+  }
+  return lines;
+}
+
+/** Every line of the list is this high, so the lines in view follow from the scroll position alone. */
+export const LINE_PX = 30;
+
+/**
+ * The lines to draw for a scroll position: those in view and `spare` more on
+ * either side, so a long design keeps only a screenful of rows in the page.
+ */
+export function linesInView(count: number, scrollTop: number, viewHeight: number, spare = 10): { start: number; end: number } {
+  const start = Math.max(0, Math.floor(scrollTop / LINE_PX) - spare);
+  const end = Math.min(count, Math.ceil((scrollTop + Math.max(viewHeight, LINE_PX)) / LINE_PX) + spare);
+  return { start, end: Math.max(start, end) };
 }
 
 /** A stitch count as shown: the number, or from 1,000 the rounded thousands with "K". */

@@ -4,6 +4,8 @@
 //
 //   const t = toolsDriver(session, frame);
 //   await t.gesture([await t.px(0, 0), await t.px(10, 5)], { keys: [SHIFT] });
+import { until } from './harness.mjs';
+
 export const SHIFT = '\uE008';
 export const ALT = '\uE00A';
 export const CTRL = '\uE009';
@@ -43,6 +45,13 @@ export function toolsDriver(session, frame) {
     await session.client.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [{ type: 'pointerUp', button: 0 }] }]);
     await session.client.releaseActions();
   }
+  /** Holds the primary button on a point for `ms`, then releases it. */
+  async function hold(p, ms) {
+    await session.client.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
+      { type: 'pointerMove', x: p.x, y: p.y, origin: 'viewport', duration: 0 }, { type: 'pointerDown', button: 0 }, { type: 'pause', duration: ms }, { type: 'pointerUp', button: 0 },
+    ] }]);
+    await session.client.releaseActions();
+  }
   async function press(...values) {
     const down = values.map((value) => ({ type: 'keyDown', value }));
     const up = [...values].reverse().map((value) => ({ type: 'keyUp', value }));
@@ -61,6 +70,7 @@ export function toolsDriver(session, frame) {
     px,
     gesture,
     release,
+    hold,
     press,
     centreOf,
     clickOn,
@@ -69,4 +79,14 @@ export function toolsDriver(session, frame) {
     undo: () => press(CTRL, 'z'),
     count: (selector) => session.script('arguments[1](document.querySelectorAll(arguments[0]).length)', selector),
   };
+}
+
+/** Waits for the canvas, loads the design with live stitch calculation off, and answers a driver for the canvas frame. */
+export async function canvasDriver(session, design) {
+  const t = toolsDriver(session, { x: 0, y: 0 });
+  await until('the canvas hook', () => session.script(`arguments[0](!!globalThis.tessalineCanvas && !!document.querySelector('[data-testid="canvas-editor"]'))`), 40000);
+  await t.page('(p) => tessalineCanvas.load(p)', design);
+  await t.page('() => tessalineCanvas.setLiveCalc(false)');
+  const frame = await session.script(`const r = document.querySelector('.lq-canvas-frame').getBoundingClientRect(); arguments[0]({ x: r.left, y: r.top, w: r.width, h: r.height });`);
+  return toolsDriver(session, frame);
 }

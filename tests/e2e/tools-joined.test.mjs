@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { isolatedEnvironment, launch, screenshot as shoot, until } from './harness.mjs';
-import { toolsDriver } from './tools-actions.mjs';
+import { canvasDriver } from './tools-actions.mjs';
 
 // Two mirror lines: sector 0 is the quarter right of and below the centre (y down).
 const axis = { id: 'ax', name: 'Axis', center: { x: 0, y: 0 }, angleDeg: 0, count: 2, visible: true, locked: false };
@@ -26,22 +26,10 @@ const near = (a, b, tol, what) => assert.ok(Math.abs(a - b) <= tol, `${what}: ${
 /** The union of the members' bounds. */
 const extent = (d) => d.objects.reduce((u, o) => ({ minX: Math.min(u.minX, o.bounds.minX), minY: Math.min(u.minY, o.bounds.minY), maxX: Math.max(u.maxX, o.bounds.maxX), maxY: Math.max(u.maxY, o.bounds.maxY) }), { minX: Infinity, minY: Infinity, maxX: -Infinity, maxY: -Infinity });
 
-async function hold(p, ms) {
-  await session.client.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
-    { type: 'pointerMove', x: p.x, y: p.y, origin: 'viewport', duration: 0 }, { type: 'pointerDown', button: 0 }, { type: 'pause', duration: ms }, { type: 'pointerUp', button: 0 },
-  ] }]);
-  await session.client.releaseActions();
-}
-
 before(async () => {
   isolated = isolatedEnvironment();
   session = await launch({ env: isolated.env, termsAccepted: true });
-  t = toolsDriver(session, { x: 0, y: 0 });
-  await until('the canvas hook', () => session.script(`arguments[0](!!globalThis.tessalineCanvas && !!document.querySelector('[data-testid="canvas-editor"]'))`), 40000);
-  await t.page('(p) => tessalineCanvas.load(p)', design);
-  await t.page('() => tessalineCanvas.setLiveCalc(false)');
-  const frame = await session.script(`const r = document.querySelector('.lq-canvas-frame').getBoundingClientRect(); arguments[0]({ x: r.left, y: r.top, w: r.width, h: r.height });`);
-  t = toolsDriver(session, frame);
+  t = await canvasDriver(session, design);
 });
 after(async () => {
   await session?.close().catch(() => {});
@@ -49,7 +37,7 @@ after(async () => {
 });
 
 test('the node tool drags a corner of a mirrored copy of a joined box: every copy follows', async () => {
-  await hold(await t.centreOf('[data-testid="drawing-mode"]'), 750);
+  await t.hold(await t.centreOf('[data-testid="drawing-mode"]'), 750);
   await until('joined mode', async () => (await attr('[data-testid="drawing-mode"]', 'data-mode')) === 'joined', 5000);
   await t.clickOn('.lq-sector-chip[data-sector="0"]');
   // A box over the centre: its quarter in sector 0 is joined with its three mirror images into one square.

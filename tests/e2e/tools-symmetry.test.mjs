@@ -7,7 +7,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { isolatedEnvironment, launch, screenshot as shoot, until } from './harness.mjs';
-import { toolsDriver } from './tools-actions.mjs';
+import { canvasDriver } from './tools-actions.mjs';
 
 const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
 const rect = (x, y, w, h) => ({ subpaths: [{ closed: true, anchors: [corner(x, y), corner(x + w, y), corner(x + w, y + h), corner(x, y + h)] }] });
@@ -29,23 +29,10 @@ let t;
 const screenshot = (name) => shoot(session, `tools-symmetry-${name}`);
 const attr = (selector, name) => session.script('const e = document.querySelector(arguments[0]); arguments[2](e && e.getAttribute(arguments[1]))', selector, name);
 
-/** Holds the primary button on a point for `ms`, then releases it. */
-async function hold(p, ms) {
-  await session.client.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
-    { type: 'pointerMove', x: p.x, y: p.y, origin: 'viewport', duration: 0 }, { type: 'pointerDown', button: 0 }, { type: 'pause', duration: ms }, { type: 'pointerUp', button: 0 },
-  ] }]);
-  await session.client.releaseActions();
-}
-
 before(async () => {
   isolated = isolatedEnvironment();
   session = await launch({ env: isolated.env, termsAccepted: true });
-  t = toolsDriver(session, { x: 0, y: 0 });
-  await until('the canvas hook', () => session.script(`arguments[0](!!globalThis.tessalineCanvas && !!document.querySelector('[data-testid="canvas-editor"]'))`), 40000);
-  await t.page('(p) => tessalineCanvas.load(p)', design([box('Box', 20, 20)], { symmetryAxes: { ax: axis } }));
-  await t.page('() => tessalineCanvas.setLiveCalc(false)');
-  const frame = await session.script(`const r = document.querySelector('.lq-canvas-frame').getBoundingClientRect(); arguments[0]({ x: r.left, y: r.top, w: r.width, h: r.height });`);
-  t = toolsDriver(session, frame);
+  t = await canvasDriver(session, design([box('Box', 20, 20)], { symmetryAxes: { ax: axis } }));
 });
 after(async () => {
   await session?.close().catch(() => {});
@@ -69,7 +56,7 @@ describe('drawing with symmetry', () => {
   });
 
   test('holding the button 600 ms switches to joined drawing: six sector chips, and a chip picks the sector to draw in', async () => {
-    await hold(await t.centreOf('[data-testid="drawing-mode"]'), 750);
+    await t.hold(await t.centreOf('[data-testid="drawing-mode"]'), 750);
     await until('joined mode', async () => (await attr('[data-testid="drawing-mode"]', 'data-mode')) === 'joined', 5000);
     await until('the sector chips', async () => (await t.count('[data-testid="sector-chips"] .lq-sector-chip')) === 6, 5000);
     await t.clickOn('.lq-sector-chip[data-sector="1"]');

@@ -148,6 +148,8 @@ Result<std::vector<Line>> coverThinFill(const model::DesignObject& object, const
   if (geometry::regionArea(thin) < kMinThinArea) return normal();
 
   Region rest = geometry::regionDifference(whole, thin);
+  std::vector<Rings> corridors{geometry::regionRings(thin)};
+  for (Rings& c : coverCorridors(object, later)) corridors.push_back(std::move(c));
   std::stable_sort(rest.begin(), rest.end(), [](const auto& a, const auto& b) { return areaOf(a) > areaOf(b); });
   std::vector<Part> parts;
   for (std::size_t k = 0; k < rest.size(); ++k) {
@@ -161,6 +163,9 @@ Result<std::vector<Line>> coverThinFill(const model::DesignObject& object, const
       ctx.startNear = context.startNear;
       ctx.lockFirst = context.lockFirst;
     }
+    // Travel may cross the thin part and the later objects' areas.
+    ctx.corridors = corridors;
+    ctx.walkThroughCorridors = true;
     ctx.captureCover = [&](const std::vector<Line>& runs) { part.cover = runs; };
     ctx.captureUnderlay = [&](const std::vector<Line>& runs) { part.underlay = runs; };
     auto runs = generateFill(pathOf(rest[k]), p, ctx);
@@ -169,9 +174,7 @@ Result<std::vector<Line>> coverThinFill(const model::DesignObject& object, const
   }
   std::vector<Line> cover, underlay;
   if (!parts.empty()) {
-    std::vector<Rings> corridors{geometry::regionRings(thin)};
-    for (Rings& c : coverCorridors(object, later)) corridors.push_back(std::move(c));
-    CorridorRouter router(std::move(corridors), kMaxSpliceMm);
+    CorridorRouter router(corridors, kMaxSpliceMm);
     const double maxLen = std::max(kMinStitchMm, p.maxStitchLenMm > 0 ? p.maxStitchLenMm : kDefaultStitchMm);
     cover = parts.front().cover;
     for (std::size_t k = 1; k < parts.size(); ++k) {

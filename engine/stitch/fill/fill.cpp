@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "engine/geometry/affine.h"
 #include "engine/geometry/flatten.h"
@@ -12,6 +13,7 @@
 #include "engine/geometry/ring.h"
 #include "engine/stitch/fill/angle_line_fill.h"
 #include "engine/stitch/fill/contour_fill.h"
+#include "engine/stitch/fill/corridor_router.h"
 #include "engine/stitch/fill/edge_contour.h"
 #include "engine/stitch/fill/fill_angle.h"
 #include "engine/stitch/fill/fill_shape.h"
@@ -40,6 +42,18 @@ constexpr double kSatinPruneShare = 0.5;
 constexpr double kSatinJitterShare = 0.25;
 // Underlay is kept inside the object's own outline, flattened this finely.
 constexpr double kGuardToleranceMm = 0.02;
+
+// The longest route the serpentine may take through cover corridors.
+constexpr double kCorridorTravelMm = 90;
+
+// The ring of largest area (the outline the corridor travel keeps off).
+geometry::Ring largestRing(const Rings& rings) {
+  const geometry::Ring* best = nullptr;
+  for (const geometry::Ring& r : rings) {
+    if (!best || std::fabs(geometry::signedArea(r)) > std::fabs(geometry::signedArea(*best))) best = &r;
+  }
+  return best ? *best : geometry::Ring{};
+}
 
 struct Shape {
   FillShape fill;
@@ -189,6 +203,11 @@ std::vector<Line> straightRows(const Shape& shape, const FillParams& p, const Fi
   base.startNear = ctx.startNear;
   base.endNear = ctx.endNear;
   base.info = &info;
+  std::shared_ptr<CorridorRouter> router;
+  if (ctx.walkThroughCorridors && !ctx.corridors.empty()) {
+    router = std::make_shared<CorridorRouter>(ctx.corridors, kCorridorTravelMm, largestRing(shape.fill.rings));
+    base.corridor = [router](Point a, Point b) { return router->route(a, b); };
+  }
   std::vector<Line> serp = serpentineFill(shape.fill.rings, rows, base);
   double serpScore = fillScore(serp, ctx, ctx.startNear);
   const int comps = info.comps;

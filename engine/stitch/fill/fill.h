@@ -40,6 +40,11 @@ struct FillContext {
   // Receive the cover runs and the underlay runs apart.
   std::function<void(const std::vector<Line>&)> captureCover;
   std::function<void(const std::vector<Line>&)> captureUnderlay;
+  // Areas later objects cover (lists of rings); with walkThroughCorridors
+  // the serpentine may travel through them (routes of at most 90 mm that do
+  // not run along the shape's outline) where no way inside is left.
+  std::vector<geometry::Rings> corridors;
+  bool walkThroughCorridors = false;
 };
 
 // Fails with "fill.unavailable" (the detail names what) for parameters

@@ -6,6 +6,7 @@
 
 #include "engine/geometry/polyline.h"
 #include "engine/geometry/region_index.h"
+#include "engine/stitch/fill/corridor_router.h"
 #include "engine/stitch/fill/serpentine.h"
 #include "engine/stitch/fill/travel.h"
 #include "engine/stitch/rows.h"
@@ -93,6 +94,30 @@ TEST(Serpentine, TheComponentWithTheEndGoesLast) {
   // Naming the end component first while there are others gives nothing.
   o.firstComp = 0;
   EXPECT_TRUE(serpentineFill(two, rowsAt(0.5, 3), o).empty());
+}
+
+// Two squares with no way between them inside: two runs, unless a later
+// object's area bridges the gap, when the travel goes through it.
+TEST(Serpentine, TravelsThroughCoverCorridorsWhereNoWayInsideIsLeft) {
+  const Rings two = {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {{20, 0}, {30, 0}, {30, 10}, {20, 10}}};
+  const Rings bridge = {{{-3, -3}, {33, -3}, {33, 13}, {-3, 13}}};
+  SerpentineOptions o;
+  EXPECT_EQ(serpentineFill(two, rowsAt(0.5, 3), o).size(), 2u);
+  CorridorRouter router({bridge}, 90);
+  int asked = 0;
+  o.corridor = [&](Point a, Point b) {
+    ++asked;
+    return router.route(a, b);
+  };
+  const auto runs = serpentineFill(two, rowsAt(0.5, 3), o);
+  EXPECT_GE(asked, 1);
+  ASSERT_EQ(runs.size(), 1u);
+  // Every stitch lies in a square or in the bridge.
+  const geometry::RegionIndex squares(two), cover(bridge);
+  for (std::size_t k = 1; k < runs[0].size(); ++k) {
+    const Point mid = geometry::lerp(runs[0][k - 1], runs[0][k], 0.5);
+    EXPECT_TRUE(squares.contains(mid) || squares.distance(mid) < 0.3 || cover.contains(mid)) << mid.x << ", " << mid.y;
+  }
 }
 
 TEST(Serpentine, StartsAtTheSideNearestTheNeedle) {

@@ -128,6 +128,7 @@ class Serpentine {
   std::vector<char> visited_;
   bool firstSection_ = true;
   Placement previous_;
+  int corridorRoutes_ = 0;
   int retriesLeft_ = kSectionRetryBudget;
 
   // --- the row structure ---
@@ -641,6 +642,30 @@ class Serpentine {
     return true;
   }
 
+  // Travels to the first of the best candidates that the corridor router
+  // reaches, through areas later objects cover, and sews it.
+  bool tryThroughCorridors(int c) {
+    if (!o_.corridor || !hasRun()) return false;
+    const std::vector<Candidate> list = candidates(c);
+    for (int k = 0; k < kCorridorCandidates && k < static_cast<int>(list.size()) && corridorRoutes_ < kCorridorRoutes; ++k) {
+      ++corridorRoutes_;
+      const auto [s, pole, score] = list[static_cast<std::size_t>(k)];
+      const auto route = o_.corridor(runs_.back().points.back(), midpoint(poleSeg(s, pole)));
+      if (!route || route->size() < 2) continue;
+      const Snapshot before = snapshot();
+      for (std::size_t j = 1; j < route->size(); ++j) {
+        const Point a = (*route)[j - 1], b = (*route)[j];
+        const int steps = std::max(1, static_cast<int>(std::ceil(distance(a, b) / h_ - 1e-9)));
+        for (int i = 1; i <= steps; ++i) append(geometry::lerp(a, b, static_cast<double>(i) / steps), true);
+      }
+      const Side side = chooseSide(s, pole);
+      place(s, pole, side);
+      previous_ = {s, pole, side, before, false};
+      return true;
+    }
+    return false;
+  }
+
   // Sews the previous section another way so that the candidates become
   // reachable; puts it back as it was when no way helps.
   bool retryPrevious(int c) {
@@ -670,6 +695,7 @@ class Serpentine {
       if (list.empty()) return;
       if (tryCandidates(c)) continue;
       if (retryPrevious(c)) continue;
+      if (tryThroughCorridors(c)) continue;
       // No way inside: a new run from the end nearer the previous point.
       const Candidate best = candidates(c).front();
       const auto cur = currentPoint();
@@ -720,7 +746,18 @@ std::vector<Line> serpentineFill(const Rings& rings, const FillRows& p, const Se
   if (o.endNear) end = frame->toFrame(*o.endNear);
   const Point centre = frame->centre;
   const double radians = frame->radians;
-  std::vector<Line> runs = Serpentine(std::move(*frame), p, o, start, end).sew();
+  SerpentineOptions framed = o;
+  if (o.corridor) {
+    // The router works in design coordinates, the serpentine in its frame.
+    framed.corridor = [&](Point a, Point b) -> std::optional<Line> {
+      auto route = o.corridor(geometry::rotatePoint(a, -radians, centre), geometry::rotatePoint(b, -radians, centre));
+      if (route) {
+        for (Point& q : *route) q = geometry::rotatePoint(q, radians, centre);
+      }
+      return route;
+    };
+  }
+  std::vector<Line> runs = Serpentine(std::move(*frame), p, framed, start, end).sew();
   for (Line& run : runs) {
     for (Point& q : run) q = geometry::rotatePoint(q, -radians, centre);
   }

@@ -6,6 +6,7 @@
 //   std::vector<Line> runs = serpentineFill(rings, rows, {.startNear = needle, .info = &info});
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -35,6 +36,9 @@ struct SerpentineOptions {
   // Keep the section nearest endNear for the very end of its component.
   bool reserveEnd = false;
   bool shortenTravel = true;
+  // A way from a to b through areas later objects cover (in design
+  // coordinates), tried when no way inside the shape reaches a section.
+  std::function<std::optional<Line>(Point a, Point b)> corridor;
 };
 
 // Shapes with more sections than this give no runs.
@@ -42,6 +46,9 @@ inline constexpr std::size_t kMaxSerpentineSections = 4000;
 // Candidates and staircases one step of the optimiser tries.
 inline constexpr int kSectionCandidates = 6;
 inline constexpr int kStaircaseCandidates = 24;
+// Candidates tried with corridor travel, and the corridor routes one call may ask for.
+inline constexpr int kCorridorCandidates = 3;
+inline constexpr int kCorridorRoutes = 24;
 // How often one call sews a section again another way to get unstuck;
 // past it a stuck step starts a new run at once.
 inline constexpr int kSectionRetryBudget = 64;

@@ -9,6 +9,7 @@
 //   setCacheBudget({remember(name, bytes), forget(name)}) / clearCacheBudget()
 //   dropCacheEntry(name) -> whether the entry existed
 //   clearRunCaches()
+//   storeMotifPart(genId, part, pathJson, paramsJson, revision) / clearMotifParts(genId)
 //   calculationVocabulary() -> {"stages": [...], "keys": [...]}: what diagnostics may name
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
@@ -19,6 +20,8 @@
 #include "engine/compile/calculation_error.h"
 #include "engine/compile/job_dispatch.h"
 #include "engine/compile/run_caches.h"
+#include "engine/model/path.h"
+#include "engine/stitch/fill/rigid_copies.h"
 #include "engine/stitch/redwork/redwork_job.h"
 #include "engine/wasm/reply.h"
 #include "engine/wasm/typed_arrays.h"
@@ -122,6 +125,19 @@ bool dropCacheEntry(const std::string& name) { return engine::compile::dropCache
 
 void clearRunCaches() { engine::compile::runCaches().clear(); }
 
+// The page's pattern motif parts; a path that does not parse stores nothing.
+void storeMotifPart(const std::string& genId, int part, const std::string& pathJson, const std::string& paramsJson,
+                    const std::string& revision) {
+  const json path = json::parse(pathJson, nullptr, false);
+  const json params = json::parse(paramsJson, nullptr, false);
+  if (path.is_discarded() || params.is_discarded()) return;
+  auto parsed = engine::model::pathFromJson(path);
+  if (!parsed) return;
+  engine::stitch::fill::storeMotifPart(genId, part, *parsed, params, revision);
+}
+
+void clearMotifParts(const std::string& genId) { engine::stitch::fill::clearMotifParts(genId); }
+
 std::string calculationVocabulary() {
   json stages = json::array();
   for (std::string_view s : engine::compile::stageNames()) stages.push_back(std::string(s));
@@ -138,5 +154,7 @@ EMSCRIPTEN_BINDINGS(compile) {
   emscripten::function("clearCacheBudget", &clearCacheBudget);
   emscripten::function("dropCacheEntry", &dropCacheEntry);
   emscripten::function("clearRunCaches", &clearRunCaches);
+  emscripten::function("storeMotifPart", &storeMotifPart);
+  emscripten::function("clearMotifParts", &clearMotifParts);
   emscripten::function("calculationVocabulary", &calculationVocabulary);
 }

@@ -57,6 +57,9 @@ export interface EngineModule {
   clearCacheBudget(): void;
   dropCacheEntry(name: string): boolean;
   clearRunCaches(): void;
+  /** The pattern motif parts behind rigid copies (engine/stitch/fill/rigid_copies.h). */
+  storeMotifPart(genId: string, part: number, pathJson: string, paramsJson: string, revision: string): void;
+  clearMotifParts(genId: string): void;
   calculationVocabulary(): string;
   /** In-the-hoop templates and carried points over JSON text (engine/ith/). */
   ithTemplate(path: Float64Array, kind: string): EngineReply<unknown>;

@@ -92,6 +92,9 @@ const stitchEngine: DerivedArea = (engine, options) => {
     },
     centerLines: (rings, pixelsPerMm) =>
       centerlinesOf(rings, { pxPerMm: pixelsPerMm }).map((line) => ({ points: line.points, meanWidthMm: mean(line.widths) })),
+    storeMotifPart: (genId, part, path, params, revision) =>
+      engine.storeMotifPart(genId, part, JSON.stringify(path), JSON.stringify(params), revision),
+    clearMotifParts: (genId) => engine.clearMotifParts(genId),
   };
 };
 

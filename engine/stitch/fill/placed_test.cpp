@@ -116,5 +116,32 @@ TEST(RigidCopies, EveryCopySewsItsPartsRunsByItsPose) {
   EXPECT_FALSE(rigidCopyRuns(*part, 8).has_value());
 }
 
+// The page's motif records: the same record again keeps the part's runs,
+// another one or a clear drops them (the copy then sews what it shows).
+TEST(RigidCopies, StoringAnotherMotifPartDropsItsRuns) {
+  auto part = model::designObjectFromJson({{"id", "part"}, {"name", "part"}, {"colorId", "red"},
+                                           {"path", square(0, 0, 20, 10)},
+                                           {"params", {{"mode", "fill"}, {"spacingMm", 0.4}}},
+                                           {"visible", true}});
+  ASSERT_TRUE(part.ok());
+  model::DesignObject copy = *part;
+  copy.genId = "pattern-store";
+  copy.raw["patternPose"] = {{"rigid", true}, {"part", 0}, {"angle", 0}, {"x", 0}, {"y", 0}, {"sourceRevision", "r1"}};
+  model::DesignObject wide = copy;
+  wide.path = mapObject(*part, geometry::Affine{2, 0, 0, 1, 0, 0}).path;
+  const auto runsOf = [](const model::DesignObject& o) { return **rigidCopyRuns(o, 8); };
+  storeMotifPart("pattern-store", 0, copy.path, copy.params, "r1");
+  const auto small = runsOf(copy);
+  EXPECT_EQ(runsOf(wide), small);  // same revision, runs kept
+  storeMotifPart("pattern-store", 0, copy.path, copy.params, "r1");
+  EXPECT_EQ(runsOf(wide), small);  // the same record again changes nothing
+  storeMotifPart("pattern-store", 0, wide.path, wide.params, "r1");
+  const auto large = runsOf(wide);
+  EXPECT_NE(large, small);
+  EXPECT_EQ(runsOf(copy), large);
+  clearMotifParts("pattern-store");
+  EXPECT_EQ(runsOf(copy), small);
+}
+
 }  // namespace
 }  // namespace engine::stitch::fill

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "engine/geometry/keys.h"
 #include "engine/geometry/number_text.h"
 #include "engine/stitch/fill/fill.h"
 #include "engine/stitch/fill/placed.h"
@@ -20,6 +21,25 @@ struct PartRuns {
 };
 
 bool number(const json& j, const char* key) { return j.contains(key) && j[key].is_number(); }
+
+// Runs per generator part and compile setting: genId, NUL, part, NUL, setting.
+std::map<std::string, PartRuns>& partRuns() {
+  static std::map<std::string, PartRuns> parts;
+  return parts;
+}
+
+// What the page stored per generator part (genId, NUL, part).
+std::map<std::string, std::string>& motifRecords() {
+  static std::map<std::string, std::string> records;
+  return records;
+}
+
+std::string partKey(const std::string& genId, int part) { return genId + std::string(1, '\0') + std::to_string(part); }
+
+template <typename Map>
+void eraseWithPrefix(Map& map, const std::string& prefix) {
+  for (auto it = map.lower_bound(prefix); it != map.end() && it->first.compare(0, prefix.size(), prefix) == 0;) it = map.erase(it);
+}
 
 }  // namespace
 
@@ -47,9 +67,8 @@ std::optional<Result<std::vector<geometry::Line>>> rigidCopyRuns(const model::De
   if (!pose || object.mode != "fill") return std::nullopt;
   auto inverse = geometry::invertAffine(pose->placement);
   if (!inverse) return Result<std::vector<geometry::Line>>(inverse.error());
-  static std::map<std::string, PartRuns> parts;
-  const std::string key = object.genId + std::string(1, '\0') + std::to_string(pose->part) + std::string(1, '\0') +
-                          "compile-fill:" + num::numberToText(maxSatinStitchMm);
+  std::map<std::string, PartRuns>& parts = partRuns();
+  const std::string key = partKey(object.genId, pose->part) + std::string(1, '\0') + "compile-fill:" + num::numberToText(maxSatinStitchMm);
   auto hit = parts.find(key);
   if (hit == parts.end() || hit->second.revision != pose->revision) {
     model::DesignObject part = mapObject(object, *inverse);
@@ -66,6 +85,22 @@ std::optional<Result<std::vector<geometry::Line>>> rigidCopyRuns(const model::De
     for (geometry::Point& p : run) p = geometry::applyAffine(pose->placement, p);
   }
   return Result<std::vector<geometry::Line>>(std::move(placed));
+}
+
+void storeMotifPart(const std::string& genId, int part, const model::Path& path, const json& params, const std::string& revision) {
+  const std::string key = partKey(genId, part);
+  std::string record = geometry::pathKey(path) + "\n" + params.dump() + "\n" + revision;
+  auto& records = motifRecords();
+  if (const auto it = records.find(key); it != records.end() && it->second == record) return;
+  if (records.size() >= kMaxRememberedParts) records.clear();
+  records[key] = std::move(record);
+  eraseWithPrefix(partRuns(), key + std::string(1, '\0'));
+}
+
+void clearMotifParts(const std::string& genId) {
+  const std::string prefix = genId + std::string(1, '\0');
+  eraseWithPrefix(motifRecords(), prefix);
+  eraseWithPrefix(partRuns(), prefix);
 }
 
 }  // namespace engine::stitch::fill

@@ -32,4 +32,12 @@ std::optional<RigidPose> rigidPoseOf(const model::DesignObject& object);
 std::optional<Result<std::vector<geometry::Line>>> rigidCopyRuns(const model::DesignObject& object,
                                                                  double maxSatinStitchMm);
 
+// The page's record of a pattern generator's motif part. Storing the same
+// path, params and revision again changes nothing; storing anything else
+// drops the runs computed for that part.
+void storeMotifPart(const std::string& genId, int part, const model::Path& path, const nlohmann::json& params,
+                    const std::string& revision);
+// Forgets every part of the generator and the runs computed for them.
+void clearMotifParts(const std::string& genId);
+
 }  // namespace engine::stitch::fill

@@ -123,6 +123,8 @@ cases = [
     job("ith-front", path={"subpaths": [circle(0, 0, 30)]}, params={"allowanceMm": 0.5}),
     job("ith-cut", path={"subpaths": [framed, hole]}, params={"allowanceMm": 5}),
     job("ith-cut", path={"subpaths": [rect(0, 0, 10, 10)]}, params={"allowanceMm": 101}),
+    job("ith-cut", path={"subpaths": [ring([(0, 0), (100, 0), (100, 20), (20, 20), (20, 60), (0, 60)])]},
+        params={"allowanceMm": 5}),
     job("ith-package", project=project(tabs())),
     job("compile", project=project(tabs()), options={"ithFrameRootId": "tabB", "tieStitches": True}),
 ]

@@ -68,13 +68,25 @@ bool convexRegion(const geometry::Region& region) {
 // An outer ring grown by d: round joins, narrow gaps closed, its outline
 // cleaned; nothing unless exactly one ring remains.
 std::optional<Ring> grownRing(const Ring& ring, double d) {
-  auto grown = geometry::bufferShapes({geometry::simplifyRing(ring, kOwnSimplifyMm)}, {}, d, false);
+  const Ring own = geometry::simplifyRing(ring, kOwnSimplifyMm);
+  auto grown = geometry::bufferShapes({own}, {}, d, false);
   if (!grown) return std::nullopt;
-  // Closing is the costly step, and a convex region has no gap to close.
-  auto closed = convexRegion(*grown) ? std::move(grown) : geometry::closeRegion(*grown, kCloseShare * d);
-  if (!closed) return std::nullopt;
+  // A convex region has no gap to close. Otherwise the closing of the ring
+  // grown by d is the ring grown by 1.4 d and eroded by 0.4 d: growing the
+  // few points of the ring costs far less than growing the grown outline's
+  // many arc points again.
+  geometry::Region closed;
+  if (convexRegion(*grown)) {
+    closed = std::move(*grown);
+  } else {
+    auto wider = geometry::bufferShapes({own}, {}, (1 + kCloseShare) * d, false);
+    if (!wider) return std::nullopt;
+    auto eroded = geometry::erodeRegion(*wider, kCloseShare * d);
+    if (!eroded) return std::nullopt;
+    closed = std::move(*eroded);
+  }
   std::vector<Ring> kept;
-  for (const geometry::RegionPolygon& polygon : *closed) {
+  for (const geometry::RegionPolygon& polygon : closed) {
     Ring r = geometry::simplifyRing(geometry::cleanRing(polygon.outline, kCleanMm), kSimplifyMm);
     if (r.size() >= 3 && std::abs(geometry::signedArea(r)) >= kMinRingArea) kept.push_back(std::move(r));
   }

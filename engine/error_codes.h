@@ -12,7 +12,7 @@
 
 namespace engine {
 
-inline constexpr std::array<std::string_view, 33> kErrorCodes = {
+inline constexpr std::array<std::string_view, 34> kErrorCodes = {
     "arrays.invalid",               // the typed arrays beside a job's record do not fit it
     "compile.failed",               // a stitch job failed; its diagnostic says where
     "fill.unavailable",             // a fill pattern this engine does not sew
@@ -28,6 +28,7 @@ inline constexpr std::array<std::string_view, 33> kErrorCodes = {
     "model.check",                  // an unknown model check or query
     "model.invalid",                // a record that breaks the model's rules
     "model.json",                   // text that is not JSON
+    "multihoop.invalid",            // a hoop frame or multi-hoop setting that does not read
     "parity.args",                  // a parity case with malformed arguments
     "path.invalid",                 // a flat path that does not read
     "plan.invalid",                 // a packed plan that does not read

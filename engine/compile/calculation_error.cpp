@@ -27,7 +27,7 @@ std::vector<std::string> whitelist() {
   for (const char* k : {"frameRequired", "disconnected", "tooLarge", "shapeRequired"}) {
     keys.push_back(std::string("quilt.error.") + k);
   }
-  for (const char* k : {"missing", "pathShort", "pathUnavailable", "originalSizeError"}) {
+  for (const char* k : {"missing", "pathShort", "pathUnavailable", "originalSizeError", "hoopWhole"}) {
     keys.push_back(std::string("fonts.") + k);
   }
   for (const char* k : {"compute.invalidParameters", "compute.fontColorSequence", "compute.fontGeometry",

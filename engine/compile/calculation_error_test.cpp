@@ -28,7 +28,10 @@ TEST(Diagnostic, OnlyValidFieldsCross) {
     EXPECT_EQ(diagnosticToJson(diagnosticFromJson(c.in)), c.out);
   }
   EXPECT_EQ(stageNames().size(), 23u);
-  EXPECT_EQ(whitelistedKeys().size(), 39u);  // 38 and compute.unavailable
+  EXPECT_EQ(whitelistedKeys().size(), 40u);  // 39 and compute.unavailable
+  // A stitch-font text that no single hoop frame holds must reach the page
+  // with its key, or the user learns nothing of why the split failed.
+  EXPECT_TRUE(isWhitelistedKey("fonts.hoopWhole"));
 }
 
 TEST(Diagnostic, MessagesBecomeKeys) {

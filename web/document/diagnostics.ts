@@ -74,6 +74,8 @@ export const DIAGNOSTIC_MESSAGE_KEYS = [
   'fonts.pathShort',
   'fonts.pathUnavailable',
   'fonts.originalSizeError',
+  // A stitch-font text that fits no single hoop frame of a multi-hoop split.
+  'fonts.hoopWhole',
   'compute.invalidParameters',
   'compute.fontColorSequence',
   'compute.fontGeometry',

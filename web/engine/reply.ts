@@ -24,6 +24,7 @@ export const ENGINE_ERROR_CODES = [
   'model.check',
   'model.invalid',
   'model.json',
+  'multihoop.invalid',
   'parity.args',
   'path.invalid',
   'plan.invalid',

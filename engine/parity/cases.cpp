@@ -47,6 +47,8 @@ const std::vector<CaseKind>& caseKinds() {
       {"joined.symmetry", joinedSymmetryCase},
       {"symmetry.transformTable", symmetryTransformTableCase},
       {"checks.canvas", checksCanvasCase},
+      {"multihoop.query", multiHoopQueryCase},
+      {"multihoop.frames", multiHoopFramesCase},
   };
   return kinds;
 }

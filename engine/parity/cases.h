@@ -70,6 +70,11 @@ json joinedSymmetryCase(const json& args);
 // The shared table of symmetry axis transforms.
 json symmetryTransformTableCase(const json& args);
 
+// Multi-hoop queries and split designs compiled per frame
+// (engine/multihoop/multihoop_parity.cpp).
+json multiHoopQueryCase(const json& args);
+json multiHoopFramesCase(const json& args);
+
 // The canvas's instance sets and thread heat (engine/checks/checks_parity.cpp).
 json checksCanvasCase(const json& args);
 

@@ -72,6 +72,8 @@ export interface EngineModule {
   trapezoidAngleRange(w: number, h: number): { min: number; max: number };
   /** Joined symmetry's sectors, clips and components over JSON text (engine/model/joined_symmetry_query.h). */
   joinedSymmetryQuery(query: string, argsJson: string): EngineReply<unknown>;
+  /** Multi-hoop frames, registration marks and splits over JSON text (engine/multihoop/multihoop_query.h). */
+  multiHoopQuery(query: string, argsJson: string): EngineReply<unknown>;
   /** The satin outline as packed polylines (engine/model/satin_outline.h); capAgrees decides "auto" caps. */
   satinOutline(path: Float64Array, paramsJson: string, capAgrees: ((x: number, y: number, halfWidth: number) => boolean) | null): EngineReply<B.BindingPolylines>;
   /** The satin style a path is sewn in (engine/stitch/satin/satin_style.h). */

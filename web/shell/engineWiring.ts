@@ -33,6 +33,7 @@ import type { EngineModule } from '../engine/engine';
 import { centerlinesOf, installGeometryEngine, resetGeometryCaches } from '../engine/geometry';
 import { carryIthParams, installIthEngine } from '../engine/ith';
 import { installJoinedSymmetryEngine } from '../engine/joinedSymmetry';
+import { installMultiHoopEngine } from '../engine/multiHoop';
 import { installSatinStyleEngine } from '../engine/satin-styles';
 import { planProvider, type PlanProvider } from '../engine/plan-provider';
 import { computeObjectStitches } from '../engine/stitch-jobs';
@@ -107,6 +108,7 @@ export function wireEngine(engine: EngineModule, options: WiringOptions = {}): v
   installGeometryEngine(engine);
   installIthEngine(engine);
   installJoinedSymmetryEngine(engine);
+  installMultiHoopEngine(engine);
   installSatinStyleEngine(engine);
   for (const area of DERIVED_AREAS) installDerivedRules(typeof area === 'function' ? area(engine, options) : area);
 }

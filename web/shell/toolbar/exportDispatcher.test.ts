@@ -4,6 +4,7 @@
 import { describe, expect, it, vi } from 'vitest';
 import { projectWith, square } from '../../document/testing/fixtures';
 import type { Project } from '../../document/model';
+import type { FrameProjects } from '../../engine/multiHoop';
 import { emptyStats, type StitchPlan } from '../../engine/plan';
 import type { MachineFiles } from '../../formats/machineFiles';
 import type { NamedFile } from '../bytes';
@@ -19,8 +20,25 @@ const fakeFiles = {
   writeBmp: () => new Uint8Array([2]),
 } as unknown as MachineFiles;
 
-function setup(options: { plan?: StitchPlan; answer?: { count: number } | null; thumbnail?: boolean; change?: () => Project } = {}) {
+/** A frame list of one design per stitch count; each frame compiles to that many stitches. */
+const frameList = (stitchCounts: readonly number[]): FrameProjects => ({
+  cells: stitchCounts.length,
+  frames: stitchCounts.map((n, i) => ({ cell: { x: i * 90, y: 0, w: 100, h: 100, col: i, row: 0 }, project: projectWith([square(`f${i}`, 0, 0)], { designName: String(n) }) })),
+});
+
+function setup(options: { plan?: StitchPlan; answer?: { count: number } | null; thumbnail?: boolean; change?: () => Project; frames?: FrameProjects; manual?: boolean } = {}) {
   let project = projectWith([square('a', -5, -5)], { designName: 'Rose', hoop: { name: 'H', widthMm: 100, heightMm: 100 } });
+  const compiled: { frame: number; stopAfterRegistration: boolean }[] = [];
+  const multiHoopFakes: ExportDependencies['multiHoop'] = {
+    active: () => (options.frames?.cells ?? 0) > 1,
+    planning: () => ({ enabled: true, mode: options.manual ? 'manual' : 'grid', hoopOverlapMm: 12, offsetMm: { x: 0, y: 0 }, stitchOverlapMm: 4, keepWhole: true }),
+    frameProjects: () => options.frames ?? frameList([]),
+    compileFrame: (framed, o, _tab, frame) => {
+      compiled.push({ frame, stopAfterRegistration: o.stopAfterRegistration });
+      const n = Number(framed.designName);
+      return { promise: Promise.resolve(plan({ stitchCount: n, stops: frame > 0 && n > 0 ? 1 : 0 })), release: vi.fn() };
+    },
+  };
   const exported: NamedFile[][] = [];
   const toasts: [string, string][] = [];
   const asked: unknown[] = [];
@@ -49,10 +67,11 @@ function setup(options: { plan?: StitchPlan; answer?: { count: number } | null; 
     recordExportFailure: vi.fn(),
     hasIthObjects: () => false,
     unavailable: vi.fn(),
+    multiHoop: multiHoopFakes,
     showExportLocation: vi.fn(),
     now: () => new Date(2026, 4, 3, 9, 7),
   };
-  return { dispatcher: createExportDispatcher(deps), exported, toasts, asked, deps };
+  return { dispatcher: createExportDispatcher(deps), exported, toasts, asked, deps, compiled };
 }
 
 describe('exports of a project tab', () => {
@@ -131,5 +150,45 @@ describe('frameFileNames', () => {
       null,
       '20260503-0907_Rose_Rahmen3.dst',
     ]);
+  });
+});
+
+describe('multi-hoop exports', () => {
+  it('writes one file per frame with stitches, numbered by frame, the align stop asked after the first', async () => {
+    const { dispatcher, exported, toasts, compiled } = setup({ frames: frameList([120, 0, 80]) });
+    await dispatcher.exportMultiHoop('exp');
+    expect(compiled).toEqual([
+      { frame: 0, stopAfterRegistration: false },
+      { frame: 1, stopAfterRegistration: true },
+      { frame: 2, stopAfterRegistration: true },
+    ]);
+    expect(exported[0]!.map((f) => f.name)).toEqual(['20260503-0907_Rose_Rahmen1.exp', '20260503-0907_Rose_Rahmen3.exp']);
+    expect(exported[0]!.map((f) => (f.sidecars ?? []).map((c) => c.ext))).toEqual([['inf', 'bmp'], ['inf', 'bmp']]);
+    expect(toasts).toEqual([['ok', 'multihoop.done {"n":"2"}']]);
+  });
+
+  it.each([
+    ['a design that fits one hoop', { frames: frameList([120]) }, 'multihoop.single'],
+    ['a design without objects', { frames: frameList([]) }, 'export.none'],
+    ['manual mode without frames', { manual: true }, 'multihoop.noManual'],
+    ['frames without stitches', { frames: frameList([0, 0]) }, 'export.none'],
+  ])('answers %s with its message and writes nothing', async (_, options, message) => {
+    const { dispatcher, exported, toasts } = setup(options);
+    await dispatcher.exportMultiHoop('dst');
+    expect(exported).toEqual([]);
+    expect(toasts).toEqual([['err', message]]);
+  });
+
+  it('is offered by the Export menu only for a design in more than one hooping', () => {
+    expect([setup({ frames: frameList([1, 1]) }).dispatcher.multiHoopActive(), setup({ frames: frameList([1]) }).dispatcher.multiHoopActive()]).toEqual([true, false]);
+  });
+
+  it('refuses a design with position compensation', async () => {
+    const { dispatcher, exported, toasts, deps } = setup({ frames: frameList([10, 10]) });
+    const { project } = deps.current();
+    deps.current = () => ({ project: { ...project, positionCompensation: { enabled: true } as never }, tabId: 't1' });
+    await dispatcher.exportMultiHoop('dst');
+    expect(exported).toEqual([]);
+    expect(toasts).toEqual([['err', 'position.error.multihoop']]);
   });
 });

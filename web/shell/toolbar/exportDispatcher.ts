@@ -1,12 +1,14 @@
 // The export dispatcher of a project tab: turns the design into machine
-// files (one format, or all of them), names them, adds their companions
-// and hands them over in one go. Every await is followed by a check that
+// files (one format, all of them, or one file per hoop frame of a design
+// larger than the hoop), names them, adds their companions and hands them
+// over in one go. Every await is followed by a check that
 // the design and the tab are still the ones the export began with.
 //
 //   const exports = createExportDispatcher(exportDependencies());
 //   await runExport(() => exports.exportFormat('dst'));
 import type { Project, DesignObject, PaletteEntry } from '../../document/model';
 import type { JobHandle } from '../../engine/job-queue';
+import type { ExportPlanning, FrameProjects } from '../../engine/multiHoop';
 import type { StitchPlan } from '../../engine/plan';
 import type { MachineFiles, WritableFormat } from '../../formats/machineFiles';
 import type { NamedFile, Sidecar } from '../bytes';
@@ -20,6 +22,18 @@ export type MachineFormat = (typeof MACHINE_FORMATS)[number];
 export interface PendingHoop {
   readonly format: MachineFormat | 'all';
   readonly plan: StitchPlan;
+}
+
+/** What a multi-hoop export needs beside the single-design exports. */
+export interface MultiHoopExport {
+  /** Whether the design is sewn in more than one hooping: the Export menu then offers the frame files. */
+  active(project: Project): boolean;
+  /** The multi-hoop view's settings now. */
+  planning(): ExportPlanning;
+  /** The engine's frame list: one design per frame, in hoop coordinates. */
+  frameProjects(project: Project, planning: ExportPlanning): FrameProjects;
+  /** A frame's design compiled as the export sews it; `frame` counts from 0. */
+  compileFrame(project: Project, options: { tieStitches: true; stopAfterRegistration: boolean; multiHoop: true }, tabId: string, frame: number): JobHandle<StitchPlan>;
 }
 
 export interface ExportDependencies {
@@ -43,6 +57,7 @@ export interface ExportDependencies {
   /** Whether some visible object needs the in-the-hoop package instead. */
   hasIthObjects(project: Project): boolean;
   unavailable(): void;
+  multiHoop: MultiHoopExport;
   /** Says where a tablet export went (nothing on the desktop). */
   showExportLocation(): void;
   now(): Date;
@@ -156,6 +171,43 @@ export function createExportDispatcher(deps: ExportDependencies) {
    */
   const stopWarning = (plan: StitchPlan) => (plan.stats.stops > 0 ? t('export.vp3Stops', { n: deps.formatInteger(plan.stats.stops) }) + ' ' : '');
 
+  /** The frames' files in frame order; frames without stitches are skipped and keep their numbers free. */
+  async function writeFrames(format: MachineFormat): Promise<void> {
+    const { project, tabId } = deps.current();
+    if (project.positionCompensation?.enabled) return deps.notify('err', t('position.error.multihoop'));
+    const planning = deps.multiHoop.planning();
+    if (planning.mode === 'manual' && (project.manualHoops ?? []).length === 0) return deps.notify('err', t('multihoop.noManual'));
+    const list = deps.multiHoop.frameProjects(project, planning);
+    if (planning.mode !== 'manual' && list.cells === 0) return deps.notify('err', t('export.none'));
+    if (planning.mode !== 'manual' && list.cells <= 1) return deps.notify('err', t('multihoop.single'));
+    const date = deps.now();
+    const plans: StitchPlan[] = [];
+    for (const [k, frame] of list.frames.entries()) {
+      // Let the page draw between frames: each compile is a job of its own.
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      const job = deps.multiHoop.compileFrame(frame.project, { tieStitches: true, stopAfterRegistration: k > 0, multiHoop: true }, tabId, k);
+      try {
+        plans.push(await job.promise);
+      } finally {
+        job.release();
+      }
+      assertUnchanged(project, tabId);
+    }
+    const names = frameFileNames(project.designName, format, plans.map((p) => p.stats.stitchCount > 0), date);
+    const files: NamedFile[] = [];
+    names.forEach((name, k) => {
+      if (name === null) return;
+      const { objects, palette } = list.frames[k]!.project;
+      files.push({ name, data: writeMachineFile(deps.files(), format, plans[k]!, project.designName), sidecars: machineCompanions(deps, format, plans[k]!, objects, palette) });
+    });
+    if (files.length === 0) return deps.notify('err', t('export.none'));
+    const withStop = plans.find((p) => p.stats.stops > 0) ?? plans[0]!;
+    if (!(await deps.jefNotice(format, withStop)) || !unchanged(project, tabId)) return;
+    const answer = await deps.exportFiles(files, true);
+    if (answer === null) return;
+    deps.notify('ok', t('multihoop.done', { n: deps.formatInteger(answer.count) }));
+  }
+
   return {
     planForExport,
     async exportFormat(format: MachineFormat): Promise<void> {
@@ -169,6 +221,16 @@ export function createExportDispatcher(deps: ExportDependencies) {
       const plan = await checkedPlan('all');
       if (!plan) return;
       return writeAll(plan, stopWarning(plan));
+    },
+    /** Whether the Export menu offers one file per hoop frame instead of the single-design entries. */
+    multiHoopActive: () => {
+      const { project } = deps.current();
+      return !deps.hasIthObjects(project) && deps.multiHoop.active(project);
+    },
+    /** One machine file per hoop frame, in a folder. */
+    exportMultiHoop(format: MachineFormat): Promise<void> {
+      if (deps.hasIthObjects(deps.current().project)) return Promise.resolve(deps.unavailable());
+      return writeFrames(format);
     },
     /** The user confirmed a plan larger than the hoop: write it, without the stop warning. */
     hoopConfirmed(pending: PendingHoop): Promise<void> {

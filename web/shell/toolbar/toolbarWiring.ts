@@ -5,14 +5,17 @@
 // through their own actions.
 //
 //   const { exports, open, save, stitch } = toolbarServices();
-import { writable } from 'svelte/store';
+import { get, writable } from 'svelte/store';
 import { decodeDocumentBytes, saveProtectedDocument } from '../../document/files/documentFiles';
 import { projectThumbnail, stitchPreview, stitchThumbnail, THUMBNAIL_SIZE } from '../../document/previews';
 import { createStitchFileActions } from '../../document/stitchFiles';
 import type { StitchBlock } from '../../document/stitchFiles/stitchBlocks';
+import { computeClient } from '../../engine/compute-client';
 import { loadedEngine } from '../../engine/engine';
+import { frameProjects, plannedFrames } from '../../engine/multiHoop';
 import { planProvider } from '../../engine/plan-provider';
 import { clearFailure, reportFailure } from '../../editor/computeFailures';
+import { viewState } from '../../editor/view/viewState';
 import { jefStopNotice } from '../../formats/jefStopNotice';
 import { machineFiles, type FormatsBinding, type MachineFiles } from '../../formats/machineFiles';
 import { readOpenedFile } from '../bridge';
@@ -34,6 +37,12 @@ let files: MachineFiles | null = null;
 const engineFiles = () => (files ??= machineFiles(loadedEngine() as unknown as FormatsBinding));
 
 const previewBlocks = (blocks: readonly StitchBlock[]) => blocks.map((b) => ({ hex: b.color.hex, visible: !b.hidden, stitches: b.stitches }));
+
+/** The multi-hoop view's settings as the engine's planning reads them. */
+function multiHoopPlanning() {
+  const view = get(viewState).multiHoop;
+  return { ...view, enabled: true, mode: view.mode === 'manual' ? ('manual' as const) : ('grid' as const) };
+}
 
 function build() {
   const store = projectStore();
@@ -84,6 +93,20 @@ function build() {
     recordExportFailure: (tabId, error) => reportFailure(tabId, 'export', error),
     hasIthObjects: (project) => project.objects.some((o) => o.visible && o.params.mode === 'ith'),
     unavailable: notifyUnavailable,
+    multiHoop: {
+      active(project) {
+        const view = get(viewState).multiHoop;
+        if (!view.enabled) return false;
+        try {
+          return plannedFrames(project, multiHoopPlanning()).frames.length > 1;
+        } catch {
+          return false;
+        }
+      },
+      planning: multiHoopPlanning,
+      frameProjects,
+      compileFrame: (project, options, tabId, frame) => computeClient().requestCompile(project, options, project, `${tabId}:export-frame:${frame}`),
+    },
     showExportLocation: () => showExportLocation(),
     now: () => new Date(),
   });

@@ -127,8 +127,8 @@ CalcResult<std::vector<PackagePiece>> piecesOf(const DesignObject& o, int quanti
   auto params = readIthParams(o.params);
   if (!params) return params.error();
   const geometry::Bounds bounds = geometry::pathBounds(o.path);
-  // The mirror line sits 1 mm left of the shape's middle, so a mirrored
-  // piece never lies exactly on its unmirrored twin in a cutting layout.
+  // A mirrored piece is mirrored about a line 1 mm left of the shape's
+  // middle. Only its shape matters for cutting; where it lands does not.
   const double axisX = (bounds.minX + bounds.maxX - 2) / 2;
   std::vector<PackagePiece> pieces;
   const auto add = [&](std::size_t layer, geometry::Rings path, std::vector<geometry::Line> folds) {

@@ -7,7 +7,6 @@
 #include "engine/geometry/needle.h"
 #include "engine/geometry/polyline.h"
 #include "engine/geometry/region_index.h"
-#include "engine/geometry/ring.h"
 #include "engine/stitch/routing/in_shape_routers.h"
 #include "engine/stitch/routing/run_joining.h"
 #include "engine/stitch/satin/arc_line.h"
@@ -174,11 +173,6 @@ geometry::Ring densified(const geometry::Ring& ring, double step) {
     for (int k = 0; k < parts; ++k) out.push_back(geometry::lerp(a, b, static_cast<double>(k) / parts));
   }
   return out;
-}
-
-bool elongatedRing(const geometry::Ring& r) {
-  const double a = std::abs(geometry::signedArea(r)), per = geometry::polylineLength(r, true);
-  return a > 0 && per * per / a >= 20;
 }
 
 // The band a stroke piece is sewn along, if any: its ribbon band (relaxed

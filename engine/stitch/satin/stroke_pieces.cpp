@@ -69,11 +69,6 @@ double thickness(const Ring& r) {
 // The length of a band of that perimeter and thickness.
 double bandLength(const Ring& r) { return perimeter(r) / 2 - thickness(r); }
 
-bool elongated(const Ring& r) {
-  const double a = area(r);
-  return a > 0 && perimeter(r) * perimeter(r) / a >= kElongated;
-}
-
 // The straight line from a to b runs inside the shape between its ends.
 bool chordInside(const geometry::RegionIndex& shape, Point a, Point b) {
   const double len = geometry::distance(a, b);
@@ -296,7 +291,7 @@ std::optional<Split> rayCut(const Piece& piece, const OutlineCorner& corner, con
         ok = smallerElongated && (ray->straight || ray->length <= 2 * band->bandWidthMm);
       }
     }
-    if (!ok && elongated(a) && elongated(b) && smallerElongated) {
+    if (!ok && elongatedRing(a) && elongatedRing(b) && smallerElongated) {
       const double t = thickness(smaller);
       ok = ray->straight || ray->length <= std::max(1.9 * t, t + 1.5);
     }
@@ -306,6 +301,11 @@ std::optional<Split> rayCut(const Piece& piece, const OutlineCorner& corner, con
 }
 
 }  // namespace
+
+bool elongatedRing(const Ring& ring) {
+  const double a = area(ring);
+  return a > 0 && perimeter(ring) * perimeter(ring) / a >= kElongated;
+}
 
 model::Path ringsPath(const Rings& rings) {
   model::Path path;

@@ -40,6 +40,9 @@ struct StrokePiece {
 // outlines of more than 20,000 points or 256 inward corners.
 std::vector<StrokePiece> strokePieces(const geometry::Rings& rings);
 
+// A thin, long ring: its perimeter squared is at least 20 times its area.
+bool elongatedRing(const geometry::Ring& ring);
+
 // The rings as a path of closed sub-paths through their points.
 model::Path ringsPath(const geometry::Rings& rings);
 

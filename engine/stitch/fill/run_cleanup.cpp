@@ -32,26 +32,32 @@ Line collapseTinyStitches(const Line& run, const CleanupParams& p, const geometr
     std::size_t j = i;
     while (j + 1 < n && distance(run[j], run[j + 1]) < kShortStitchMm) ++j;
     const std::size_t size = j - i + 1;
+    if (size == 1 || size > kMaxCollapseGroup || size == n) {
+      for (std::size_t k = i; k <= j; ++k) out.push_back(run[k]);
+      i = j + 1;
+      continue;
+    }
     // Two points of the group at the outline are the ends of neighbouring
     // rows turning there: merged, a row would stop short of the edge.
+    std::vector<double> toOutline(size);
     std::size_t atOutline = 0;
-    for (std::size_t k = i; k <= j; ++k) atOutline += index.distance(run[k]) <= p.toleranceMm + kEdgeReachMm;
-    if (size == 1 || size > kMaxCollapseGroup || size == n || atOutline >= 2) {
+    for (std::size_t k = i; k <= j; ++k) {
+      toOutline[k - i] = index.distance(run[k]);
+      atOutline += toOutline[k - i] <= p.toleranceMm + kEdgeReachMm;
+    }
+    if (atOutline >= 2) {
       for (std::size_t k = i; k <= j; ++k) out.push_back(run[k]);
       i = j + 1;
       continue;
     }
     std::size_t keep = i;
-    if (i == 0) {
-      keep = i;
-    } else if (j == n - 1) {
+    if (j == n - 1) {
       keep = j;
-    } else {
+    } else if (i > 0) {
       double best = INFINITY;
       for (std::size_t k = i; k <= j; ++k) {
-        const double d = index.distance(run[k]);
-        if (d < best) {
-          best = d;
+        if (toOutline[k - i] < best) {
+          best = toOutline[k - i];
           keep = k;
         }
       }

@@ -2,7 +2,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
+#include "engine/checks/design_checks.h"
+#include "engine/checks/footprints.h"
 #include "engine/checks/instances.h"
 #include "engine/checks/thread_heat.h"
 
@@ -16,9 +19,14 @@ compile::CalculationError invalid(const std::string& detail) {
   return e;
 }
 
-// The payload's palette as ids and hexes; entries without both are skipped.
+// The payload's thread colours: `colors` {colorId: hex} and the entries of
+// a `palette` list; entries without an id and a hex are skipped.
 HexOf hexesOf(const json& payload) {
   HexOf hexOf;
+  if (payload.contains("colors") && payload["colors"].is_object()) {
+    for (const auto& [id, hex] : payload["colors"].items())
+      if (hex.is_string()) hexOf.emplace(id, hex.get<std::string>());
+  }
   if (!payload.contains("palette") || !payload["palette"].is_array()) return hexOf;
   for (const json& e : payload["palette"]) {
     if (e.is_object() && e.contains("id") && e["id"].is_string() && e.contains("hex") && e["hex"].is_string())
@@ -51,7 +59,62 @@ CalcResult<std::vector<plan::Stitch>> stitchesOf(const json& plan) {
   return stitches;
 }
 
+// A plan in plain lists {xy, commands, meta, owners}, as the page sends it
+// inside a job's JSON text.
+CalcResult<plan::StitchPlan> planOf(const json& j) {
+  auto stitches = stitchesOf(j);
+  if (!stitches) return stitches.error();
+  if (!j.contains("meta")) return invalid("the plan has no meta record");
+  plan::PackedPlan packed;
+  for (const plan::Stitch& s : *stitches) {
+    packed.xy.insert(packed.xy.end(), {s.x, s.y});
+    packed.commands.push_back(static_cast<std::uint8_t>(s.cmd));
+  }
+  packed.meta = j["meta"];
+  if (j.contains("owners") && !j["owners"].is_null()) {
+    auto owners = plan::ownersFromJson(j["owners"], stitches->size());
+    if (!owners) return invalid(owners.error().detail);
+    packed.owners = std::move(*owners);
+  }
+  auto unpacked = plan::unpackPlan(packed);
+  if (!unpacked) return invalid(unpacked.error().detail);
+  return std::move(*unpacked);
+}
+
 }  // namespace
+
+CalcResult<json> analyzeJob(const json& payload, const model::Project& project, const model::Snap& snap) {
+  std::optional<plan::StitchPlan> given;
+  if (payload.contains("plan") && !payload["plan"].is_null()) {
+    auto plan = planOf(payload["plan"]);
+    if (!plan) return plan.error();
+    given = std::move(*plan);
+  }
+  const BadAngleSetting badAngle = badAngleFromJson(payload.contains("badAngle") ? payload["badAngle"] : json());
+  auto issues = analyzeDesign(project, badAngle, given ? &*given : nullptr, snap);
+  if (!issues) return issues.error();
+  return json{{"value", issuesJson(*issues)}};
+}
+
+CalcResult<json> footprintsJob(const std::vector<model::DesignObject>& objects, const model::Snap& snap) {
+  json boxes = json::array();
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    auto box = footprintOf(objects[i], snap);
+    if (!box) return compile::withObjectIndex(compile::toCalculationError(box.error(), "footprints", &objects[i]), int(i));
+    boxes.push_back({{"minX", box->minX}, {"minY", box->minY}, {"maxX", box->maxX}, {"maxY", box->maxY}});
+  }
+  return boxes;
+}
+
+CalcResult<json> countsJob(const std::vector<model::DesignObject>& objects, const model::Snap& snap) {
+  json counts = json::array();
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    auto n = stitchCountOf(objects[i], snap);
+    if (!n) return compile::withObjectIndex(n.error(), static_cast<int>(i));
+    counts.push_back(*n);
+  }
+  return counts;
+}
 
 CalcResult<json> instancesJob(const json& payload, const std::vector<model::DesignObject>& objects,
                               const model::Snap& snap, FlatArrays& arrays) {

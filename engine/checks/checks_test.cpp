@@ -6,6 +6,8 @@
 #include "engine/checks/instances.h"
 #include "engine/checks/thread_heat.h"
 #include "engine/compile/job_dispatch.h"
+#include "engine/compile/object_compile.h"
+#include "engine/compile/run_caches.h"
 #include "engine/compile/test_projects.h"
 #include "engine/model/snap.h"
 
@@ -71,6 +73,89 @@ TEST(Instances, ColoursCarryTheRowBrightnessAndShortHexIsGrey) {
   // Red at full strength stays clamped to 1 however bright the row.
   auto red = buildInstances(objectsOf(project({line("r", "red", {0, 0}, {5, 0})})), model::defaultSnap(), kHexes);
   for (std::size_t i = 0; i < red->count; ++i) EXPECT_LE(red->cols[3 * i], 1.0f);
+}
+
+TEST(Instances, RangesCoverEverySegmentOnce) {
+  json p = project({square("a", "red", {0, 0}, 10), line("b", "blue", {0, 20}, {30, 20}), line("c", "red", {0, 40}, {20, 40})});
+  auto set = buildInstances(objectsOf(p), model::defaultSnap(), kHexes);
+  ASSERT_TRUE(set);
+  std::size_t next = 0;
+  for (const InstanceRange& r : set->ranges) {
+    EXPECT_EQ(r.start, next) << r.objectId;
+    EXPECT_GT(r.count, 0u) << r.objectId;
+    next += r.count;
+  }
+  EXPECT_EQ(next, set->count);
+}
+
+TEST(PreviewRuns, EveryModeAndAFailingGeneratorEmptiesOnlyItsObject) {
+  const auto withMode = [](json o, const json& params) {
+    for (const auto& [k, v] : params.items()) o["params"][k] = v;
+    return o;
+  };
+  const json shape = square("x", "red", {0, 0}, 12);
+  const struct {
+    const char* mode;
+    json object;
+    bool sews;
+  } cases[] = {
+      {"running", line("x", "red", {0, 0}, {20, 0}), true},
+      {"fill", withMode(shape, {{"mode", "fill"}}), true},
+      {"satin", withMode(line("x", "red", {0, 0}, {20, 0}), {{"mode", "satin"}, {"widthMm", 3}}), true},
+      {"manual", withMode(line("x", "red", {0, 0}, {20, 0}), {{"mode", "manual"}}), true},
+      {"applique", withMode(shape, {{"mode", "applique"}}), true},
+      {"quilt", withMode(shape, {{"mode", "quilt"}, {"pattern", "lines"}, {"sizeMm", 4}, {"frame", true}}), true},
+      {"none", withMode(shape, {{"mode", "none"}}), false},
+      // A quilt needs a closed shape: its generator fails, the preview shows nothing.
+      {"failing quilt", withMode(line("x", "red", {0, 0}, {20, 0}), {{"mode", "quilt"}, {"pattern", "lines"}}), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    const auto object = *model::designObjectFromJson(c.object);
+    auto runs = previewRuns(object, {}, model::defaultSnap(), kHexes);
+    ASSERT_TRUE(runs) << runs.error().message;
+    EXPECT_EQ(!runs->empty(), c.sews);
+    for (const ColoredRun& r : *runs) EXPECT_EQ(r.hex, "#ff0000");
+  }
+  // Beside a failing object the others keep their segments.
+  json failing = cases[7].object;
+  failing["id"] = "bad";
+  auto set = buildInstances(objectsOf(project({line("a", "red", {0, 0}, {10, 0}), failing, line("b", "red", {0, 5}, {10, 5})})),
+                            model::defaultSnap(), kHexes);
+  ASSERT_TRUE(set);
+  ASSERT_EQ(set->ranges.size(), 3u);
+  EXPECT_GT(set->ranges[0].count, 0u);
+  EXPECT_EQ(set->ranges[1].count, 0u);
+  EXPECT_GT(set->ranges[2].count, 0u);
+}
+
+TEST(PreviewRuns, PlacedCopiesShareTheirPrototypesRuns) {
+  compile::runCaches().clear();
+  json a = line("a", "red", {10, 0}, {25, 0}), b = a;
+  a["symmetry"] = b["symmetry"] = {{"linkId", "L"}, {"sourceId", "src"}, {"variant", 0}};
+  b["id"] = "b";
+  b["path"]["subpaths"][0]["anchors"] = {compile::testing::anchor(-10, 0), compile::testing::anchor(-25, 0)};
+  b["stitchPlacement"] = {-1, 0, 0, -1, 0, 0};  // a half turn about the origin
+  a["stitchPlacement"] = {1, 0, 0, 1, 0, 0};
+  const auto objects = objectsOf(project({a, b}));
+  const model::Snap snap = model::defaultSnap();
+  auto runsA = previewRuns(objects[0], {}, snap, kHexes);
+  auto runsB = previewRuns(objects[1], {}, snap, kHexes);
+  ASSERT_TRUE(runsA && runsB && !runsA->empty());
+  EXPECT_EQ(compile::runCaches().prototypes.size(), 1u);
+  EXPECT_EQ(compile::runCaches().prototypes.collected().size(), 1u);  // seeded to the page
+  ASSERT_EQ(runsB->size(), runsA->size());
+  const auto& pa = (*runsA)[0].points;
+  const auto& pb = (*runsB)[0].points;
+  ASSERT_EQ(pa.size(), pb.size());
+  for (std::size_t i = 0; i < pa.size(); ++i) {
+    EXPECT_NEAR(pb[i].x, -pa[i].x, 1e-12);
+    EXPECT_NEAR(pb[i].y, -pa[i].y, 1e-12);
+  }
+  // The preview of a copy is what the compile sews for it.
+  auto compiled = compile::compileObjectRuns(objects[1], snap, nullptr, {});
+  ASSERT_TRUE(compiled);
+  EXPECT_EQ((*compiled)[0].points, pb);
 }
 
 TEST(Instances, EmptyDesignGivesAnEmptySet) {

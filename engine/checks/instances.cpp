@@ -5,7 +5,10 @@
 
 #include "engine/compile/glyph_objects.h"
 #include "engine/compile/object_compile.h"
+#include "engine/compile/run_caches.h"
+#include "engine/geometry/affine.h"
 #include "engine/geometry/numeric.h"
+#include "engine/stitch/fill/placed.h"
 
 namespace engine::checks {
 
@@ -14,6 +17,8 @@ namespace {
 constexpr double kDepthStart = 0.07;
 constexpr double kDepthSpan = 0.86;
 constexpr double kDepthWithinObject = 0.95;
+// The colour of a thread the palette does not know.
+constexpr const char* kUnknownThreadHex = "#808080";
 
 int hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -59,6 +64,39 @@ void appendLiteralRuns(const compile::PlanItem& item, const std::string& objectH
   close();
 }
 
+// The runs of a placed copy: its prototype's runs, remembered once for all
+// copies of the same source (and seeded to the page), mapped by the copy's
+// matrix. A fill's later objects are seen in the prototype's frame, where
+// it hides its travel under them.
+compile::Polylines placedRuns(const model::DesignObject& object,
+                              const std::vector<const model::DesignObject*>& laterObjects, const model::Snap& snap) {
+  auto prototype = compile::placementPrototype(object);
+  if (!prototype) return {};
+  std::vector<model::DesignObject> covers;
+  std::vector<const model::DesignObject*> placedLater;
+  if (object.mode == "fill") {
+    auto mapped = stitch::fill::placedCovers(object, laterObjects);
+    if (!mapped) return {};
+    covers = std::move(*mapped);
+    for (const model::DesignObject& c : covers) placedLater.push_back(&c);
+  }
+  const std::string key = "preview:" + compile::compileKey(*prototype, snap, nullptr, nullptr, placedLater);
+  compile::RunCache<compile::Polylines>& cache = compile::runCaches().prototypes;
+  compile::Polylines lines;
+  if (const compile::Polylines* hit = cache.get(key)) {
+    lines = *hit;
+  } else {
+    auto items = compile::compileObjectRuns(*prototype, snap, nullptr, placedLater);
+    if (!items) return {};
+    for (const compile::PlanItem& item : *items)
+      if (item.isRun() && item.points.size() > 1) lines.push_back(item.points);
+    cache.put(key, lines);
+  }
+  for (auto& line : lines)
+    for (Point& p : line) p = geometry::applyAffine(*object.stitchPlacement, p);
+  return lines;
+}
+
 }  // namespace
 
 HexOf paletteHexes(const std::vector<model::PaletteEntry>& palette) {
@@ -80,9 +118,14 @@ CalcResult<ObjectRuns> previewRuns(const model::DesignObject& object,
                                    const model::Snap& snap, const HexOf& hexOf) {
   if (auto available = compile::checkIthAvailable(object); !available) return available.error();
   ObjectRuns runs;
+  std::string hex = hexOfId(hexOf, object.colorId);
+  if (hex.empty()) hex = kUnknownThreadHex;
+  if (object.stitchPlacement && !compile::hasStitchSource(object)) {
+    for (auto& line : placedRuns(object, laterObjects, snap)) runs.push_back({hex, std::move(line)});
+    return runs;
+  }
   auto items = compile::compileObjectRuns(object, snap, nullptr, laterObjects);
   if (!items) return runs;
-  const std::string hex = hexOfId(hexOf, object.colorId);
   for (const compile::PlanItem& item : *items) {
     if (!item.isRun()) continue;
     if (item.hasLiteral()) {

@@ -28,6 +28,8 @@ using JobWork = CalcResult<json> (*)(const JobInput& in, FlatArrays& arrays);
 CalcResult<json> compileJob(const JobInput& in, FlatArrays& arrays);
 CalcResult<json> liveBakeJob(const JobInput& in, FlatArrays& arrays);
 CalcResult<json> countsJob(const JobInput& in, FlatArrays& arrays);
+CalcResult<json> footprintsJob(const JobInput& in, FlatArrays& arrays);
+CalcResult<json> analyzeJob(const JobInput& in, FlatArrays& arrays);
 CalcResult<json> satinStylesJob(const JobInput& in, FlatArrays& arrays);
 CalcResult<json> instancesJob(const JobInput& in, FlatArrays& arrays);
 CalcResult<json> instanceMissesJob(const JobInput& in, FlatArrays& arrays);
@@ -47,12 +49,12 @@ constexpr JobKind kJobKinds[] = {
     {"canonical-plan", compileJob},
     {"live-bake", liveBakeJob},
     {"joined-preview", nullptr},  // the page's stitch worker answers it with the page's joined rules
-    {"footprints", nullptr},
+    {"footprints", footprintsJob},
     {"counts", countsJob},
     {"satin-styles", satinStylesJob},
     {"instances", instancesJob},
     {"instance-misses", instanceMissesJob},
-    {"analyze", nullptr},
+    {"analyze", analyzeJob},
     {"plan-heat", planHeatJob},
     {"ith-seam", ithSeamJob},
     {"ith-envelope", ithEnvelopeJob},
@@ -151,19 +153,21 @@ CalcResult<json> liveBakeJob(const JobInput& in, FlatArrays& arrays) {
   return withSeed({{"value", std::move(plans)}}, arrays);
 }
 
-// Each object's number of needle points when it is compiled alone, as the
-// object list and the status bar show it.
 CalcResult<json> countsJob(const JobInput& in, FlatArrays&) {
   if (!in.objects) return invalidPayload("the job has no objects list");
-  json counts = json::array();
-  for (std::size_t i = 0; i < in.objects->size(); ++i) {
-    auto runs = compileAlone((*in.objects)[i], engineSettings());
-    if (!runs) return withObjectIndex(runs.error(), static_cast<int>(i));
-    std::size_t points = 0;
-    for (const auto& run : *runs) points += run.size();
-    counts.push_back(points);
-  }
-  return counts;
+  return checks::countsJob(*in.objects, engineSettings());
+}
+
+CalcResult<json> footprintsJob(const JobInput& in, FlatArrays&) {
+  if (!in.objects) return invalidPayload("the job has no objects list");
+  return checks::footprintsJob(*in.objects, engineSettings());
+}
+
+CalcResult<json> analyzeJob(const JobInput& in, FlatArrays& arrays) {
+  if (!in.project) return invalidPayload("the job has no project");
+  auto result = checks::analyzeJob(in.payload, *in.project, engineSettings());
+  if (!result) return result.error();
+  return withSeed(std::move(*result), arrays);
 }
 
 // The resolved satin style of each {path, style} entry; a style that is not
@@ -184,7 +188,9 @@ CalcResult<json> satinStylesJob(const JobInput& in, FlatArrays&) {
 
 CalcResult<json> instancesJob(const JobInput& in, FlatArrays& arrays) {
   if (!in.objects) return invalidPayload("the job has no objects list");
-  return checks::instancesJob(in.payload, *in.objects, engineSettings(), arrays);
+  auto result = checks::instancesJob(in.payload, *in.objects, engineSettings(), arrays);
+  if (!result) return result.error();
+  return withSeed(std::move(*result), arrays);
 }
 
 CalcResult<json> instanceMissesJob(const JobInput& in, FlatArrays& arrays) {

@@ -24,7 +24,7 @@ json payload(const std::string& kind, json fields = json::object()) {
 json twoLines() { return project({line("a", "red", {0, 0}, {10, 0}), line("b", "red", {12, 0}, {20, 0})}); }
 
 TEST(JobDispatch, EveryKindAnswers) {
-  const char* later[] = {"joined-preview", "footprints", "analyze"};
+  const char* later[] = {"joined-preview"};
   for (const char* kind : later) {
     SCOPED_TRACE(kind);
     const JobReply r = dispatchJob(payload(kind));

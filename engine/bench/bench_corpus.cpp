@@ -1,5 +1,6 @@
 #include "engine/bench/bench_corpus.h"
 
+#include "engine/checks/checks_benchmarks.h"
 #include "engine/compile/compile_corpus.h"
 #include "engine/compile/job_dispatch.h"
 #include "engine/compile/other_mode_benchmarks.h"
@@ -156,6 +157,8 @@ const std::vector<BenchCase>& benchCases() {
       {"fill/disc-200mm-12-holes-under-30-satin-letters", compile::benchmarks::discFillUnderSatinLetters},
       {"compile/compensate-40-objects", compile::benchmarks::compensate40Objects},
       {"ith/package-3-frames", ith::benchmarks::threeFramePackage},
+      {"checks/analyze-100-objects-warm", checks::benchmarks::analyze100Objects},
+      {"checks/instances-100k-segments-warm", checks::benchmarks::instances100kSegments},
       {"redwork/grid-2000-segments-10000-crossings", stitch::redwork::benchmarks::redworkGrid2000Segments},
       {"quilt/stars-10-over-200mm", stitch::redwork::benchmarks::quiltStars200mm},
       {"geometry/skeleton-disc-200mm-12-holes-4px", [] { stitch::fill::benchmarks::skeletonOfDisc(4); }},

@@ -49,6 +49,7 @@ const std::vector<CaseKind>& caseKinds() {
       {"checks.canvas", checksCanvasCase},
       {"multihoop.query", multiHoopQueryCase},
       {"multihoop.frames", multiHoopFramesCase},
+      {"checks.design", checksDesignCase},
   };
   return kinds;
 }

@@ -9,7 +9,7 @@ import { createComputeClient, type ComputeClientOptions } from './compute-client
 import { errorMessage } from './calculation-text';
 import { instantiateEngine, type EngineModule } from './engine';
 import { isJobCancelled, type JobHandle } from './job-queue';
-import { emptyStats, packPlan } from './plan';
+import { emptyStats, packPlan, setPlanOwners } from './plan';
 import { runJob } from './stitch-jobs';
 import type { WorkerLike } from './stitch-worker-client';
 import { channelWorker, compileTestModule, scriptedWorker } from './testing/channelWorker';
@@ -168,8 +168,18 @@ describe('compute client', () => {
     const engine = await instantiateEngine(module);
     const headless = createComputeClient({ createWorker: null, insideWindow: false, localEngine: async () => engine, seedEngine: () => null, snapshot: () => defaults });
     expect((await headless.requestCompile(twoLines, {}, twoLines, 'k').promise).stats.stitchCount).toBe(10);
-    const refused = await headless.requestAnalysis(twoLines, null, 'tab').promise.catch((x: unknown) => x);
-    expect((refused as CalculationError).diagnostic).toEqual({ stage: 'worker', messageKey: 'compute.unavailable' });
+    expect(await headless.requestAnalysis(twoLines, null, 'tab').promise).toEqual([]);
+  });
+
+  it('sends the tab’s plan with the analysis, whose thread piles it finds', async () => {
+    const engine = await instantiateEngine(module);
+    const headless = createComputeClient({ createWorker: null, insideWindow: false, localEngine: async () => engine, seedEngine: () => null, snapshot: () => defaults });
+    const plan = await headless.requestCompile(twoLines, { tieStitches: true }, twoLines, 'k').promise;
+    // The same 5 mm of the first line sewn 40 times over.
+    const piled = { ...plan, stitches: Array.from({ length: 41 }, (_, i) => ({ x: i % 2 ? 5 : 0, y: 0, cmd: 'stitch' as const })) };
+    setPlanOwners(piled, [{ start: 0, end: 41, objectId: twoLines.objects[0]!.id }]);
+    const issues = (await headless.requestAnalysis(twoLines, { enabled: false, fromDeg: 55, toDeg: 75 }, 'tab', defaults, piled).promise) as { messageKey: string; objectId: string }[];
+    expect(issues.map((i) => [i.messageKey, i.objectId])).toEqual([['check.threadPile', twoLines.objects[0]!.id]]);
   });
 
   it('puts the worker’s seed into the main thread’s engine, whose compile of the design then hits', async () => {

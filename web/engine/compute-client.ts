@@ -62,6 +62,16 @@ function pageOptions(): Required<ComputeClientOptions> {
   };
 }
 
+/**
+ * A plan as it travels inside a job's payload: plain number lists, since the
+ * payload reaches the engine as JSON text, where a typed array would arrive
+ * as a record of numbered fields.
+ */
+export const plainPlan = (plan: StitchPlan) => {
+  const { xy, commands, meta, owners } = packPlan(plan);
+  return { xy: Array.from(xy), commands: Array.from(commands), meta, owners };
+};
+
 /** The project as it travels to an engine: without its reference picture. */
 export const withoutImage = (project: Project): Project => ({ ...project, image: null });
 const workerFailure = (e: unknown) => toCalculationError(e, 'worker');
@@ -299,14 +309,12 @@ export function createComputeClient(options: ComputeClientOptions = {}): Compute
         project: withoutImage(project),
         badAngle,
         tabId,
-        ...(plan && { plan: packPlan(plan) }),
+        ...(plan && { plan: plainPlan(plan) }),
       });
       return submit('analyze', `an:${id(project)}:${tabId}:${b}:${S(snap)}`, payload);
     },
     requestPlanHeat(plan) {
-      // Plain lists: the payload travels as JSON text into the engine.
-      const stitches = { xy: plan.stitches.flatMap((s) => [s.x, s.y]), commands: Array.from(packPlan(plan).commands) };
-      return submit('plan-heat', `plan-heat:${id(plan)}`, payloadOf('plan-heat', now(), { plan: stitches }));
+      return submit('plan-heat', `plan-heat:${id(plan)}`, payloadOf('plan-heat', now(), { plan: plainPlan(plan) }));
     },
     requestCounts(objects, callerKey, snap = now()) {
       const key = `counts:${callerKey}:${JSON.stringify(objects.map((x) => x.id))}:${S(snap)}`;

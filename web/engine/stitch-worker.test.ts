@@ -124,13 +124,11 @@ describe('stitch worker protocol', () => {
     expect(cut.rings.xy).toBeInstanceOf(Float64Array);
     expect(Math.max(...cut.rings.xy)).toBeCloseTo(12, 1);
 
-    for (const kind of ['footprints', 'analyze']) {
-      expect(await client.run({ kind, snap })).toMatchObject({
-        ok: false,
-        error: 'compute.unavailable',
-        diagnostic: { stage: 'worker', messageKey: 'compute.unavailable' },
-      });
-    }
+    const boxes = ok(await client.run({ kind: 'footprints', snap, objects: p.objects })) as unknown as { minX: number; maxX: number }[];
+    expect(boxes.map((b) => b.maxX - b.minX)).toEqual([10, 10]);
+    const issues = ok(await client.run({ kind: 'analyze', snap, project: p, badAngle: null })) as unknown as { value: unknown[] };
+    expect(issues.value).toEqual([]);
+
     // Mended: an unknown kind fails rather than answering success with no value.
     expect(await client.run({ kind: 'no-such-kind', snap })).toEqual({
       id: expect.any(Number),

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Project } from '../../document/model';
-import { createCheckCache, problemsOf } from './checkResults';
+import { checksHeat, checksHeatShown, createCheckCache, problemsOf } from './checkResults';
 
 describe('check results', () => {
   it('are kept per project value and bad-angle setting', () => {
@@ -15,5 +15,18 @@ describe('check results', () => {
     expect(cache.get(project, { ...strict })).toBe(found);
     expect(found).toHaveLength(1);
     expect(cache.get({ ...project }, strict)).toBeUndefined();
+  });
+});
+
+describe('the checks heat switch', () => {
+  it('shows the canvas heat only while the panel is open and the switch is on', () => {
+    const shown: boolean[] = [];
+    const stop = checksHeatShown.subscribe((on) => shown.push(on));
+    checksHeat.setSwitch(true);
+    checksHeat.setPanelOpen(true);
+    checksHeat.setPanelOpen(false);
+    stop();
+    checksHeat.setSwitch(false);
+    expect(shown).toEqual([false, false, true, false]);
   });
 });

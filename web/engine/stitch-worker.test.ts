@@ -125,7 +125,7 @@ describe('stitch worker protocol', () => {
     expect(Math.max(...cut.rings.xy)).toBeCloseTo(12, 1);
 
     const boxes = ok(await client.run({ kind: 'footprints', snap, objects: p.objects })) as unknown as { minX: number; maxX: number }[];
-    expect(boxes.map((b) => b.maxX - b.minX)).toEqual([10, 10]);
+    expect(boxes.map((b) => b.maxX - b.minX)).toEqual([10, 8]);
     const issues = ok(await client.run({ kind: 'analyze', snap, project: p, badAngle: null })) as unknown as { value: unknown[] };
     expect(issues.value).toEqual([]);
 

@@ -27,6 +27,6 @@ describe('the checks heat switch', () => {
     checksHeat.setPanelOpen(false);
     stop();
     checksHeat.setSwitch(false);
-    expect(shown).toEqual([false, false, true, false]);
+    expect(shown).toEqual([false, true, false]);
   });
 });

@@ -246,7 +246,8 @@ describe.skipIf(!existsSync(cli))('compile corpus through the worker', () => {
       expect({ name: c.name, plan: { xy: bits([...value.xy]), commands: [...value.commands], meta: bits(value.meta), owners: bits(value.owners) } })
         .toEqual({ name: c.name, plan: native[i] });
     }
-  });
+    // Compiling the whole corpus twice is work that grows with the corpus, not a latency under test.
+  }, 60_000);
 });
 
 // The fill corpus's cases as projects: a generator case becomes a design of
@@ -290,5 +291,5 @@ describe.skipIf(!existsSync(cli))('fill corpus through the worker', () => {
     } finally {
       rmSync(dir, { recursive: true, force: true });
     }
-  });
+  }, 60_000);
 });

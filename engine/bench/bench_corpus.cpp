@@ -9,6 +9,7 @@
 
 #include "engine/formats/format_benchmarks.h"
 #include "engine/ith/ith_benchmarks.h"
+#include "engine/multihoop/multihoop_benchmarks.h"
 #include "engine/geometry/buffer.h"
 #include "engine/geometry/flatten.h"
 #include "engine/geometry/needle.h"
@@ -157,6 +158,7 @@ const std::vector<BenchCase>& benchCases() {
       {"fill/disc-200mm-12-holes-under-30-satin-letters", compile::benchmarks::discFillUnderSatinLetters},
       {"compile/compensate-40-objects", compile::benchmarks::compensate40Objects},
       {"ith/package-3-frames", ith::benchmarks::threeFramePackage},
+      {"multihoop/split-300-objects-6-frames", multihoop::benchmarks::split300ObjectsIntoSixFrames},
       {"checks/analyze-100-objects-warm", checks::benchmarks::analyze100Objects},
       {"checks/instances-100k-segments-warm", checks::benchmarks::instances100kSegments},
       {"redwork/grid-2000-segments-10000-crossings", stitch::redwork::benchmarks::redworkGrid2000Segments},

@@ -382,6 +382,23 @@ test('Save as asks where to save every time and names the file written', async (
   await dismissToasts();
 });
 
+test('an in-the-hoop design exports its package: one file per frame, named by its part', async () => {
+  await dismissToasts();
+  const line = readFileSync(join(repo, 'engine/parity/corpus/ith_jobs.jsonl'), 'utf8').split('\n').find((l) => l.includes('"kind":"ith-package"'));
+  const { project } = JSON.parse(line).args;
+  await loadDesign(project);
+  const out = join(isolated.home, 'ith');
+  mkdirSync(out);
+  choose(out);
+  await menu('export', 'dst');
+  await toast(/ITH files exported/);
+  const files = readdirSync(out).filter((f) => f.endsWith('.dst')).sort();
+  assert.ok(files.length >= 1 && files.every((f) => /^In the hoop_ITH\d\d_.+\.dst$/.test(f)), files.join(', '));
+  for (const file of files) assert.equal(info(join(out, file)).status, 0, `${file} reads back`);
+  await shot('ith-export');
+  await dismissToasts();
+});
+
 test('a window of 1000 px (its narrowest) leaves the application title out of the toolbar, 1001 px shows it', async () => {
   const titleShown = () => page(() => getComputedStyle(document.querySelector('.toolbar-title')).display !== 'none');
   for (const [width, shown] of [[1000, false], [1001, true]]) {

@@ -9,7 +9,7 @@ import { emptyStats, type StitchPlan } from '../../engine/plan';
 import type { MachineFiles } from '../../formats/machineFiles';
 import type { NamedFile } from '../bytes';
 import { runExport } from '../export/exportProgress';
-import { createExportDispatcher, frameFileNames, type ExportDependencies } from './exportDispatcher';
+import { createExportDispatcher, frameFileNames, type ExportDependencies, type IthPackage } from './exportDispatcher';
 
 const plan = (stats: Partial<StitchPlan['stats']> = {}): StitchPlan =>
   ({ stitches: [{ x: 0, y: 0, cmd: 'stitch' }], threads: [], stats: { ...emptyStats(), stitchCount: 120, minX: -10, minY: -10, maxX: 10, maxY: 10, ...stats } }) as unknown as StitchPlan;
@@ -26,7 +26,7 @@ const frameList = (stitchCounts: readonly number[]): FrameProjects => ({
   frames: stitchCounts.map((n, i) => ({ cell: { x: i * 90, y: 0, w: 100, h: 100, col: i, row: 0 }, project: projectWith([square(`f${i}`, 0, 0)], { designName: String(n) }) })),
 });
 
-function setup(options: { plan?: StitchPlan; answer?: { count: number } | null; thumbnail?: boolean; change?: () => Project; frames?: FrameProjects; manual?: boolean } = {}) {
+function setup(options: { plan?: StitchPlan; answer?: { count: number } | null; thumbnail?: boolean; change?: () => Project; frames?: FrameProjects; manual?: boolean; ith?: IthPackage } = {}) {
   let project = projectWith([square('a', -5, -5)], { designName: 'Rose', hoop: { name: 'H', widthMm: 100, heightMm: 100 } });
   const compiled: { frame: number; stopAfterRegistration: boolean }[] = [];
   const multiHoopFakes: ExportDependencies['multiHoop'] = {
@@ -65,9 +65,9 @@ function setup(options: { plan?: StitchPlan; answer?: { count: number } | null; 
     askHoop: (pending) => void asked.push(pending),
     clearExportFailure: vi.fn(),
     recordExportFailure: vi.fn(),
-    hasIthObjects: () => false,
-    unavailable: vi.fn(),
     multiHoop: multiHoopFakes,
+    hasIthObjects: () => options.ith !== undefined,
+    ithPackage: () => ({ promise: Promise.resolve(options.ith!), release: vi.fn() }),
     showExportLocation: vi.fn(),
     now: () => new Date(2026, 4, 3, 9, 7),
   };
@@ -140,6 +140,35 @@ describe('exports of a project tab', () => {
     await first;
     await runExport(second);
     expect(second).toHaveBeenCalledOnce();
+  });
+});
+
+describe('in-the-hoop exports', () => {
+  const frame = (index: number, rootId: string | null, extra: Partial<StitchPlan> = {}) => ({
+    index, rootId, objectIds: ['a'], plan: { ...plan(), ...extra },
+    project: projectWith([square('a', -5, -5, 10, { name: rootId ? 'Front' : 'Body' })], { designName: 'Bag' }),
+  });
+
+  it.each([
+    ['"all" writes every format of every frame, named by the stems', { frames: [frame(1, 'a'), frame(2, null)] }, 'all', 14, 'ith.export.done'],
+    ['a frame needing explicit jumps leaves VP3 out of "all" and says so', { frames: [frame(1, 'a', { requiresExplicitJumps: true } as never)] }, 'all', 6, 'ith.export.doneNoVp3'],
+    ['one format writes that format only', { frames: [frame(1, 'a'), frame(2, null)] }, 'pes', 2, 'ith.export.done'],
+  ])('%s', async (_, ith, format, count, done) => {
+    const { dispatcher, exported, toasts, deps } = setup({ ith: ith as IthPackage });
+    await (format === 'all' ? dispatcher.exportAll() : dispatcher.exportFormat(format as 'pes'));
+    expect(exported[0]).toHaveLength(count);
+    expect(exported[0]![0]!.name).toBe(`Rose_ITH01_Front.${format === 'all' ? 'dst' : format}`);
+    if (format === 'all') expect(exported[0]!.some((f) => f.name === 'Rose_ITH01_Front.exp' && f.sidecars?.length === 2)).toBe(true);
+    expect(exported[0]!.some((f) => f.name.endsWith('.vp3'))).toBe(done === 'ith.export.done' && format === 'all');
+    expect(toasts).toEqual([['ok', done]]);
+    expect(deps.showExportLocation).toHaveBeenCalledOnce();
+  });
+
+  it('answers "export.none" for a package without frames', async () => {
+    const { dispatcher, exported, toasts } = setup({ ith: { frames: [] } });
+    await dispatcher.exportFormat('dst');
+    expect(exported).toEqual([]);
+    expect(toasts).toEqual([['err', 'export.none']]);
   });
 });
 

@@ -10,6 +10,7 @@ import type { Project, DesignObject, PaletteEntry } from '../../document/model';
 import type { JobHandle } from '../../engine/job-queue';
 import type { ExportPlanning, FrameProjects } from '../../engine/multiHoop';
 import type { StitchPlan } from '../../engine/plan';
+import { ithPackageStems } from '../../formats/ithPackageStems';
 import type { MachineFiles, WritableFormat } from '../../formats/machineFiles';
 import type { NamedFile, Sidecar } from '../bytes';
 import { timestampedFileName } from '../util/fileNames';
@@ -56,11 +57,24 @@ export interface ExportDependencies {
   recordExportFailure(tabId: string, error: unknown): void;
   /** Whether some visible object needs the in-the-hoop package instead. */
   hasIthObjects(project: Project): boolean;
-  unavailable(): void;
   multiHoop: MultiHoopExport;
+  /** The in-the-hoop package of the project: one frame per prepared part and one for the article. */
+  ithPackage(project: Project): JobHandle<IthPackage>;
   /** Says where a tablet export went (nothing on the desktop). */
   showExportLocation(): void;
   now(): Date;
+}
+
+/** One frame of an in-the-hoop package: its design, its plan and the ids of the objects it sews. */
+export interface IthPackageFrame {
+  readonly index: number;
+  readonly rootId?: string | null;
+  readonly project: Project;
+  readonly plan: StitchPlan & { readonly requiresExplicitJumps?: boolean };
+  readonly objectIds: readonly string[];
+}
+export interface IthPackage {
+  readonly frames: readonly IthPackageFrame[];
 }
 
 /** Thrown when the design or the tab changed while the export computed. */
@@ -208,16 +222,58 @@ export function createExportDispatcher(deps: ExportDependencies) {
     deps.notify('ok', t('multihoop.done', { n: deps.formatInteger(answer.count) }));
   }
 
+  /**
+   * An in-the-hoop design exports its package: every frame in every asked
+   * format, named by the package's stems. VP3 is left out of "all" when a
+   * frame's plan relies on jump detours VP3 does not keep.
+   */
+  async function writeIth(format: MachineFormat | 'all'): Promise<void> {
+    const { project, tabId } = deps.current();
+    deps.clearExportFailure(tabId);
+    const job = deps.ithPackage(project);
+    let frames: readonly IthPackageFrame[];
+    try {
+      frames = (await job.promise).frames;
+      assertUnchanged(project, tabId);
+    } catch (error) {
+      if (!(error instanceof ExportChangedError) && unchanged(project, tabId)) deps.recordExportFailure(tabId, error);
+      throw error;
+    } finally {
+      job.release();
+    }
+    if (frames.length === 0) return deps.notify('err', t('export.none'));
+    if (format === 'jef' || format === 'all') {
+      const asked = frames.find((f) => f.plan.stats.stops > 0) ?? frames[0]!;
+      if (!(await deps.jefNotice(format, asked.plan))) return;
+    }
+    if (!unchanged(project, tabId)) return;
+    const withoutVp3 = format === 'all' && frames.some((f) => f.plan.requiresExplicitJumps === true);
+    const formats = format === 'all' ? MACHINE_FORMATS.filter((f) => !(withoutVp3 && f === 'vp3')) : [format];
+    const stems = ithPackageStems({ frames }, project.designName);
+    const files: NamedFile[] = frames.flatMap((frame, i) => {
+      const objects = frame.project.objects.filter((o) => frame.objectIds.includes(o.id));
+      return formats.map((f) => ({
+        name: `${stems[i]}.${f}`,
+        data: writeMachineFile(deps.files(), f, frame.plan, stems[i]!),
+        sidecars: machineCompanions(deps, f, frame.plan, objects, frame.project.palette),
+      }));
+    });
+    const answer = await deps.exportFiles(files, true);
+    if (answer === null) return;
+    deps.showExportLocation();
+    deps.notify('ok', t(withoutVp3 ? 'ith.export.doneNoVp3' : 'ith.export.done'));
+  }
+
   return {
     planForExport,
     async exportFormat(format: MachineFormat): Promise<void> {
-      if (deps.hasIthObjects(deps.current().project)) return deps.unavailable();
+      if (deps.hasIthObjects(deps.current().project)) return writeIth(format);
       const plan = await checkedPlan(format);
       if (!plan) return;
       return writeOne(format, plan, format === 'vp3' ? stopWarning(plan) : '');
     },
     async exportAll(): Promise<void> {
-      if (deps.hasIthObjects(deps.current().project)) return deps.unavailable();
+      if (deps.hasIthObjects(deps.current().project)) return writeIth('all');
       const plan = await checkedPlan('all');
       if (!plan) return;
       return writeAll(plan, stopWarning(plan));
@@ -229,7 +285,7 @@ export function createExportDispatcher(deps: ExportDependencies) {
     },
     /** One machine file per hoop frame, in a folder. */
     exportMultiHoop(format: MachineFormat): Promise<void> {
-      if (deps.hasIthObjects(deps.current().project)) return Promise.resolve(deps.unavailable());
+      if (deps.hasIthObjects(deps.current().project)) return writeIth(format);
       return writeFrames(format);
     },
     /** The user confirmed a plan larger than the hoop: write it, without the stop warning. */

@@ -13,6 +13,7 @@ import type { StitchBlock } from '../../document/stitchFiles/stitchBlocks';
 import { computeClient } from '../../engine/compute-client';
 import { loadedEngine } from '../../engine/engine';
 import { frameProjects, plannedFrames } from '../../engine/multiHoop';
+import type { JobHandle } from '../../engine/job-queue';
 import { planProvider } from '../../engine/plan-provider';
 import { clearFailure, reportFailure } from '../../editor/computeFailures';
 import { viewState } from '../../editor/view/viewState';
@@ -29,7 +30,7 @@ import { createOpenDispatcher } from '../open/openDispatcher';
 import { recentProjects } from '../open/recentProjects';
 import { projectStore } from '../projectStore';
 import { stitchFileStore } from '../stitchFileStore';
-import { createExportDispatcher, type PendingHoop } from './exportDispatcher';
+import { createExportDispatcher, type IthPackage, type PendingHoop } from './exportDispatcher';
 import { createNameNudge } from './nameNudge';
 import { defaultPreview, saveProject } from './projectSave';
 
@@ -92,7 +93,6 @@ function build() {
     clearExportFailure: (tabId) => clearFailure(tabId, 'export'),
     recordExportFailure: (tabId, error) => reportFailure(tabId, 'export', error),
     hasIthObjects: (project) => project.objects.some((o) => o.visible && o.params.mode === 'ith'),
-    unavailable: notifyUnavailable,
     multiHoop: {
       active(project) {
         const view = get(viewState).multiHoop;
@@ -107,6 +107,8 @@ function build() {
       frameProjects,
       compileFrame: (project, options, tabId, frame) => computeClient().requestCompile(project, options, project, `${tabId}:export-frame:${frame}`),
     },
+    // The client types only the plan it unpacks; each frame carries the rest as the engine answers it.
+    ithPackage: (project) => computeClient().requestIthPackage(project) as unknown as JobHandle<IthPackage>,
     showExportLocation: () => showExportLocation(),
     now: () => new Date(),
   });

@@ -6,12 +6,12 @@ const cell = (x: number, y: number, w: number, h: number, col = 0) => ({ x, y, w
 describe('multi-hoop panel rules', () => {
   it('fits manual frames from the project hoop family inside the project hoop, by area', () => {
     const hoops = [
-      { name: 'Brother 100x100', widthMm: 100, heightMm: 100, mountSide: 'left' as const },
-      { name: 'Brother(L) 300x200', widthMm: 300, heightMm: 200, mountSide: 'left' as const },
+      { name: 'Studio 100x100', widthMm: 100, heightMm: 100, mountSide: 'left' as const },
+      { name: 'Studio(L) 300x200', widthMm: 300, heightMm: 200, mountSide: 'left' as const },
       { name: 'Other 50x50', widthMm: 50, heightMm: 50, mountSide: 'left' as const },
-      { name: 'brother 130x180', widthMm: 130, heightMm: 180, mountSide: 'left' as const },
+      { name: 'studio 130x180', widthMm: 130, heightMm: 180, mountSide: 'left' as const },
     ];
-    const projectHoop = { name: 'Brother 200x200', widthMm: 200, heightMm: 200, mountSide: 'left' as const };
+    const projectHoop = { name: 'Studio 200x200', widthMm: 200, heightMm: 200, mountSide: 'left' as const };
     expect(hoopFamily(hoops, projectHoop)).toEqual([{ w: 100, h: 100 }, { w: 130, h: 180 }, { w: 200, h: 200 }]);
   });
 

@@ -435,3 +435,9 @@ test('closing the window with unsaved work asks first', async () => {
   await editorReady();
   assert.equal(await page(() => localStorage.getItem('e2e.leaveAsked')), 'true', 'the close button asked the page, which asked to stay');
 });
+
+// The window under Xvfb is neither a tablet nor a touch-first screen; these
+// aids are shown only there, and their rules are covered by the page's tests.
+test('the number pad edits a focused number field', { skip: 'needs a tablet shell: the number pad is shown only on tablets' }, () => {});
+test('touch tooltips explain a button held on a touch-first screen', { skip: 'needs a touch-first screen: Xvfb offers a mouse only' }, () => {});
+test('Save as on a tablet asks for the name in its own dialog', { skip: 'needs a tablet shell: the desktop has its save dialog' }, () => {});

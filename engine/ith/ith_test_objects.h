@@ -81,7 +81,9 @@ inline json tabbedArticle(double firstTabWidth, json motif) {
   t["params"]["preparedPartIds"] = {"tabA", "tabB"};
   t["params"]["attachments"] = {{{"partId", "tabA"}, {"position", {{"x", 30}, {"y", 0}}}, {"angleDeg", 0}},
                                 {{"partId", "tabB"}, {"position", {{"x", 70}, {"y", 0}}}, {"angleDeg", 0}}};
-  stepOf(t, "motif")["objectIds"] = {motif["id"]};
+  // A braced list of one json value is read as that value or as a list of it
+  // depending on the build; the list is spelled out.
+  stepOf(t, "motif")["objectIds"] = json::array({motif["id"]});
   json& steps = t["params"]["steps"];
   const json attach = {{"id", "attach"}, {"kind", "action"}, {"action", "attach-parts"}, {"note", "Lay the tabs"}};
   steps.insert(steps.begin() + 4, attach);

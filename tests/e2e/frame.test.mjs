@@ -188,6 +188,14 @@ test('exports write DST alone and all formats with the EXP companions, and tessa
 });
 
 test('a design larger than its hoop asks before it is exported; the hoop button chooses another hoop', async () => {
+  // With multi-hoop on (the default) such a design is exported frame by
+  // frame instead; the question comes for a design sewn in one hooping.
+  await menu('file', 'settings');
+  await until('the settings', () => present('.settings-dialog'));
+  await click('.settings-tabs [data-tab="multihoop"]');
+  await click('.settings-dialog .settings-row input[type="checkbox"]');
+  await click('.settings-dialog .modal-footer .btn-primary');
+  await until('the settings closed', async () => !(await present('.modal-backdrop')));
   await loadDesign(design('Big', 140));
   const out = join(isolated.home, 'big.dst');
   choose(out);

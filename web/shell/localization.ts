@@ -15,7 +15,8 @@ import { readStored, removeStored, writeStored } from './storage';
 
 type Locale = LocaleCode;
 
-const NUMBER_LOCALES: Readonly<Record<Locale, string>> = {
+/** The Intl locale each interface language formats its numbers with. */
+export const NUMBER_LOCALES: Readonly<Record<Locale, string>> = {
   de: 'de-DE',
   en: 'en-US',
   es: 'es-ES',

@@ -5,7 +5,7 @@
 //   f.meters(12345);     // "12,35 m"
 //   f.duration(61);      // "1 h 1 min"
 //   f.signed(-3.5);      // "−3,5"
-const NUMBER_LOCALES: Readonly<Record<string, string>> = { de: 'de-DE', en: 'en-US', es: 'es-ES', fr: 'fr-FR', pl: 'pl-PL' };
+import { NUMBER_LOCALES } from '../../shell/localization';
 
 export interface WorksheetFormat {
   /** At most `digits` fraction digits, none forced. */
@@ -18,7 +18,7 @@ export interface WorksheetFormat {
 }
 
 export function worksheetFormat(language: string): WorksheetFormat {
-  const tag = NUMBER_LOCALES[language] ?? 'en-US';
+  const tag = (NUMBER_LOCALES as Readonly<Record<string, string>>)[language] ?? 'en-US';
   const plain = new Map<number, Intl.NumberFormat>();
   const number = (value: number, digits = 1) => {
     let f = plain.get(digits);

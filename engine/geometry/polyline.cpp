@@ -94,6 +94,15 @@ std::vector<Point> simplify(const std::vector<Point>& points, double tolerance) 
   return out;
 }
 
+double medianStep(const std::vector<Point>& points) {
+  std::vector<double> steps;
+  steps.reserve(points.size());
+  for (std::size_t i = 1; i < points.size(); ++i) steps.push_back(distance(points[i - 1], points[i]));
+  if (steps.empty()) return 0;
+  std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2), steps.end());
+  return steps[steps.size() / 2];
+}
+
 std::vector<Point> simplifyRing(const std::vector<Point>& ring, double tolerance) {
   if (ring.size() <= 3) return ring;
   std::vector<Point> closed = ring;

@@ -39,6 +39,10 @@ struct Corner {
 // The vertices turning by at least angleDeg (an open line's ends never).
 std::vector<Corner> corners(const std::vector<Point>& points, bool closed, double angleDeg = 45);
 
+// The median of the distances between consecutive points (the element at
+// n / 2 of their sorted list); 0 for fewer than two points.
+double medianStep(const std::vector<Point>& points);
+
 // Douglas-Peucker with the given tolerance; the ends are kept.
 std::vector<Point> simplify(const std::vector<Point>& points, double tolerance);
 // Rings of up to 3 points stay; else Douglas-Peucker on the ring closed by its first point.

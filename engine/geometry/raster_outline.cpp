@@ -13,16 +13,6 @@ namespace {
 
 constexpr int kMaxCellsPerAxis = 600;
 
-double medianSpacing(const std::vector<Point>& points) {
-  std::vector<double> steps;
-  steps.reserve(points.size());
-  for (std::size_t i = 1; i < points.size(); i++) steps.push_back(distance(points[i - 1], points[i]));
-  if (steps.empty()) return 1;
-  std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
-  const double median = steps[steps.size() / 2];
-  return median > 0 ? median : 1;
-}
-
 struct Grid {
   double x0 = 0, y0 = 0;  // the corner of cell (0, 0)
   double cell = 1;
@@ -89,7 +79,8 @@ void erode(Raster& r, double radiusCells) {
 
 Rings rasterOutline(const std::vector<Point>& points, const RasterOutlineOptions& options) {
   if (points.size() < 3) return {};
-  const double spacing = medianSpacing(points);
+  const double median = medianStep(points);
+  const double spacing = median > 0 ? median : 1;
   const Grid g = gridFor(points, spacing, options.reach);
   Raster kept = dilate(points, g);
   erode(kept, g.radius / g.cell);

@@ -5,6 +5,7 @@
 
 #include "engine/geometry/delaunay.h"
 #include "engine/geometry/dominant_direction.h"
+#include "engine/geometry/polyline.h"
 #include "engine/geometry/raster_outline.h"
 #include "engine/geometry/ring.h"
 
@@ -46,14 +47,6 @@ double diameter(const Ring& hull) {
   return best;
 }
 
-double medianStep(const std::vector<Point>& points) {
-  std::vector<double> steps;
-  for (std::size_t i = 1; i < points.size(); i++) steps.push_back(geometry::distance(points[i - 1], points[i]));
-  if (steps.empty()) return 0;
-  std::sort(steps.begin(), steps.end());
-  return steps[steps.size() / 2];
-}
-
 double totalArea(const Rings& rings) {
   double total = 0;
   for (const Ring& r : rings) total += std::abs(geometry::signedArea(r));
@@ -69,7 +62,7 @@ Rings outline(const std::vector<Point>& run, const Ring& hull, double hullArea, 
   const std::size_t k = (run.size() + kMaxOutlinePoints - 1) / kMaxOutlinePoints;
   for (std::size_t i = 0; i < run.size(); i += std::max<std::size_t>(k, 1)) points.push_back(run[i]);
   double base = std::sqrt(hullArea / static_cast<double>(points.size()));
-  if (!(base > 0) || !std::isfinite(base)) base = medianStep(points);
+  if (!(base > 0) || !std::isfinite(base)) base = geometry::medianStep(points);
   std::optional<Ring> chosen;
   std::optional<Ring> firstFound;
   for (double factor : {2.2, 3.0, 4.2, 6.0}) {

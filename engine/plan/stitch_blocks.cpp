@@ -1,5 +1,7 @@
 #include "engine/plan/stitch_blocks.h"
 
+#include "engine/geometry/polyline.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -89,10 +91,7 @@ std::vector<Stitch> respaceStitches(const std::vector<Stitch>& stitches, const R
 
 std::optional<Spine> detectSpine(const std::vector<Point>& points) {
   if (points.size() < 6) return std::nullopt;
-  std::vector<double> steps;
-  for (std::size_t i = 1; i < points.size(); ++i) steps.push_back(geometry::distance(points[i - 1], points[i]));
-  std::nth_element(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2), steps.end());
-  double median = steps[steps.size() / 2];
+  double median = geometry::medianStep(points);
   if (median == 0) median = 1;
   const double tol = std::min(0.5, 0.4 * median);
 

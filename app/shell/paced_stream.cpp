@@ -58,9 +58,9 @@ void paced_read_async(GInputStream* stream, void* buffer, gsize count, int, GCan
                       GAsyncReadyCallback callback, gpointer user_data) {
   auto* self = reinterpret_cast<PacedStream*>(stream);
   GTask* task = g_task_new(stream, cancellable, callback, user_data);
-  // Completing within the call defers the callback to an idle source of the
-  // task's priority: below redraw and input.
-  g_task_set_priority(task, G_PRIORITY_DEFAULT_IDLE);
+  // Completing within the call defers the callback to a source of the task's
+  // priority; the window, not the priority, is what makes room for frames.
+  g_task_set_priority(task, G_PRIORITY_DEFAULT);
   const gint64 now = g_get_monotonic_time();
   if (now - self->window_start >= kWindowMicroseconds) {
     self->window_start = now;
@@ -71,7 +71,7 @@ void paced_read_async(GInputStream* stream, void* buffer, gsize count, int, GCan
     return;
   }
   const gint64 wait_ms = std::max<gint64>(1, (self->window_start + kWindowMicroseconds - now + 999) / 1000);
-  g_timeout_add_full(G_PRIORITY_DEFAULT_IDLE, static_cast<guint>(wait_ms),
+  g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(wait_ms),
                      [](gpointer data) -> gboolean {
                        auto* read = static_cast<PendingRead*>(data);
                        complete(read->task, read->buffer, read->count);

@@ -43,7 +43,14 @@ async function start() {
       await killApplication();
     }
   }
-  await until('the editor after restoring', () => page(() => !!document.querySelector('[data-testid="app-frame"]') && !!globalThis.tessalineSession), 40000);
+  try {
+    await until('the editor after restoring', () => page(() => !!document.querySelector('[data-testid="app-frame"]') && !!globalThis.tessalineSession), 40000);
+  } catch (e) {
+    // What the window shows then tells a slow start from one that waits for ever.
+    await screenshot(session, 'recovery-not-ready');
+    const shown = await page(() => document.body.innerText.slice(0, 200));
+    throw new Error(`${e.message}; the window shows: ${JSON.stringify(shown)}`);
+  }
 }
 
 const tabs = () => page(() => tessalineSession.tabs());

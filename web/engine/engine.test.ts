@@ -18,4 +18,13 @@ describe('engine binding', () => {
     const line = '{"fn":"version"}';
     expect(a.evaluateParityCase(line)).toBe(b.evaluateParityCase(line));
   });
+
+  it('rejects when the module cannot be instantiated, rather than waiting for ever', async () => {
+    // A module that imports a function the engine's glue does not offer.
+    const foreign = new WebAssembly.Module(new Uint8Array([
+      0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00, 0x01, 0x04, 0x01, 0x60, 0x00, 0x00,
+      0x02, 0x0a, 0x01, 0x04, 0x6e, 0x6f, 0x6e, 0x65, 0x01, 0x66, 0x00, 0x00,
+    ]));
+    await expect(instantiateEngine(foreign)).rejects.toThrow();
+  });
 });

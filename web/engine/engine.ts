@@ -85,13 +85,19 @@ export function compileEngineModule(): Promise<WebAssembly.Module> {
   return WebAssembly.compileStreaming(fetch(wasmUrl));
 }
 
-/** Instantiates one engine copy from an already compiled module. */
+/**
+ * Instantiates one engine copy from an already compiled module. A failed
+ * instantiation (the memory cannot be reserved, say) rejects: the glue alone
+ * would wait for it for ever, leaving the start-up screen up.
+ */
 export function instantiateEngine(module: WebAssembly.Module): Promise<EngineModule> {
-  return createEngine({
-    instantiateWasm(imports, receive) {
-      void WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module));
-      return {};
-    },
+  return new Promise((resolve, reject) => {
+    createEngine({
+      instantiateWasm(imports, receive) {
+        WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module), reject);
+        return {};
+      },
+    }).then(resolve, reject);
   });
 }
 

@@ -8,7 +8,8 @@
 //   const shown = stageFrames(project, view.multiHoop);   // null: the single hoop
 //   const seams = shown?.mode === 'grid' ? gridSeams(shown.frames) : [];
 import type { Point, Project } from '../../document/model';
-import { EMPTY_BOUNDS, hasBounds, unionBounds, type Bounds } from '../../document/paths/paths';
+import { EMPTY_BOUNDS, hasBounds, objectBounds, unionBounds, type Bounds } from '../../document/paths/paths';
+import { fitsOneHooping } from '../panels/multiHoopFields';
 import { plannedFrames, splitDesign, type HoopFrame } from '../../engine/multiHoop';
 import type { MultiHoopView } from '../view/viewState';
 
@@ -55,6 +56,8 @@ export function stageFrames(project: Project, mh: Pick<MultiHoopView, 'enabled' 
   // The canvas, the status bar and a seam press ask about the same project: plan it once.
   if (last && last.project === project && last.overlap === mh.hoopOverlapMm) return last.shown;
   const mode: StageFrames['mode'] = project.multiHoopMode === 'manual' ? 'manual' : 'grid';
+  // A design within the hoop needs no grid: the engine, which reads the whole project, is not asked.
+  if (mode === 'grid' && fitsOneHooping(objectBounds(project.objects.filter((o) => !o.registration)), project.hoop)) return null;
   let planned;
   try {
     planned = plannedFrames(project, { enabled: true, mode, hoopOverlapMm: mh.hoopOverlapMm, offsetMm: gridOffsetOf(project) });
@@ -107,8 +110,11 @@ export function splitOptionsFor(mode: 'grid' | 'manual', mh: Pick<MultiHoopView,
 export function willCutCount(project: Project, shown: StageFrames | null, mh: Pick<MultiHoopView, 'hoopOverlapMm' | 'stitchOverlapMm' | 'keepWhole'>): number {
   if (!shown) return 0;
   const options = splitOptionsFor(shown.mode, mh);
-  // Keeping objects whole, only those no frame holds are cut.
-  if (options.keepWhole && shown.notInOneFrame === 0) return 0;
+  // Keeping objects whole, the split cuts exactly the objects no frame holds, which the planner
+  // counted; it is run only where it may differ: objects not kept whole, an in-the-hoop design
+  // (not split) or a stitch-font letter (which fails the split).
+  const special = project.objects.some((o) => o.visible && (o.params.mode === 'ith' || o.stitchSource));
+  if (options.keepWhole && !special) return shown.notInOneFrame;
   try {
     const cut = new Set<string>();
     for (const share of splitDesign(project, shown.frames, options)) {

@@ -61,7 +61,7 @@ test('switched on, the canvas shows the grid\'s frames with a seam, and the stat
   assert.equal(await t.count('.lq-over-hoop'), 0, 'no over-hoop boxes while frames show');
   assert.equal(await t.count('[data-seam="x"]'), 1);
   // The band runs across the seam; the two boxes each fit one frame and stay whole.
-  await until('the cut warning', async () => (await text('[data-testid="status-will-cut"]')) === 'Cuts 1 objects', 10000);
+  await until('the cut warning', async () => (await text('[data-testid="status-will-cut"]')) === 'Objects cut: 1', 10000);
   assert.doesNotMatch(await text('[data-testid="statusbar"]'), /Larger than the hoop/);
   await t.press('0');
   await shot('frames');
@@ -84,14 +84,14 @@ test('dragging the seam moves the grid and the mark on it in one undo step; the 
   assert.ok(Math.abs((await markCentreX()) - (x0 + 200 + x1) / 2) < 0.01, 'the mark rode along with the seam');
   assert.equal((await t.designNow()).undoSteps, steps + 1, 'one undo step');
   // The right box now reaches past the second frame's left edge and into the first frame's overlap: cut too.
-  await until('two cut objects', async () => (await text('[data-testid="status-will-cut"]')) === 'Cuts 2 objects', 10000);
+  await until('two cut objects', async () => (await text('[data-testid="status-will-cut"]')) === 'Objects cut: 2', 10000);
   assert.match(await session.page(() => document.querySelector('[data-testid="status-will-cut"]').title), /2 objects will be split/);
   await shot('seam-dragged');
 
   await t.press(CTRL, 'z');
   await until('the grid back', async () => (await frameXs())[0] === -194, 10000);
   assert.ok(Math.abs(await markCentreX()) < 0.01, 'the mark is back on the seam');
-  await until('one cut object', async () => (await text('[data-testid="status-will-cut"]')) === 'Cuts 1 objects', 10000);
+  await until('one cut object', async () => (await text('[data-testid="status-will-cut"]')) === 'Objects cut: 1', 10000);
   assert.equal(await t.count('[data-testid="multihoop-count"]'), 1);
   await shot('undone');
 });

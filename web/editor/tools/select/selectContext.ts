@@ -203,7 +203,8 @@ export class SelectContext {
     const { project, selection } = this.state;
     const ids = [...transformable(project, selection, 'move')];
     const box = boundsOf(project, ids);
-    const marksOnly = ids.length > 0 && project.objects.filter((o) => ids.includes(o.id)).every((o) => o.registration);
+    const moved = new Set(ids);
+    const marksOnly = ids.length > 0 && project.objects.every((o) => !moved.has(o.id) || o.registration);
     const seams = marksOnly && this.host.view().snapEnabled ? this.seam.seams() : [];
     const targets = hasBounds(box) && seams.length === 0 ? this.targetsFor(ids, box) : null;
     this.moveDrag = { ids, box, targets, seams: seams.length > 0 ? seams : null, delta: { x: 0, y: 0 }, copy: false };

@@ -73,7 +73,8 @@ describe('drawing boxes', () => {
 
   test('a rectangle reaching past the hoop is marked; snapping can be switched off in the corner', async () => {
     await press('5');
-    await gesture([await px(38, -45), await px(62, -30)]);
+    // Past the hoop's top edge, but the design still fits one hooping: no multi-hoop frames take the hoop's place.
+    await gesture([await px(20, -45), await px(35, -58)]);
     const r = byName(await designNow(), 'Rectangle 2');
     assert.ok(r, 'a second rectangle was added');
     const marked = await session.script(`arguments[0]([...document.querySelectorAll('.lq-over-hoop')].map((e) => e.dataset.overHoop))`);

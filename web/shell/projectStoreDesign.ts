@@ -6,6 +6,7 @@ import { applyImageImport, importObjects, type ImageImportOptions, type Placemen
 import { centerImage, setMultiHoopOffset, type BackgroundImage, type DesignObject, type Hoop, type ManualHoop, type PaletteEntry, type Point, type PositionCompensation, type Project } from '../document/model';
 import { validatePositionCompensation, type StitchParams } from '../document/params';
 import { mapObjects, sameContent, withField } from '../document/projectRecords';
+import { applyTransform } from '../document/edits/transforms';
 import { commitProject } from './commitProject';
 import type { StoreCore } from './projectStoreCore';
 
@@ -40,6 +41,12 @@ export function designActions(core: StoreCore) {
     setManualHoops: (frames: readonly ManualHoop[]) => core.commit(withField(core.project(), 'manualHoops', frames.length > 0 ? frames.map((f) => ({ ...f })) : undefined)),
     setMultiHoopMode: (mode: 'grid' | 'manual') => core.commit(withField(core.project(), 'multiHoopMode', mode === 'manual' ? 'manual' : undefined)),
     setMultiHoopOffset: (offset: Point) => core.commit(setMultiHoopOffset(core.project(), offset)),
+    /** Moves the grid to `offset`; the registration marks riding on its seams move by `shift` in the same step. */
+    moveMultiHoopGrid(offset: Point, shift: Point, markIds: readonly string[]) {
+      const project = core.project();
+      const moved = markIds.length > 0 ? applyTransform(project, new Set(markIds), { kind: 'move', dx: shift.x, dy: shift.y }) : null;
+      core.commit(setMultiHoopOffset(moved ?? project, offset));
+    },
     /** Throws "position.error.settings" for invalid settings; the state stays as it was. */
     setPositionCompensation(partial: Partial<PositionCompensation>) {
       const current = core.project().positionCompensation ?? DEFAULT_COMPENSATION;

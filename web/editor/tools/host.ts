@@ -60,9 +60,11 @@ export interface OverlayValue {
   readonly ith: { readonly id: string; readonly params: IthParams } | null;
   /** A hand-placed multi-hoop frame while it is dragged. */
   readonly hoopFrame: { readonly index: number; readonly frame: ManualHoop } | null;
+  /** The multi-hoop grid's shift while a seam is dragged, and the registration marks that ride along. */
+  readonly hoopGrid: { readonly shift: Point; readonly marks: readonly string[] } | null;
 }
 
-export const EMPTY_OVERLAY: OverlayValue = Object.freeze({ band: null, motion: null, guides: [], spacing: [], draft: null, pen: null, nodes: null, measure: null, knife: null, hint: null, snapRing: null, stitches: null, image: null, ith: null, hoopFrame: null });
+export const EMPTY_OVERLAY: OverlayValue = Object.freeze({ band: null, motion: null, guides: [], spacing: [], draft: null, pen: null, nodes: null, measure: null, knife: null, hint: null, snapRing: null, stitches: null, image: null, ith: null, hoopFrame: null, hoopGrid: null });
 
 export interface Overlay extends Readable<OverlayValue> {
   patch(p: Partial<OverlayValue>): void;

@@ -391,7 +391,7 @@ export default {
   'status.design': 'Design',
   'status.objects': '{n} Objekte',
   'status.oneObject': '1 Objekt',
-  'status.willCut': 'Wird in {n} Rahmungen geteilt',
+  'status.willCut': 'Geteilte Objekte: {n}',
   'status.tooLarge': 'Größer als der Rahmen',
   'status.tooLargeHint': 'Das Design passt nicht in den Rahmen. Wählen Sie einen größeren Rahmen oder schalten Sie Multi-Hoop ein.',
   'props.designTitle': 'Design',

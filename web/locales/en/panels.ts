@@ -391,7 +391,7 @@ export default {
   'status.design': 'Design',
   'status.objects': '{n} objects',
   'status.oneObject': '1 object',
-  'status.willCut': 'Split into {n} hoopings',
+  'status.willCut': 'Objects cut: {n}',
   'status.tooLarge': 'Larger than the hoop',
   'status.tooLargeHint': 'The design does not fit the hoop. Choose a larger hoop or turn on multi-hoop.',
   'props.designTitle': 'Design',

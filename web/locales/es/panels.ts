@@ -391,7 +391,7 @@ export default {
   'status.design': 'Diseño',
   'status.objects': '{n} objetos',
   'status.oneObject': '1 objeto',
-  'status.willCut': 'Se divide en {n} colocaciones',
+  'status.willCut': 'Objetos cortados: {n}',
   'status.tooLarge': 'Más grande que el bastidor',
   'status.tooLargeHint': 'El diseño no cabe en el bastidor. Elija un bastidor más grande o active varios bastidores.',
   'props.designTitle': 'Diseño',

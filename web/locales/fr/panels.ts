@@ -391,7 +391,7 @@ export default {
   'status.design': 'Motif',
   'status.objects': '{n} objets',
   'status.oneObject': '1 objet',
-  'status.willCut': 'Réparti en {n} encadrements',
+  'status.willCut': 'Objets coupés : {n}',
   'status.tooLarge': 'Plus grand que le cadre',
   'status.tooLargeHint': 'Le motif ne tient pas dans le cadre. Choisissez un cadre plus grand ou activez le multicadre.',
   'props.designTitle': 'Motif',

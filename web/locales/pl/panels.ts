@@ -391,7 +391,7 @@ export default {
   'status.design': 'Haft',
   'status.objects': 'Obiekty: {n}',
   'status.oneObject': '1 obiekt',
-  'status.willCut': 'Podział na zapięcia: {n}',
+  'status.willCut': 'Dzielone obiekty: {n}',
   'status.tooLarge': 'Większy niż tamborek',
   'status.tooLargeHint': 'Haft nie mieści się w tamborku. Wybierz większy tamborek lub włącz wiele tamborków.',
   'props.designTitle': 'Haft',

@@ -13,13 +13,15 @@ import type { ToolKey, ToolPointer } from '../toolTypes';
 import { scaleFactors } from './scaleFactors';
 import { handleAt, handlePoint, insideBounds, isCorner, oppositeOf, type HandleName } from './selectionFrame';
 import { gripValue, shapeGrips } from './shapeGrips';
-import { nearestTarget, snapDirection, snapMove, snapTargets, type SnapTargets } from './snapping';
+import { nearestTarget, snapDirection, snapMove, snapTargets, snapToSeams, type SnapTargets } from './snapping';
 import { shapeGeneratorPath } from '../../../document/generators/shapes';
 import type { ShapeGenerator } from '../../../document/model';
 import { AxisDrag } from './axisDrag';
 import { ImageDrag } from './imageDrag';
 import { IthDrag } from './ithDrag';
 import { HoopDrag } from './hoopDrag';
+import { SeamDrag } from './seamDrag';
+import type { Seam } from '../../overlays/hoopFrames';
 
 /** Pointer travel before a press on an object becomes a move. */
 export const MOVE_THRESHOLD_PX = 5;
@@ -37,6 +39,8 @@ interface MoveDrag {
   readonly ids: readonly string[];
   readonly box: Bounds;
   readonly targets: SnapTargets | null;
+  /** Registration marks moved alone snap onto the grid's seams instead of the guides. */
+  readonly seams: readonly Seam[] | null;
   delta: Point;
   copy: boolean;
 }
@@ -76,12 +80,14 @@ export class SelectContext {
   readonly image: ImageDrag;
   readonly ith: IthDrag;
   readonly hoop: HoopDrag;
+  readonly seam: SeamDrag;
 
   constructor(readonly host: EditorHost) {
     this.axis = new AxisDrag(host);
     this.image = new ImageDrag(host);
     this.ith = new IthDrag(host);
     this.hoop = new HoopDrag(host);
+    this.seam = new SeamDrag(host);
   }
 
   private get state() {
@@ -106,6 +112,7 @@ export class SelectContext {
     const frame = this.selectionBounds();
     const handle = selection.length > 0 ? handleAt(frame, this.host.view().viewport, e.px, e.pointerType === 'touch') : null;
     if (this.axis.pressHandle(e)) return 'axisDragging';
+    if (this.seam.press(e, false)) return 'seamDragging';
     if (this.ith.press(e)) return 'ithDragging';
     const imageHandle = this.image.pressHandle(e);
     if (imageHandle) return imageHandle;
@@ -132,6 +139,7 @@ export class SelectContext {
     if (insideBounds(frame, e.mm)) return 'pointing';
     if (this.axis.pressLine(e)) return 'idle';
     if (this.hoop.press(e)) return 'hoopMoving';
+    if (this.seam.press(e, true)) return 'seamDragging';
     return this.image.pressImage(e) ?? 'banding';
   }
 
@@ -195,7 +203,11 @@ export class SelectContext {
     const { project, selection } = this.state;
     const ids = [...transformable(project, selection, 'move')];
     const box = boundsOf(project, ids);
-    this.moveDrag = { ids, box, targets: hasBounds(box) ? this.targetsFor(ids, box) : null, delta: { x: 0, y: 0 }, copy: false };
+    const moved = new Set(ids);
+    const marksOnly = ids.length > 0 && project.objects.every((o) => !moved.has(o.id) || o.registration);
+    const seams = marksOnly && this.host.view().snapEnabled ? this.seam.seams() : [];
+    const targets = hasBounds(box) && seams.length === 0 ? this.targetsFor(ids, box) : null;
+    this.moveDrag = { ids, box, targets, seams: seams.length > 0 ? seams : null, delta: { x: 0, y: 0 }, copy: false };
     this.host.setBusy(false);
   }
 
@@ -206,7 +218,11 @@ export class SelectContext {
     const tol = this.tolMm();
     let guides: Guide[] = [];
     let spacing: SpacingMark[] = [];
-    if (drag.targets) {
+    if (drag.seams) {
+      const snapped = snapToSeams(boundsCenter(drag.box), d, drag.seams);
+      d = snapped.d;
+      guides = [...snapped.guides];
+    } else if (drag.targets) {
       const snapped = snapMove(drag.box, d, drag.targets, tol);
       d = snapped.d;
       guides = [...snapped.guides];
@@ -355,6 +371,7 @@ export class SelectContext {
     this.image.cancel();
     this.ith.cancel();
     this.hoop.cancel();
+    this.seam.cancel();
     this.host.overlay.clear();
   }
 

@@ -3,9 +3,12 @@
 // outside the moved set and of the hoop, and the slots one gap beyond each
 // evenly spaced run of objects); every pointer move then only compares the
 // moved box with them, so a move of hundreds of objects stays cheap.
+// Registration marks moved on their own snap onto the multi-hoop grid's seams
+// instead.
 import type { Point, Project } from '../../../document/model';
 import { hasBounds, pathBounds, unionBounds, EMPTY_BOUNDS, type Bounds } from '../../../document/paths/paths';
 import type { Guide, SpacingMark } from '../host';
+import { SEAM_SNAP_MM, type Seam } from '../../overlays/hoopFrames';
 
 type Axis = 'x' | 'y';
 
@@ -191,4 +194,21 @@ export function snapDirection(d: Point, tol: number): Point | null {
     if (off <= tol && (!best || off < best.off)) best = { p, off };
   }
   return best?.p ?? null;
+}
+
+/** A moved centre `c + d` pulled onto the nearest seam of each axis within the seam tolerance, with a guide along each seam it sits on. */
+export function snapToSeams(c: Point, d: Point, seams: readonly Seam[]): { d: Point; guides: Guide[] } {
+  const out = { ...d };
+  const guides: Guide[] = [];
+  for (const axis of ['x', 'y'] as const) {
+    let best: Seam | null = null;
+    for (const s of seams) {
+      const off = Math.abs(s.at - (c[axis] + d[axis]));
+      if (s.axis === axis && off <= SEAM_SNAP_MM && (!best || off < Math.abs(best.at - (c[axis] + d[axis])))) best = s;
+    }
+    if (!best) continue;
+    out[axis] = best.at - c[axis];
+    guides.push(axis === 'x' ? { a: { x: best.at, y: best.from }, b: { x: best.at, y: best.to } } : { a: { x: best.from, y: best.at }, b: { x: best.to, y: best.at } });
+  }
+  return { d: out, guides };
 }

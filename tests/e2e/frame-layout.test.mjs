@@ -1,8 +1,8 @@
 // The frame's layout at the window sizes a user gives it: the sidebar's rail
 // and resizer (its width kept between 280 px and 640 px, leaving the canvas
 // 480 px), the properties panel in a narrow sidebar, the thread catalogue's
-// columns at wide and narrow windows, and the layers of the floating panel,
-// colour picker and info-dot tooltip over each other.
+// columns at wide and narrow windows, the layers of the floating panel,
+// colour picker and info-dot tooltip over each other, and a pen's help bubble.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { screenshot, until } from './harness.mjs';
@@ -123,4 +123,17 @@ test('the colour picker lies over a floating panel and the info-dot tooltip over
   await h.page('() => document.activeElement.blur()');
   await h.click('[data-testid="panel-dock-design"]');
   await until('the design panel docked', async () => (await h.count('[data-testid="panel-float-design"]')) === 0);
+});
+
+test('a pen resting on a rail tool shows its help bubble, at most 320 px wide, over the panels', async () => {
+  const tool = await h.rectOf('[data-testid="tool-rail"] [data-help="pen"]');
+  await h.session.client.performActions([{ type: 'pointer', id: 'pen', parameters: { pointerType: 'pen' },
+    actions: [{ type: 'pointerMove', origin: 'viewport', duration: 0, x: Math.round(tool.x + tool.width / 2), y: Math.round(tool.y + tool.height / 2) },
+      { type: 'pointerMove', origin: 'viewport', duration: 100, x: Math.round(tool.x + tool.width / 2) + 1, y: Math.round(tool.y + tool.height / 2) }] }]);
+  await until('the help bubble', async () => (await h.count('.tip-bubble')) === 1, 5000);
+  const bubble = await h.page(() => { const b = document.querySelector('.tip-bubble').getBoundingClientRect(); return { width: b.width, z: getComputedStyle(document.querySelector('.tip-bubble')).zIndex }; });
+  assert.ok(bubble.width <= 320, `${bubble.width}`);
+  assert.equal(bubble.z, '10000');
+  await shot('hover-help');
+  await h.session.client.releaseActions();
 });

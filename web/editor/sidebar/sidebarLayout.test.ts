@@ -21,6 +21,8 @@ describe('the sidebar layout', () => {
     [900, 1400, 640],
     [600, 1000, 520],
     [400, 600, 280],
+    [900, 1280, 640],
+    [900, 700, 280],
   ])('a wanted width of %d px in a %d px window gives %d px', (wanted, windowWidth, expected) => {
     expect(sidebarWidth(wanted, windowWidth)).toBe(expected);
   });

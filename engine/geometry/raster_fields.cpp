@@ -98,9 +98,11 @@ class EndTable {
  public:
   void reset(std::size_t ends) {
     std::size_t size = 16;
-    while (size < 2 * ends) size <<= 1;
+    int bits = 4;
+    while (size < 2 * ends) size <<= 1, ++bits;
     slots_.assign(size, Slot{});
     mask_ = size - 1;
+    shift_ = 64 - bits;
   }
   void attach(std::uint64_t key, int s) {
     Slot& slot = find(key);
@@ -121,8 +123,11 @@ class EndTable {
   };
   std::vector<Slot> slots_;
   std::size_t mask_ = 0;
+  int shift_ = 60;
+  // Fibonacci hashing: the product's top bits mix every bit of the key
+  // (its low bits repeat, as points on cell edges share coordinates).
   Slot& find(std::uint64_t key) {
-    std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask_;
+    std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
     while (slots_[i].taken && slots_[i].key != key) i = (i + 1) & mask_;
     return slots_[i];
   }
@@ -311,20 +316,44 @@ std::vector<double> distanceToPoints(const std::vector<Point>& points, int w, in
     const int i = static_cast<int>(std::lround(points[k].x)), j = static_cast<int>(std::lround(points[k].y));
     offer(i, j, static_cast<int>(k));
   }
-  const auto from = [&](int i, int j) {
-    return i < 0 || j < 0 || i >= w || j >= h ? -1 : near[static_cast<std::size_t>(j) * static_cast<std::size_t>(w) + static_cast<std::size_t>(i)];
+  // Passing on a neighbour's nearest point; the pixel's own nearest point
+  // again changes nothing, so its distance is not recomputed.
+  const auto pass = [&](std::size_t c, int i, int j, std::size_t from) {
+    const int k = near[from];
+    if (k < 0 || k == near[c]) return;
+    const Point q = points[static_cast<std::size_t>(k)];
+    const double dist = geometry::length(Point{q.x - i, q.y - j});
+    if (dist < d[c]) {
+      d[c] = dist;
+      near[c] = k;
+    }
   };
+  const std::size_t W = static_cast<std::size_t>(std::max(0, w));
   for (int j = 0; j < h; ++j) {
     for (int i = 0; i < w; ++i) {
-      for (const auto [di, dj] : {std::pair{-1, 0}, {-1, -1}, {0, -1}, {1, -1}}) offer(i, j, from(i + di, j + dj));
+      const std::size_t c = static_cast<std::size_t>(j) * W + static_cast<std::size_t>(i);
+      if (i > 0) pass(c, i, j, c - 1);
+      if (i > 0 && j > 0) pass(c, i, j, c - W - 1);
+      if (j > 0) pass(c, i, j, c - W);
+      if (i + 1 < w && j > 0) pass(c, i, j, c - W + 1);
     }
-    for (int i = w - 1; i >= 0; --i) offer(i, j, from(i + 1, j));
+    for (int i = w - 1; i >= 0; --i) {
+      const std::size_t c = static_cast<std::size_t>(j) * W + static_cast<std::size_t>(i);
+      if (i + 1 < w) pass(c, i, j, c + 1);
+    }
   }
   for (int j = h - 1; j >= 0; --j) {
     for (int i = w - 1; i >= 0; --i) {
-      for (const auto [di, dj] : {std::pair{1, 0}, {1, 1}, {0, 1}, {-1, 1}}) offer(i, j, from(i + di, j + dj));
+      const std::size_t c = static_cast<std::size_t>(j) * W + static_cast<std::size_t>(i);
+      if (i + 1 < w) pass(c, i, j, c + 1);
+      if (i + 1 < w && j + 1 < h) pass(c, i, j, c + W + 1);
+      if (j + 1 < h) pass(c, i, j, c + W);
+      if (i > 0 && j + 1 < h) pass(c, i, j, c + W - 1);
     }
-    for (int i = 0; i < w; ++i) offer(i, j, from(i - 1, j));
+    for (int i = 0; i < w; ++i) {
+      const std::size_t c = static_cast<std::size_t>(j) * W + static_cast<std::size_t>(i);
+      if (i > 0) pass(c, i, j, c - 1);
+    }
   }
   if (nearest) *nearest = std::move(near);
   return d;

@@ -449,10 +449,9 @@ class Ownership {
       last = {i, j};
       // Away from the raster's edge the whole disc lies inside it.
       const bool whole = i >= radius_ && j >= radius_ && i < w - radius_ && j < h - radius_;
-      int* centre = owner_.data() + static_cast<std::ptrdiff_t>(j) * w + i;
       for (const auto& [di, dj] : disc_) {
         if (!whole && !c_.inRaster(i + di, j + dj)) continue;
-        int& o = centre[static_cast<std::ptrdiff_t>(dj) * w + di];
+        int& o = owner_[static_cast<std::size_t>((j + dj) * w + i + di)];
         if (o == 0) o = system;
       }
     }

@@ -98,9 +98,11 @@ class EndTable {
  public:
   void reset(std::size_t ends) {
     std::size_t size = 16;
-    while (size < 2 * ends) size <<= 1;
+    int bits = 4;
+    while (size < 2 * ends) size <<= 1, ++bits;
     slots_.assign(size, Slot{});
     mask_ = size - 1;
+    shift_ = 64 - bits;
   }
   void attach(std::uint64_t key, int s) {
     Slot& slot = find(key);
@@ -121,8 +123,11 @@ class EndTable {
   };
   std::vector<Slot> slots_;
   std::size_t mask_ = 0;
+  int shift_ = 60;
+  // Fibonacci hashing: the product's top bits mix every bit of the key
+  // (its low bits repeat, as points on cell edges share coordinates).
   Slot& find(std::uint64_t key) {
-    std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask_;
+    std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_);
     while (slots_[i].taken && slots_[i].key != key) i = (i + 1) & mask_;
     return slots_[i];
   }
@@ -231,18 +236,33 @@ std::vector<std::vector<IsoLine>> isoLines(const std::vector<double>& values, in
   static thread_local std::vector<std::vector<Segment>> segments;
   if (segments.size() < levels.size()) segments.resize(levels.size());
   for (std::size_t k = 0; k < levels.size(); ++k) segments[k].clear();
+  // Per pixel, how many levels lie below its value. The levels a cell
+  // crosses are those at or above its lowest corner and below its highest,
+  // [below(lo), below(hi)), so a cell whose corners all have the same count
+  // crosses none; one pass over the grid traces every level.
+  static thread_local std::vector<std::uint32_t> below;
+  below.resize(values.size());
+  std::size_t hint = 0;
+  for (std::size_t c = 0; c < values.size(); ++c) {
+    const double v = values[c];
+    // Neighbouring values are close: step from the last count, else bisect.
+    const bool near = (hint == 0 || levels[hint - 1] < v) && (hint == levels.size() || !(levels[hint] < v));
+    if (!near) hint = static_cast<std::size_t>(std::lower_bound(levels.begin(), levels.end(), v) - levels.begin());
+    below[c] = static_cast<std::uint32_t>(hint);
+  }
   for (int j = 0; j + 1 < h; ++j) {
+    const std::uint32_t* top = below.data() + static_cast<std::ptrdiff_t>(j) * w;
+    const std::uint32_t* bottom = top + w;
     for (int i = 0; i + 1 < w; ++i) {
+      const std::uint32_t a = top[i];
+      if (a == top[i + 1] && a == bottom[i] && a == bottom[i + 1]) continue;
       const std::array<double, 4> c = {values[static_cast<std::size_t>(j * w + i)], values[static_cast<std::size_t>(j * w + i + 1)],
                                        values[static_cast<std::size_t>((j + 1) * w + i + 1)], values[static_cast<std::size_t>((j + 1) * w + i)]};
-      const auto [lo, hi] = std::minmax({c[0], c[1], c[2], c[3]});
-      // The levels a cell crosses lie in [lo, hi): found by bisection, so
-      // that one pass over the grid traces every level.
-      auto k = static_cast<std::size_t>(std::lower_bound(levels.begin(), levels.end(), lo) - levels.begin());
-      if (k == levels.size() || !(levels[k] < hi)) continue;
+      const std::uint32_t first = std::min({a, top[i + 1], bottom[i], bottom[i + 1]});
+      const std::uint32_t end = std::max({a, top[i + 1], bottom[i], bottom[i + 1]});
       const std::array<Point, 4> at = {Point{double(i), double(j)}, Point{double(i + 1), double(j)},
                                        Point{double(i + 1), double(j + 1)}, Point{double(i), double(j + 1)}};
-      for (; k < levels.size() && levels[k] < hi; ++k) cellSegments(c, at, levels[k], saddle, segments[k]);
+      for (std::uint32_t k = first; k < end; ++k) cellSegments(c, at, levels[k], saddle, segments[k]);
     }
   }
   std::vector<std::vector<IsoLine>> out;
@@ -263,14 +283,15 @@ std::vector<int> labels4(const std::vector<std::uint8_t>& mask, int w, int h) {
       const int p = stack.back();
       stack.pop_back();
       const int i = p % w, j = p / w;
-      const int around[4][2] = {{i + 1, j}, {i - 1, j}, {i, j + 1}, {i, j - 1}};
-      for (const auto& q : around) {
-        if (q[0] < 0 || q[1] < 0 || q[0] >= w || q[1] >= h) continue;
-        const auto id = static_cast<std::size_t>(q[1] * w + q[0]);
-        if (!mask[id] || label[id] >= 0) continue;
-        label[id] = next;
-        stack.push_back(q[1] * w + q[0]);
-      }
+      const auto visit = [&](bool within, int q) {
+        if (!within || !mask[static_cast<std::size_t>(q)] || label[static_cast<std::size_t>(q)] >= 0) return;
+        label[static_cast<std::size_t>(q)] = next;
+        stack.push_back(q);
+      };
+      visit(i + 1 < w, p + 1);
+      visit(i > 0, p - 1);
+      visit(j + 1 < h, p + w);
+      visit(j > 0, p - w);
     }
     ++next;
   }
@@ -295,20 +316,44 @@ std::vector<double> distanceToPoints(const std::vector<Point>& points, int w, in
     const int i = static_cast<int>(std::lround(points[k].x)), j = static_cast<int>(std::lround(points[k].y));
     offer(i, j, static_cast<int>(k));
   }
-  const auto from = [&](int i, int j) {
-    return i < 0 || j < 0 || i >= w || j >= h ? -1 : near[static_cast<std::size_t>(j) * static_cast<std::size_t>(w) + static_cast<std::size_t>(i)];
+  // Passing on a neighbour's nearest point; the pixel's own nearest point
+  // again changes nothing, so its distance is not recomputed.
+  const auto pass = [&](std::size_t c, int i, int j, std::size_t from) {
+    const int k = near[from];
+    if (k < 0 || k == near[c]) return;
+    const Point q = points[static_cast<std::size_t>(k)];
+    const double dist = geometry::length(Point{q.x - i, q.y - j});
+    if (dist < d[c]) {
+      d[c] = dist;
+      near[c] = k;
+    }
   };
+  const std::size_t W = static_cast<std::size_t>(std::max(0, w));
   for (int j = 0; j < h; ++j) {
     for (int i = 0; i < w; ++i) {
-      for (const auto [di, dj] : {std::pair{-1, 0}, {-1, -1}, {0, -1}, {1, -1}}) offer(i, j, from(i + di, j + dj));
+      const std::size_t c = static_cast<std::size_t>(j) * W + static_cast<std::size_t>(i);
+      if (i > 0) pass(c, i, j, c - 1);
+      if (i > 0 && j > 0) pass(c, i, j, c - W - 1);
+      if (j > 0) pass(c, i, j, c - W);
+      if (i + 1 < w && j > 0) pass(c, i, j, c - W + 1);
     }
-    for (int i = w - 1; i >= 0; --i) offer(i, j, from(i + 1, j));
+    for (int i = w - 1; i >= 0; --i) {
+      const std::size_t c = static_cast<std::size_t>(j) * W + static_cast<std::size_t>(i);
+      if (i + 1 < w) pass(c, i, j, c + 1);
+    }
   }
   for (int j = h - 1; j >= 0; --j) {
     for (int i = w - 1; i >= 0; --i) {
-      for (const auto [di, dj] : {std::pair{1, 0}, {1, 1}, {0, 1}, {-1, 1}}) offer(i, j, from(i + di, j + dj));
+      const std::size_t c = static_cast<std::size_t>(j) * W + static_cast<std::size_t>(i);
+      if (i + 1 < w) pass(c, i, j, c + 1);
+      if (i + 1 < w && j + 1 < h) pass(c, i, j, c + W + 1);
+      if (j + 1 < h) pass(c, i, j, c + W);
+      if (i > 0 && j + 1 < h) pass(c, i, j, c + W - 1);
     }
-    for (int i = 0; i < w; ++i) offer(i, j, from(i - 1, j));
+    for (int i = 0; i < w; ++i) {
+      const std::size_t c = static_cast<std::size_t>(j) * W + static_cast<std::size_t>(i);
+      if (i > 0) pass(c, i, j, c - 1);
+    }
   }
   if (nearest) *nearest = std::move(near);
   return d;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <numbers>
 #include <optional>
@@ -430,21 +431,28 @@ class Ownership {
  public:
   Ownership(const Compartments& c, double u)
       : c_(c), owner_(c.raster().mask.size(), 0),
-        radius_(std::max(1, static_cast<int>(num::jsRound(kOwnRadiusShare * u * kAngleLinePxPerMm)))) {}
+        radius_(std::max(1, static_cast<int>(num::jsRound(kOwnRadiusShare * u * kAngleLinePxPerMm)))) {
+    for (int dj = -radius_; dj <= radius_; ++dj) {
+      for (int di = -radius_; di <= radius_; ++di) {
+        if (di * di + dj * dj <= radius_ * radius_) disc_.push_back({di, dj});
+      }
+    }
+  }
 
   void own(Point a, Point b, int system) {
     const int n = std::max(1, static_cast<int>(std::ceil(distance(a, b) * c_.raster().pxPerMm * 2)));
+    const int w = c_.raster().w, h = c_.raster().h;
     std::pair<int, int> last{-1, -1};
     for (int k = 0; k <= n; ++k) {
       const auto [i, j] = c_.pixelOf(geometry::lerp(a, b, double(k) / n));
       if (std::pair{i, j} == last) continue;  // stamped already
       last = {i, j};
-      for (int dj = -radius_; dj <= radius_; ++dj) {
-        for (int di = -radius_; di <= radius_; ++di) {
-          if (di * di + dj * dj > radius_ * radius_ || !c_.inRaster(i + di, j + dj)) continue;
-          int& o = owner_[static_cast<std::size_t>((j + dj) * c_.raster().w + i + di)];
-          if (o == 0) o = system;
-        }
+      // Away from the raster's edge the whole disc lies inside it.
+      const bool whole = i >= radius_ && j >= radius_ && i < w - radius_ && j < h - radius_;
+      for (const auto& [di, dj] : disc_) {
+        if (!whole && !c_.inRaster(i + di, j + dj)) continue;
+        int& o = owner_[static_cast<std::size_t>((j + dj) * w + i + di)];
+        if (o == 0) o = system;
       }
     }
   }
@@ -475,6 +483,7 @@ class Ownership {
   const Compartments& c_;
   std::vector<int> owner_;
   int radius_;
+  std::vector<std::pair<int, int>> disc_;  // the pixel offsets a stamp covers
 };
 
 // The parts of the pieces farther than 0.7 u from the previous row of the
@@ -694,7 +703,7 @@ class Sewer {
   double shortStitch_ = kMinCrossedStitchMm, nearEnd_ = kCrossingNearEndMm;
   Line current_;
   std::vector<bool> currentEnds_;
-  std::vector<bool> currentTravel_;  // the stitch ending at the point is travel
+  std::vector<std::uint8_t> currentTravel_;  // the stitch ending at the point is travel
   std::vector<Line> runs_;
   std::vector<std::vector<bool>> rowEnds_;
   std::vector<Point> waypoints_;

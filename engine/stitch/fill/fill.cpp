@@ -127,14 +127,19 @@ std::vector<Point> gradientPoints(const Shape& shape, const FillContext& ctx) {
   return out;
 }
 
-// Rows that are not straight rows, split between the parts along angleDeg.
+// How rows that are not straight rows are split between the parts along angleDeg.
+enum class RunKind { Plain, AlongGuide };
+
 std::vector<Line> gradientRuns(const Shape& shape, const FillParams& p, const FillContext& ctx,
-                               const std::vector<Line>& rows, double angleDeg, double stitchMm) {
+                               const std::vector<Line>& rows, double angleDeg, double stitchMm,
+                               RunKind kind = RunKind::Plain) {
   const Point d = rowDirection(angleDeg);
   const auto [low, high] = extentAlong(gradientPoints(shape, ctx), d);
   const double margin = std::max(0.05, p.pullCompMm);
   const InsideTest inside = [&](Point a, Point b) { return insideSegment(a, b, shape.index, margin); };
-  return splitGradientRuns(rows, d, low, high, p.gradient, stitchMm, inside);
+  const RunSplit split{d, low, high, p.gradient.part == 2, stitchMm};
+  if (kind == RunKind::AlongGuide) return evenGuideGradient(rows, split, p.gradient, inside);
+  return splitGradientRuns(numberedRuns(rows), split, p.gradient, inside);
 }
 
 // Meander rows one by one, waved, then split between the parts.
@@ -171,7 +176,9 @@ std::vector<Line> straightRows(const Shape& shape, const FillParams& p, const Fi
   } else if (guideApplies(p)) {
     std::vector<Line> along = guideAlongFill(shape.fill.rings, p.guideCurve,
                                              {p.spacingMm, L, rule, p.pullCompMm, p.pullCompPct, gradient});
-    if (!along.empty() && gradient) return gradientRuns(shape, p, ctx, along, effectiveFillAngle(p), L);
+    if (!along.empty() && gradient) {
+      return gradientRuns(shape, p, ctx, along, effectiveFillAngle(p), L, RunKind::AlongGuide);
+    }
     if (!along.empty()) {
       const Rings grown = p.pullCompMm > 0 ? geometry::offsetRings(shape.fill.rings, shape.fill.holes, p.pullCompMm) : Rings{};
       return joinAlongOutline(along, grown.empty() ? shape.fill.rings : grown, L);

@@ -4,11 +4,14 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <tuple>
 
 #include "engine/formats/text_bytes.h"
 #include "engine/geometry/affine.h"
+#include "engine/geometry/needle.h"
 #include "engine/geometry/number_text.h"
+#include "engine/geometry/polyline.h"
 #include "engine/geometry/region_index.h"
 
 namespace engine::stitch::fill {
@@ -272,26 +275,6 @@ std::pair<double, double> extentAlong(const std::vector<Point>& points, Point di
 
 namespace {
 
-using Coord = std::function<double(Point)>;
-
-// The points of a line from its front up to where its coordinate first
-// reaches t, that point last; the whole line when it never does.
-Line walkTo(const Line& line, double t, const Coord& coord) {
-  Line out{line.front()};
-  double c0 = coord(line.front());
-  if (c0 == t) return out;
-  for (std::size_t i = 1; i < line.size(); ++i) {
-    const double c = coord(line[i]);
-    if ((c0 - t) * (c - t) <= 0) {
-      out.push_back(geometry::lerp(line[i - 1], line[i], (t - c0) / (c - c0)));
-      return out;
-    }
-    out.push_back(line[i]);
-    c0 = c;
-  }
-  return out;
-}
-
 Line reversedLine(Line line) {
   std::reverse(line.begin(), line.end());
   return line;
@@ -301,56 +284,120 @@ void append(Line& to, const Line& from) {
   if (from.size() > 1) to.insert(to.end(), from.begin() + 1, from.end());
 }
 
-// A run's stretch in this part: oriented along the coordinate, with its range.
+// A run's stretch in this part: oriented along the coordinate, with each
+// point's coordinate, its range and its run's band.
 struct RunPiece {
   Line pts;
-  double lo = 0, hi = 0;
+  std::vector<double> cs;
+  double lo = INFINITY, hi = -INFINITY;
+  double bandStart = 0, bandEnd = 0;
   int run = 0;
 };
 
+// The points of a piece from its low end (or its high end) up to where its
+// coordinate first reaches t, that point last; the whole piece when it never does.
+Line walkTo(const RunPiece& piece, bool fromHigh, double t) {
+  const std::size_t n = piece.pts.size();
+  const auto at = [&](std::size_t i) { return fromHigh ? n - 1 - i : i; };
+  Line out{piece.pts[at(0)]};
+  double c0 = piece.cs[at(0)];
+  if (c0 == t) return out;
+  for (std::size_t i = 1; i < n; ++i) {
+    const double c = piece.cs[at(i)];
+    if ((c0 - t) * (c - t) <= 0) {
+      out.push_back(geometry::lerp(piece.pts[at(i - 1)], piece.pts[at(i)], (t - c0) / (c - c0)));
+      return out;
+    }
+    out.push_back(piece.pts[at(i)]);
+    c0 = c;
+  }
+  return out;
+}
+
+// The gradient's axis and band for runs: the coordinate is the projection
+// onto the direction (mirrored when reversed, so part 1 always lies low).
+struct RunBand {
+  Point axis;
+  double low = 0, high = 0, P = 0, Y = 0;
+  double coord(Point q) const { return dot(q, axis); }
+};
+
+RunBand runBand(const RunSplit& split, const GradientParams& g) {
+  RunBand b{split.direction, split.low, split.high};
+  if (g.reversed) b.axis = Point{-split.direction.x, -split.direction.y}, b.low = -split.high, b.high = -split.low;
+  b.P = b.low + clamp01(g.position - g.width / 2) * (b.high - b.low);
+  b.Y = b.low + clamp01(g.position + g.width / 2) * (b.high - b.low);
+  return b;
+}
+
 }  // namespace
 
-std::vector<Line> splitGradientRuns(const std::vector<Line>& runs, Point direction, double low, double high,
-                                    const GradientParams& g, double stitchLen, const InsideTest& inside) {
-  const double L = std::max(0.3, stitchLen);
-  const double sign = g.reversed ? -1 : 1;
-  if (g.reversed) std::tie(low, high) = std::pair{-high, -low};
-  const double P = low + clamp01(g.position - g.width / 2) * (high - low);
-  const double Y = low + clamp01(g.position + g.width / 2) * (high - low);
+std::vector<GradientRun> numberedRuns(const std::vector<Line>& runs) {
+  std::vector<GradientRun> out;
+  for (std::size_t k = 0; k < runs.size(); ++k) out.push_back({runs[k], static_cast<int>(k), false});
+  return out;
+}
+
+std::vector<Line> splitGradientRuns(const std::vector<GradientRun>& runs, const RunSplit& split,
+                                    const GradientParams& g, const InsideTest& inside) {
+  const double L = std::max(0.3, split.stitchLen);
+  const RunBand band = runBand(split, g);
   const double o = g.overlapMm, seed = gradientSeed(g);
-  const bool part2 = g.part == 2;
-  const Coord coord = [&](Point q) { return sign * dot(q, direction); };
+  const bool part2 = split.part2;
   std::vector<RunPiece> pieces;
-  const auto keep = [&](Line piece, int run) {
-    if (piece.size() < 2 || distance(piece.front(), piece.back()) < kMinGradientPieceMm) return;
-    RunPiece out{std::move(piece), INFINITY, -INFINITY, run};
-    for (const Point q : out.pts) out.lo = std::min(out.lo, coord(q)), out.hi = std::max(out.hi, coord(q));
-    pieces.push_back(std::move(out));
-  };
-  for (std::size_t k = 0; k < runs.size(); ++k) {
-    Line run = runs[k];
+  for (const GradientRun& given : runs) {
+    Line run = given.points;
     if (run.size() < 2) continue;
-    if (coord(run.back()) < coord(run.front())) std::reverse(run.begin(), run.end());
-    const double G = Y <= P ? P : P + boundaryShare(static_cast<int>(k), seed) * (Y - P);
-    const double from = part2 ? G - o / 2 : -INFINITY, to = part2 ? INFINITY : G + o / 2;
+    // Each point's coordinate: its projection, or its arc length along the
+    // run (from the far end when reversed).
+    std::vector<double> cs(run.size(), 0);
+    const auto measure = [&]() {
+      for (std::size_t i = 0; i < run.size(); ++i) {
+        cs[i] = split.arcMode ? (i > 0 ? cs[i - 1] + distance(run[i - 1], run[i]) : 0) : band.coord(run[i]);
+      }
+    };
+    if (split.arcMode && g.reversed) std::reverse(run.begin(), run.end());
+    measure();
+    if (cs.back() < cs.front()) {
+      std::reverse(run.begin(), run.end());
+      measure();
+    }
+    double P = band.P, Y = band.Y;
+    if (split.arcMode) {
+      P = clamp01(g.position - g.width / 2) * cs.back();
+      Y = clamp01(g.position + g.width / 2) * cs.back();
+    }
+    const int k = given.number;
+    const double G = Y <= P ? P : P + boundaryShare(k, seed) * (Y - P);
+    double from = part2 ? G - o / 2 : -INFINITY, to = part2 ? INFINITY : G + o / 2;
+    if (given.keepWhole) from = -INFINITY, to = INFINITY;
     // The stretches of the run whose coordinate lies in [from, to].
-    Line piece;
+    RunPiece piece{{}, {}, INFINITY, -INFINITY, P, Y, k};
+    const auto add = [&](Point q, double c) {
+      piece.pts.push_back(q);
+      piece.cs.push_back(split.arcMode ? c : band.coord(q));
+      piece.lo = std::min(piece.lo, piece.cs.back());
+      piece.hi = std::max(piece.hi, piece.cs.back());
+    };
+    const auto keep = [&]() {
+      if (piece.pts.size() >= 2 && distance(piece.pts.front(), piece.pts.back()) >= kMinGradientPieceMm) {
+        pieces.push_back(piece);
+      }
+      piece = RunPiece{{}, {}, INFINITY, -INFINITY, P, Y, k};
+    };
     for (std::size_t i = 0; i < run.size(); ++i) {
-      const double c = coord(run[i]);
+      const double c = cs[i];
       if (i > 0) {
-        const double c0 = coord(run[i - 1]);
+        const double c0 = cs[i - 1];
         for (const double edge : {from, to}) {
           if (!std::isfinite(edge) || (c0 - edge) * (c - edge) >= 0) continue;
-          piece.push_back(geometry::lerp(run[i - 1], run[i], (edge - c0) / (c - c0)));
-          if (piece.size() >= 2) {
-            keep(std::move(piece), static_cast<int>(k));
-            piece.clear();
-          }
+          add(geometry::lerp(run[i - 1], run[i], (edge - c0) / (c - c0)), edge);
+          if (piece.pts.size() >= 2) keep();
         }
       }
-      if (c >= from && c <= to) piece.push_back(run[i]);
+      if (c >= from && c <= to) add(run[i], c);
     }
-    keep(std::move(piece), static_cast<int>(k));
+    keep();
   }
 
   std::vector<Line> out;
@@ -363,10 +410,12 @@ std::vector<Line> splitGradientRuns(const std::vector<Line>& runs, Point directi
       // band on this part's side and kept within the overlap.
       const double lo = std::max(prev->lo, piece.lo), hi = std::min(prev->hi, piece.hi);
       const double c = turnMargin(piece.run, seed);
+      const double bandStart = std::min(prev->bandStart, piece.bandStart);
+      const double bandEnd = std::max(prev->bandEnd, piece.bandEnd);
       double T = atHigh ? hi : lo;
-      T = std::clamp(part2 ? std::max(T, Y + o / 2 + c) : std::min(T, P - o / 2 - c), lo, hi);
-      const Line back = walkTo(atHigh ? reversedLine(prev->pts) : prev->pts, T, coord);
-      const Line nearEnd = walkTo(atHigh ? reversedLine(piece.pts) : piece.pts, T, coord);
+      T = std::clamp(part2 ? std::max(T, bandEnd + o / 2 + c) : std::min(T, bandStart - o / 2 - c), lo, hi);
+      const Line back = walkTo(*prev, atHigh, T);
+      const Line nearEnd = walkTo(piece, atHigh, T);
       if (inside(back.back(), nearEnd.back())) {
         append(current, back);
         stepTo(current, nearEnd.back(), L);
@@ -417,17 +466,18 @@ constexpr double kFillerPhase = 0.31;
 constexpr double kMinDeficit = 0.02;
 constexpr double kSpreadFloor = 0.05;
 
-// Stitched length per bin of 2 mm along x, each stitch cut into pieces of
-// at most 1 mm counted in the bin of their midpoint.
-std::vector<double> lengthPerBin(const std::vector<Line>& runs, double low, std::size_t bins) {
+// Stitched length per bin of 2 mm along the axis (from `low` on), each
+// stitch cut into pieces of at most 1 mm counted in the bin of their midpoint.
+std::vector<double> lengthPerBin(const std::vector<Line>& runs, Point axis, double low, std::size_t bins) {
   std::vector<double> out(bins, 0);
   for (const Line& run : runs) {
     for (std::size_t i = 1; i < run.size(); ++i) {
       const double d = distance(run[i - 1], run[i]);
       if (!(d > 0)) continue;
       const int n = static_cast<int>(std::ceil(d / kDensityPieceMm));
+      const double c0 = dot(run[i - 1], axis), c1 = dot(run[i], axis);
       for (int k = 0; k < n; ++k) {
-        const double x = run[i - 1].x + (run[i].x - run[i - 1].x) * (k + 0.5) / n;
+        const double x = c0 + (c1 - c0) * (k + 0.5) / n;
         const double b = std::clamp(std::floor((x - low) / kBinMm), 0.0, double(bins - 1));
         out[static_cast<std::size_t>(b)] += d / n;
       }
@@ -536,6 +586,62 @@ double spreadOf(const std::vector<double>& density, const std::vector<bool>& inB
   return std::isfinite(lo) ? hi / lo : 1;
 }
 
+// Each part's shortfall of thread per bin, which its fillers make up.
+struct Deficits {
+  std::vector<double> mine, other;
+};
+
+// This part's and the other part's stitched length per bin, with the
+// fillers that the deficits call for at the scale (none without deficits).
+using BinLengths = std::function<std::pair<std::vector<double>, std::vector<double>>(const Deficits*, double scale)>;
+
+struct FillerPlan {
+  Deficits deficits;
+  double scale = 1;
+};
+
+// The deficits and filler scale that bring the band's short bins up to the
+// band's mean density (stitched length per bin and row slot), or nothing
+// when fillers would not make the density more even.
+std::optional<FillerPlan> planFillers(const BinLengths& lengthsWith, double slots, double bandStart, double bandEnd,
+                                      double low, std::size_t bins) {
+  const auto densityOf = [&](const std::pair<std::vector<double>, std::vector<double>>& lengths) {
+    std::vector<double> density;
+    for (std::size_t i = 0; i < bins; ++i) density.push_back((lengths.first[i] + lengths.second[i]) / (kBinMm * slots));
+    return density;
+  };
+  const auto before = lengthsWith(nullptr, 1);
+  const std::vector<double> density = densityOf(before);
+  std::vector<bool> inBand(bins, false);
+  for (std::size_t i = 0; i < bins; ++i) {
+    const double centre = low + (i + 0.5) * kBinMm;
+    inBand[i] = centre >= bandStart && centre <= bandEnd && density[i] > 0;
+  }
+  if (std::none_of(inBand.begin(), inBand.end(), [](bool b) { return b; })) return std::nullopt;
+  const double target = meanOver(density, inBand);
+  FillerPlan plan{{std::vector<double>(bins, 0), std::vector<double>(bins, 0)}, 1};
+  for (std::size_t i = 0; i < bins; ++i) {
+    const double both = before.first[i] + before.second[i];
+    if (!inBand[i] || !(both > 0)) continue;
+    const double shortfall = std::max(0.0, target - density[i]);
+    plan.deficits.mine[i] = shortfall * before.first[i] / both;
+    plan.deficits.other[i] = shortfall * before.second[i] / both;
+  }
+  const auto& mine = plan.deficits.mine;
+  if (std::all_of(mine.begin(), mine.end(), [](double d) { return d < kMinDeficit; })) return std::nullopt;
+  // Scale the fillers so that the short bins reach the target on average.
+  std::vector<bool> needy(bins, false);
+  for (std::size_t i = 0; i < bins; ++i) needy[i] = plan.deficits.mine[i] + plan.deficits.other[i] > kMinDeficit;
+  const double b = meanOver(density, needy);
+  if (target > b) {
+    const double R = meanOver(densityOf(lengthsWith(&plan.deficits, 1)), needy);
+    if (R > b) plan.scale = std::clamp((target - b) / (R - b), 0.05, 1.0);
+  }
+  const std::vector<double> after = densityOf(lengthsWith(&plan.deficits, plan.scale));
+  if (!(spreadOf(after, inBand) < spreadOf(density, inBand))) return std::nullopt;
+  return plan;
+}
+
 }  // namespace
 
 std::vector<RowSegment> evenGradientDensity(const std::vector<RowSegment>& mine, const std::vector<RowSegment>& other,
@@ -549,44 +655,135 @@ std::vector<RowSegment> evenGradientDensity(const std::vector<RowSegment>& mine,
   const std::vector<double> allYs = rowHeights(all);
   const double slots = (allYs.back() - allYs.front() + l) / l;
   const std::size_t bins = static_cast<std::size_t>(std::max(1.0, std::ceil((high - low) / kBinMm)));
-  struct Measure {
-    std::vector<double> mine, other, density;
+  PartRows me{&mine, {}, band.edge(lowSide), lowSide};
+  PartRows them{&other, {}, band.edge(!lowSide), !lowSide};
+  const Point along{1, 0};
+  const BinLengths lengths = [&](const Deficits* d, double scale) {
+    if (!d) {
+      return std::pair{lengthPerBin(runsOf(mine, lowSide), along, low, bins),
+                       lengthPerBin(runsOf(other, !lowSide), along, low, bins)};
+    }
+    me.deficit = d->mine;
+    them.deficit = d->other;
+    return std::pair{lengthPerBin(runsOf(withFillers(me, scale, low), lowSide), along, low, bins),
+                     lengthPerBin(runsOf(withFillers(them, scale, low), !lowSide), along, low, bins)};
   };
-  const auto measure = [&](const std::vector<RowSegment>& a, const std::vector<RowSegment>& b) {
-    Measure m{lengthPerBin(runsOf(a, lowSide), low, bins), lengthPerBin(runsOf(b, !lowSide), low, bins), {}};
-    for (std::size_t i = 0; i < bins; ++i) m.density.push_back((m.mine[i] + m.other[i]) / (kBinMm * slots));
-    return m;
+  const std::optional<FillerPlan> plan = planFillers(lengths, slots, band.start, band.end, low, bins);
+  if (!plan) return mine;
+  me.deficit = plan->deficits.mine;
+  return withFillers(me, plan->scale, low);
+}
+
+namespace {
+
+// Two neighbouring rows' mid-line: both resampled to the larger point
+// count, the second reversed when that brings the starts together.
+Line midLine(const Line& a, const Line& b) {
+  const std::size_t n = std::max(a.size(), b.size());
+  const geometry::PolylineWalker wa(a, false), wb(b, false);
+  const bool flip = distance(a.front(), b.back()) < distance(a.front(), b.front());
+  Line mid;
+  for (std::size_t k = 0; k < n; ++k) {
+    const double t = double(k) / double(n - 1);
+    const Point p = wa.at(t * wa.length()).p, q = wb.at((flip ? 1 - t : t) * wb.length()).p;
+    mid.push_back((p + q) * 0.5);
+  }
+  return mid;
+}
+
+// How far apart two rows are: the median distance of their paired points.
+double pairGap(const Line& a, const Line& mid) {
+  std::vector<double> d;
+  const geometry::PolylineWalker wa(a, false);
+  for (std::size_t k = 0; k < mid.size(); ++k) d.push_back(2 * distance(wa.at(double(k) / double(mid.size() - 1) * wa.length()).p, mid[k]));
+  std::nth_element(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(d.size() / 2), d.end());
+  return d[d.size() / 2];
+}
+
+struct NeighbourRows {
+  std::size_t after;  // the filler goes after this run
+  Line mid;
+  double gap;
+};
+
+}  // namespace
+
+std::vector<Line> evenGuideGradient(const std::vector<Line>& runs, const RunSplit& split, const GradientParams& g,
+                                    const InsideTest& inside) {
+  const std::vector<GradientRun> plain = numberedRuns(runs);
+  const auto sewn = [&](const std::vector<GradientRun>& r, bool part2) {
+    RunSplit s = split;
+    s.part2 = part2;
+    return splitGradientRuns(r, s, g, inside);
   };
-  const Measure before = measure(mine, other);
-  std::vector<bool> inBand(bins, false);
-  for (std::size_t i = 0; i < bins; ++i) {
-    const double centre = low + (i + 0.5) * kBinMm;
-    inBand[i] = centre >= band.start && centre <= band.end && before.density[i] > 0;
+  const RunBand band = runBand(split, g);
+  std::vector<NeighbourRows> pairs;
+  for (std::size_t k = 0; k + 1 < runs.size(); ++k) {
+    if (runs[k].size() < 2 || runs[k + 1].size() < 2) continue;
+    Line mid = midLine(runs[k], runs[k + 1]);
+    const double gap = pairGap(runs[k], mid);
+    pairs.push_back({k, std::move(mid), gap});
   }
-  if (std::none_of(inBand.begin(), inBand.end(), [](bool b) { return b; })) return mine;
-  const double target = meanOver(before.density, inBand);
-  PartRows me{&mine, std::vector<double>(bins, 0), band.edge(lowSide), lowSide};
-  PartRows them{&other, std::vector<double>(bins, 0), band.edge(!lowSide), !lowSide};
-  for (std::size_t i = 0; i < bins; ++i) {
-    const double both = before.mine[i] + before.other[i];
-    if (!inBand[i] || !(both > 0)) continue;
-    const double shortfall = std::max(0.0, target - before.density[i]);
-    me.deficit[i] = shortfall * before.mine[i] / both;
-    them.deficit[i] = shortfall * before.other[i] / both;
+  std::vector<double> gaps;
+  for (const NeighbourRows& p : pairs) gaps.push_back(p.gap);
+  std::sort(gaps.begin(), gaps.end());
+  const double l = gaps.empty() ? 0 : gaps[gaps.size() / 2];
+  if (runs.size() < 3 || !(l > 0) || !(band.Y > band.P) || !(band.high > band.low)) return sewn(plain, split.part2);
+  // Row slots across the gradient: the rows' extent square to it over their spacing.
+  const Point across{-band.axis.y, band.axis.x};
+  double lo = INFINITY, hi = -INFINITY;
+  for (const Line& run : runs) {
+    for (const Point q : run) lo = std::min(lo, dot(q, across)), hi = std::max(hi, dot(q, across));
   }
-  if (std::all_of(me.deficit.begin(), me.deficit.end(), [](double d) { return d < kMinDeficit; })) return mine;
-  // Scale the fillers so that the short bins reach the target on average.
-  std::vector<bool> needy(bins, false);
-  for (std::size_t i = 0; i < bins; ++i) needy[i] = me.deficit[i] + them.deficit[i] > kMinDeficit;
-  const double b = meanOver(before.density, needy);
-  double scale = 1;
-  if (target > b) {
-    const double R = meanOver(measure(withFillers(me, 1, low), withFillers(them, 1, low)).density, needy);
-    if (R > b) scale = std::clamp((target - b) / (R - b), 0.05, 1.0);
-  }
-  std::vector<RowSegment> evened = withFillers(me, scale, low);
-  const Measure after = measure(evened, withFillers(them, scale, low));
-  return spreadOf(after.density, inBand) < spreadOf(before.density, inBand) ? evened : mine;
+  const double slots = (hi - lo + l) / l;
+  const std::size_t bins = static_cast<std::size_t>(std::max(1.0, std::ceil((band.high - band.low) / kBinMm)));
+  const auto deficitAt = [&](const std::vector<double>& deficit, Point q) {
+    const double b = std::clamp(std::floor((band.coord(q) - band.low) / kBinMm), 0.0, double(bins - 1));
+    return deficit[static_cast<std::size_t>(b)];
+  };
+  // The runs with, after each pair of neighbouring rows about a spacing
+  // apart, the stretches of their mid-line (sampled every 1 mm, at least
+  // 2 mm long, inside) where the scaled deficit passes the pair's threshold.
+  const auto withFillers = [&](const std::vector<double>& deficit, double scale) {
+    std::vector<GradientRun> out;
+    std::size_t next = 0;
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+      out.push_back(plain[k]);
+      for (; next < pairs.size() && pairs[next].after == k; ++next) {
+        const NeighbourRows& pair = pairs[next];
+        if (std::fabs(pair.gap - l) > kGapTolerance * l) continue;
+        const double threshold = frac((next + 1) * kGolden + kFillerPhase);
+        const geometry::PolylineWalker walk(pair.mid, false);
+        const int n = static_cast<int>(std::floor(walk.length() / kFillerSampleMm));
+        Line stretch;
+        const auto close = [&]() {
+          if (geometry::polylineLength(stretch, false) >= kMinFillerStretchMm) {
+            out.push_back({geometry::resample(stretch, split.stitchLen, false, true), static_cast<int>(k), true});
+          }
+          stretch.clear();
+        };
+        for (int i = 0; i <= n; ++i) {
+          const Point q = walk.at(i * kFillerSampleMm).p;
+          if (!(deficitAt(deficit, q) * scale > threshold)) {
+            close();
+            continue;
+          }
+          if (!stretch.empty() && !inside(stretch.back(), q)) close();
+          stretch.push_back(q);
+        }
+        close();
+      }
+    }
+    return out;
+  };
+  const BinLengths lengths = [&](const Deficits* d, double scale) {
+    const std::vector<GradientRun> mine = d ? withFillers(d->mine, scale) : plain;
+    const std::vector<GradientRun> other = d ? withFillers(d->other, scale) : plain;
+    return std::pair{lengthPerBin(sewn(mine, split.part2), band.axis, band.low, bins),
+                     lengthPerBin(sewn(other, !split.part2), band.axis, band.low, bins)};
+  };
+  const std::optional<FillerPlan> plan = planFillers(lengths, slots, band.P, band.Y, band.low, bins);
+  return sewn(plan ? withFillers(plan->deficits.mine, plan->scale) : plain, split.part2);
 }
 
 std::vector<Line> gradientRowFill(const Rings& rings, const FillRows& rows, const GradientParams& g,

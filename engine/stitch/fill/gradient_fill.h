@@ -81,15 +81,43 @@ std::vector<RowSegment> evenGradientDensity(const std::vector<RowSegment>& mine,
                                             const GradientBand& band, double low, double high, bool lowSide,
                                             const RowsSewer& runsOf);
 
+// A run that is not a straight row: its number picks its boundary and turn
+// margin; a run kept whole goes to the part uncut (a filler).
+struct GradientRun {
+  geometry::Line points;
+  int number = 0;
+  bool keepWhole = false;
+};
+
+// Numbered 0, 1, ... in order.
+std::vector<GradientRun> numberedRuns(const std::vector<geometry::Line>& runs);
+
+// How runs are split: the gradient direction, the extent [low, high] along
+// it, which part is sewn and the longest stitch. In arc mode a run's
+// coordinate is the arc length along it and its band the same fractions of
+// its own length.
+struct RunSplit {
+  geometry::Point direction;
+  double low = 0, high = 0;
+  bool part2 = false;
+  double stitchLen = 3;
+  bool arcMode = false;
+};
+
 // Runs that are not straight rows (guide, angle-line and meander rows)
 // split along the gradient direction: this part's pieces, each turning into
 // the next where their ranges overlap (back along the previous piece to a
 // point beyond the band on the part's own side, across, out to the new
 // piece's near end and back along it), else starting a new run after a
 // short retrace; stitches of at most stitchLen; ordered.
-std::vector<geometry::Line> splitGradientRuns(const std::vector<geometry::Line>& runs, geometry::Point direction,
-                                              double low, double high, const GradientParams& g, double stitchLen,
-                                              const InsideTest& inside);
+std::vector<geometry::Line> splitGradientRuns(const std::vector<GradientRun>& runs, const RunSplit& split,
+                                              const GradientParams& g, const InsideTest& inside);
+
+// Rows along a guide, split like any runs, with filler runs (kept whole)
+// along the mid-lines of neighbouring rows where the band's thread density
+// falls short of its mean, when that makes the density more even.
+std::vector<geometry::Line> evenGuideGradient(const std::vector<geometry::Line>& runs, const RunSplit& split,
+                                              const GradientParams& g, const InsideTest& inside);
 
 // Runs chained from the cheapest start (ends within 6 mm, or a point the
 // last run can be retraced to), each run extended back along itself where

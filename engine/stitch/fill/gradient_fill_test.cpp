@@ -168,6 +168,81 @@ TEST(GradientFill, FillerRowsEvenOutTheDensityInTheBand) {
   }
 }
 
+TEST(GradientFill, RunsSplitByProjectionOrByTheirOwnLength) {
+  // One run 20 mm long on [10, 30] of an extent [0, 40], split at the
+  // middle: by projection at x = 20, in arc mode at its own middle (also 20
+  // mm along it from its start); a run kept whole stays whole.
+  const Line run = {{10, 0}, {20, 0}, {30, 0}};
+  const Line shortRun = {{10, 0}, {14, 0}, {18, 0}};
+  const InsideTest inside = [](Point, Point) { return true; };
+  struct Case {
+    const char* name;
+    Line run;
+    bool arc, part2, reversed, whole;
+    double from, to;  // the sewn stretch along x
+  } cases[] = {
+      {"projection, part 1", run, false, false, false, false, 10, 20.85},
+      {"projection, part 2", run, false, true, false, false, 19.15, 30},
+      {"projection, a short run below the middle", shortRun, false, true, false, false, 0, 0},
+      {"arc, a short run's own middle", shortRun, true, true, false, false, 13.15, 18},
+      {"arc, part 1", run, true, false, false, false, 10, 20.85},
+      {"arc, reversed: part 1 from the far end", shortRun, true, false, true, false, 13.15, 18},
+      {"kept whole", run, false, true, false, true, 10, 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GradientParams g = gradient(0.5, 0);
+    g.reversed = c.reversed;
+    RunSplit split{{1, 0}, 0, 40, c.part2, 3};
+    split.arcMode = c.arc;
+    const auto runs = splitGradientRuns({{c.run, 0, c.whole}}, split, g, inside);
+    if (c.to == 0) {
+      EXPECT_TRUE(runs.empty());
+      continue;
+    }
+    ASSERT_EQ(runs.size(), 1u);
+    const auto [lo, hi] = std::minmax(runs[0].front().x, runs[0].back().x);
+    EXPECT_NEAR(lo, c.from, 1e-9);
+    EXPECT_NEAR(hi, c.to, 1e-9);
+  }
+}
+
+TEST(GradientFill, MidLineFillersEvenOutTheDensityOfRowsAlongAGuide) {
+  // Rows along a guide (here straight, along x): fillers run halfway
+  // between neighbouring rows, within the band's bins, kept whole.
+  std::vector<Line> rows;
+  for (int k = 0; k < 50; ++k) {
+    Line row;
+    for (int i = 0; i <= 20; ++i) row.push_back({3.0 * i, 0.2 + 0.4 * k});
+    rows.push_back(row);
+  }
+  const GradientParams g = gradient(0.5, 0.5);
+  const InsideTest inside = [](Point a, Point b) { return a.x >= 0 && b.x <= 60 && a.y >= 0 && b.y <= 20; };
+  std::vector<Line> plain[2], even[2];
+  for (const bool part2 : {false, true}) {
+    const RunSplit split{{1, 0}, 0, 60, part2, 3};
+    plain[part2] = splitGradientRuns(numberedRuns(rows), split, g, inside);
+    even[part2] = evenGuideGradient(rows, split, g, inside);
+  }
+  const GradientBand band{15, 45, 1.7};
+  EXPECT_LT(spread(bandDensity(even[0], even[1], band)), spread(bandDensity(plain[0], plain[1], band)));
+  int fillerPoints = 0;
+  for (const auto& runs : even) {
+    for (const Line& run : runs) {
+      for (std::size_t i = 0; i < run.size(); ++i) {
+        if (i > 0) EXPECT_LE(distance(run[i - 1], run[i]), 3 + 1e-9);
+        if (std::fabs(std::fmod(run[i].y, 0.4)) > 1e-9 || run[i].y == 0) continue;
+        // A point halfway between rows that is not a step between them.
+        if (i > 0 && run[i - 1].y != run[i].y && (i + 1 == run.size() || run[i + 1].y != run[i].y)) continue;
+        ++fillerPoints;
+        EXPECT_GE(run[i].x, 14 - 1e-9);  // the band's bins, 2 mm wide
+        EXPECT_LE(run[i].x, 46 + 1e-9);
+      }
+    }
+  }
+  EXPECT_GT(fillerPoints, 0);
+}
+
 TEST(GradientFill, RunTurnsStayBeyondTheBandOnTheirPartsSide) {
   // Rows across the gradient (along x), one run per row: each part's steps
   // between rows lie outside the band [10, 30] widened by half the overlap.
@@ -178,7 +253,7 @@ TEST(GradientFill, RunTurnsStayBeyondTheBandOnTheirPartsSide) {
     SCOPED_TRACE(part);
     GradientParams g = gradient(0.5, 0.5);
     g.part = part;
-    const auto runs = splitGradientRuns(rows, {1, 0}, 0, 40, g, 3, inside);
+    const auto runs = splitGradientRuns(numberedRuns(rows), {{1, 0}, 0, 40, part == 2, 3}, g, inside);
     int steps = 0;
     for (const Line& run : runs) {
       for (std::size_t i = 1; i < run.size(); ++i) {

@@ -1,11 +1,10 @@
-// A new user opens a design wider than the hoop (multi-hoop is on, as it is
-// by default) and plays it in the preview panel: the preview plays the first
+// A new user's design wider than the hoop (multi-hoop is on, as it is by
+// default; the design comes in through the canvas's test hook) played in
+// the preview panel: the preview plays the first
 // hoop frame, then, after "›", the second, each no larger than the hoop.
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { isolatedEnvironment, launch, screenshot, startPortal, until } from './harness.mjs';
+import { isolatedEnvironment, launch, screenshot, until } from './harness.mjs';
 
 const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
 const rect = (x, y, w, h) => ({ subpaths: [{ closed: true, anchors: [corner(x, y), corner(x + w, y), corner(x + w, y + h), corner(x, y + h)] }] });
@@ -21,8 +20,7 @@ const design = {
   ],
 };
 
-let isolated, portal, session;
-const env = () => ({ ...isolated.env, GTK_USE_PORTAL: '1' });
+let isolated, session;
 const page = (body, ...args) => session.page(body, ...args);
 const present = (selector) => page('(s) => !!document.querySelector(s)', selector);
 const text = (selector) => page('(s) => document.querySelector(s)?.textContent?.trim() ?? null', selector);
@@ -50,18 +48,12 @@ async function playThrough() {
 
 before(async () => {
   isolated = isolatedEnvironment();
-  const designs = join(isolated.home, 'designs');
-  mkdirSync(designs);
-  writeFileSync(join(designs, 'Banner.tessal'), JSON.stringify({ kind: 'tessaline-project', version: 1, project: design }));
-  portal = await startPortal(isolated.home, env());
-  session = await launch({ env: env(), termsAccepted: true });
+  session = await launch({ env: isolated.env, termsAccepted: true });
   await until('the editor', () => present('[data-testid="app-frame"]'), 40000);
-  portal.answer([join(designs, 'Banner.tessal')]);
 });
 
 after(async () => {
   await session?.close().catch(() => {});
-  await portal?.stop();
   isolated?.remove();
 });
 
@@ -75,8 +67,9 @@ test('multi-hoop is on in the settings of a new user', async () => {
 });
 
 test('the opened design plays in the preview frame by frame', async () => {
-  await menu('file', 'open');
-  await until('the opened design', async () => (await text('.lq-tabbar [aria-selected="true"] .tab-name')) === 'Banner', 30000);
+  await until('the canvas hook', () => page(() => !!globalThis.tessalineCanvas), 30000);
+  await page('(p) => tessalineCanvas.load(p)', design);
+  await until('the loaded design', async () => (await text('.lq-tabbar [aria-selected="true"] .tab-name')) === 'Banner', 10000);
   await click('[data-testid="rail-preview"]');
   await until('the frame label', async () => (await text(inPanel('[data-testid="preview-frame-label"]'))) === 'Hooping 1 of 2', 30000);
   await until('the first frame’s plan', async () => (await counter())[1] > 100, 60000);

@@ -46,6 +46,15 @@ async function playThrough() {
   await until('the player passes a third', async () => { const [i, n] = await counter(); return i > n / 3; }, 60000);
 }
 
+/** Frame k fits the hoop, the step past its end is off, and it plays; then a screenshot. */
+async function frameShown(k, closedStep) {
+  const [w, h] = await size();
+  assert.ok(w <= 200 && h <= 200, `frame ${k} fits the hoop: ${w} × ${h}`);
+  assert.equal(await page((s) => document.querySelector(s).disabled, `[data-testid="preview-frame-${closedStep}"]`), true);
+  await playThrough();
+  await shot(`frame-${k}`);
+}
+
 before(async () => {
   isolated = isolatedEnvironment();
   session = await launch({ env: isolated.env, termsAccepted: true });
@@ -66,7 +75,7 @@ test('multi-hoop is on in the settings of a new user', async () => {
   await until('the settings closed', async () => !(await present('.modal-backdrop')));
 });
 
-test('the opened design plays in the preview frame by frame', async () => {
+test('the design plays in the preview frame by frame', async () => {
   await until('the canvas hook', () => page(() => !!globalThis.tessalineCanvas), 30000);
   await page('(p) => tessalineCanvas.load(p)', design);
   await until('the loaded design', async () => (await text('.lq-tabbar [aria-selected="true"] .tab-name')) === 'Banner', 10000);
@@ -74,20 +83,12 @@ test('the opened design plays in the preview frame by frame', async () => {
   await until('the frame label', async () => (await text(inPanel('[data-testid="preview-frame-label"]'))) === 'Hooping 1 of 2', 30000);
   await until('the first frame’s plan', async () => (await counter())[1] > 100, 60000);
   const [, firstCount] = await counter();
-  const [w1, h1] = await size();
-  assert.ok(w1 <= 200 && h1 <= 200, `the first frame fits the hoop: ${w1} × ${h1}`);
-  assert.equal(await page(() => document.querySelector('[data-testid="preview-frame-prev"]').disabled), true);
-  await playThrough();
-  await shot('frame-1');
+  await frameShown(1, 'prev');
 
   await click(inPanel('[data-testid="preview-frame-next"]'));
   await until('the second frame', async () => (await text(inPanel('[data-testid="preview-frame-label"]'))) === 'Hooping 2 of 2');
   await until('the second frame’s plan', async () => { const [i, n] = await counter(); return n > 100 && n !== firstCount && i === n; }, 60000);
-  const [w2, h2] = await size();
-  assert.ok(w2 <= 200 && h2 <= 200, `the second frame fits the hoop: ${w2} × ${h2}`);
-  assert.equal(await page(() => document.querySelector('[data-testid="preview-frame-next"]').disabled), true);
-  await playThrough();
-  await shot('frame-2');
+  await frameShown(2, 'next');
 
   await click(inPanel('[data-testid="preview-frame-prev"]'));
   await until('the first frame again', async () => (await counter())[1] === firstCount, 30000);

@@ -108,10 +108,11 @@ describe('compute client', () => {
     };
     const { c } = client({}, recording);
     const pictured = { ...twoLines, image: { dataUrl: 'data:', xMm: 0, yMm: 0, widthMm: 1, heightMm: 1, opacity: 1, visible: true } };
-    await c.requestCompile(pictured, { tieStitches: true, multiHoop: true }, pictured, 'k').promise;
+    // The engine reads multi-hoop to refuse position compensation, as it does on the main thread.
+    await c.requestCompile(pictured, { tieStitches: true, multiHoop: true, unread: 1 } as never, pictured, 'k').promise;
     const request = posted.find((m) => (m as { payload?: unknown }).payload) as { payload: Record<string, unknown> };
-    expect(request.payload).toMatchObject({ kind: 'compile', snap: defaults, project: { image: null }, options: { tieStitches: true } });
-    expect(request.payload.options).not.toHaveProperty('multiHoop');
+    expect(request.payload).toMatchObject({ kind: 'compile', snap: defaults, project: { image: null }, options: { tieStitches: true, multiHoop: true } });
+    expect(request.payload.options).not.toHaveProperty('unread');
   });
 
   it('refuses an in-the-hoop object of an unavailable kind before anything is queued', async () => {

@@ -297,8 +297,8 @@ export function createComputeClient(options: ComputeClientOptions = {}): Compute
     snapshot: now,
 
     requestCompile(project, options, identity, callerKey, snap = now(), kind = 'compile') {
-      const { tieStitches, ithFrameRootId, stopAfterRegistration } = options;
-      const sent = { tieStitches, ithFrameRootId, stopAfterRegistration };
+      const { tieStitches, ithFrameRootId, stopAfterRegistration, multiHoop } = options;
+      const sent = { tieStitches, ithFrameRootId, stopAfterRegistration, multiHoop };
       const payload = payloadOf(kind, snap, { project: withoutImage(project), options: sent });
       // The caller key is part of the queue kind: only this caller's older compile is superseded.
       return submit(kind, `compile:${id(identity)}:${callerKey}:${S(snap)}`, payload, `${kind}:${callerKey}`);

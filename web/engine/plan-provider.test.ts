@@ -12,6 +12,7 @@ import { countKey } from './count-cache';
 import { createCorrectedPlanView } from './corrected-plan-view';
 import { instantiateEngine, type EngineModule } from './engine';
 import { MemoryBudget } from './memory-budget';
+import { frameProjects, installMultiHoopEngine, registrationMark } from './multiHoop';
 import { createPlanProvider, type PlanProvider } from './plan-provider';
 import { emptyStats, packPlan } from './plan';
 import type { JobEngine } from './stitch-jobs';
@@ -30,6 +31,7 @@ let engine: EngineModule;
 beforeAll(async () => {
   module = compileTestModule();
   engine = await instantiateEngine(module);
+  installMultiHoopEngine(engine);
 });
 
 function provider(budget = new MemoryBudget(1 << 30), mainEngine: () => JobEngine = () => engine) {
@@ -108,6 +110,19 @@ describe('plan provider', () => {
     const fine = squares(1);
     plans.storePlan('t1', fine, { stitches: [] } as never);
     expect(plans.cachedPlan('t1', fine)).toBeDefined();
+  });
+
+  it('compiles multi-hoop frames with a stop after the marks from the second frame on, here or in the worker', async () => {
+    const { plans, stats } = provider();
+    const hoop = { name: 'Test', widthMm: 200, heightMm: 200 };
+    const design = projectWith([line('a', [{ x: -120, y: 0 }, { x: 120, y: 0 }]), registrationMark({ x: 0, y: 50 }, 'c1', 'm')], { hoop });
+    const frames = frameProjects(design, { enabled: true, mode: 'grid', hoopOverlapMm: 12, offsetMm: { x: 0, y: 0 }, stitchOverlapMm: 4, keepWhole: true }).frames;
+    const [first, second] = await Promise.all(frames.map((f, k) => plans.framePlanForTab(f.project, k, 't1').promise));
+    expect(stats.workers).toBe(0);
+    expect([first!.stats.stops, second!.stats.stops]).toEqual([0, 1]);
+    // Position compensation cannot follow a design over frames: the worker refuses it as the main thread would.
+    await expect(plans.framePlanForTab(compensated(frames[1]!.project), 1, 't1').promise).rejects.toMatchObject({ message: 'position.error.multihoop' });
+    expect(stats.workers).toBe(1);
   });
 
   it('caches the design checks’ compile only for the plain options', () => {

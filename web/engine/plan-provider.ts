@@ -54,6 +54,12 @@ export interface PlanProviderOptions {
 export interface PlanProvider extends CountCache {
   planSettingsKey(): string;
   planForTab(project: Project, tabId: string | undefined, snap?: SettingsSnapshot): JobHandle<StitchPlan>;
+  /**
+   * The plan of one multi-hoop frame's design (in hoop coordinates): tie
+   * stitches, multi-hoop on, and for every frame after the first a stop
+   * after its registration marks.
+   */
+  framePlanForTab(frame: Project, index: number, tabId: string | undefined, snap?: SettingsSnapshot): JobHandle<StitchPlan>;
   cachedPlan(tabId: string | undefined, project: Project, frameKey?: string): StitchPlan | undefined;
   storePlan(tabId: string | undefined, project: Project, plan: StitchPlan, frameKey?: string): StitchPlan;
   compileCached(tabId: string | undefined, project: Project, options: CompileOptions): StitchPlan;
@@ -166,6 +172,11 @@ export function createPlanProvider(options: PlanProviderOptions = {}): PlanProvi
       if (cached) return resolved(cached);
       if (!compensationOn(project) && !needsWorker(project.objects)) return resolved(compileHere(project, { tieStitches: true }, snap));
       return compute.requestCompile(project, { tieStitches: true }, project, `${tabId ?? ''}||0`, snap, 'canonical-plan');
+    },
+    framePlanForTab(frame, index, tabId, snap = snapshot()) {
+      const options = { tieStitches: true, stopAfterRegistration: index > 0, multiHoop: true };
+      if (!compensationOn(frame) && !needsWorker(frame.objects)) return resolved(compileHere(frame, options, snap));
+      return compute.requestCompile(frame, options, frame, `${tabId ?? ''}:preview-frame`, snap, 'compile');
     },
     compileCached(tabId, project, compileOptions) {
       // Only the plain compile (tie stitches and nothing else) is the cached plan.

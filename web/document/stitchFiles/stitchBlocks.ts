@@ -333,7 +333,11 @@ export function toggleTrimBeforeJump(stitches: readonly Stitch[], i: number): re
   return devFreeze([...stitches.slice(0, i - n), ...middle, ...stitches.slice(i)]);
 }
 
-export const countNeedleStitches = (block: StitchBlock) => block.stitches.filter((s) => s.cmd === 'stitch').length;
+export function countNeedleStitches(block: StitchBlock): number {
+  let n = 0;
+  for (const s of block.stitches) if (s.cmd === 'stitch') n++;
+  return n;
+}
 
 /** Stable sort by the lower-cased hex of the block colour. */
 export function sortBlocksByColor(blocks: readonly StitchBlock[]): readonly StitchBlock[] {

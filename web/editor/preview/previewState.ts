@@ -9,6 +9,7 @@
 import { writable } from 'svelte/store';
 import type { Diagnostic } from '../../document/diagnostics';
 import type { StitchPlan } from '../../engine/plan';
+import type { PreviewFrame } from './previewFrames';
 
 export interface PreviewView {
   readonly zoom: number;
@@ -24,7 +25,8 @@ export interface PreviewStateValue {
   readonly compiling: boolean;
   readonly errorMessage: string | null;
   readonly error: Diagnostic | null;
-  readonly frames: readonly unknown[];
+  /** The active tab's multi-hoop frames; none when its design is played as one plan. */
+  readonly frames: readonly PreviewFrame[];
   readonly viewByTab: Readonly<Record<string, PreviewView>>;
   readonly frameIdxByTab: Readonly<Record<string, number>>;
   readonly showJumps: boolean;
@@ -75,6 +77,12 @@ export function createPreviewState() {
       const next = typeof index === 'function' ? index(value.frameIdxByTab[tabId] ?? 0) : index;
       const top = Math.max(0, value.frames.length - 1);
       update({ frameIdxByTab: { ...value.frameIdxByTab, [tabId]: Math.min(Math.max(0, Math.trunc(next)), top) } });
+    },
+    /** The active tab's frames; its frame index is kept within them. */
+    setFrames(tabId: string, frames: readonly PreviewFrame[]) {
+      if (frames === value.frames) return;
+      const index = Math.min(value.frameIdxByTab[tabId] ?? 0, Math.max(0, frames.length - 1));
+      update({ frames, frameIdxByTab: { ...value.frameIdxByTab, [tabId]: index } });
     },
     setOption: (key: PreviewOption, on: boolean) => value[key] !== on && update({ [key]: on }),
     setPlan: (plan: StitchPlan | null, planTabId: string | null) => update({ plan, planTabId, compiling: false, errorMessage: null, error: null }),

@@ -51,25 +51,24 @@ export function blockOutline(block: StitchBlock): Point[][] {
       // A path the engine cannot flatten is outlined by its stitches.
     }
   }
-  const runs: Point[][] = [];
-  let run: Point[] = [];
   let count = 0;
-  for (const s of block.stitches) {
-    if (s.cmd === 'stitch') {
-      run.push({ x: s.x, y: s.y });
-      count++;
-    } else if (run.length > 0) {
-      runs.push(run);
-      run = [];
-    }
-  }
-  if (run.length > 0) runs.push(run);
+  for (const s of block.stitches) if (s.cmd === 'stitch') count++;
   if (count >= 2) {
+    // Every step-th needle point of the block, counted across its runs; only those are copied.
     const step = Math.ceil(count / MAX_OUTLINE_POINTS);
-    if (step === 1) return runs;
-    // Every step-th needle point of the block, counted across its runs.
+    const runs: Point[][] = [];
+    let run: Point[] = [];
     let k = 0;
-    return runs.map((r) => r.filter(() => k++ % step === 0)).filter((r) => r.length > 1);
+    for (const s of block.stitches) {
+      if (s.cmd !== 'stitch') {
+        if (run.length > 0) runs.push(run);
+        run = [];
+      } else if (k++ % step === 0) {
+        run.push({ x: s.x, y: s.y });
+      }
+    }
+    if (run.length > 0) runs.push(run);
+    return step === 1 ? runs : runs.filter((r) => r.length > 1);
   }
   const box = selectionBox([block], [block.id]);
   if (!box) return [];

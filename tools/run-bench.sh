@@ -39,4 +39,6 @@ if [[ -x build/native/app/tessaline ]]; then
   # The sidebar in the real window: the object list of 500 objects (first paint, scrolling), a selection
   # change to the properties panel and a catalogue search keystroke, each to the painted frame.
   NO_AT_BRIDGE=1 node tests/e2e/panels-bench.mjs
+  # A stitch tab's whole-design move of 100,000 stitches: arrow key to the painted frame.
+  NO_AT_BRIDGE=1 node tests/e2e/player-move-bench.mjs
 fi

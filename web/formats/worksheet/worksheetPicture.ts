@@ -96,7 +96,7 @@ function planPicture(plan: StitchPlan): string | null {
   return svg(viewBox(extent, 1), body);
 }
 
-function objectShape(o: DesignObject, color: string): string {
+export function objectShape(o: DesignObject, color: string): string {
   const c = escape(color);
   if (o.params.mode === 'satin') {
     const outline = satinOutlineSvg(o.path, o.params as SatinParams);

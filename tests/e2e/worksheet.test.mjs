@@ -41,6 +41,17 @@ async function menu(name, key) {
   await click(`.toolbar-menu-popup [data-key="${key}"]`);
 }
 const run = (tool, ...args) => spawnSync(tool, args, { encoding: 'utf8' });
+const exportDone = () => until('the export to end', async () => !(await page(() => document.querySelector('.modal-footer .btn.primary')?.disabled)));
+/** Clicks a dialog button whose file dialog the portal answers with `path`, and waits for the file. */
+async function saveThrough(button, path, what) {
+  choose(path);
+  await click(button);
+  await until(what, () => existsSync(path), 120000);
+  await exportDone();
+}
+/** Keeps page `n` of a PDF as a picture for review. */
+const keepPage = (path, n, name) =>
+  assert.equal(run('pdftoppm', '-r', '60', '-png', '-singlefile', '-f', String(n), '-l', String(n), path, join(repo, 'build/e2e/screenshots', `worksheet-${name}`)).status, 0);
 
 /** Checks a saved worksheet as a PDF reader sees it and keeps its first page as a picture; the page count. */
 function checkPdf(path, name, pages = 1) {
@@ -106,18 +117,16 @@ test("a project's worksheet shows its facts and colours, prints, and saves as an
   assert.match(sheet, /1\s+Rose\s+#C2185B/);
   assert.match(sheet, /2\s+Leaf\s+#2E7D32/);
   assert.equal(await present('[data-testid="worksheet-sheet"] svg path'), true, 'the design picture');
+  assert.equal(await present('[data-testid="worksheet-multihoop"]'), false, 'one hoop frame, no hooping section');
   await shot('project');
 
   await click('.modal-footer .btn:not(.primary):nth-of-type(2)');
   await until('the printed PDF', () => existsSync(join(out, 'printed.pdf')), 60000);
   checkPdf(join(out, 'printed.pdf'), 'printed');
-  await until('the print to end', async () => !(await page(() => document.querySelector('.modal-footer .btn.primary')?.disabled)));
+  await exportDone();
 
   const saved = join(out, 'Rose – Worksheet.pdf');
-  choose(saved);
-  await click('.modal-footer .btn.primary');
-  await until('the saved PDF', () => existsSync(saved), 60000);
-  await until('the export to end', async () => !(await page(() => document.querySelector('.modal-footer .btn.primary')?.disabled)));
+  await saveThrough('.modal-footer .btn.primary', saved, 'the saved PDF');
   checkPdf(saved, 'project');
   await click('.modal-footer .btn:not(.primary)');
 });
@@ -157,13 +166,10 @@ test("a multi-hoop design's worksheet shows where each hooping lies and saves it
   await shot('multihoop');
 
   const saved = join(out, 'Banner – Worksheet.pdf');
-  choose(saved);
-  await click('.modal-footer .btn.primary');
-  await until('the saved PDF', () => existsSync(saved), 60000);
-  await until('the export to end', async () => !(await page(() => document.querySelector('.modal-footer .btn.primary')?.disabled)));
+  await saveThrough('.modal-footer .btn.primary', saved, 'the saved PDF');
   const pages = checkPdf(saved, 'multihoop', null);
   assert.ok(pages >= 2, `${pages} pages: the sheet and the hooping diagram`);
-  assert.equal(run('pdftoppm', '-r', '60', '-png', '-singlefile', '-f', String(pages), '-l', String(pages), saved, join(repo, 'build/e2e/screenshots', 'worksheet-multihoop-diagram')).status, 0);
+  keepPage(saved, pages, 'multihoop-diagram');
   await click('.modal-footer .btn:not(.primary)');
 });
 
@@ -182,22 +188,17 @@ test("an in-the-hoop project's worksheet lists each file's steps and saves the f
   await shot('ith');
 
   const full = join(out, 'full.pdf');
-  choose(full);
-  await click('.modal-footer .btn.primary');
-  await until('the full worksheet', () => existsSync(full), 120000);
-  await until('the export to end', async () => !(await page(() => document.querySelector('.modal-footer .btn.primary')?.disabled)));
-  assert.ok(checkPdf(full, 'ith', null) > files.length, 'every file\'s sheet and the instructions');
-  assert.equal(run('pdftoppm', '-r', '60', '-png', '-singlefile', '-f', '3', '-l', '3', full, join(repo, 'build/e2e/screenshots', 'worksheet-ith-page3')).status, 0);
+  await saveThrough('.modal-footer .btn.primary', full, 'the full worksheet');
+  const pages = checkPdf(full, 'ith', null);
+  assert.ok(pages > files.length, `${pages} pages: every file's sheet and the instructions`);
+  keepPage(full, pages, 'ith-instructions');
 
   const cuts = join(out, 'cuts.pdf');
-  choose(cuts);
-  await click('.modal-footer .btn:not(.primary):nth-of-type(2)');
-  await until('the cutting templates', () => existsSync(cuts), 120000);
-  await until('the export to end', async () => !(await page(() => document.querySelector('.modal-footer .btn.primary')?.disabled)));
+  await saveThrough('.modal-footer .btn:not(.primary):nth-of-type(2)', cuts, 'the cutting templates');
   assert.ok(checkPdf(cuts, 'ith-cuts', null) >= 2, 'the control square and a piece');
   const side = controlSquarePixels(cuts);
   assert.ok(Math.abs(side - 394) <= 2, `the 50 mm square is ${side} px at 200 dpi`);
-  assert.equal(run('pdftoppm', '-r', '60', '-png', '-singlefile', '-f', '2', '-l', '2', cuts, join(repo, 'build/e2e/screenshots', 'worksheet-ith-cuts-page2')).status, 0);
+  keepPage(cuts, 2, 'ith-cuts-page2');
   await click('.modal-footer .btn:not(.primary)');
 });
 
@@ -211,8 +212,6 @@ test("a machine file's worksheet is saved from its stitch-file tab", async () =>
   await shot('stitch');
 
   const saved = join(out, 'em-star – Worksheet.pdf');
-  choose(saved);
-  await click('.modal-footer .btn.primary');
-  await until('the saved PDF', () => existsSync(saved), 60000);
+  await saveThrough('.modal-footer .btn.primary', saved, 'the saved PDF');
   checkPdf(saved, 'stitch');
 });

@@ -9,6 +9,7 @@ import type { Path } from '../../document/model';
 import type { Point } from '../../engine/geometry';
 import { ithFileLabel, ithObjectSteps, ithObjectsOf, type IthLayer, type IthWorksheetFrame, type IthWorksheetPackage } from './ithSteps';
 import { worksheetData } from './worksheetData';
+import { Extent } from './worksheetPicture';
 import { wrapText, PAGE_HEIGHT_MM, type MeasureText, type PageStep } from './worksheetLayout';
 import type { WorksheetFormat } from './worksheetFormat';
 
@@ -52,27 +53,11 @@ export interface IthInstructionInput {
   full: boolean;
 }
 
-interface Box {
-  minX: number;
-  minY: number;
-  maxX: number;
-  maxY: number;
-}
-
-function boxOf(lists: readonly (readonly Point[])[]): Box | null {
-  let box: Box | null = null;
-  for (const list of lists) {
-    for (const p of list) {
-      if (!box) box = { minX: p.x, minY: p.y, maxX: p.x, maxY: p.y };
-      else {
-        box.minX = Math.min(box.minX, p.x);
-        box.minY = Math.min(box.minY, p.y);
-        box.maxX = Math.max(box.maxX, p.x);
-        box.maxY = Math.max(box.maxY, p.y);
-      }
-    }
-  }
-  return box;
+/** The extent of point lists, null when they hold none. */
+function boxOf(lists: readonly (readonly Point[])[]): Extent | null {
+  const box = new Extent();
+  for (const list of lists) for (const p of list) box.add(p.x, p.y);
+  return box.empty ? null : box;
 }
 
 /** A closed polygon path's rings (the engine writes cutting pieces as plain anchors). */

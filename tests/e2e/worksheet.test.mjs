@@ -64,7 +64,7 @@ function checkPdf(path, name, pages = 1) {
   assert.match(pdfInfo, /PDF version:\s+1\.4/);
   const images = run('pdfimages', '-list', path).stdout.trim().split('\n').slice(2);
   assert.equal(images.length, count);
-  images.forEach((line, k) => assert.match(line, new RegExp(`^\\s*${k + 1}\\s+0\\s+image\\s+1654\\s+2339\\s+rgb\\s+3\\s+8\\s+jpeg`)));
+  images.forEach((line, k) => assert.match(line, new RegExp(`^\\s*${k + 1}\\s+${k}\\s+image\\s+1654\\s+2339\\s+rgb\\s+3\\s+8\\s+jpeg`)));
   const picture = join(repo, 'build/e2e/screenshots', `worksheet-${name}-page1`);
   assert.equal(run('pdftoppm', '-r', '60', '-png', '-singlefile', path, picture).status, 0);
   return count;
@@ -157,9 +157,9 @@ test("a multi-hoop design's worksheet shows where each hooping lies and saves it
   const section = await text('[data-testid="worksheet-multihoop"]');
   assert.match(section, /Multi-hoop: hooping sequence/);
   assert.match(section, /Hoopings\s+2/);
-  assert.equal(await page(() => document.querySelectorAll('[data-testid="multihoop-diagram"] svg rect').length), 3, 'the fabric and two hoops');
+  assert.equal(await page(() => document.querySelectorAll('.scroll [data-testid="multihoop-diagram"] svg rect').length), 3, 'the fabric and two hoops');
   // Each frame's first stitch, measured from the design centre.
-  const firsts = await page(() => [...document.querySelectorAll('[data-testid="worksheet-multihoop"] tbody tr')].map((r) => r.lastElementChild.textContent));
+  const firsts = await page(() => [...document.querySelectorAll('.scroll [data-testid="worksheet-multihoop"] tbody tr')].map((r) => r.lastElementChild.textContent));
   assert.equal(firsts.length, 2);
   for (const cell of firsts) assert.match(cell, /^[−+][\d.]+ \/ [−+][\d.]+ mm$/);
   await session.page(() => document.querySelector('[data-testid="multihoop-diagram"]').scrollIntoView());
@@ -169,7 +169,7 @@ test("a multi-hoop design's worksheet shows where each hooping lies and saves it
   await saveThrough('.modal-footer .btn.primary', saved, 'the saved PDF');
   const pages = checkPdf(saved, 'multihoop', null);
   assert.ok(pages >= 2, `${pages} pages: the sheet and the hooping diagram`);
-  keepPage(saved, pages, 'multihoop-diagram');
+  for (let n = 2; n <= pages; n++) keepPage(saved, n, `multihoop-page${n}`);
   await click('.modal-footer .btn:not(.primary)');
 });
 

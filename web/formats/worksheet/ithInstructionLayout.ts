@@ -134,7 +134,7 @@ export function layoutIthInstructions(input: IthInstructionInput, deps: IthLayou
           for (let col = 0; col < cols; col++) {
             newPage();
             say(`${input.stems[k] ?? ''} · ${owner}`, 3.6, true);
-            say(translate('ith.pdf.piece', { name: piece.name, quantity: piece.quantity }), 3.2);
+            say(translate('ith.pdf.piece', { name: translate(piece.name), quantity: piece.quantity }), 3.2);
             say(translate('ith.pdf.tile', { row: row + 1, rows, col: col + 1, cols }), 3.2);
             // The tile's corner on the page shows this point of the piece.
             const ox = box.minX + col * stepX;

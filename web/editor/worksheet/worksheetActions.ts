@@ -33,6 +33,19 @@ async function guarded(write: (pdf: PdfSource) => Promise<unknown>, pdf: PdfSour
 
 export const worksheetPdf = (input: WorksheetPageInput): PdfSource => () => paintWorksheetPdf(input);
 
+/** The PDF, refused when the work changed while it was painted. */
+export const unlessChanged = (paint: PdfSource, unchanged: () => boolean): PdfSource => async () => {
+  const bytes = await paint();
+  if (!unchanged()) throw new Error('redwork.exportChanged');
+  return bytes;
+};
+
+/** An in-the-hoop failure in its own words; anything else as the package error. */
+export const ithFailureText: FailureText = (error) => {
+  const key = error instanceof Error ? error.message : '';
+  return translate(/^(ith\.error\.|redwork\.exportChanged$)/.test(key) ? key : 'ith.error.package');
+};
+
 /** Saves the PDF through the save dialog (a download in a plain browser). */
 export const saveWorksheet = (pdf: PdfSource, name: string, failureText = exportFailure) =>
   guarded(async (make) => saveBlobFile(name, await make(), 'application/pdf'), pdf, failureText);

@@ -56,7 +56,7 @@ try {
       window.__worksheetRun = null;
       const start = performance.now();
       window.__worksheet.paintWorksheetPdf({ data: sheet, dateStr: '16.12.2026', previewSvg: svg }).then((pdf) => {
-        const pages = (new TextDecoder('latin1').decode(pdf.subarray(0, 400)).match(/\/Count (\d+)/) ?? [])[1];
+        const pages = (new TextDecoder('latin1').decode(pdf.subarray(0, 16000)).match(/\/Count (\d+)/) ?? [])[1];
         window.__worksheetRun = { ms: Math.round(performance.now() - start), pages: Number(pages), mib: pdf.length / 2 ** 20 };
       }, (error) => (window.__worksheetRun = { error: String(error) }));
     }, sheetOf(colors), picture);

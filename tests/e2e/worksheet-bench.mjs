@@ -50,15 +50,19 @@ const session = await launch({ env, termsAccepted: true });
 try {
   await until('the canvas', () => session.page(() => !!globalThis.tessalineCanvas), 40000);
   await session.script(`${painter}; window.__worksheet = __worksheet; arguments[arguments.length - 1]();`);
-  // 512 pages take minutes where the webview's JPEG encoder runs without a GPU.
-  await session.client.setTimeouts(undefined, undefined, 1_800_000);
   for (const [colors, target] of [[120, 'target < 1500 ms'], [28500, 'no target; memory reported']]) {
-    const result = await session.page(async (sheet, svg) => {
+    // The page works on its own and keeps the answer; a long run outlasts one webdriver request.
+    await session.page((sheet, svg) => {
+      window.__worksheetRun = null;
       const start = performance.now();
-      const pdf = await window.__worksheet.paintWorksheetPdf({ data: sheet, dateStr: '16.12.2026', previewSvg: svg });
-      const pages = (new TextDecoder('latin1').decode(pdf.subarray(0, 400)).match(/\/Count (\d+)/) ?? [])[1];
-      return { ms: Math.round(performance.now() - start), pages: Number(pages), mib: pdf.length / 2 ** 20 };
+      window.__worksheet.paintWorksheetPdf({ data: sheet, dateStr: '16.12.2026', previewSvg: svg }).then((pdf) => {
+        const pages = (new TextDecoder('latin1').decode(pdf.subarray(0, 16000)).match(/\/Count (\d+)/) ?? [])[1];
+        window.__worksheetRun = { ms: Math.round(performance.now() - start), pages: Number(pages), mib: pdf.length / 2 ** 20 };
+      }, (error) => (window.__worksheetRun = { error: String(error) }));
     }, sheetOf(colors), picture);
+    await until(`the ${colors}-colour worksheet`, () => session.page(() => window.__worksheetRun !== null), 1_800_000);
+    const result = await session.page(() => window.__worksheetRun);
+    if (result.error) throw new Error(result.error);
     console.log(`worksheet of ${result.pages} pages painted and written: ${result.ms} ms, ${result.mib.toFixed(1)} MiB PDF (${target}); web process peak ${webProcessPeakMib(isolated.home).toFixed(0)} MiB`);
   }
 

@@ -11,16 +11,21 @@ import { isShell } from '../../shell/platform';
 import type { WorksheetPageInput } from '../../formats/worksheet/worksheetLayout';
 import { paintWorksheetPdf } from '../../formats/worksheet/worksheetPaint';
 
-type PdfSource = () => Promise<Uint8Array>;
+export type PdfSource = () => Promise<Uint8Array>;
 
-async function guarded(write: (pdf: PdfSource) => Promise<unknown>, pdf: PdfSource): Promise<string | null> {
+/** How a failure reads above the sheet. */
+export type FailureText = (error: unknown) => string;
+
+const exportFailure: FailureText = (error) => translate('export.error', { msg: errorMessage(error) });
+
+async function guarded(write: (pdf: PdfSource) => Promise<unknown>, pdf: PdfSource, failureText: FailureText): Promise<string | null> {
   let failure: string | null = null;
   await runExport(async () => {
     try {
       await setExportPhase('writing');
       await write(pdf);
     } catch (error) {
-      failure = translate('export.error', { msg: errorMessage(error) });
+      failure = failureText(error);
     }
   });
   return failure;
@@ -28,13 +33,26 @@ async function guarded(write: (pdf: PdfSource) => Promise<unknown>, pdf: PdfSour
 
 export const worksheetPdf = (input: WorksheetPageInput): PdfSource => () => paintWorksheetPdf(input);
 
+/** The PDF, refused when the work changed while it was painted. */
+export const unlessChanged = (paint: PdfSource, unchanged: () => boolean): PdfSource => async () => {
+  const bytes = await paint();
+  if (!unchanged()) throw new Error('redwork.exportChanged');
+  return bytes;
+};
+
+/** An in-the-hoop failure in its own words; anything else as the package error. */
+export const ithFailureText: FailureText = (error) => {
+  const key = error instanceof Error ? error.message : '';
+  return translate(/^(ith\.error\.|redwork\.exportChanged$)/.test(key) ? key : 'ith.error.package');
+};
+
 /** Saves the PDF through the save dialog (a download in a plain browser). */
-export const saveWorksheet = (pdf: PdfSource, name: string) =>
-  guarded(async (make) => saveBlobFile(name, await make(), 'application/pdf'), pdf);
+export const saveWorksheet = (pdf: PdfSource, name: string, failureText = exportFailure) =>
+  guarded(async (make) => saveBlobFile(name, await make(), 'application/pdf'), pdf, failureText);
 
 /** The desktop hands the PDF to the system's print command; a plain browser prints the page's print copy. */
 export const printWorksheet = (pdf: PdfSource, name: string) =>
   guarded(async (make) => {
     if (isShell()) await printFileNative(name, await make());
     else window.print();
-  }, pdf);
+  }, pdf, exportFailure);

@@ -8,6 +8,7 @@ import type { Project } from '../../document/model';
 import type { PlanThread, StitchPlan } from '../../engine/plan';
 import { hoopDisplayName } from '../../shell/dialogs/hoops';
 import { safeFileName } from '../../shell/util/fileNames';
+import { Extent } from './worksheetPicture';
 
 export interface WorksheetMeta {
   designName: string;
@@ -83,26 +84,10 @@ function threadOf(entry: PlanThread): WorksheetThread | undefined {
   return { manufacturer: String(t.manufacturer ?? ''), series: String(t.series ?? ''), code: String(t.code ?? '') };
 }
 
-interface Extent {
-  minX: number;
-  minY: number;
-  maxX: number;
-  maxY: number;
-}
-
 function stitchExtent(plan: StitchPlan): Extent | null {
-  let extent: Extent | null = null;
-  for (const s of plan.stitches) {
-    if (s.cmd !== 'stitch') continue;
-    if (!extent) extent = { minX: s.x, minY: s.y, maxX: s.x, maxY: s.y };
-    else {
-      extent.minX = Math.min(extent.minX, s.x);
-      extent.minY = Math.min(extent.minY, s.y);
-      extent.maxX = Math.max(extent.maxX, s.x);
-      extent.maxY = Math.max(extent.maxY, s.y);
-    }
-  }
-  return extent;
+  const extent = new Extent();
+  for (const s of plan.stitches) if (s.cmd === 'stitch') extent.add(s.x, s.y);
+  return extent.empty ? null : extent;
 }
 
 /** The stitches leave the hoop rectangle centred on the origin by more than the tolerance. */

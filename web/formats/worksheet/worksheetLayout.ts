@@ -6,6 +6,9 @@
 //
 //   const pages = layoutWorksheet(input, texts, measure);   // one list of steps per page
 import { colorLabel } from '../../document/colors';
+import type { DesignObject, PaletteEntry } from '../../document/model';
+import type { Point } from '../../engine/geometry';
+import { multiHoopDiagramSvg, multiHoopRows, FABRIC_COLOR, FIRST_STITCH_COLOR, HOOP_COLOR, type MultiHoopLayout } from './multiHoopSheet';
 import type { WorksheetData } from './worksheetData';
 import type { WorksheetFormat } from './worksheetFormat';
 
@@ -20,8 +23,22 @@ export const BODY_COLOR = '#1a1a1a';
 export const PRODUCT_NAME = 'Tessaline';
 
 export type PageStep =
-  | { kind: 'text'; x: number; y: number; text: string; size: number; bold: boolean; color: string; align: 'left' | 'right' }
-  | { kind: 'line'; x1: number; y1: number; x2: number; y2: number; width: number; color: string }
+  | {
+      kind: 'text';
+      x: number;
+      y: number;
+      text: string;
+      size: number;
+      bold: boolean;
+      color: string;
+      align: 'left' | 'right' | 'center';
+      /** A font family other than the sheet's, and a weight other than bold's. */
+      font?: string;
+      weight?: number;
+    }
+  | { kind: 'line'; x1: number; y1: number; x2: number; y2: number; width: number; color: string; dash?: number[] }
+  | { kind: 'polyline'; points: readonly Point[]; closed: boolean; width: number; color: string; dash?: number[]; clip?: { x: number; y: number; w: number; h: number } }
+  | { kind: 'circle'; x: number; y: number; r: number; fill: string }
   | { kind: 'rect'; x: number; y: number; w: number; h: number; fill?: string; stroke?: string; width?: number }
   | { kind: 'picture'; svg: string; x: number; y: number; w: number; h: number };
 
@@ -30,6 +47,8 @@ export interface WorksheetPageInput {
   dateStr: string;
   previewSvg: string;
   fileLabel?: string;
+  /** The hooping section of a design sewn in several frames. */
+  mh?: { layout: MultiHoopLayout; objects: readonly DesignObject[]; palette: readonly PaletteEntry[] };
 }
 
 export interface WorksheetTexts {
@@ -81,6 +100,15 @@ const COLOR_COLUMNS: Column[] = [
   { width: 21, right: true },
 ];
 const CELL_GAP_MM = 2;
+const MH_COLUMNS: Column[] = [
+  { width: 13, right: true },
+  { width: 38, right: false },
+  { width: 40, right: false },
+  { width: 52, right: false },
+  { width: 39, right: false },
+];
+/** The hooping diagram is made smaller to stay at most this high. */
+const MAX_DIAGRAM_HEIGHT_MM = 239;
 
 export function layoutWorksheet(input: WorksheetPageInput, texts: WorksheetTexts, measure: MeasureText): PageStep[][] {
   const { data } = input;
@@ -154,14 +182,15 @@ export function layoutWorksheet(input: WorksheetPageInput, texts: WorksheetTexts
   // 5. The colour table.
   const tableSize = 3.2;
   const lineStep = LINE_HEIGHT * tableSize;
-  const cellLines = (cells: string[], bold: boolean) =>
-    cells.map((cell, i) => (cell ? wrapText(cell, COLOR_COLUMNS[i]!.width - CELL_GAP_MM, tableSize, bold, measure) : []));
-  const drawRow = (lines: string[][], bold: boolean) => {
+  /** A row's cells broken into lines that fit their columns. */
+  const cellLines = (columns: Column[], size: number, cells: string[], bold: boolean) =>
+    cells.map((cell, i) => (cell ? wrapText(cell, columns[i]!.width - CELL_GAP_MM, size, bold, measure) : []));
+  const drawRow = (columns: Column[], size: number, lines: string[][], bold: boolean) => {
     let x = MARGIN_MM;
     lines.forEach((cell, i) => {
-      const column = COLOR_COLUMNS[i]!;
+      const column = columns[i]!;
       cell.forEach((line, k) =>
-        text(column.right ? x + column.width - CELL_GAP_MM : x, y + tableSize + k * lineStep, line, tableSize, {
+        text(column.right ? x + column.width - CELL_GAP_MM : x, y + size + k * LINE_HEIGHT * size, line, size, {
           bold,
           align: column.right ? 'right' : 'left',
         }),
@@ -170,12 +199,14 @@ export function layoutWorksheet(input: WorksheetPageInput, texts: WorksheetTexts
     });
   };
   const headerLines = cellLines(
+    COLOR_COLUMNS,
+    tableSize,
     ['#', '', translate('worksheet.color'), translate('worksheet.hex'), translate('worksheet.stitches'), translate('worksheet.thread'), translate('worksheet.stops')],
     true,
   );
   const headerHeight = Math.max(...headerLines.map((c) => c.length), 1) * lineStep + 1;
   const header = () => {
-    drawRow(headerLines, true);
+    drawRow(COLOR_COLUMNS, tableSize, headerLines, true);
     y += headerHeight;
     rule(y - 0.5, '#888888', 0.2);
   };
@@ -187,6 +218,8 @@ export function layoutWorksheet(input: WorksheetPageInput, texts: WorksheetTexts
     header();
     for (const color of data.colors) {
       const lines = cellLines(
+        COLOR_COLUMNS,
+        tableSize,
         [
           String(color.order),
           '',
@@ -203,7 +236,7 @@ export function layoutWorksheet(input: WorksheetPageInput, texts: WorksheetTexts
         newPage();
         header();
       }
-      drawRow(lines, false);
+      drawRow(COLOR_COLUMNS, tableSize, lines, false);
       steps.push({ kind: 'rect', x: MARGIN_MM + 9, y: y + 0.4, w: 7, h: 4, fill: color.hex, stroke: '#999999', width: 0.2 });
       y += height;
     }
@@ -220,6 +253,71 @@ export function layoutWorksheet(input: WorksheetPageInput, texts: WorksheetTexts
       const message = translate(stop.messageKey, stop.params);
       paragraph(`${stop.order}. ${translate('worksheet.stopAtColor', { n: stop.colorOrder })} — ${message}`, 3, { indent: 4 });
     }
+  }
+
+  // 7. The hooping section: the diagram kept on one page with its title and intro.
+  if (input.mh) {
+    const { layout, objects, palette } = input.mh;
+    const diagram = multiHoopDiagramSvg(layout, objects, palette, format);
+    const scale = Math.min(CONTENT_WIDTH_MM / diagram.width, MAX_DIAGRAM_HEIGHT_MM / diagram.height);
+    const w = diagram.width * scale;
+    const h = diagram.height * scale;
+    const intro = translate('worksheet.mhIntro');
+    const head = LINE_HEIGHT * 4.4 + wrapText(intro, CONTENT_WIDTH_MM, 3, false, measure).length * LINE_HEIGHT * 3 + 2;
+    y += 4;
+    room(head + h);
+    paragraph(translate('worksheet.mhTitle'), 4.4, { bold: true });
+    paragraph(intro, 3);
+    y += 2;
+    const x = MARGIN_MM + (CONTENT_WIDTH_MM - w) / 2;
+    steps.push({ kind: 'rect', x, y, w, h, fill: '#ffffff', stroke: '#cccccc', width: 0.2 });
+    steps.push({ kind: 'picture', svg: diagram.svg, x, y, w, h });
+    y += h + 4;
+
+    const rows = multiHoopRows(layout, objects, texts);
+    for (const [label, value] of rows.facts) {
+      room(5.6);
+      text(MARGIN_MM, y + 3.1, label, 3.1, { bold: true, color: '#555' });
+      text(MARGIN_MM + 62, y + 3.1, value, 3.1);
+      y += 5.6;
+    }
+    y += 2;
+    const headerCells = cellLines(MH_COLUMNS, 2.4, rows.header, true);
+    const frameHeader = () => {
+      drawRow(MH_COLUMNS, 2.4, headerCells, true);
+      y += Math.max(...headerCells.map((c) => c.length), 1) * LINE_HEIGHT * 2.4 + 1;
+      rule(y - 0.5, '#888888', 0.2);
+    };
+    room(12);
+    frameHeader();
+    for (const row of rows.rows) {
+      const lines = cellLines(MH_COLUMNS, 2.7, row, false);
+      const height = Math.max(...lines.map((c) => c.length), 1) * LINE_HEIGHT * 2.7 + 0.6;
+      if (y + height > CONTENT_BOTTOM_MM) {
+        newPage();
+        frameHeader();
+      }
+      drawRow(MH_COLUMNS, 2.7, lines, false);
+      y += height;
+    }
+    y += 2;
+    for (const note of rows.notes) paragraph(note, 2.9, { color: '#444' });
+    y += 2;
+    room(6);
+    const [fabric, hoop, first] = rows.legend;
+    let lx = MARGIN_MM;
+    const mid = y + 2;
+    const legendText = (t: string) => {
+      text(lx + 10, y + 3, t, 2.9, { color: '#444' });
+      lx += 10 + measure(t, 2.9, false) + 6;
+    };
+    steps.push({ kind: 'line', x1: lx, y1: mid, x2: lx + 8, y2: mid, width: 0.5, color: FABRIC_COLOR, dash: [1.5, 0.9] });
+    legendText(fabric);
+    steps.push({ kind: 'line', x1: lx, y1: mid, x2: lx + 8, y2: mid, width: 0.3, color: HOOP_COLOR });
+    legendText(hoop);
+    steps.push({ kind: 'circle', x: lx + 4, y: mid, r: 1, fill: FIRST_STITCH_COLOR });
+    legendText(first);
+    y += 6;
   }
   return pages;
 }

@@ -22,9 +22,10 @@ const JPEG_QUALITY = 0.92;
 const POINTS_PER_MM = 72 / 25.4;
 
 const px = (mm: number) => mm * PX_PER_MM;
-const font = (sizeMm: number, bold: boolean) => `${bold ? 'bold ' : ''}${px(sizeMm)}px ${FONT_STACK}`;
+const font = (sizeMm: number, bold: boolean, family = FONT_STACK, weight?: number) =>
+  `${weight ?? (bold ? 'bold' : 'normal')} ${px(sizeMm)}px ${family}`;
 
-function pageTexts(): WorksheetTexts {
+export function pageTexts(): WorksheetTexts {
   return { translate, format: worksheetFormat(currentLocale()) };
 }
 
@@ -52,7 +53,7 @@ async function pictureOf(svg: string, width: number, height: number): Promise<HT
 async function drawStep(ctx: CanvasRenderingContext2D, step: PageStep): Promise<void> {
   switch (step.kind) {
     case 'text':
-      ctx.font = font(step.size, step.bold);
+      ctx.font = font(step.size, step.bold, step.font, step.weight);
       ctx.fillStyle = step.color;
       ctx.textAlign = step.align;
       ctx.textBaseline = 'alphabetic';
@@ -61,10 +62,36 @@ async function drawStep(ctx: CanvasRenderingContext2D, step: PageStep): Promise<
     case 'line':
       ctx.strokeStyle = step.color;
       ctx.lineWidth = px(step.width);
+      ctx.setLineDash((step.dash ?? []).map(px));
       ctx.beginPath();
       ctx.moveTo(px(step.x1), px(step.y1));
       ctx.lineTo(px(step.x2), px(step.y2));
       ctx.stroke();
+      ctx.setLineDash([]);
+      return;
+    case 'polyline': {
+      ctx.save();
+      if (step.clip) {
+        ctx.beginPath();
+        ctx.rect(px(step.clip.x), px(step.clip.y), px(step.clip.w), px(step.clip.h));
+        ctx.clip();
+      }
+      ctx.strokeStyle = step.color;
+      ctx.lineWidth = px(step.width);
+      ctx.lineJoin = 'round';
+      ctx.setLineDash((step.dash ?? []).map(px));
+      ctx.beginPath();
+      step.points.forEach((p, i) => (i === 0 ? ctx.moveTo(px(p.x), px(p.y)) : ctx.lineTo(px(p.x), px(p.y))));
+      if (step.closed) ctx.closePath();
+      ctx.stroke();
+      ctx.restore();
+      return;
+    }
+    case 'circle':
+      ctx.fillStyle = step.fill;
+      ctx.beginPath();
+      ctx.arc(px(step.x), px(step.y), px(step.r), 0, 2 * Math.PI);
+      ctx.fill();
       return;
     case 'rect':
       if (step.fill) {
@@ -95,7 +122,11 @@ function jpegOf(canvas: HTMLCanvasElement): Promise<Uint8Array> {
   );
 }
 
-export async function paintWorksheetPages(input: WorksheetPageInput, texts: WorksheetTexts = pageTexts()): Promise<PdfPage[]> {
+/**
+ * Paints laid-out pages on one canvas, encoding each as it is finished; a
+ * layout of more than `limit` pages fails with `tooMany()` before any is painted.
+ */
+export async function paintPages(layout: (measure: MeasureText) => PageStep[][], limit = Infinity, tooMany: () => Error = () => new Error('pdf.pages')): Promise<PdfPage[]> {
   const canvas = document.createElement('canvas');
   canvas.width = Math.round(px(PAGE_WIDTH_MM));
   canvas.height = Math.round(px(PAGE_HEIGHT_MM));
@@ -103,7 +134,9 @@ export async function paintWorksheetPages(input: WorksheetPageInput, texts: Work
   if (!ctx) throw new Error('pdf.canvas');
   const pages: PdfPage[] = [];
   try {
-    for (const steps of layoutWorksheet(input, texts, canvasMeasure(ctx))) {
+    const laidOut = layout(canvasMeasure(ctx));
+    if (laidOut.length > limit) throw tooMany();
+    for (const steps of laidOut) {
       ctx.fillStyle = '#ffffff';
       ctx.fillRect(0, 0, canvas.width, canvas.height);
       for (const step of steps) await drawStep(ctx, step);
@@ -121,6 +154,10 @@ export async function paintWorksheetPages(input: WorksheetPageInput, texts: Work
     canvas.height = 0;
   }
   return pages;
+}
+
+export function paintWorksheetPages(input: WorksheetPageInput, texts: WorksheetTexts = pageTexts(), limit?: number, tooMany?: () => Error): Promise<PdfPage[]> {
+  return paintPages((measure) => layoutWorksheet(input, texts, measure), limit, tooMany);
 }
 
 export async function paintWorksheetPdf(input: WorksheetPageInput, texts?: WorksheetTexts): Promise<Uint8Array> {

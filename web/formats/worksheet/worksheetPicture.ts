@@ -42,7 +42,8 @@ function viewBox(box: Bounds, least: number): string {
 
 const svg = (box: string, body: string) => `<svg xmlns="http://www.w3.org/2000/svg" viewBox="${box}" preserveAspectRatio="xMidYMid meet">${body}</svg>`;
 
-class Extent {
+/** The extent of the points added so far; empty until the first. */
+export class Extent {
   minX = Infinity;
   minY = Infinity;
   maxX = -Infinity;
@@ -96,7 +97,7 @@ function planPicture(plan: StitchPlan): string | null {
   return svg(viewBox(extent, 1), body);
 }
 
-function objectShape(o: DesignObject, color: string): string {
+export function objectShape(o: DesignObject, color: string): string {
   const c = escape(color);
   if (o.params.mode === 'satin') {
     const outline = satinOutlineSvg(o.path, o.params as SatinParams);

@@ -40,7 +40,7 @@ const engineFiles = () => (files ??= machineFiles(loadedEngine() as unknown as F
 const previewBlocks = (blocks: readonly StitchBlock[]) => blocks.map((b) => ({ hex: b.color.hex, visible: !b.hidden, stitches: b.stitches }));
 
 /** The multi-hoop view's settings as the engine's planning reads them. */
-function multiHoopPlanning() {
+export function multiHoopPlanning() {
   const view = get(viewState).multiHoop;
   return { ...view, enabled: true, mode: view.mode === 'manual' ? ('manual' as const) : ('grid' as const) };
 }

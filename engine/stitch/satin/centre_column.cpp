@@ -22,16 +22,15 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// The distance to the first outline crossing from c along dir within reach.
-std::optional<double> ray(const geometry::RegionIndex& shape, Point c, Point dir, double reach) {
+}  // namespace
+
+std::optional<double> outlineRay(const geometry::RegionIndex& shape, Point c, Point dir, double reach) {
   const std::vector<double> cuts = shape.segmentCuts(c, c + dir * reach);
   for (double t : cuts) {
     if (t > 1e-9 && t < 1) return t * reach;
   }
   return std::nullopt;
 }
-
-}  // namespace
 
 CentreColumn centreColumn(const Branch& input, double spacing, double inset, const geometry::RegionIndex& shape) {
   CentreColumn col;
@@ -62,7 +61,7 @@ CentreColumn centreColumn(const Branch& input, double spacing, double inset, con
     const double w = widthAt(s);
     const double guess = w / 2;
     const double reach = std::max({1.35 * H, H + 0.4, 1.6 * guess + 0.3});
-    const auto left = ray(shape, c, n, reach), right = ray(shape, c, n * -1, reach);
+    const auto left = outlineRay(shape, c, n, reach), right = outlineRay(shape, c, n * -1, reach);
     Point centre = c;
     double half;
     if (left && right) {

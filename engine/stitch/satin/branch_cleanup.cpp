@@ -115,12 +115,6 @@ std::vector<std::size_t> strongestApart(std::vector<std::pair<double, std::size_
   return chosen;
 }
 
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 // The distance from p to the branch, with the unit direction of its
 // nearest segment and the width there.
 struct Nearest {
@@ -145,12 +139,24 @@ Nearest nearestOn(const Branch& b, Point p) {
   return n;
 }
 
-// The unit direction of the branch at point i (from its neighbours).
-Point directionAt(const Branch& b, std::size_t i) {
-  const std::size_t n = b.points.size();
-  const std::size_t before = i > 0 ? i - 1 : (b.closed ? n - 1 : 0);
-  const std::size_t after = i + 1 < n ? i + 1 : (b.closed ? 0 : n - 1);
-  return geometry::normalized(b.points[after] - b.points[before]);
+// The branch's start (or end) carried on along dir in 0.2 mm steps at its
+// end width while `more` accepts the next point (at most 40 mm).
+template <class More>
+void growEnd(Branch& b, bool atEnd, Point dir, const More& more) {
+  const double w = atEnd ? b.widths.back() : b.widths.front();
+  Point at = atEnd ? b.points.back() : b.points.front();
+  for (int k = 0; k < 200; ++k) {
+    const Point next = at + dir * kZoneStepMm;
+    if (!more(next)) break;
+    if (atEnd) {
+      b.points.push_back(next);
+      b.widths.push_back(w);
+    } else {
+      b.points.insert(b.points.begin(), next);
+      b.widths.insert(b.widths.begin(), w);
+    }
+    at = next;
+  }
 }
 
 // Runs of kept points of at least minLen as open branches.
@@ -467,11 +473,11 @@ std::vector<Branch> cutAtZones(const std::vector<Branch>& branches, const std::v
     for (std::size_t& t : through) t = remap[t];
     // The widest near the zone passes through it.
     const auto widthNear = [&](const Branch& b) {
-      std::vector<double> w;
+      Branch near;
       for (std::size_t i = 0; i < b.points.size(); ++i) {
-        if (geometry::distance(b.points[i], zones[z].center) <= zones[z].r + kBendFarMm) w.push_back(b.widths[i]);
+        if (geometry::distance(b.points[i], zones[z].center) <= zones[z].r + kBendFarMm) near.widths.push_back(b.widths[i]);
       }
-      return median(w);
+      return medianWidth(near);
     };
     std::optional<std::size_t> main;
     for (std::size_t t : through) {
@@ -486,21 +492,9 @@ std::vector<Branch> cutAtZones(const std::vector<Branch>& branches, const std::v
       }
       if (!longest) continue;
       Branch& b = pieces[longest->piece];
-      const Point dir = outward(b, longest->atEnd);
-      Point at = longest->atEnd ? b.points.back() : b.points.front();
-      const double w = longest->atEnd ? b.widths.back() : b.widths.front();
-      for (int k = 0; k < 200; ++k) {
-        const Point next = at + dir * kZoneStepMm;
-        if (!shape.contains(next) || geometry::distance(next, zones[z].center) > zones[z].r) break;
-        if (longest->atEnd) {
-          b.points.push_back(next);
-          b.widths.push_back(w);
-        } else {
-          b.points.insert(b.points.begin(), next);
-          b.widths.insert(b.widths.begin(), w);
-        }
-        at = next;
-      }
+      growEnd(b, longest->atEnd, outward(b, longest->atEnd), [&](Point next) {
+        return shape.contains(next) && geometry::distance(next, zones[z].center) <= zones[z].r;
+      });
       main = longest->piece;
       ends = endsHere();
     }
@@ -508,21 +502,11 @@ std::vector<Branch> cutAtZones(const std::vector<Branch>& branches, const std::v
     for (const End& e : ends) {
       if (e.piece == *main) continue;
       Branch& b = pieces[e.piece];
-      const Point dir = outward(b, e.atEnd);
-      Point at = e.atEnd ? b.points.back() : b.points.front();
-      const double w = e.atEnd ? b.widths.back() : b.widths.front();
-      for (int k = 0; k < 200 && nearestOn(pieces[*main], at).distance > kMeetMm; ++k) {
-        const Point next = at + dir * kZoneStepMm;
-        if (!shape.contains(next) || geometry::distance(next, zones[z].center) > zones[z].r + kZoneStepMm) break;
-        if (e.atEnd) {
-          b.points.push_back(next);
-          b.widths.push_back(w);
-        } else {
-          b.points.insert(b.points.begin(), next);
-          b.widths.insert(b.widths.begin(), w);
-        }
-        at = next;
-      }
+      const Branch& through = pieces[*main];
+      growEnd(b, e.atEnd, outward(b, e.atEnd), [&](Point next) {
+        return nearestOn(through, b.points[e.atEnd ? b.points.size() - 1 : 0]).distance > kMeetMm && shape.contains(next) &&
+               geometry::distance(next, zones[z].center) <= zones[z].r + kZoneStepMm;
+      });
     }
   }
   std::vector<Branch> out;
@@ -541,7 +525,7 @@ std::vector<Branch> withoutShortSpurs(const std::vector<Branch>& branches) {
     for (std::size_t j = 0; j < branches.size() && !spur && len <= kSpurMm && !b.points.empty(); ++j) {
       const Branch& o = branches[j];
       if (j == i || branchLength(o) < std::max(kSpurLonger * len, kSpurMm)) continue;
-      const double band = median(o.widths) / 2 + kBandMarginMm;
+      const double band = medianWidth(o) / 2 + kBandMarginMm;
       const auto within = std::count_if(b.points.begin(), b.points.end(), [&](Point p) { return nearestOn(o, p).distance <= band; });
       spur = static_cast<double>(within) >= kSpurShare * static_cast<double>(b.points.size());
     }
@@ -687,7 +671,7 @@ std::vector<Branch> centreLineBranches(const std::vector<Branch>& branches, cons
   const auto withWideEndsExtended = [&](std::vector<Branch> b) {
     const std::vector<Branch> all = b;
     for (std::size_t i = 0; i < b.size(); ++i) {
-      if (median(b[i].widths) <= kExtendWidthMm) continue;
+      if (medianWidth(b[i]) <= kExtendWidthMm) continue;
       std::vector<Branch> others = all;
       others.erase(others.begin() + static_cast<std::ptrdiff_t>(i));
       b[i] = extendedEnds(b[i], others, shape);

@@ -16,12 +16,6 @@ namespace {
 constexpr double kMinHalfMm = 0.15;
 constexpr int kReuseStations = 2;
 
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
 }  // namespace
 
 std::optional<double> outlineRay(const geometry::RegionIndex& shape, Point c, Point dir, double reach) {
@@ -47,7 +41,7 @@ CentreColumn centreColumn(const Branch& input, double spacing, double inset, con
     const std::size_t i = it == along.begin() ? 0 : std::min(b.widths.size() - 1, static_cast<std::size_t>(it - along.begin()) - 1);
     return b.widths[i];
   };
-  const double H = median(b.widths) / 2;
+  const double H = medianWidth(b) / 2;
   std::vector<double> stations = effectiveStations(line, spacing, [&](double s) { return widthAt(s) / 2; });
   if (stations.size() < 2 && !b.closed) stations = {0, total};
 

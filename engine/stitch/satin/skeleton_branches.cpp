@@ -234,9 +234,6 @@ std::vector<Branch> tracedBranches(const Rings& rings, double pxPerMm, double pr
 
 }  // namespace
 
-namespace {
-
-// The unit direction of the branch at point i (from its neighbours).
 Point directionAt(const Branch& b, std::size_t i) {
   const std::size_t n = b.points.size();
   const std::size_t before = i > 0 ? i - 1 : (b.closed ? n - 1 : 0);
@@ -244,7 +241,12 @@ Point directionAt(const Branch& b, std::size_t i) {
   return geometry::normalized(b.points[after] - b.points[before]);
 }
 
-}  // namespace
+double medianWidth(const Branch& b) {
+  if (b.widths.empty()) return 0;
+  std::vector<double> v = b.widths;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
 
 std::optional<double> selfCrossingDeg(const Branch& b) {
   const std::size_t n = b.points.size();

@@ -282,6 +282,16 @@ def satin_cases():
         case("satin-smooth-ring", [satin("o", "green", [curved(ring_points(10, 10, 10), True), curved(ring_points(10, 10, 6.5), True)],
                                          underlay="centerWalk")]),
         case("satin-font-letters", font_letters("AB8")),
+        # A stem through a bar (the two arms joined across it) and a ribbon
+        # bent at a right angle (rungs fanned round its corner).
+        case("satin-cross-and-corner", [satin("x", "red", [corners([(6, 0), (9, 0), (9, 8.75), (15, 8.75), (15, 11.25), (9, 11.25),
+                                                                  (9, 20), (6, 20), (6, 11.25), (0, 11.25), (0, 8.75), (6, 8.75)], True)],
+                                              style="centerline"),
+                                        satin("r", "blue", [corners([(30 + 1.5 * math.cos(math.pi / 2 + math.pi * i / 16),
+                                                                      1.5 * math.sin(math.pi / 2 + math.pi * i / 16)) for i in range(17)]
+                                                                    + [(51.5, -1.5)]
+                                                                    + [(50 + 1.5 * math.cos(math.pi * i / 16), 20 + 1.5 * math.sin(math.pi * i / 16))
+                                                                       for i in range(17)] + [(48.5, 1.5)], True)])]),
         case("satin-closed-contour", [satin("q", "blue", [corners([(0, 0), (30, 0), (30, 30), (0, 30)], True)], style="contour")]),
         case("satin-after-running", [polyline("a", "red", [(0, -10), (45, -10)]),
                                      satin("s", "red", [corners([(0, 0), (40, 0)])], underlay="none"),

@@ -16,22 +16,15 @@ namespace {
 constexpr double kMinHalfMm = 0.15;
 constexpr int kReuseStations = 2;
 
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
+}  // namespace
 
-// The distance to the first outline crossing from c along dir within reach.
-std::optional<double> ray(const geometry::RegionIndex& shape, Point c, Point dir, double reach) {
+std::optional<double> outlineRay(const geometry::RegionIndex& shape, Point c, Point dir, double reach) {
   const std::vector<double> cuts = shape.segmentCuts(c, c + dir * reach);
   for (double t : cuts) {
     if (t > 1e-9 && t < 1) return t * reach;
   }
   return std::nullopt;
 }
-
-}  // namespace
 
 CentreColumn centreColumn(const Branch& input, double spacing, double inset, const geometry::RegionIndex& shape) {
   CentreColumn col;
@@ -48,7 +41,7 @@ CentreColumn centreColumn(const Branch& input, double spacing, double inset, con
     const std::size_t i = it == along.begin() ? 0 : std::min(b.widths.size() - 1, static_cast<std::size_t>(it - along.begin()) - 1);
     return b.widths[i];
   };
-  const double H = median(b.widths) / 2;
+  const double H = medianWidth(b) / 2;
   std::vector<double> stations = effectiveStations(line, spacing, [&](double s) { return widthAt(s) / 2; });
   if (stations.size() < 2 && !b.closed) stations = {0, total};
 
@@ -62,7 +55,7 @@ CentreColumn centreColumn(const Branch& input, double spacing, double inset, con
     const double w = widthAt(s);
     const double guess = w / 2;
     const double reach = std::max({1.35 * H, H + 0.4, 1.6 * guess + 0.3});
-    const auto left = ray(shape, c, n, reach), right = ray(shape, c, n * -1, reach);
+    const auto left = outlineRay(shape, c, n, reach), right = outlineRay(shape, c, n * -1, reach);
     Point centre = c;
     double half;
     if (left && right) {

@@ -6,10 +6,16 @@
 //   CentreColumn under = centreColumn(branch, 1.5, kUnderlayInsetMm, index);
 #pragma once
 
+#include <optional>
+
 #include "engine/geometry/region_index.h"
 #include "engine/stitch/satin/skeleton_branches.h"
 
 namespace engine::stitch::satin {
+
+// The distance from c along the unit direction dir to the first crossing
+// of the shape's outline within reach; nothing when there is none.
+std::optional<double> outlineRay(const geometry::RegionIndex& shape, Point c, Point dir, double reach);
 
 struct CentreColumn {
   geometry::Line run;

@@ -10,6 +10,7 @@
 #include "engine/stitch/routing/in_shape_routers.h"
 #include "engine/stitch/routing/run_joining.h"
 #include "engine/stitch/satin/arc_line.h"
+#include "engine/stitch/satin/branch_cleanup.h"
 #include "engine/stitch/satin/centre_column.h"
 #include "engine/stitch/satin/bridged_holes.h"
 #include "engine/stitch/satin/closed_outline_columns.h"
@@ -143,7 +144,7 @@ void centreLinePieces(const SatinParams& p, SatinPieces& out) {
   const std::vector<Branch> branches = skeletonBranches(out.shape);
   // A shape of more branches than this is no stroke: it goes as a contour satin.
   if (branches.size() > kMaxBranches) return;
-  for (const Branch& b : branches) {
+  for (const Branch& b : centreLineBranches(branches, out.shape, index)) {
     SatinPiece piece;
     piece.cover = centreColumn(b, p.spacingMm, 0, index).run;
     if (piece.cover.size() < 2) continue;

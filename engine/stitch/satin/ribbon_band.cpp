@@ -22,6 +22,14 @@ constexpr double kFarShare = 0.15;
 constexpr double kCapTurnDeg = 150;
 constexpr double kShortRunShare = 0.4;
 constexpr double kProbeSpacingMm = 0.5;
+constexpr int kRefineSamples = 200;
+constexpr int kRefineRounds = 3;
+constexpr int kRefineSteps = 8;
+constexpr double kMinHalfShare = 0.2;
+constexpr double kCornerDeg = 45;
+constexpr double kCornerEndShare = 0.05;
+constexpr double kHintEndShare = 0.02;
+constexpr double kHintMergeGap = 0.015;
 constexpr std::size_t kCacheEntries = 512;
 
 struct CapRun {
@@ -60,6 +68,122 @@ std::vector<double> acrossDistances(const std::vector<Point>& samples, int far) 
     out[static_cast<std::size_t>(i)] = std::sqrt(best);
   }
   return out;
+}
+
+// Distance along the ring from `from` forwards to `to`.
+double forwardGap(double from, double to, double len) {
+  const double d = std::fmod(to - from, len);
+  return d < 0 ? d + len : d;
+}
+
+// The largest distance between corresponding points of the two halves the
+// caps at c0 and c1 cut the ring into: one from c0 forwards to c1, the
+// other from c0 backwards to c1. Infinite when a half is too short.
+double halvesMismatch(const ArcLine& line, double c0, double c1) {
+  const double len = line.length();
+  const double forward = forwardGap(c0, c1, len), backward = len - forward;
+  if (forward < kMinHalfShare * len || backward < kMinHalfShare * len) return INFINITY;
+  double worst = 0;
+  for (int k = 0; k < kRefineSamples; ++k) {
+    const double f = static_cast<double>(k) / (kRefineSamples - 1);
+    worst = std::max(worst, geometry::distanceSquared(line.pointAt(c0 + f * forward), line.pointAt(c0 - f * backward)));
+  }
+  return worst;
+}
+
+// The caps moved, each in turn and in ever finer steps, to where the two
+// rails lie most alike, so the rungs between them run square.
+void refineCaps(const ArcLine& line, double w, double at[2]) {
+  const double len = line.length();
+  double best = halvesMismatch(line, at[0], at[1]);
+  for (int round = 0; round < kRefineRounds; ++round) {
+    const double step = std::min(w, 0.05 * len) / kRefineSteps / std::pow(2.0, round);
+    for (int cap = 0; cap < 2; ++cap) {
+      const double from = at[cap];
+      double choice = from;
+      for (int k = -kRefineSteps; k <= kRefineSteps; ++k) {
+        if (k == 0) continue;
+        at[cap] = std::fmod(from + k * step + len, len);
+        const double m = halvesMismatch(line, at[0], at[1]);
+        if (m < best) {
+          best = m;
+          choice = at[cap];
+        }
+      }
+      at[cap] = choice;
+    }
+  }
+}
+
+// Where a rail turns by at least 45 degrees over +-reach of arc, the
+// strongest turn within reach: distances along the rail.
+std::vector<double> railCorners(const ArcLine& rail, double reach) {
+  struct Turn {
+    double at;
+    double deg;
+  };
+  std::vector<Turn> turns;
+  for (std::size_t i = 0; i < rail.points().size(); ++i) {
+    const double s = rail.at(i);
+    if (s - reach < 0 || s + reach > rail.length()) continue;
+    const Point p = rail.pointAt(s);
+    const Point in = p - rail.pointAt(s - reach), out = rail.pointAt(s + reach) - p;
+    const double deg = std::abs(num::atan2(geometry::cross(in, out), geometry::dot(in, out))) * 180 / kPi;
+    if (deg >= kCornerDeg) turns.push_back({s, deg});
+  }
+  std::vector<double> out;
+  for (const Turn& t : turns) {
+    const bool strongest = std::none_of(turns.begin(), turns.end(), [&](const Turn& o) {
+      return std::abs(o.at - t.at) <= reach && (o.deg > t.deg || (o.deg == t.deg && o.at < t.at));
+    });
+    if (strongest) out.push_back(t.at);
+  }
+  return out;
+}
+
+// Rung hints on both sides of each corner of a rail that comes close to
+// the other rail, so the rungs fan round the corner instead of cutting
+// across it.
+std::vector<RungHint> cornerHints(const RailPair& pair, double w) {
+  const ArcLine a(pair.a, false), b(pair.b, false);
+  if (!(a.length() > 0) || !(b.length() > 0)) return {};
+  const double reach = std::max(0.4 * w, 0.3);
+  std::vector<RungHint> hints;
+  const auto fromRail = [&](const ArcLine& self, const ArcLine& other, const Line& otherPoints, bool selfIsA) {
+    for (const double s : railCorners(self, reach)) {
+      const double f = s / self.length();
+      if (f < kCornerEndShare || f > 1 - kCornerEndShare) continue;
+      const Point corner = self.pointAt(s);
+      const double gap = distanceToPolyline(corner, otherPoints, false);
+      if (gap > 2 * w + 0.3) continue;
+      const double near = other.project(corner);
+      const bool close = gap <= 1.2 * w;
+      const double selfOffset = close ? w / 2 : w, otherOffset = close ? w : w / 2;
+      for (const double side : {-1.0, 1.0}) {
+        const double ts = (s + side * selfOffset) / self.length(), to = (near + side * otherOffset) / other.length();
+        hints.push_back(selfIsA ? RungHint{ts, to} : RungHint{to, ts});
+      }
+    }
+  };
+  fromRail(a, b, pair.b, true);
+  fromRail(b, a, pair.a, false);
+  std::erase_if(hints, [](const RungHint& h) {
+    return h.ta < kHintEndShare || h.ta > 1 - kHintEndShare || h.tb < kHintEndShare || h.tb > 1 - kHintEndShare;
+  });
+  std::stable_sort(hints.begin(), hints.end(), [](const RungHint& x, const RungHint& y) { return x.ta < y.ta; });
+  std::vector<RungHint> merged;
+  for (std::size_t i = 0; i < hints.size();) {
+    std::size_t j = i + 1;
+    while (j < hints.size() && hints[j].ta - hints[j - 1].ta < kHintMergeGap) ++j;
+    RungHint mean{0, 0};
+    for (std::size_t k = i; k < j; ++k) {
+      mean.ta += hints[k].ta / static_cast<double>(j - i);
+      mean.tb += hints[k].tb / static_cast<double>(j - i);
+    }
+    if (merged.empty() || mean.tb > merged.back().tb) merged.push_back(mean);
+    i = j;
+  }
+  return merged;
 }
 
 std::optional<Band> tracedBand(const model::Path& path, bool relaxed);
@@ -142,12 +266,14 @@ std::optional<Band> tracedBand(const model::Path& path, bool relaxed) {
   }
   const double apart = std::min(std::abs(at[1] - at[0]), len - std::abs(at[1] - at[0]));
   if (apart < kFarShare * len) return std::nullopt;
+  refineCaps(line, w, at);
 
   Band band;
   band.bandWidthMm = w;
   band.pair.a = line.between(at[0], at[1]);
   band.pair.b = line.between(at[1], at[0]);
   std::reverse(band.pair.b.begin(), band.pair.b.end());
+  band.pair.hints = cornerHints(band.pair, w);
   return band;
 }
 

@@ -23,8 +23,10 @@ struct Band {
 // sample at least 15 % of the length away; the caps are the two runs of
 // samples where the outline turns by 150 degrees or more over a window of
 // 2.5 band widths (relaxed: a third, short run is dropped), at least 15 %
-// of the length apart. Rail a runs from cap 1 to cap 2, rail b the other
-// side the same way.
+// of the length apart, then moved to where the two halves of the ring lie
+// most alike. Rail a runs from cap 1 to cap 2, rail b the other side the
+// same way; corners of a rail near the other one add rung hints on both
+// sides, so the rungs fan round them.
 std::optional<Band> ribbonBand(const model::Path& path, bool relaxed = false);
 
 // The ribbon band when it is a consistent one: its widest rung (rail

@@ -290,6 +290,38 @@ TEST(RibbonBand, CapsuleCapsLieAtTheRoundEnds) {
   EXPECT_GT(std::max(a.front().x, a.back().x), 37.5);
   EXPECT_EQ(resolveSatinStyle(capsule(40, 4), "auto"), "rails");
   EXPECT_FALSE(ribbonBand({{rect(0, 0, 20, 20)}}));
+  EXPECT_TRUE(band->pair.hints.empty());
+}
+
+TEST(RibbonBand, CornersFanTheRungs) {
+  // A 3 mm ribbon bent at a right angle, with round ends.
+  std::vector<Point> pts;
+  for (int i = 0; i <= 16; ++i) {
+    const double a = 3.14159265358979 / 2 + 3.14159265358979 * i / 16;
+    pts.push_back({1.5 * std::cos(a), 1.5 * std::sin(a)});
+  }
+  pts.push_back({21.5, -1.5});
+  for (int i = 0; i <= 16; ++i) {
+    const double a = 3.14159265358979 * i / 16;
+    pts.push_back({20 + 1.5 * std::cos(a), 20 + 1.5 * std::sin(a)});
+  }
+  pts.push_back({18.5, 1.5});
+  const model::Path ribbon = {{polyline(pts, true)}};
+  const auto band = ribbonBand(ribbon);
+  ASSERT_TRUE(band);
+  EXPECT_NEAR(band->bandWidthMm, 3, 0.2);
+  ASSERT_GE(band->pair.hints.size(), 2u);
+  for (std::size_t i = 1; i < band->pair.hints.size(); ++i) {
+    EXPECT_GT(band->pair.hints[i].ta, band->pair.hints[i - 1].ta);
+    EXPECT_GT(band->pair.hints[i].tb, band->pair.hints[i - 1].tb);
+  }
+  // The rungs stay inside the ribbon round the corner.
+  const geometry::RegionIndex index(geometry::pathRings(ribbon, 0.05));
+  const Line run = railColumn(band->pair, {.spacing = 0.4, .buildRungs = false}).run;
+  for (std::size_t i = 1; i < run.size(); ++i) {
+    const Point mid = geometry::lerp(run[i - 1], run[i], 0.5);
+    EXPECT_TRUE(index.contains(mid) || index.distance(mid) < 1e-3) << mid.x << "," << mid.y;
+  }
 }
 
 // Every run of a closed outline stays inside it; returns the runs.

@@ -48,11 +48,6 @@ Point endDirection(const Branch& b, bool atEnd) {
   return geometry::normalized(tip - inside);
 }
 
-Branch reversed(Branch b) {
-  std::reverse(b.points.begin(), b.points.end());
-  std::reverse(b.widths.begin(), b.widths.end());
-  return b;
-}
 
 // Appends b to a (b's first point meeting a's last).
 void append(Branch& a, const Branch& b) {
@@ -120,7 +115,7 @@ std::vector<Branch> mergeStraight(const std::vector<Branch>& branches) {
       const std::size_t bi = ends[e].branch;
       if (used[bi]) break;
       used[bi] = true;
-      const Branch piece = ends[e].atEnd ? reversed(branches[bi]) : branches[bi];
+      const Branch piece = ends[e].atEnd ? reversedBranch(branches[bi]) : branches[bi];
       append(chain, piece);
       const int other = endIndex[bi * 2 + (ends[e].atEnd ? 0 : 1)];
       if (other < 0 || partner[static_cast<std::size_t>(other)] < 0) break;
@@ -144,8 +139,14 @@ std::vector<Branch> mergeStraight(const std::vector<Branch>& branches) {
   return out;
 }
 
-// Greedy chain order: each next branch is the one with an end nearest the
-// current end; an open branch met at its last point is reversed.
+}  // namespace
+
+Branch reversedBranch(Branch b) {
+  std::reverse(b.points.begin(), b.points.end());
+  std::reverse(b.widths.begin(), b.widths.end());
+  return b;
+}
+
 std::vector<Branch> chainOrder(std::vector<Branch> branches) {
   std::vector<Branch> out;
   if (branches.empty()) return out;
@@ -173,10 +174,12 @@ std::vector<Branch> chainOrder(std::vector<Branch> branches) {
       }
     }
     used[pick] = true;
-    out.push_back(flip ? reversed(branches[pick]) : branches[pick]);
+    out.push_back(flip ? reversedBranch(branches[pick]) : branches[pick]);
   }
   return out;
 }
+
+namespace {
 
 std::vector<Branch> tracedBranches(const Rings& rings, double pxPerMm, double pruneMm);
 
@@ -231,9 +234,6 @@ std::vector<Branch> tracedBranches(const Rings& rings, double pxPerMm, double pr
 
 }  // namespace
 
-namespace {
-
-// The unit direction of the branch at point i (from its neighbours).
 Point directionAt(const Branch& b, std::size_t i) {
   const std::size_t n = b.points.size();
   const std::size_t before = i > 0 ? i - 1 : (b.closed ? n - 1 : 0);
@@ -241,7 +241,12 @@ Point directionAt(const Branch& b, std::size_t i) {
   return geometry::normalized(b.points[after] - b.points[before]);
 }
 
-}  // namespace
+double medianWidth(const Branch& b) {
+  if (b.widths.empty()) return 0;
+  std::vector<double> v = b.widths;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
 
 std::optional<double> selfCrossingDeg(const Branch& b) {
   const std::size_t n = b.points.size();

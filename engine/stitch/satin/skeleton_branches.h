@@ -43,6 +43,19 @@ std::optional<double> selfCrossingDeg(const Branch& b);
 // branches then double each other.
 double parallelShare(const std::vector<Branch>& branches);
 
+// Greedy chain order: from the first branch on, each next one is the
+// branch with an end nearest the current end; an open branch met at its
+// last point is reversed.
+std::vector<Branch> chainOrder(std::vector<Branch> branches);
+
+Branch reversedBranch(Branch b);
+
+// The unit direction of the branch at point i (from its neighbours).
+Point directionAt(const Branch& b, std::size_t i);
+
+// The middle value of the branch's widths (the upper one of an even count).
+double medianWidth(const Branch& b);
+
 // The branch with points inserted so that no step exceeds maxStep (widths
 // interpolated).
 Branch resampledBranch(const Branch& b, double maxStep);

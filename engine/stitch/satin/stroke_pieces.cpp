@@ -7,6 +7,7 @@
 #include "engine/geometry/flatten.h"
 #include "engine/geometry/numeric.h"
 #include "engine/geometry/polyline.h"
+#include "engine/geometry/region.h"
 #include "engine/geometry/region_index.h"
 #include "engine/geometry/ring.h"
 #include "engine/stitch/satin/arc_line.h"
@@ -48,12 +49,35 @@ constexpr std::size_t kMaxPieces = 64;
 // centre lines or the contour style sew it), which bounds the pairing work.
 constexpr std::size_t kMaxOutlinePoints = 20000;
 constexpr std::size_t kMaxCorners = 256;
+// Crossing bars: two bars either side of a stem become one stroke across it.
+constexpr double kBarAspect = 0.9;
+constexpr double kStemAspect = 1.5;
+constexpr double kBarReachMm = 0.3;
+constexpr double kBarTouchMm = 0.2;
+constexpr double kBarGrowMm = 0.02;
+// Feet: a stem's widened end moves to the stroke beside it.
+constexpr double kFootStemAspect = 1.8;
+constexpr int kFootHeights = 32;
+constexpr int kFootMiddle = 12;
+constexpr int kFootMinWidths = 4;
+constexpr double kFootMinWidthMm = 0.4;
+constexpr double kFootSkipMm = 0.3;
+constexpr double kFootCancel = 3.2;
+constexpr double kFootWide = 1.35;
+constexpr double kFootMinMm = 0.4;
+constexpr double kFootMaxShare = 0.35;
+constexpr double kFootOverlapMm = 0.3;
+constexpr double kFootBesideMm = 0.6;
+constexpr double kFootGrowXMm = 0.05;
+constexpr double kFootGrowYMm = 0.04;
+constexpr double kFootKeepShare = 0.45;
 
 struct Piece {
   Ring ring;
   int butts = 0;
   bool bridged = false;
   bool rayCut = false;
+  bool first = false;  // sewn before all others
 };
 
 double area(const Ring& r) { return std::abs(geometry::signedArea(r)); }
@@ -300,6 +324,142 @@ std::optional<Split> rayCut(const Piece& piece, const OutlineCorner& corner, con
   return std::nullopt;
 }
 
+Ring boxRing(const geometry::Bounds& b) {
+  return {{b.minX, b.minY}, {b.maxX, b.minY}, {b.maxX, b.maxY}, {b.minX, b.maxY}};
+}
+
+// The region's only outline, when it is one polygon without holes of at
+// least 4 points.
+std::optional<Ring> singleRing(const geometry::Region& region) {
+  if (region.size() != 1 || !region[0].holes.empty() || region[0].outline.size() < 4) return std::nullopt;
+  return region[0].outline;
+}
+
+// Two squared bars either side of a stem that passes between them (the
+// bar of a "t" or a "+", cut apart at the stem) become one stroke sewn
+// first across the stem, which stays whole and is sewn after.
+void joinCrossingBar(std::vector<Piece>& pieces) {
+  std::vector<std::size_t> stems, bars;
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    if (pieces[k].rayCut) continue;
+    (pieces[k].butts == 0 ? stems : bars).push_back(k);
+  }
+  if (stems.size() != 1 || bars.size() != 2) return;
+  const geometry::Bounds stem = geometry::pointsBounds(pieces[stems[0]].ring);
+  geometry::Bounds left = geometry::pointsBounds(pieces[bars[0]].ring), right = geometry::pointsBounds(pieces[bars[1]].ring);
+  if (left.minX > right.minX) std::swap(left, right);
+  for (const geometry::Bounds& bar : {left, right}) {
+    if (bar.width() < kBarAspect * bar.height()) return;
+  }
+  if (!(stem.height() > kStemAspect * stem.width())) return;
+  const double top = std::max(left.minY, right.minY), bottom = std::min(left.maxY, right.maxY);
+  if (stem.minY > top + kBarReachMm || stem.maxY < bottom - kBarReachMm) return;
+  if (!(left.maxX < right.minX)) return;
+  if (stem.minX > left.maxX + kBarTouchMm || stem.maxX < right.minX - kBarTouchMm) return;
+  geometry::Bounds span = left;
+  span.add(right);
+  span.minX -= kBarGrowMm;
+  span.minY -= kBarGrowMm;
+  span.maxX += kBarGrowMm;
+  span.maxY += kBarGrowMm;
+  const geometry::Region crossing = geometry::regionIntersection(geometry::regionFromRings({pieces[stems[0]].ring}),
+                                                                  geometry::regionFromRings({boxRing(span)}));
+  const geometry::Region joined =
+      geometry::regionUnion(crossing, geometry::unionOfRings({pieces[bars[0]].ring, pieces[bars[1]].ring}));
+  const std::optional<Ring> ring = singleRing(joined);
+  if (!ring) return;
+  Piece bar;
+  bar.ring = *ring;
+  bar.butts = 1;
+  bar.first = true;
+  pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(std::max(bars[0], bars[1])));
+  pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(std::min(bars[0], bars[1])));
+  pieces.insert(pieces.begin(), std::move(bar));
+}
+
+// The outermost crossings of the ring with the horizontal line at y: their
+// span, 0 when it misses.
+double widthAtHeight(const Ring& ring, double y) {
+  double lo = INFINITY, hi = -INFINITY;
+  for (std::size_t i = 0; i < ring.size(); ++i) {
+    const Point a = ring[i], b = ring[(i + 1) % ring.size()];
+    if ((a.y <= y) == (b.y <= y)) continue;
+    const double x = a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y);
+    lo = std::min(lo, x);
+    hi = std::max(hi, x);
+  }
+  return hi > lo ? hi - lo : 0;
+}
+
+// The end of a tall stem that widens into the stroke beside it (the
+// corner of an "L" or a "1"'s base left on the stem) moves to that stroke,
+// so the stem is sewn at its own width to its end.
+void moveFoot(std::vector<Piece>& pieces) {
+  std::size_t stemAt = pieces.size();
+  double tallest = 0;
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    const geometry::Bounds b = geometry::pointsBounds(pieces[k].ring);
+    if (b.height() > tallest && b.height() > kFootStemAspect * b.width()) {
+      tallest = b.height();
+      stemAt = k;
+    }
+  }
+  if (stemAt == pieces.size()) return;
+  const Ring& stemRing = pieces[stemAt].ring;
+  const geometry::Bounds stem = geometry::pointsBounds(stemRing);
+  const double step = stem.height() / kFootHeights;
+  std::vector<double> widths(kFootHeights);
+  for (int k = 0; k < kFootHeights; ++k) widths[static_cast<std::size_t>(k)] = widthAtHeight(stemRing, stem.minY + (k + 0.5) * step);
+  std::vector<double> middle;
+  for (int k = (kFootHeights - kFootMiddle) / 2; k < (kFootHeights + kFootMiddle) / 2; ++k) {
+    if (widths[static_cast<std::size_t>(k)] > kFootMinWidthMm) middle.push_back(widths[static_cast<std::size_t>(k)]);
+  }
+  if (static_cast<int>(middle.size()) < kFootMinWidths) return;
+  std::sort(middle.begin(), middle.end());
+  const double m = middle.size() % 2 ? middle[middle.size() / 2] : (middle[middle.size() / 2 - 1] + middle[middle.size() / 2]) / 2;
+  for (const int way : {1, -1}) {
+    // From the top end (way 1) or the bottom end: how many heights the foot covers.
+    int covered = 0;
+    bool cancelled = false, wide = false;
+    for (int i = 0; i < kFootHeights; ++i) {
+      const double w = widths[static_cast<std::size_t>(way > 0 ? i : kFootHeights - 1 - i)];
+      if (w < kFootSkipMm && !wide) continue;
+      if (w > kFootCancel * m) {
+        cancelled = true;
+        break;
+      }
+      if (w < kFootWide * m) break;
+      wide = true;
+      covered = i + 1;
+    }
+    const double length = covered * step;
+    if (cancelled || !wide || length < kFootMinMm || length > kFootMaxShare * stem.height()) continue;
+    const double footMin = way > 0 ? stem.minY : stem.maxY - length, footMax = way > 0 ? stem.minY + length : stem.maxY;
+    std::size_t best = pieces.size();
+    double bestOverlap = kFootOverlapMm;
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+      if (k == stemAt) continue;
+      const geometry::Bounds b = geometry::pointsBounds(pieces[k].ring);
+      const double overlap = std::min(b.maxY, footMax) - std::max(b.minY, footMin);
+      const double beside = std::max(b.minX - stem.maxX, stem.minX - b.maxX);
+      if (overlap >= bestOverlap && beside <= kFootBesideMm && b.width() >= m) {
+        bestOverlap = overlap;
+        best = k;
+      }
+    }
+    if (best == pieces.size()) continue;
+    geometry::Bounds cut{stem.minX - kFootGrowXMm, footMin - kFootGrowYMm, stem.maxX + kFootGrowXMm, footMax + kFootGrowYMm};
+    const geometry::Region stemRegion = geometry::regionFromRings({stemRing}), box = geometry::regionFromRings({boxRing(cut)});
+    const std::optional<Ring> rest = singleRing(geometry::regionDifference(stemRegion, box));
+    const std::optional<Ring> grown =
+        singleRing(geometry::regionUnion(geometry::regionFromRings({pieces[best].ring}), geometry::regionIntersection(stemRegion, box)));
+    if (!rest || !grown || area(*rest) < kFootKeepShare * area(stemRing)) continue;
+    pieces[stemAt].ring = *rest;
+    pieces[best].ring = *grown;
+    return;
+  }
+}
+
 }  // namespace
 
 bool elongatedRing(const Ring& ring) {
@@ -419,6 +579,8 @@ std::vector<StrokePiece> strokePieces(const Rings& rings) {
     }
   }
   if (!split) return {};
+  joinCrossingBar(pieces);
+  moveFoot(pieces);
 
   std::vector<StrokePiece> out;
   for (Piece& piece : pieces) {
@@ -435,9 +597,11 @@ std::vector<StrokePiece> strokePieces(const Rings& rings) {
     sp.butts = piece.butts;
     sp.bridged = piece.bridged;
     sp.rayCut = piece.rayCut;
+    sp.first = piece.first;
     out.push_back(std::move(sp));
   }
   std::stable_sort(out.begin(), out.end(), [](const StrokePiece& a, const StrokePiece& b) {
+    if (a.first != b.first) return a.first;
     return a.butts != b.butts ? a.butts > b.butts : a.areaMm2 < b.areaMm2;
   });
   return out;

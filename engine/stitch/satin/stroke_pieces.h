@@ -22,6 +22,7 @@ struct StrokePiece {
   int butts = 0;          // squared ends made by the cuts
   bool bridged = false;   // a hole joined into the outline
   bool rayCut = false;    // cut along an edge's continuation
+  bool first = false;     // a crossing bar, sewn before the stem it crosses
 };
 
 // The shape's pieces, most squared ends first, then the smallest. Junction
@@ -36,8 +37,11 @@ struct StrokePiece {
 // 1.2 mm of a corner used so far) of a piece that is no consistent band, a
 // ray continuing one of its edges may cut the piece when both parts are
 // large enough, one gets a squared end, and the parts are elongated bands
-// (see the .cpp for the limits). Nothing when no cut is made, and for
-// outlines of more than 20,000 points or 256 inward corners.
+// (see the .cpp for the limits). Two repairs follow: two bars either side
+// of a stem become one bar across it, sewn first (the stem stays whole);
+// the widened end of a tall stem moves to the stroke beside it. Nothing
+// when no cut is made, and for outlines of more than 20,000 points or 256
+// inward corners.
 std::vector<StrokePiece> strokePieces(const geometry::Rings& rings);
 
 // A thin, long ring: its perimeter squared is at least 20 times its area.

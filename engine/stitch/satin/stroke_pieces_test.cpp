@@ -22,14 +22,20 @@ TEST(StrokePieces, CutsAtJunctionsAndAlongEdges) {
   // An H: two 3 mm stems joined by a 3 mm bar; an L: a 3 mm stem on a 3 mm foot.
   const model::Path letterH = {{polyline({{0, 0}, {3, 0}, {3, 8.5}, {9, 8.5}, {9, 0}, {12, 0}, {12, 20}, {9, 20}, {9, 11.5}, {3, 11.5}, {3, 20}, {0, 20}}, true)}};
   const model::Path letterL = {{polyline({{0, 0}, {3, 0}, {3, 17}, {14, 17}, {14, 20}, {0, 20}}, true)}};
+  // A cross: a 3 mm stem through a 2.5 mm bar, cut into the stem and the two arms.
+  const model::Path cross = {{polyline({{6, 0}, {9, 0}, {9, 8.75}, {15, 8.75}, {15, 11.25}, {9, 11.25}, {9, 20}, {6, 20}, {6, 11.25},
+                                        {0, 11.25}, {0, 8.75}, {6, 8.75}}, true)}};
   const struct {
     const char* name;
     model::Path path;
     std::vector<Expected> pieces;  // in their order
+    bool tiles = true;             // the pieces' areas add up to the shape's
   } cases[] = {
       {"T: the stem, squared at the bar, before the bar", letterT(), {{1, false, 51}, {0, false, 60}}},
       {"H: the bar squared at both stems first", letterH, {{2, false, 18}, {1, false, 60}, {0, false, 60}}},
       {"L: the foot cut off along its top edge", letterL, {{1, true, 33}, {1, true, 60}}},
+      // The arms and the stem's crossing (grown by 0.02 mm) first, then the whole stem.
+      {"+: the bar joined across the stem", cross, {{1, false, 15 * 2.5 + 2 * 3 * 0.02}, {0, false, 60}}, false},
       {"a ring does not split", letterO(), {}},
       {"a bar does not split", {{rect(0, 0, 20, 3)}}, {}},
       {"a comb of 400 teeth is no stroke", [] {
@@ -53,12 +59,13 @@ TEST(StrokePieces, CutsAtJunctionsAndAlongEdges) {
       SCOPED_TRACE(i);
       EXPECT_EQ(pieces[i].butts, c.pieces[i].butts);
       EXPECT_EQ(pieces[i].rayCut, c.pieces[i].rayCut);
-      EXPECT_NEAR(pieces[i].areaMm2, c.pieces[i].areaMm2, 1e-6);
+      // Joined pieces come from the region grid of 1/1024 mm.
+      EXPECT_NEAR(pieces[i].areaMm2, c.pieces[i].areaMm2, c.tiles ? 1e-6 : 0.02);
       ASSERT_EQ(pieces[i].path.subpaths.size(), pieces[i].rings.size());
       total += pieces[i].areaMm2;
     }
     // The pieces tile the shape.
-    if (!pieces.empty()) EXPECT_NEAR(total, std::abs(geometry::signedArea(rings[0])), 1e-6);
+    if (!pieces.empty() && c.tiles) EXPECT_NEAR(total, std::abs(geometry::signedArea(rings[0])), 1e-6);
   }
 }
 

@@ -8,6 +8,7 @@
 #include "engine/checks/footprints.h"
 #include "engine/checks/instances.h"
 #include "engine/checks/thread_heat.h"
+#include "engine/stitch/satin/satin_free_ends.h"
 
 namespace engine::checks {
 
@@ -135,13 +136,14 @@ CalcResult<json> instanceMissesJob(const json& payload, const std::vector<model:
   const HexOf hexOf = hexesOf(payload);
   std::vector<const model::DesignObject*> all;
   for (const model::DesignObject& o : objects) all.push_back(&o);
+  const stitch::satin::SatinFreeEnds freeEnds = stitch::satin::satinFreeEnds(objects);
   json value = json::array(), hexes = json::array();
   for (const json& index : payload["missIdx"]) {
     if (!isIndex(index, static_cast<std::int64_t>(objects.size()) - 1))
       return invalid("a miss index names no object");
     const std::size_t i = index.get<std::size_t>();
     std::vector<const model::DesignObject*> later(all.begin() + static_cast<long>(i) + 1, all.end());
-    auto runs = previewRuns(objects[i], later, snap, hexOf);
+    auto runs = previewRuns(objects[i], later, &freeEnds, snap, hexOf);
     if (!runs) return compile::withObjectIndex(runs.error(), static_cast<int>(i));
     std::vector<std::vector<Point>> lines;
     json runHexes = json::array();

@@ -10,6 +10,7 @@
 #include "engine/compile/run_caches.h"
 #include "engine/compile/test_projects.h"
 #include "engine/model/snap.h"
+#include "engine/stitch/satin/satin_free_ends.h"
 
 namespace engine::checks {
 namespace {
@@ -112,7 +113,7 @@ TEST(PreviewRuns, EveryModeAndAFailingGeneratorEmptiesOnlyItsObject) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mode);
     const auto object = *model::designObjectFromJson(c.object);
-    auto runs = previewRuns(object, {}, model::defaultSnap(), kHexes);
+    auto runs = previewRuns(object, {}, nullptr, model::defaultSnap(), kHexes);
     ASSERT_TRUE(runs) << runs.error().message;
     EXPECT_EQ(!runs->empty(), c.sews);
     for (const ColoredRun& r : *runs) EXPECT_EQ(r.hex, "#ff0000");
@@ -139,8 +140,8 @@ TEST(PreviewRuns, PlacedCopiesShareTheirPrototypesRuns) {
   a["stitchPlacement"] = {1, 0, 0, 1, 0, 0};
   const auto objects = objectsOf(project({a, b}));
   const model::Snap snap = model::defaultSnap();
-  auto runsA = previewRuns(objects[0], {}, snap, kHexes);
-  auto runsB = previewRuns(objects[1], {}, snap, kHexes);
+  auto runsA = previewRuns(objects[0], {}, nullptr, snap, kHexes);
+  auto runsB = previewRuns(objects[1], {}, nullptr, snap, kHexes);
   ASSERT_TRUE(runsA && runsB && !runsA->empty());
   EXPECT_EQ(compile::runCaches().prototypes.size(), 1u);
   EXPECT_EQ(compile::runCaches().prototypes.collected().size(), 1u);  // seeded to the page
@@ -156,6 +157,58 @@ TEST(PreviewRuns, PlacedCopiesShareTheirPrototypesRuns) {
   auto compiled = compile::compileObjectRuns(objects[1], snap, nullptr, {});
   ASSERT_TRUE(compiled);
   EXPECT_EQ((*compiled)[0].points, pb);
+}
+
+// Previews keep a cache of their own (the compile's item cache stays the
+// plans') and see the design's free ends: an "auto"-capped satin whose end
+// meets another line previews without that cap, as the compile sews it.
+TEST(PreviewRuns, OwnCacheAndTheDesignsFreeEnds) {
+  compile::runCaches().clear();
+  json satin = line("s", "red", {0, 0}, {20, 0});
+  satin["params"] = {{"mode", "satin"}, {"widthMm", 2}, {"cap", "auto"}};
+  const auto objects = objectsOf(project({satin, line("t", "blue", {21, -5}, {21, 5})}));
+  const model::Snap snap = model::defaultSnap();
+  const stitch::satin::SatinFreeEnds ends = stitch::satin::satinFreeEnds(objects);
+
+  auto set = buildInstances(objects, snap, kHexes);
+  ASSERT_TRUE(set);
+  EXPECT_EQ(compile::runCaches().previews.size(), 2u);
+  EXPECT_EQ(compile::runCaches().items.size(), 0u);
+  EXPECT_TRUE(compile::runCaches().collectSeed().items.empty());
+
+  auto touched = previewRuns(objects[0], {&objects[1]}, &ends, snap, kHexes);
+  auto compiled = compile::compileObjectRuns(objects[0], snap, nullptr, {&objects[1]}, &ends);
+  ASSERT_TRUE(touched && compiled && touched->size() == 1 && !compiled->empty());
+  EXPECT_EQ((*touched)[0].points, (*compiled)[0].points);
+  auto capped = previewRuns(objects[0], {&objects[1]}, nullptr, snap, kHexes);
+  ASSERT_TRUE(capped && capped->size() == 1);
+  EXPECT_NE((*capped)[0].points, (*touched)[0].points);
+  EXPECT_EQ(compile::runCaches().previews.size(), 3u);  // every end free: a key of its own
+
+  auto again = buildInstances(objects, snap, kHexes);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->segs, set->segs);
+  EXPECT_EQ(compile::runCaches().previews.size(), 3u);
+}
+
+// A start lock keeps a fill's first island first even without a planned
+// start: the locked fill previews apart from its unlocked twin.
+TEST(PreviewRuns, AStartLockPreviewsApart) {
+  compile::runCaches().clear();
+  json fill = square("f", "red", {20, 0}, 10);
+  for (const double x : {0.0, 40.0}) fill["path"]["subpaths"].push_back(square("s", "red", {x, 0}, 10)["path"]["subpaths"][0]);
+  fill["params"] = {{"mode", "fill"}, {"spacingMm", 0.4}, {"angleDeg", 0}, {"maxStitchLenMm", 3}};
+  json locked = fill;
+  locked["startLocked"] = true;
+  const auto objects = objectsOf(project({fill, locked}));
+  const model::Snap snap = model::defaultSnap();
+  auto unlocked = previewRuns(objects[0], {}, nullptr, snap, kHexes);
+  auto pinned = previewRuns(objects[1], {}, nullptr, snap, kHexes);
+  ASSERT_TRUE(unlocked && pinned && !unlocked->empty() && !pinned->empty());
+  auto sewn = compile::compileObjectRuns(objects[1], snap, nullptr, {});
+  ASSERT_TRUE(sewn && !sewn->empty());
+  EXPECT_EQ((*pinned)[0].points, (*sewn)[0].points);
+  EXPECT_NE((*pinned)[0].points, (*unlocked)[0].points);
 }
 
 TEST(Instances, EmptyDesignGivesAnEmptySet) {

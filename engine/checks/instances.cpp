@@ -5,10 +5,11 @@
 
 #include "engine/compile/glyph_objects.h"
 #include "engine/compile/object_compile.h"
+#include "engine/compile/object_keys.h"
 #include "engine/compile/run_caches.h"
 #include "engine/geometry/affine.h"
 #include "engine/geometry/numeric.h"
-#include "engine/stitch/fill/placed.h"
+#include "engine/stitch/satin/satin_free_ends.h"
 
 namespace engine::checks {
 
@@ -64,38 +65,151 @@ void appendLiteralRuns(const compile::PlanItem& item, const std::string& objectH
   close();
 }
 
-// The runs of a placed copy: its prototype's runs, remembered once for all
-// copies of the same source (and seeded to the page), mapped by the copy's
-// matrix. A fill's later objects are seen in the prototype's frame, where
-// it hides its travel under them.
+// The preview key: the object key, what covers a fill, and for an
+// "auto"-capped satin its free-end signature under its id. A start lock
+// changes where fills and satins begin even without a planned start, so it
+// is in the key too (a quilt's object key holds it already).
+std::string previewKey(const model::DesignObject& o, const std::vector<const model::DesignObject*>& later,
+                       const stitch::satin::SatinFreeEnds* freeEnds, const model::Snap& snap) {
+  std::string key = compile::objectKey(o, snap) + "\n" + compile::coverKeyLines(o, later);
+  if (compile::isAutoCapped(o)) key += "\ncaps:" + o.id + ":" + (freeEnds ? freeEnds->signature() : "-");
+  if (o.startLocked && o.mode != "quilt") key += "\nlocked";
+  return key;
+}
+
+// The object's runs as its generator sews them without a planned start;
+// none when the generator fails.
+compile::Polylines generatedRuns(const model::DesignObject& o, const std::vector<const model::DesignObject*>& later,
+                                 const stitch::satin::SatinFreeEnds* freeEnds, const model::Snap& snap) {
+  compile::Polylines lines;
+  auto items = compile::objectRuns(o, snap, nullptr, later, freeEnds);
+  if (!items) return lines;
+  for (compile::PlanItem& item : *items)
+    if (item.isRun() && item.points.size() > 1) lines.push_back(std::move(item.points));
+  return lines;
+}
+
+// The runs of a placed copy: its prototype's runs, generated in the copy's
+// own frame and remembered for every copy of the same source (seeded to the
+// page), mapped by the copy's matrix.
 compile::Polylines placedRuns(const model::DesignObject& object,
-                              const std::vector<const model::DesignObject*>& laterObjects, const model::Snap& snap) {
-  auto prototype = compile::placementPrototype(object);
+                              const std::vector<const model::DesignObject*>& laterObjects,
+                              const stitch::satin::SatinFreeEnds* freeEnds, const model::Snap& snap) {
+  auto prototype = compile::placementPrototype(object, laterObjects, freeEnds);
   if (!prototype) return {};
-  std::vector<model::DesignObject> covers;
-  std::vector<const model::DesignObject*> placedLater;
-  if (object.mode == "fill") {
-    auto mapped = stitch::fill::placedCovers(object, laterObjects);
-    if (!mapped) return {};
-    covers = std::move(*mapped);
-    for (const model::DesignObject& c : covers) placedLater.push_back(&c);
-  }
-  const std::string key = "preview:" + compile::compileKey(*prototype, snap, nullptr, nullptr, placedLater);
+  const std::vector<const model::DesignObject*> later = prototype->laterObjects();
+  // Copies of one source share the entry where nothing else differs: the
+  // key holds the covers and free ends as the copy sees them.
+  const std::string key = previewKey(prototype->object, later, prototype->freeEndTest(), snap);
   compile::RunCache<compile::Polylines>& cache = compile::runCaches().prototypes;
   compile::Polylines lines;
   if (const compile::Polylines* hit = cache.get(key)) {
     lines = *hit;
   } else {
-    auto items = compile::compileObjectRuns(*prototype, snap, nullptr, placedLater);
-    if (!items) return {};
-    for (const compile::PlanItem& item : *items)
-      if (item.isRun() && item.points.size() > 1) lines.push_back(item.points);
+    lines = generatedRuns(prototype->object, later, prototype->freeEndTest(), snap);
     cache.put(key, lines);
   }
   for (auto& line : lines)
     for (Point& p : line) p = geometry::applyAffine(*object.stitchPlacement, p);
   return lines;
 }
+
+// One object's preview runs: held here (stitch-font letters and placed
+// copies), or the preview cache's entry, in the object's colour and valid
+// until the cache is next written.
+struct PreviewLines {
+  ObjectRuns own;
+  const compile::Polylines* cached = nullptr;
+  std::string hex;
+};
+
+CalcResult<PreviewLines> previewLines(const model::DesignObject& object,
+                                      const std::vector<const model::DesignObject*>& laterObjects,
+                                      const stitch::satin::SatinFreeEnds* freeEnds, const model::Snap& snap,
+                                      const HexOf& hexOf) {
+  if (auto available = compile::checkIthAvailable(object); !available) return available.error();
+  PreviewLines out;
+  out.hex = hexOfId(hexOf, object.colorId);
+  if (out.hex.empty()) out.hex = kUnknownThreadHex;
+  if (compile::hasStitchSource(object)) {
+    auto items = compile::objectRuns(object, snap, nullptr, laterObjects, freeEnds);
+    if (!items) return out;
+    for (const compile::PlanItem& item : *items) {
+      if (item.isRun()) appendLiteralRuns(item, out.hex, hexOf, out.own);
+    }
+    return out;
+  }
+  if (object.stitchPlacement) {
+    for (auto& line : placedRuns(object, laterObjects, freeEnds, snap)) out.own.push_back({out.hex, std::move(line)});
+    return out;
+  }
+  const std::string key = previewKey(object, laterObjects, freeEnds, snap);
+  compile::RunCache<compile::Polylines>& cache = compile::runCaches().previews;
+  if ((out.cached = cache.get(key))) return out;
+  compile::Polylines lines = generatedRuns(object, laterObjects, freeEnds, snap);
+  cache.store(key, lines);
+  if ((out.cached = cache.get(key))) return out;
+  for (auto& line : lines) out.own.push_back({out.hex, std::move(line)});  // the budget dropped it at once
+  return out;
+}
+
+// The buffers of the largest instance set given up so far, for the next set
+// to write into: natively, handing a few megabytes back to the system after
+// every set and faulting them in again for the next cost more than writing
+// them. Never freed, as sets may outlive static destruction.
+struct InstanceBuffers {
+  std::vector<float> segs, cols, depth;
+};
+InstanceBuffers& spareBuffers() {
+  static InstanceBuffers* spare = new InstanceBuffers;
+  return *spare;
+}
+
+// Writes the objects' segments one object after the other: colour, depth
+// within the object's slice, and its range.
+class InstanceWriter {
+ public:
+  explicit InstanceWriter(std::size_t objects)
+      : slice_(kDepthSpan / static_cast<double>(std::max<std::size_t>(1, objects))) {
+    InstanceBuffers& spare = spareBuffers();
+    set_.segs.swap(spare.segs);
+    set_.cols.swap(spare.cols);
+    set_.depth.swap(spare.depth);
+    set_.segs.clear();
+    set_.cols.clear();
+    set_.depth.clear();
+  }
+
+  // runs(visit) calls visit(hex, points) for each run of the object.
+  template <typename Runs>
+  void add(const std::string& objectId, const Runs& runs) {
+    std::size_t segments = 0;
+    runs([&](const std::string&, const std::vector<Point>& points) {
+      segments += points.empty() ? 0 : points.size() - 1;
+    });
+    const double start = kDepthStart + static_cast<double>(set_.ranges.size()) * slice_;
+    set_.ranges.push_back({objectId, set_.count, segments});
+    std::size_t k = 0;
+    runs([&](const std::string& hex, const std::vector<Point>& points) {
+      const std::array<double, 3> rgb = threadRgb(hex);
+      for (std::size_t i = 1; i < points.size(); ++i, ++k) {
+        const Point a = points[i - 1], b = points[i];
+        set_.segs.insert(set_.segs.end(), {float(a.x), float(a.y), float(b.x), float(b.y)});
+        const double factor = rowBrightness(a, b);
+        for (double c : rgb) set_.cols.push_back(float(std::min(1.0, c * factor)));
+        const double within = segments > 1 ? double(k) / double(segments - 1) * slice_ * kDepthWithinObject : 0;
+        set_.depth.push_back(float(start + within));
+      }
+    });
+    set_.count += segments;
+  }
+
+  InstanceSet finish() { return std::move(set_); }
+
+ private:
+  double slice_;
+  InstanceSet set_;
+};
 
 }  // namespace
 
@@ -115,25 +229,14 @@ std::vector<const model::DesignObject*> drawableObjects(const std::vector<model:
 
 CalcResult<ObjectRuns> previewRuns(const model::DesignObject& object,
                                    const std::vector<const model::DesignObject*>& laterObjects,
-                                   const model::Snap& snap, const HexOf& hexOf) {
-  if (auto available = compile::checkIthAvailable(object); !available) return available.error();
+                                   const stitch::satin::SatinFreeEnds* freeEnds, const model::Snap& snap,
+                                   const HexOf& hexOf) {
+  auto lines = previewLines(object, laterObjects, freeEnds, snap, hexOf);
+  if (!lines) return lines.error();
+  if (!lines->cached) return std::move(lines->own);
   ObjectRuns runs;
-  std::string hex = hexOfId(hexOf, object.colorId);
-  if (hex.empty()) hex = kUnknownThreadHex;
-  if (object.stitchPlacement && !compile::hasStitchSource(object)) {
-    for (auto& line : placedRuns(object, laterObjects, snap)) runs.push_back({hex, std::move(line)});
-    return runs;
-  }
-  auto items = compile::compileObjectRuns(object, snap, nullptr, laterObjects);
-  if (!items) return runs;
-  for (const compile::PlanItem& item : *items) {
-    if (!item.isRun()) continue;
-    if (item.hasLiteral()) {
-      appendLiteralRuns(item, hex, hexOf, runs);
-    } else if (item.points.size() > 1) {
-      runs.push_back({hex, item.points});
-    }
-  }
+  runs.reserve(lines->cached->size());
+  for (const auto& line : *lines->cached) runs.push_back({lines->hex, line});
   return runs;
 }
 
@@ -156,52 +259,33 @@ double rowBrightness(Point a, Point b) {
   return 1 + 0.05 * num::sin(0.9 * across + 1.7);
 }
 
-InstanceSet runInstances(const std::vector<ObjectRunsOf>& objects) {
-  InstanceSet set;
-  std::size_t total = 0;
-  for (const ObjectRunsOf& o : objects)
-    for (const ColoredRun& r : *o.runs) total += r.points.empty() ? 0 : r.points.size() - 1;
-  set.segs.reserve(total * 4);
-  set.cols.reserve(total * 3);
-  set.depth.reserve(total);
-  const double slice = kDepthSpan / static_cast<double>(std::max<std::size_t>(1, objects.size()));
-  for (std::size_t d = 0; d < objects.size(); ++d) {
-    const ObjectRunsOf& o = objects[d];
-    std::size_t segments = 0;
-    for (const ColoredRun& r : *o.runs) segments += r.points.empty() ? 0 : r.points.size() - 1;
-    const double start = kDepthStart + static_cast<double>(d) * slice;
-    set.ranges.push_back({o.objectId, set.count, segments});
-    std::size_t k = 0;
-    for (const ColoredRun& r : *o.runs) {
-      const std::array<double, 3> rgb = threadRgb(r.hex);
-      for (std::size_t i = 1; i < r.points.size(); ++i, ++k) {
-        const Point a = r.points[i - 1], b = r.points[i];
-        set.segs.insert(set.segs.end(), {float(a.x), float(a.y), float(b.x), float(b.y)});
-        const double factor = rowBrightness(a, b);
-        for (double c : rgb) set.cols.push_back(float(std::min(1.0, c * factor)));
-        const double within = segments > 1 ? double(k) / double(segments - 1) * slice * kDepthWithinObject : 0;
-        set.depth.push_back(float(start + within));
-      }
-    }
-    set.count += segments;
-  }
-  return set;
+InstanceSet::~InstanceSet() {
+  InstanceBuffers& spare = spareBuffers();
+  if (segs.capacity() <= spare.segs.capacity()) return;
+  spare.segs.swap(segs);
+  spare.cols.swap(cols);
+  spare.depth.swap(depth);
 }
 
 CalcResult<InstanceSet> buildInstances(const std::vector<model::DesignObject>& objects, const model::Snap& snap,
                                        const HexOf& hexOf) {
   const std::vector<const model::DesignObject*> drawable = drawableObjects(objects);
-  std::vector<ObjectRuns> runs;
-  runs.reserve(drawable.size());
+  const stitch::satin::SatinFreeEnds freeEnds = stitch::satin::satinFreeEnds(objects);
+  InstanceWriter writer(drawable.size());
   for (std::size_t i = 0; i < drawable.size(); ++i) {
     std::vector<const model::DesignObject*> later(drawable.begin() + static_cast<long>(i) + 1, drawable.end());
-    auto r = previewRuns(*drawable[i], later, snap, hexOf);
-    if (!r) return compile::withObjectIndex(r.error(), static_cast<int>(drawable[i] - objects.data()));
-    runs.push_back(std::move(*r));
+    auto lines = previewLines(*drawable[i], later, &freeEnds, snap, hexOf);
+    if (!lines) return compile::withObjectIndex(lines.error(), static_cast<int>(drawable[i] - objects.data()));
+    // Written before the next object's preview may write the cache.
+    writer.add(drawable[i]->id, [&](const auto& visit) {
+      if (!lines->cached) {
+        for (const ColoredRun& r : lines->own) visit(r.hex, r.points);
+        return;
+      }
+      for (const auto& line : *lines->cached) visit(lines->hex, line);
+    });
   }
-  std::vector<ObjectRunsOf> of;
-  for (std::size_t i = 0; i < drawable.size(); ++i) of.push_back({drawable[i]->id, &runs[i]});
-  return runInstances(of);
+  return writer.finish();
 }
 
 }  // namespace engine::checks

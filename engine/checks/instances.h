@@ -19,6 +19,10 @@
 #include "engine/model/design.h"
 #include "engine/model/snap.h"
 
+namespace engine::stitch::satin {
+class SatinFreeEnds;
+}
+
 namespace engine::checks {
 
 using compile::CalcResult;
@@ -36,14 +40,18 @@ struct ColoredRun {
 using ObjectRuns = std::vector<ColoredRun>;
 
 // The object's stitches for display, computed with the objects sewn after
-// it (the generators' free-end and overlap decisions depend on them).
-// Stitch-font letters give one run per stretch of their glyph between jumps,
-// trims and colour changes, each part in its own thread's colour. A
+// it (a fill hides its travel under them) and the free-end test of the
+// design (an "auto"-capped satin caps only its free ends; nullptr: every end
+// is free). Stitch-font letters give one run per stretch of their glyph
+// between jumps, trims and colour changes, each part in its own thread's
+// colour. Other objects' runs are remembered per preview key (object key,
+// covers, free ends); a placed copy's per prototype, copy and matrix. A
 // generator failure gives no runs; only the in-the-hoop availability test
 // fails the call.
 CalcResult<ObjectRuns> previewRuns(const model::DesignObject& object,
                                    const std::vector<const model::DesignObject*>& laterObjects,
-                                   const model::Snap& snap, const HexOf& hexOf);
+                                   const stitch::satin::SatinFreeEnds* freeEnds, const model::Snap& snap,
+                                   const HexOf& hexOf);
 
 struct InstanceRange {
   std::string objectId;
@@ -57,19 +65,20 @@ struct InstanceSet {
   std::vector<float> depth;  // 1 per segment
   std::size_t count = 0;
   std::vector<InstanceRange> ranges;  // per object, in stitching order
+
+  InstanceSet() = default;
+  InstanceSet(const InstanceSet&) = default;
+  InstanceSet(InstanceSet&&) = default;
+  InstanceSet& operator=(const InstanceSet&) = default;
+  InstanceSet& operator=(InstanceSet&&) = default;
+  // Leaves its buffers' memory to the next set built, which writes into it.
+  ~InstanceSet();
 };
 
 // A "#rrggbb" colour in 0..1; any other string is grey 0.5.
 std::array<double, 3> threadRgb(const std::string& hex);
 // 1 + 0.05 sin(0.9 c + 1.7), c the segment's midpoint projected on its unit normal.
 double rowBrightness(Point a, Point b);
-
-// The set of runs already computed, one entry per object in stitching order.
-struct ObjectRunsOf {
-  std::string objectId;
-  const ObjectRuns* runs = nullptr;
-};
-InstanceSet runInstances(const std::vector<ObjectRunsOf>& objects);
 
 // The visible stitching objects' preview runs, as one set with a range per object.
 CalcResult<InstanceSet> buildInstances(const std::vector<model::DesignObject>& objects, const model::Snap& snap,

@@ -339,6 +339,45 @@ def rigid_copy(k):
     return o
 
 
+def turned(deg, cx=0.0, cy=0.0):
+    """The editor's placement matrix of a turn by deg degrees (y down) about (cx, cy)."""
+    a = math.radians(deg)
+    c, s = math.cos(a), math.sin(a)
+    return [c, s, -s, c, cx - c * cx + s * cy, cy - s * cx - c * cy]
+
+
+def carried(m, pts):
+    return [(m[0] * x + m[2] * y + m[4], m[1] * x + m[3] * y + m[5]) for x, y in pts]
+
+
+def placed_satin_copies():
+    # A satin with "auto" caps and its copies, turned and moved; a line meets
+    # the moved copy's end (not its source's), another the source's.
+    line = [(0, 0), (20, 0)]
+    copies = []
+    for oid, m in [("c60", turned(60)), ("c30", [1, 0, 0, 1, 0, 30])]:
+        o = satin(oid, "red", [corners(carried(m, line))], cap="auto", widthMm=2, underlay="none")
+        o.update(stitchPlacement=m, symmetry={"sourceId": "s"})
+        copies.append(o)
+    return ([satin("s", "red", [corners(line)], cap="auto", widthMm=2, underlay="none")] + copies +
+            [polyline("n", "blue", [(21, 25), (21, 35)]), polyline("m", "blue", [(21, -5), (21, 5)])])
+
+
+def placed_fill_copies():
+    # A gradient fill and two copies as the editor makes them: angles turned
+    # by the image of the source's, the gradient flipped past 180 degrees.
+    box = rect(0, 0, 30, 12)
+    gradient = {"colorId": "blue", "position": 0.5, "width": 0.4}
+    out = [fill("f", "red", box, angleDeg=20, gradient=gradient)]
+    for oid, deg, angle, flipped in [("g60", 60, 80, False), ("g200", 200, 40, True)]:
+        m = turned(deg, 45, 6)
+        g = dict(gradient, reversed=True) if flipped else gradient
+        o = fill(oid, "red", carried(m, box), angleDeg=angle, gradient=g)
+        o.update(stitchPlacement=m, symmetry={"sourceId": "f"})
+        out.append(o)
+    return out
+
+
 COMPENSATION = {"modelVersion": 1, "enabled": True, "strengthPct": 6, "rangeMm": 12, "maxShiftMm": 0.8}
 
 
@@ -370,6 +409,8 @@ def other_mode_cases():
         case("fill-placed-copy", [fill("s", "red", rect(0, 0, 30, 12), angleDeg=20),
                                   fill("c", "red", [(60, 0), (60, 30), (48, 30), (48, 0)], angleDeg=110,
                                        stitchPlacement=turn, symmetry={"sourceId": "s"})]),
+        case("fill-placed-copies-turned", placed_fill_copies()),
+        case("satin-placed-copies-free-ends", placed_satin_copies()),
         with_project(case("compensation-running", [fill("f", "red", rect(0, 0, 20, 20)),
                                                    polyline("l", "red", [(25, 0), (25, 20)]),
                                                    applique("a", "red", [corners(rect(0, 30, 10, 40), True)])]),

@@ -46,39 +46,6 @@ std::string pointOrDash(const std::optional<Point>& p) {
   return p ? numberToText(p->x) + "," + numberToText(p->y) : "-";
 }
 
-// Runs the mode's generator, then what every mode shares before caching:
-// the last run's trimAfter and the planned-start rotation.
-CalcResult<Items> objectRuns(const model::DesignObject& o, const model::Snap& snap, const PlannedStart* planned,
-                             const std::vector<const model::DesignObject*>& later,
-                             const stitch::satin::SatinFreeEnds* freeEnds) {
-  CalcResult<Items> generated = Items{};
-  if (hasStitchSource(o)) {
-    generated = glyphItems(o);
-  } else {
-    const ModeGenerator generate = generatorOf(o.mode);
-    if (!generate) return unavailable("the stitch mode \"" + o.mode + "\"");
-    generated = generate(ModeInput{o, snap, planned, later, freeEnds});
-  }
-  if (!generated) return generated.error();
-  const bool spread = !hasStitchSource(o) && modeSpreads(o.mode);
-  Items items;
-  for (PlanItem& item : *generated) {
-    if (item.isRun() && item.points.size() < 2) continue;
-    if (spread && item.isRun() && !item.hasLiteral()) item.points = spreadTinySteps(item.points);
-    items.push_back(std::move(item));
-  }
-  if (o.mode != "ith" && o.trimAfter != "auto") {
-    for (auto it = items.rbegin(); it != items.rend(); ++it) {
-      if (it->isRun()) {
-        it->trimAfter = o.trimAfter;
-        break;
-      }
-    }
-  }
-  rotateToPlannedStart(o, items, planned);
-  return items;
-}
-
 CalcResult<Items> cachedObjectRuns(const model::DesignObject& o, const model::Snap& snap, const PlannedStart* planned,
                                    const std::vector<const model::DesignObject*>& later,
                                    const stitch::satin::SatinFreeEnds* freeEnds) {
@@ -91,19 +58,11 @@ CalcResult<Items> cachedObjectRuns(const model::DesignObject& o, const model::Sn
 }
 
 CalcResult<Items> placedObjectRuns(const model::DesignObject& o, const model::Snap& snap, const PlannedStart* planned,
-                                   const std::vector<const model::DesignObject*>& later) {
-  auto prototype = placementPrototype(o);
+                                   const std::vector<const model::DesignObject*>& later,
+                                   const stitch::satin::SatinFreeEnds* freeEnds) {
+  auto prototype = placementPrototype(o, later, freeEnds);
   if (!prototype) return prototype.error();
-  // A fill hides its travel under the later objects, seen in its own frame.
-  std::vector<model::DesignObject> covers;
-  std::vector<const model::DesignObject*> placedLater;
-  if (o.mode == "fill") {
-    auto mapped = stitch::fill::placedCovers(o, later);
-    if (!mapped) return fromError(mapped.error());
-    covers = std::move(*mapped);
-    for (const model::DesignObject& c : covers) placedLater.push_back(&c);
-  }
-  auto items = cachedObjectRuns(*prototype, snap, nullptr, placedLater, nullptr);
+  auto items = cachedObjectRuns(prototype->object, snap, nullptr, prototype->laterObjects(), prototype->freeEndTest());
   if (!items) return items.error();
   const geometry::Affine& m = *o.stitchPlacement;
   for (PlanItem& item : *items) {
@@ -163,11 +122,50 @@ CalcStatus checkIthAvailable(const model::DesignObject& object) {
 
 bool isStitching(const model::DesignObject& object) { return !object.mode.empty() && object.mode != "none"; }
 
+CalcResult<Items> objectRuns(const model::DesignObject& o, const model::Snap& snap, const PlannedStart* planned,
+                             const std::vector<const model::DesignObject*>& later,
+                             const stitch::satin::SatinFreeEnds* freeEnds) {
+  CalcResult<Items> generated = Items{};
+  if (hasStitchSource(o)) {
+    generated = glyphItems(o);
+  } else {
+    const ModeGenerator generate = generatorOf(o.mode);
+    if (!generate) return unavailable("the stitch mode \"" + o.mode + "\"");
+    generated = generate(ModeInput{o, snap, planned, later, freeEnds});
+  }
+  if (!generated) return generated.error();
+  const bool spread = !hasStitchSource(o) && modeSpreads(o.mode);
+  Items items;
+  for (PlanItem& item : *generated) {
+    if (item.isRun() && item.points.size() < 2) continue;
+    if (spread && item.isRun() && !item.hasLiteral()) item.points = spreadTinySteps(item.points);
+    items.push_back(std::move(item));
+  }
+  if (o.mode != "ith" && o.trimAfter != "auto") {
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+      if (it->isRun()) {
+        it->trimAfter = o.trimAfter;
+        break;
+      }
+    }
+  }
+  rotateToPlannedStart(o, items, planned);
+  return items;
+}
+
+bool isAutoCapped(const model::DesignObject& o) {
+  return o.mode == "satin" && o.params.contains("cap") && o.params["cap"] == "auto";
+}
+
+std::string coverKeyLines(const model::DesignObject& o, const std::vector<const model::DesignObject*>& laterObjects) {
+  const bool coverThin = o.mode == "fill" && o.params.contains("coverThin") && o.params["coverThin"] == true;
+  const std::string covers = stitch::fill::fillCoverSignature(o, laterObjects);
+  return (coverThin ? covers : "-") + "\n" + covers;
+}
+
 std::string compileKey(const model::DesignObject& o, const model::Snap& snap, const PlannedStart* planned,
                        const stitch::satin::SatinFreeEnds* freeEnds,
                        const std::vector<const model::DesignObject*>& laterObjects) {
-  const bool autoCapped = o.mode == "satin" && o.params.contains("cap") && o.params["cap"] == "auto";
-  const bool coverThin = o.mode == "fill" && o.params.contains("coverThin") && o.params["coverThin"] == true;
   const std::string lines[] = {
       o.id,
       fontLine(o),
@@ -177,13 +175,12 @@ std::string compileKey(const model::DesignObject& o, const model::Snap& snap, co
       o.startLocked ? "1" : "0",
       planned ? "planned" : "-",
       numberToText(snap.maxSatinStitchMm) + "|" + numberToText(snap.runningDynamicStrength),
-      autoCapped && freeEnds ? freeEnds->signature() : "-",
+      isAutoCapped(o) && freeEnds ? freeEnds->signature() : "-",
       pointOrDash(planned ? planned->startNear : std::nullopt),
       pointOrDash(planned ? planned->endNear : std::nullopt),
       planned && planned->trimMm ? numberToText(*planned->trimMm) : "-",
       planned && !planned->previousTrimAfter.empty() ? planned->previousTrimAfter : "-",
-      coverThin ? stitch::fill::fillCoverSignature(o, laterObjects) : "-",
-      stitch::fill::fillCoverSignature(o, laterObjects),
+      coverKeyLines(o, laterObjects),
   };
   std::string key;
   for (const std::string& line : lines) {
@@ -193,10 +190,26 @@ std::string compileKey(const model::DesignObject& o, const model::Snap& snap, co
   return key;
 }
 
-CalcResult<model::DesignObject> placementPrototype(const model::DesignObject& object) {
+std::vector<const model::DesignObject*> PlacementPrototype::laterObjects() const {
+  std::vector<const model::DesignObject*> later;
+  later.reserve(covers.size());
+  for (const model::DesignObject& c : covers) later.push_back(&c);
+  return later;
+}
+
+CalcResult<PlacementPrototype> placementPrototype(const model::DesignObject& object,
+                                                  const std::vector<const model::DesignObject*>& laterObjects,
+                                                  const stitch::satin::SatinFreeEnds* freeEnds) {
   auto prototype = stitch::fill::placedObject(object);
   if (!prototype) return fromError(prototype.error());
-  return *prototype;
+  PlacementPrototype out{std::move(*prototype), {}, std::nullopt};
+  if (object.mode == "fill") {
+    auto covers = stitch::fill::placedCovers(object, laterObjects);
+    if (!covers) return fromError(covers.error());
+    out.covers = std::move(*covers);
+  }
+  if (freeEnds) out.freeEnds = stitch::satin::placedFreeEnds(*freeEnds, *object.stitchPlacement, object.id);
+  return out;
 }
 
 CalcResult<Items> compileObjectRuns(const model::DesignObject& object, const model::Snap& snap,
@@ -204,7 +217,7 @@ CalcResult<Items> compileObjectRuns(const model::DesignObject& object, const mod
                                     const std::vector<const model::DesignObject*>& laterObjects,
                                     const stitch::satin::SatinFreeEnds* freeEnds) {
   if (auto ith = checkIthAvailable(object); !ith) return ith.error();
-  auto items = object.stitchPlacement ? placedObjectRuns(object, snap, planned, laterObjects)
+  auto items = object.stitchPlacement ? placedObjectRuns(object, snap, planned, laterObjects, freeEnds)
                                       : cachedObjectRuns(object, snap, planned, laterObjects, freeEnds);
   if (!items) return toCalculationError(items.error(), stageOfObject(object), &object, true);
   if (object.stopAfter && anyRunHasPoints(*items) && !endsWithStop(*items)) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/compile/object_compile.h"
+#include "engine/compile/run_caches.h"
 #include "engine/compile/test_projects.h"
 #include "engine/model/defaults.h"
 
@@ -114,7 +115,7 @@ TEST(ObjectCompile, PlacedObjectsCompileTheirPrototypeAndMapTheRuns) {
   ASSERT_TRUE(object.ok());
   auto prototype = placementPrototype(*object);
   ASSERT_TRUE(prototype.ok());
-  EXPECT_EQ(prototype->path.subpaths[0].anchors[0].p, (Point{0, 0}));
+  EXPECT_EQ(prototype->object.path.subpaths[0].anchors[0].p, (Point{0, 0}));
   auto items = compileObjectRuns(*object, model::defaultSnap(), nullptr, {});
   ASSERT_TRUE(items.ok());
   EXPECT_EQ((*items)[0].points.front(), (Point{5, 3}));
@@ -125,6 +126,52 @@ TEST(ObjectCompile, PlacedObjectsCompileTheirPrototypeAndMapTheRuns) {
   auto singular = compileObjectRuns(*object, model::defaultSnap(), nullptr, {});
   ASSERT_FALSE(singular.ok());
   EXPECT_EQ(diagnosticOf(singular.error()).objectId, "a");
+}
+
+// A placed satin copy is generated in its source's frame but decides its
+// "auto" caps where it lies: an end that meets another line there gets no
+// cap, as an unplaced twin in its place would; lines by its source's ends
+// do not count, nor does the copy's own line.
+TEST(ObjectCompile, PlacedSatinCopiesTestTheirFreeEndsWhereTheyLie) {
+  const json satin = {{"mode", "satin"}, {"widthMm", 2}, {"cap", "auto"}};
+  json source = testing::line("src", "red", {0, 0}, {20, 0});
+  source["params"] = satin;
+  json copy = testing::line("copy", "red", {0, 30}, {20, 30});
+  copy["params"] = satin;
+  json twin = copy;
+  copy["symmetry"] = {{"linkId", "L"}, {"sourceId", "src"}, {"variant", 1}};
+  copy["stitchPlacement"] = {1, 0, 0, 1, 0, 30};
+  const struct {
+    const char* name;
+    json neighbour;
+  } cases[] = {
+      {"a line by the source's end", testing::line("n", "red", {21, -5}, {21, 5})},
+      {"a line by the copy's end", testing::line("n", "red", {21, 25}, {21, 35})},
+  };
+  std::vector<std::vector<Point>> sewn;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    runCaches().clear();
+    const auto runsOf = [&](const json& object) {
+      const auto objects = *model::projectFromJson(testing::project({source, object, c.neighbour}));
+      const stitch::satin::SatinFreeEnds ends = stitch::satin::satinFreeEnds(objects.objects);
+      auto items = compileObjectRuns(objects.objects[1], model::defaultSnap(), nullptr, {}, &ends);
+      EXPECT_TRUE(items.ok());
+      std::vector<Point> points;
+      if (items.ok())
+        for (const PlanItem& i : *items) points.insert(points.end(), i.points.begin(), i.points.end());
+      return points;
+    };
+    const std::vector<Point> placed = runsOf(copy), unplaced = runsOf(twin);
+    ASSERT_EQ(placed.size(), unplaced.size());
+    ASSERT_FALSE(placed.empty());
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+      EXPECT_NEAR(placed[i].x, unplaced[i].x, 1e-9) << i;
+      EXPECT_NEAR(placed[i].y, unplaced[i].y, 1e-9) << i;
+    }
+    sewn.push_back(placed);
+  }
+  EXPECT_NE(sewn[0], sewn[1]);  // the touched end lost its cap
 }
 
 }  // namespace

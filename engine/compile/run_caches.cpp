@@ -161,6 +161,7 @@ void RunCaches::clear() {
   items.clear();
   solos.clear();
   prototypes.clear();
+  previews.clear();
   designTokens.clear();
 }
 

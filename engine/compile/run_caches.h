@@ -6,8 +6,10 @@
 //   compile items    600  the object compile key -> the object's compile items
 //   solo stitches    600  the object key -> its stitch polylines compiled alone
 //   prototypes       300  a placement prototype's preview key -> its polylines
+//   previews         600  an object's preview key -> its preview polylines
 //   design tokens         the object keys of the last compiled design
-// While a job runs, every entry written is also collected, and the reply
+// While a job runs, every entry written to the first three is also
+// collected (previews are cheap to redo and stay in their copy), and the reply
 // carries the collected entries as its seed; the copy that receives the seed
 // (the main thread) stores them in its own caches, so its next compile of
 // the same design finds the work done.
@@ -71,7 +73,8 @@ class RunCache {
   }
   // Stores the value and collects it for the job's seed.
   void put(const std::string& key, const V& value);
-  // Stores a value another copy computed (a seed entry); not collected again.
+  // Stores a value without collecting it: a seed entry another copy
+  // computed, or an entry of a cache that seeds nothing.
   void store(const std::string& key, const V& value);
   void clear();
   std::size_t size() const { return entries_.size(); }
@@ -108,6 +111,7 @@ struct RunCaches {
   RunCache<Polylines> solos{600};
   RunCache<Polylines> prototypes{300};
   std::set<std::string> designTokens;
+  RunCache<Polylines> previews{600};  // not seeded
 
   // Empties the three collectors (the prelude of every job).
   void resetCollectors();

@@ -9,6 +9,7 @@
 #include "engine/ith/ith_outline.h"
 #include "engine/ith/ith_transport.h"
 #include "engine/ith/ith_workflow.h"
+#include "engine/multihoop/frame_planning.h"
 
 namespace engine::ith {
 
@@ -206,7 +207,9 @@ CalcResult<std::vector<PackageFrame>> ithPackage(const model::Project& project, 
     if (extent.width() > project.hoop.widthMm + kHoopSlackMm || extent.height() > project.hoop.heightMm + kHoopSlackMm) {
       return ithFailure("split", "ith-validation", root.value_or(""));
     }
-    const Point d{-(extent.minX + extent.maxX) / 2, -(extent.minY + extent.maxY) / 2};
+    // The frame's hoop is centred on what it sews; its centre becomes the origin.
+    const Point c = multihoop::centredFrame(extent, project.hoop.widthMm, project.hoop.heightMm).centre();
+    const Point d{-c.x, -c.y};
     PackageFrame frame;
     frame.index = static_cast<int>(frames.size()) + 1;
     frame.rootId = root;

@@ -10,6 +10,7 @@
 #include "engine/geometry/affine.h"
 #include "engine/geometry/flatten.h"
 #include "engine/geometry/region.h"
+#include "engine/model/transform_params.h"
 #include "engine/stitch/satin/generate_satin.h"
 #include "engine/stitch/satin/satin_params.h"
 
@@ -178,62 +179,13 @@ json cutPiece(const DesignObject& o, const Bounds& box, std::size_t frameNumber)
   return record;
 }
 
-json mappedPoint(const Affine& m, const json& p) {
-  if (!p.is_object() || !p.contains("x") || !p.contains("y") || !p["x"].is_number() || !p["y"].is_number()) return p;
-  const Point q = geometry::applyAffine(m, {p["x"].get<double>(), p["y"].get<double>()});
-  json out = p;
-  out["x"] = q.x;
-  out["y"] = q.y;
-  return out;
-}
-
-double mod180(double a) {
-  const double r = std::fmod(a, 180.0);
-  return r < 0 ? r + 180 : r;
-}
-
-// Directions turn only with a turned frame; guide points move with any.
-json placedParams(json params, const Affine& m, bool turned) {
-  if (!params.is_object()) return params;
-  const std::string mode = params.value("mode", "");
-  if (mode != "fill" && mode != "quilt") return params;
-  if (turned && params.contains("angleDeg") && params["angleDeg"].is_number()) {
-    const double theta = geometry::affineAngle(m, params["angleDeg"].get<double>());
-    params["angleDeg"] = mod180(theta);
-    if (mode == "fill" && theta >= 180 && params.contains("gradient") && params["gradient"].is_object()) {
-      json& g = params["gradient"];
-      if (g.value("reversed", false)) {
-        g.erase("reversed");
-      } else {
-        g["reversed"] = true;
-      }
-    }
-  }
-  if (mode != "fill") return params;
-  if (turned && params.contains("patternAngleDeg") && params["patternAngleDeg"].is_number()) {
-    params["patternAngleDeg"] = mod180(geometry::affineAngle(m, params["patternAngleDeg"].get<double>()));
-  }
-  if (params.contains("guideCurve") && params["guideCurve"].is_array()) {
-    for (json& p : params["guideCurve"]) p = mappedPoint(m, p);
-  }
-  if (params.contains("fillAngleLines") && params["fillAngleLines"].is_array()) {
-    for (json& line : params["fillAngleLines"]) {
-      if (!line.is_object()) continue;
-      for (const char* end : {"start", "end"}) {
-        if (line.contains(end)) line[end] = mappedPoint(m, line[end]);
-      }
-    }
-  }
-  return params;
-}
-
 json placedRecord(json record, const Affine& m, bool turned) {
   if (record.contains("path") && record["path"].contains("subpaths") && record["path"]["subpaths"].is_array()) {
     for (json& sub : record["path"]["subpaths"]) {
       if (!sub.contains("anchors") || !sub["anchors"].is_array()) continue;
       for (json& a : sub["anchors"]) {
         for (const char* key : {"p", "hIn", "hOut"}) {
-          if (a.contains(key)) a[key] = mappedPoint(m, a[key]);
+          if (a.contains(key)) a[key] = model::transformPoint(a[key], m);
         }
       }
     }
@@ -248,9 +200,9 @@ json placedRecord(json record, const Affine& m, bool turned) {
     const double before = record.contains("rotationDeg") && record["rotationDeg"].is_number() ? record["rotationDeg"].get<double>() : 0;
     record["rotationDeg"] = geometry::affineAngle(m, before);
   }
-  if (record.contains("params")) record["params"] = placedParams(record["params"], m, turned);
+  if (record.contains("params")) record["params"] = model::transformParams(record["params"], m);
   if (record.contains("paramsByMode") && record["paramsByMode"].is_object()) {
-    for (auto& [mode, p] : record["paramsByMode"].items()) p = placedParams(p, m, turned);
+    for (auto& [mode, p] : record["paramsByMode"].items()) p = model::transformParams(p, m);
   }
   return record;
 }

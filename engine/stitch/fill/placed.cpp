@@ -1,8 +1,7 @@
 #include "engine/stitch/fill/placed.h"
 
-#include <cmath>
-
 #include "engine/geometry/numeric.h"
+#include "engine/model/transform_params.h"
 
 namespace engine::stitch::fill {
 
@@ -23,43 +22,6 @@ json roundNumbers(const json& v) {
   return v;
 }
 
-json mapPoint(const json& p, const geometry::Affine& m) {
-  if (!p.is_object() || !p.contains("x") || !p.contains("y") || !p["x"].is_number() || !p["y"].is_number()) return p;
-  const Point q = geometry::applyAffine(m, {p["x"].get<double>(), p["y"].get<double>()});
-  json out = p;
-  out["x"] = q.x;
-  out["y"] = q.y;
-  return out;
-}
-
-// A fill's angle a means the direction (cos a, -sin a); its image under m,
-// as an angle in [0, 180).
-double mapFillAngle(double deg, const geometry::Affine& m) {
-  double out = std::fmod(-geometry::affineAngle(m, -deg), 180.0);
-  if (out < 0) out += 180;
-  return out;
-}
-
-json mapFillParams(const json& params, const geometry::Affine& m) {
-  if (!params.is_object() || !params.contains("mode") || params["mode"] != "fill") return params;
-  json out = params;
-  if (out.contains("angleDeg") && out["angleDeg"].is_number()) {
-    out["angleDeg"] = mapFillAngle(out["angleDeg"].get<double>(), m);
-  }
-  if (out.contains("fillAngleLines") && out["fillAngleLines"].is_array()) {
-    for (json& line : out["fillAngleLines"]) {
-      if (!line.is_object()) continue;
-      for (const char* end : {"start", "end"}) {
-        if (line.contains(end)) line[end] = mapPoint(line[end], m);
-      }
-    }
-  }
-  if (out.contains("guideCurve") && out["guideCurve"].is_array()) {
-    for (json& p : out["guideCurve"]) p = mapPoint(p, m);
-  }
-  return out;
-}
-
 }  // namespace
 
 model::DesignObject mapObject(const model::DesignObject& object, const geometry::Affine& m) {
@@ -75,7 +37,7 @@ model::DesignObject mapObject(const model::DesignObject& object, const geometry:
       if (a.hOut) a.hOut = map(*a.hOut);
     }
   }
-  out.params = roundNumbers(mapFillParams(object.params, m));
+  out.params = roundNumbers(model::transformParams(object.params, m));
   if (out.stitchPlacement) {
     const geometry::Affine composed = geometry::composeAffine(m, *out.stitchPlacement);
     out.stitchPlacement = composed;

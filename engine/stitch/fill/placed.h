@@ -16,9 +16,10 @@
 
 namespace engine::stitch::fill {
 
-// The object carried through m: its path points and handles, a fill's
-// angle, angle lines and guide curve; every number of path and params
-// rounded to 9 decimals so that copies compare equal.
+// The object carried through m: its path points and handles, its params as
+// the editor carries them (transformParams) and its placement composed with
+// m; every number of path and params rounded to 9 decimals so that copies
+// compare equal.
 model::DesignObject mapObject(const model::DesignObject& object, const geometry::Affine& m);
 
 // The object mapped by its placement's inverse, without the placement, under

@@ -30,36 +30,51 @@ std::vector<Point> sewn(const model::DesignObject& o) {
   return out;
 }
 
-TEST(PlacedCopies, ACopyTurnedBy90DegreesSewsItsSourceTurned) {
-  // The source: a 30 x 12 mm fill at 20 degrees with an angle line pair.
+TEST(PlacedCopies, ACopySewsItsSourceCarriedByItsPlacement) {
+  // The source: a 30 x 12 mm fill at 20 degrees.
   json params = {{"mode", "fill"}, {"spacingMm", 0.4}, {"angleDeg", 20}, {"maxStitchLenMm", 3}};
   json source = {{"id", "src"}, {"name", "src"}, {"colorId", "red"}, {"path", square(0, 0, 30, 12)},
                  {"params", params}, {"visible", true}};
   auto src = model::designObjectFromJson(source);
   ASSERT_TRUE(src.ok());
-  // The copy as the editor makes it: turned 90 degrees about (40, 0), its
-  // fill angle turned with it, the turn kept as its placement.
-  const geometry::Affine turn = geometry::rotation(90, {40, 0});
-  model::DesignObject copy = mapObject(*src, turn);
-  copy.id = "copy";
-  copy.raw["symmetry"] = {{"sourceId", "src"}};
-  copy.stitchPlacement = turn;
-  EXPECT_NEAR(copy.params["angleDeg"].get<double>(), 110, 1e-9);
-
-  auto prototype = placedObject(copy);
-  ASSERT_TRUE(prototype.ok());
-  EXPECT_EQ(prototype->id, "src");
-  EXPECT_NEAR(prototype->params["angleDeg"].get<double>(), 20, 1e-9);
-
-  const std::vector<Point> a = sewn(*src), b = sewn(copy);
-  ASSERT_EQ(a.size(), b.size());
+  const std::vector<Point> a = sewn(*src);
   ASSERT_FALSE(a.empty());
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const Point turned = geometry::applyAffine(turn, a[i]);
-    EXPECT_NEAR(b[i].x, turned.x, 1e-6) << i;
-    EXPECT_NEAR(b[i].y, turned.y, 1e-6) << i;
+  // Each copy as the editor makes it: the source carried by the transform,
+  // its fill angle turned with it, the transform kept as its placement. A
+  // turn that is no quarter turn shows whether the prototype gets the
+  // source's own angle back.
+  const struct {
+    const char* name;
+    geometry::Affine m;
+    double copyAngle;
+  } cases[] = {
+      {"a quarter turn about (40, 0)", geometry::rotation(90, {40, 0}), 110},
+      {"a sixth of a turn", geometry::rotation(60, {40, 0}), 80},
+      {"a mirror across y = 20", {1, 0, 0, -1, 0, 40}, 160},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    model::DesignObject copy = mapObject(*src, c.m);
+    copy.id = "copy";
+    copy.raw["symmetry"] = {{"sourceId", "src"}};
+    copy.stitchPlacement = c.m;
+    EXPECT_NEAR(copy.params["angleDeg"].get<double>(), c.copyAngle, 1e-9);
+
+    auto prototype = placedObject(copy);
+    ASSERT_TRUE(prototype.ok());
+    EXPECT_EQ(prototype->id, "src");
+    EXPECT_NEAR(prototype->params["angleDeg"].get<double>(), 20, 1e-9);
+
+    const std::vector<Point> b = sewn(copy);
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      const Point carried = geometry::applyAffine(c.m, a[i]);
+      EXPECT_NEAR(b[i].x, carried.x, 1e-6) << i;
+      EXPECT_NEAR(b[i].y, carried.y, 1e-6) << i;
+    }
   }
 
+  model::DesignObject copy = *src;
   copy.stitchPlacement = geometry::Affine{1, 0, 2, 0, 0, 0};
   EXPECT_FALSE(placedObject(copy).ok());
   EXPECT_FALSE(placedCovers(copy, {&*src}).ok());

@@ -42,6 +42,7 @@ bool autoCappedSatin(const model::DesignObject& o) {
 }  // namespace
 
 bool SatinFreeEnds::isFreeEnd(geometry::Point p, double width, const std::string& owner) const {
+  if (base_) return base_->isFreeEnd(geometry::applyAffine(placement_, p), width, placedOwner_);
   if (pieces_.empty()) return true;
   const double reach = std::max(kMinReachMm, 2 * width);
   for (long cx = cellOf(p.x - reach); cx <= cellOf(p.x + reach); ++cx) {
@@ -91,6 +92,17 @@ SatinFreeEnds satinFreeEnds(const std::vector<model::DesignObject>& objects) {
   }
   ends.signature_ = std::to_string(fnv) + ":" + std::to_string(djb);
   return ends;
+}
+
+SatinFreeEnds placedFreeEnds(const SatinFreeEnds& ends, const geometry::Affine& placement, const std::string& owner) {
+  SatinFreeEnds view;
+  view.base_ = &ends;
+  view.placement_ = placement;
+  view.placedOwner_ = owner;
+  view.signature_ = ends.signature_ + "|[";
+  for (std::size_t i = 0; i < placement.size(); ++i) view.signature_ += (i ? "," : "") + num::numberToText(placement[i]);
+  view.signature_ += "]";
+  return view;
 }
 
 }  // namespace engine::stitch::satin

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/geometry/affine.h"
 #include "engine/geometry/point.h"
 #include "engine/model/design.h"
 
@@ -26,6 +27,8 @@ class SatinFreeEnds {
 
  private:
   friend SatinFreeEnds satinFreeEnds(const std::vector<model::DesignObject>& objects);
+  friend SatinFreeEnds placedFreeEnds(const SatinFreeEnds& ends, const geometry::Affine& placement,
+                                      const std::string& owner);
   struct Piece {
     geometry::Point a;
     geometry::Point b;
@@ -35,6 +38,10 @@ class SatinFreeEnds {
   std::vector<std::string> owners_;
   std::vector<Piece> pieces_;
   std::map<std::pair<long, long>, std::vector<std::size_t>> cells_;  // pieces per 4 mm cell
+  // A placed view tests through the ends it was made from.
+  const SatinFreeEnds* base_ = nullptr;
+  geometry::Affine placement_ = geometry::kIdentity;
+  std::string placedOwner_;
 };
 
 // Only when some visible object is a satin with cap "auto": the open
@@ -43,5 +50,12 @@ class SatinFreeEnds {
 // signature is two 32-bit hashes (FNV-1a and h x 33 xor c) of every such
 // object's id + ":" + path signature + "|", joined with ":".
 SatinFreeEnds satinFreeEnds(const std::vector<model::DesignObject>& objects);
+
+// The test for a placed copy generated in its own frame: each point is
+// mapped by the placement into the design before it is tested, the line
+// owned by `owner` (the copy's own id, whatever id its prototype carries)
+// does not count, and the signature gains "|" and the placement's six
+// numbers. The view refers to `ends`, which must outlive it.
+SatinFreeEnds placedFreeEnds(const SatinFreeEnds& ends, const geometry::Affine& placement, const std::string& owner);
 
 }  // namespace engine::stitch::satin

@@ -2,7 +2,8 @@
 // and resizer (its width kept between 280 px and 640 px, leaving the canvas
 // 480 px), the properties panel in a narrow sidebar, the thread catalogue's
 // columns at wide and narrow windows, the layers of the floating panel,
-// colour picker and info-dot tooltip over each other, and a pen's help bubble.
+// colour picker and info-dot tooltip over each other, a pen's help bubble, the
+// canvas context bar and menu, and the arrangement strip under the canvas.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { screenshot, until } from './harness.mjs';
@@ -136,4 +137,82 @@ test('a pen resting on a rail tool shows its help bubble, at most 320 px wide, o
   assert.equal(bubble.z, '10000');
   await shot('hover-help');
   await h.session.client.releaseActions();
+});
+
+/** Where an element lies inside the canvas editor, from the editor's left and bottom edges. */
+const inCanvas = (css) => h.page('(css) => { const e = document.querySelector(css).getBoundingClientRect(), c = document.querySelector(\'[data-testid="canvas-editor"]\').getBoundingClientRect(); return { left: e.left - c.left, bottom: c.bottom - e.bottom, height: e.height, width: c.width }; }', css);
+/**
+ * The desktop window is at least 1000 px wide, which leaves the canvas at least 430 px; a phone's screen leaves less.
+ * The sidebar's width property, set past its resizer's clamp, narrows the canvas area as such a screen does.
+ */
+async function sidebarProperty(px) {
+  await h.page('(px) => document.documentElement.style.setProperty("--sidebar-w", px + "px")', px);
+  await until(`a ${px} px sidebar`, async () => Math.round((await h.rectOf('[data-testid="sidebar"]')).width) === px);
+}
+
+test('the context bar sits 108 px in and 8 px up, 44 px high, and moves above the corner tools in a canvas narrower than 380 px; the context menu lies over the panels', async () => {
+  await windowWidth(1400);
+  const stored = await sidebarWidth();
+  await h.page('() => tessalineCanvas.select(["box"])');
+  await h.page('() => tessalineCanvas.setTool("node")');
+  await until('the context bar', async () => (await h.count('[data-testid="context-bar"]')) === 1, 5000);
+  const bar = async () => { const { left, bottom, height } = await inCanvas('[data-testid="context-bar"]'); return { left, bottom, height }; };
+  assert.deepEqual(await bar(), { left: 108, bottom: 8, height: 44 });
+  await shot('context-bar-wide');
+  await sidebarProperty(1000);
+  assert.ok((await inCanvas('[data-testid="context-bar"]')).width < 380);
+  await until('the context bar above the corner tools', async () => (await bar()).bottom === 60);
+  assert.deepEqual(await bar(), { left: 8, bottom: 60, height: 44 });
+  await shot('context-bar-narrow');
+  await sidebarProperty(parseInt(stored, 10));
+  await until('the context bar back in its corner', async () => (await bar()).left === 108);
+
+  const canvas = await h.rectOf('[data-testid="canvas-editor"]');
+  await h.session.client.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
+    actions: [{ type: 'pointerMove', origin: 'viewport', duration: 0, x: Math.round(canvas.x + canvas.width / 2), y: Math.round(canvas.y + 60) }] }]);
+  await h.session.client.performActions([{ type: 'key', id: 'keys', actions: [{ type: 'keyDown', value: '\uE008' }, { type: 'keyDown', value: '\uE03A' }, { type: 'keyUp', value: '\uE03A' }, { type: 'keyUp', value: '\uE008' }] }]);
+  await until('the context menu', async () => (await h.count('[data-testid="context-menu"]')) === 1, 5000);
+  assert.equal(await style('[data-testid="context-menu"]', 'zIndex'), '200');
+  await shot('context-menu');
+  await h.session.client.performActions([{ type: 'key', id: 'keys', actions: [{ type: 'keyDown', value: '\uE00C' }, { type: 'keyUp', value: '\uE00C' }] }]);
+  await until('the menu closed', async () => (await h.count('[data-testid="context-menu"]')) === 0);
+  await h.session.client.releaseActions();
+  await h.page('() => tessalineCanvas.setTool("select")');
+});
+
+test('the linear arrangement strip lies under the canvas and lays its fields in 4 columns, 2 at 850 px and below, 1 at 430 px and below; the spread strip shares it', async () => {
+  await windowWidth(1400);
+  const stored = await sidebarWidth();
+  await h.openPanel('props');
+  await h.page('() => tessalineCanvas.select(["box"])');
+  await until('the linear start', async () => (await h.count('[data-testid="linear-start"]')) === 1, 5000);
+  await h.click('[data-testid="linear-start"]');
+  await until('the linear strip', async () => (await h.count('[data-testid="linear-strip"]')) === 1, 5000);
+  const strip = await h.rectOf('[data-testid="linear-strip"]');
+  const canvas = await h.rectOf('[data-testid="canvas-editor"]');
+  assert.ok(strip.y >= canvas.y + canvas.height - 1, 'the strip is under the canvas, not over it');
+  assert.equal(await style('[data-testid="linear-strip"]', 'borderTopColor'), 'rgb(136, 147, 164)', 'the dark palette\'s strong border');
+  const columns = () => h.page(() => getComputedStyle(document.querySelector('[data-testid="linear-strip"] .lq-linear-fields')).gridTemplateColumns.split(' ').length);
+  // The strip spans the canvas area: what the sidebar gives up, the strip gains. Strips of 851, 850, 431 and 430 px.
+  const spare = strip.width + parseInt(stored, 10);
+  const seen = [];
+  for (const target of [851, 850, 431, 430]) {
+    await sidebarProperty(spare - target);
+    const stripWidth = (await h.rectOf('[data-testid="linear-strip"]')).width;
+    const expected = stripWidth <= 430 ? 1 : stripWidth <= 850 ? 2 : 4;
+    await until(`the fields' columns in a ${stripWidth} px strip`, async () => (await columns()) === expected);
+    seen.push([Math.round(stripWidth), expected]);
+    await shot(`linear-strip-${target}`);
+  }
+  assert.deepEqual(seen, [[851, 4], [850, 2], [431, 2], [430, 1]]);
+  await sidebarProperty(parseInt(stored, 10));
+  await h.click('[data-testid="linear-strip"] .btn:not(.btn-primary)');
+  await until('the linear strip closed', async () => (await h.count('[data-testid="linear-strip"]')) === 0);
+
+  await h.click('[data-testid="spread-start"]');
+  await until('the spread strip', async () => (await h.count('[data-testid="spread-strip"]')) === 1, 5000);
+  assert.equal(await style('[data-testid="spread-strip"] .lq-strip-body', 'flexDirection'), 'row');
+  await shot('spread-strip');
+  await h.click('[data-testid="spread-strip"] .btn:not(.btn-primary)');
+  await until('the spread strip closed', async () => (await h.count('[data-testid="spread-strip"]')) === 0);
 });

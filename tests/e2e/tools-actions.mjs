@@ -4,7 +4,7 @@
 //
 //   const t = toolsDriver(session, frame);
 //   await t.gesture([await t.px(0, 0), await t.px(10, 5)], { keys: [SHIFT] });
-import { until } from './harness.mjs';
+import { isolatedEnvironment, launch, until } from './harness.mjs';
 
 export const SHIFT = '\uE008';
 export const ALT = '\uE00A';
@@ -89,4 +89,22 @@ export async function canvasDriver(session, design) {
   await t.page('() => tessalineCanvas.setLiveCalc(false)');
   const frame = await session.script(`const r = document.querySelector('.lq-canvas-frame').getBoundingClientRect(); arguments[0]({ x: r.left, y: r.top, w: r.width, h: r.height });`);
   return toolsDriver(session, frame);
+}
+
+/**
+ * A canvas test file's start: an environment of its own, the application with
+ * the terms accepted, and `design` on its canvas. Answers {isolated, session, t}.
+ *
+ *   before(async () => ({ isolated, session, t } = await openCanvasSession(design)));
+ *   after(() => closeCanvasSession({ isolated, session }));
+ */
+export async function openCanvasSession(design) {
+  const isolated = isolatedEnvironment();
+  const session = await launch({ env: isolated.env, termsAccepted: true });
+  return { isolated, session, t: await canvasDriver(session, design) };
+}
+
+export async function closeCanvasSession({ isolated, session }) {
+  await session?.close().catch(() => {});
+  isolated?.remove();
 }

@@ -4,8 +4,8 @@
 // around it, with no "not available" note.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { isolatedEnvironment, launch, screenshot, until } from './harness.mjs';
-import { canvasDriver } from './tools-actions.mjs';
+import { screenshot, until } from './harness.mjs';
+import { closeCanvasSession, openCanvasSession } from './tools-actions.mjs';
 
 const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
 const fill = { mode: 'fill', angleDeg: 45, spacingMm: 0.4, maxStitchLenMm: 4, pullCompMm: 0.2, underlay: 'none' };
@@ -20,15 +20,8 @@ let isolated;
 let session;
 let t;
 
-before(async () => {
-  isolated = isolatedEnvironment();
-  session = await launch({ env: isolated.env, termsAccepted: true });
-  t = await canvasDriver(session, design);
-});
-after(async () => {
-  await session?.close().catch(() => {});
-  isolated?.remove();
-});
+before(async () => ({ isolated, session, t } = await openCanvasSession(design)));
+after(() => closeCanvasSession({ isolated, session }));
 
 test('a box turned in-the-hoop shows its seam, opening and the worker\'s cut line', async () => {
   await t.page('(ids) => tessalineCanvas.select(ids)', ['pouch']);

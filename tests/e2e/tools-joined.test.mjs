@@ -4,8 +4,8 @@
 // every copy follows, in one undo step.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { isolatedEnvironment, launch, screenshot as shoot, until } from './harness.mjs';
-import { canvasDriver } from './tools-actions.mjs';
+import { screenshot as shoot, until } from './harness.mjs';
+import { closeCanvasSession, openCanvasSession } from './tools-actions.mjs';
 
 // Two mirror lines: sector 0 is the quarter right of and below the centre (y down).
 const axis = { id: 'ax', name: 'Axis', center: { x: 0, y: 0 }, angleDeg: 0, count: 2, visible: true, locked: false };
@@ -26,15 +26,8 @@ const near = (a, b, tol, what) => assert.ok(Math.abs(a - b) <= tol, `${what}: ${
 /** The union of the members' bounds. */
 const extent = (d) => d.objects.reduce((u, o) => ({ minX: Math.min(u.minX, o.bounds.minX), minY: Math.min(u.minY, o.bounds.minY), maxX: Math.max(u.maxX, o.bounds.maxX), maxY: Math.max(u.maxY, o.bounds.maxY) }), { minX: Infinity, minY: Infinity, maxX: -Infinity, maxY: -Infinity });
 
-before(async () => {
-  isolated = isolatedEnvironment();
-  session = await launch({ env: isolated.env, termsAccepted: true });
-  t = await canvasDriver(session, design);
-});
-after(async () => {
-  await session?.close().catch(() => {});
-  isolated?.remove();
-});
+before(async () => ({ isolated, session, t } = await openCanvasSession(design)));
+after(() => closeCanvasSession({ isolated, session }));
 
 test('the node tool drags a corner of a mirrored copy of a joined box: every copy follows', async () => {
   await t.hold(await t.centreOf('[data-testid="drawing-mode"]'), 750);

@@ -7,8 +7,8 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { bannerDesign as design } from './multihoop-design.mjs';
-import { isolatedEnvironment, launch, screenshot, until } from './harness.mjs';
-import { canvasDriver, CTRL } from './tools-actions.mjs';
+import { screenshot, until } from './harness.mjs';
+import { closeCanvasSession, CTRL, openCanvasSession } from './tools-actions.mjs';
 
 let isolated;
 let session;
@@ -33,15 +33,8 @@ async function multiHoop(on) {
   await until('the settings closed', async () => (await t.count('.modal-backdrop')) === 0, 10000);
 }
 
-before(async () => {
-  isolated = isolatedEnvironment();
-  session = await launch({ env: isolated.env, termsAccepted: true });
-  t = await canvasDriver(session, design);
-});
-after(async () => {
-  await session?.close().catch(() => {});
-  isolated?.remove();
-});
+before(async () => ({ isolated, session, t } = await openCanvasSession(design)));
+after(() => closeCanvasSession({ isolated, session }));
 
 test('without multi-hoop the canvas shows the single hoop and the design is too large for it', async () => {
   await multiHoop(false);

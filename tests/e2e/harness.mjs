@@ -283,10 +283,20 @@ export async function until(what, probe, ms = 20000) {
   }
 }
 
-/** Saves a screenshot of the window to build/e2e/screenshots/<name>.png. */
-export async function screenshot(session, name) {
-  const png = await session.client.takeScreenshot();
+/**
+ * Saves a screenshot of the window to build/e2e/screenshots/<name>.png and
+ * answers its PNG bytes. Take Screenshot answers once the view presents its
+ * next frame; a renderer that never presents one on a still page would leave
+ * it unanswered, so a screenshot that takes longer than `ms` fails instead.
+ */
+export async function screenshot(session, name, ms = 15_000) {
+  let timer;
+  const late = new Promise((_, fail) => {
+    timer = setTimeout(() => fail(new Error(`Take Screenshot gave no answer within ${ms} ms (${name})`)), ms);
+  });
+  const png = Buffer.from(await Promise.race([session.client.takeScreenshot(), late]).finally(() => clearTimeout(timer)), 'base64');
   const folder = join(repo, 'build/e2e/screenshots');
   mkdirSync(folder, { recursive: true });
-  writeFileSync(join(folder, `${name}.png`), Buffer.from(png, 'base64'));
+  writeFileSync(join(folder, `${name}.png`), png);
+  return png;
 }

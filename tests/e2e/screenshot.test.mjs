@@ -1,0 +1,108 @@
+// WebDriver's Take Screenshot on a page that has stopped painting: it answers
+// within a few seconds and shows the page as it is now. A view whose
+// renderer never completes a presentation update on a still page leaves
+// the command without an answer, and every screenshot of the other
+// end-to-end files with it.
+import assert from 'node:assert/strict';
+import { inflateSync } from 'node:zlib';
+import { after, before, test } from 'node:test';
+import { isolatedEnvironment, launch, screenshot, until } from './harness.mjs';
+
+let isolated, session;
+
+before(async () => {
+  isolated = isolatedEnvironment();
+  session = await launch({ env: isolated.env, termsAccepted: true });
+});
+
+after(async () => {
+  await session?.close().catch(() => {});
+  isolated?.remove();
+});
+
+/** Width, height and the RGB(A) rows of an 8-bit, non-interlaced PNG. */
+function decodePng(png) {
+  assert.equal(png.toString('latin1', 1, 4), 'PNG');
+  const width = png.readUInt32BE(16), height = png.readUInt32BE(20);
+  const [depth, colour, , , interlace] = png.subarray(24, 29);
+  assert.ok(depth === 8 && (colour === 2 || colour === 6) && interlace === 0, `PNG depth ${depth}, colour type ${colour}`);
+  const channels = colour === 6 ? 4 : 3;
+  const chunks = [];
+  for (let at = 8; at < png.length; ) {
+    const length = png.readUInt32BE(at), type = png.toString('latin1', at + 4, at + 8);
+    if (type === 'IDAT') chunks.push(png.subarray(at + 8, at + 8 + length));
+    at += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(chunks));
+  const stride = width * channels;
+  const pixels = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    for (let x = 0; x < stride; x++) {
+      const value = raw[y * (stride + 1) + 1 + x];
+      const left = x >= channels ? pixels[y * stride + x - channels] : 0;
+      const up = y > 0 ? pixels[(y - 1) * stride + x] : 0;
+      const upLeft = x >= channels && y > 0 ? pixels[(y - 1) * stride + x - channels] : 0;
+      const p = left + up - upLeft;
+      const paeth = Math.abs(p - left) <= Math.abs(p - up) && Math.abs(p - left) <= Math.abs(p - upLeft)
+        ? left : Math.abs(p - up) <= Math.abs(p - upLeft) ? up : upLeft;
+      const predicted = [0, left, up, (left + up) >> 1, paeth][filter];
+      pixels[y * stride + x] = (value + predicted) & 0xff;
+    }
+  }
+  return { width, height, rgb: (x, y) => [...pixels.subarray((y * width + x) * channels, (y * width + x) * channels + 3)] };
+}
+
+/**
+ * Waits until the page has painted its last change, nothing on it moves (no
+ * animation, no caret) and its thread is idle (short timers fire on time, so
+ * start-up work still running cannot be what delays the screenshot), then
+ * lets it stand still for `ms`.
+ */
+async function stillFor(ms) {
+  await session.page(`() => {
+    document.activeElement?.blur();
+    return new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+  }`);
+  await until('an idle page without running animations', () => session.page(`async () => {
+    if (document.getAnimations().length > 0 || !performance.getEntriesByName('tessaline:interactive').length) return false;
+    for (let i = 0; i < 3; i++) {
+      const start = performance.now();
+      await new Promise((r) => setTimeout(r, 100));
+      if (performance.now() - start > 150) return false;
+    }
+    return true;
+  }`), 60_000);
+  await new Promise((r) => setTimeout(r, ms));
+}
+
+/** A screenshot taken on the still page: its picture and how long the command took. */
+async function timedShot(name) {
+  const start = Date.now();
+  const png = await screenshot(session, name);
+  return { ...decodePng(png), ms: Date.now() - start };
+}
+
+test('a still page answers Take Screenshot at once, twice running, and each picture shows the page as it is', async () => {
+  const view = await session.page(`() => {
+    const mark = Object.assign(document.createElement('div'), { id: 'e2e-mark' });
+    Object.assign(mark.style, { position: 'fixed', left: '40px', top: '40px', width: '40px', height: '40px',
+      background: 'rgb(255, 0, 255)', zIndex: '2147483647' });
+    document.body.append(mark);
+    return { width: innerWidth, height: innerHeight, ratio: devicePixelRatio };
+  }`);
+  const at = Math.round(60 * view.ratio);
+
+  await stillFor(1500);
+  const marked = await timedShot('screenshot-still-marked');
+  assert.ok(marked.ms < 5000, `the first screenshot took ${marked.ms} ms`);
+  assert.deepEqual([marked.width, marked.height], [Math.round(view.width * view.ratio), Math.round(view.height * view.ratio)]);
+  assert.deepEqual(marked.rgb(at, at), [255, 0, 255]);
+
+  // The mark gone and the page still again: the next picture is new, not the last one kept.
+  await session.page(`() => document.getElementById('e2e-mark').remove()`);
+  await stillFor(1500);
+  const plain = await timedShot('screenshot-still-plain');
+  assert.ok(plain.ms < 5000, `the second screenshot took ${plain.ms} ms`);
+  assert.notDeepEqual(plain.rgb(at, at), [255, 0, 255]);
+});

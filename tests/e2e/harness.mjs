@@ -292,7 +292,11 @@ export async function until(what, probe, ms = 20000) {
 export async function screenshot(session, name, ms = 15_000) {
   let timer;
   const late = new Promise((_, fail) => {
-    timer = setTimeout(() => fail(new Error(`Take Screenshot gave no answer within ${ms} ms (${name})`)), ms);
+    // Under Xvfb, WebKit with its DMA-BUF renderer or its compositing turned
+    // off never answers on a still page: name the variable if it is set.
+    const forced = ['WEBKIT_DISABLE_DMABUF_RENDERER', 'WEBKIT_DISABLE_COMPOSITING_MODE'].filter((v) => session.env?.[v]);
+    const hint = forced.length ? `; ${forced.join(' and ')} set` : '';
+    timer = setTimeout(() => fail(new Error(`Take Screenshot gave no answer within ${ms} ms (${name}${hint})`)), ms);
   });
   const png = Buffer.from(await Promise.race([session.client.takeScreenshot(), late]).finally(() => clearTimeout(timer)), 'base64');
   const folder = join(repo, 'build/e2e/screenshots');

@@ -1,8 +1,8 @@
 // WebDriver's Take Screenshot on a page that has stopped painting: it answers
-// within a few seconds and shows the page as it is now. A view whose
-// renderer never completes a presentation update on a still page leaves
-// the command without an answer, and every screenshot of the other
-// end-to-end files with it.
+// within a few seconds and shows the page as it is now. The command waits for
+// the view's next presentation update; under Xvfb, WebKit with its DMA-BUF
+// renderer or its compositing turned off never completes one on a still page,
+// so a shell that forced either would leave every screenshot unanswered.
 import assert from 'node:assert/strict';
 import { inflateSync } from 'node:zlib';
 import { after, before, test } from 'node:test';

@@ -31,7 +31,7 @@ const design = {
 /**
  * A CUPS scheduler of the test's own: configuration, spool and socket in a
  * folder of its own, one raw queue "worksheets" (the default) whose backend
- * keeps each job as <folder>/printed/<job id>.pdf. The print command the
+ * keeps each job as <folder>/printed/<job id> <job title>. The print command the
  * application starts finds it through CUPS_SERVER. {reason} when no
  * scheduler can start here.
  */
@@ -58,7 +58,7 @@ async function startPrintQueue() {
   for (const sub of ['daemon', 'filter', 'notifier']) if (existsSync(`/usr/lib/cups/${sub}`)) symlinkSync(`/usr/lib/cups/${sub}`, at(`bin/${sub}`));
   const backend = at('bin/backend/keep');
   // Without arguments a backend lists the devices it finds: none.
-  writeFileSync(backend, lines('#!/bin/sh', '[ $# -eq 0 ] && exit 0', 'out="${DEVICE_URI#keep:}/$1.pdf"', 'if [ -n "$6" ]; then cat "$6"; else cat; fi > "$out.part" && mv "$out.part" "$out"'));
+  writeFileSync(backend, lines('#!/bin/sh', '[ $# -eq 0 ] && exit 0', 'out="${DEVICE_URI#keep:}/$1 $3"', 'if [ -n "$6" ]; then cat "$6"; else cat; fi > "$out.part" && mv "$out.part" "$out"'));
   chmodSync(backend, 0o755);
   const scheduler = spawn('cupsd', ['-f', '-c', join(dir, 'cupsd.conf'), '-s', join(dir, 'cups-files.conf')], { stdio: ['ignore', 'ignore', 'pipe'] });
   let errors = '';
@@ -109,12 +109,17 @@ async function saveThrough(button, path, what) {
   await until(what, () => existsSync(path), 120000);
   await exportDone();
 }
-/** Prints the open worksheet and checks the job the queue was given; a no-op without a queue (the last test says so). */
-async function printThrough(name) {
+/**
+ * Prints the open worksheet and checks the job the queue was given, titled
+ * with the PDF's name; a no-op without a queue (the last test says so).
+ */
+async function printThrough(name, pdfName) {
   if (!queue.printed) return;
-  const before = readdirSync(queue.printed).filter((f) => f.endsWith('.pdf')).length;
+  const jobs = () => readdirSync(queue.printed).filter((f) => !f.endsWith('.part')).sort((a, b) => parseInt(a) - parseInt(b));
+  const before = jobs().length;
   await click('.modal-footer .btn:not(.primary):nth-of-type(2)');
-  const job = await until('the printed job', () => readdirSync(queue.printed).filter((f) => f.endsWith('.pdf')).sort((a, b) => parseInt(a) - parseInt(b))[before], 120000);
+  const job = await until('the printed job', () => jobs()[before], 120000);
+  assert.equal(job.replace(/^\d+ /, ''), pdfName);
   checkPdf(join(queue.printed, job), `${name}-printed`, null);
   printed.push(name);
   await exportDone();
@@ -188,28 +193,28 @@ test("a project's worksheet shows its facts and colours, prints, and saves as an
   assert.equal(await present('[data-testid="worksheet-multihoop"]'), false, 'one hoop frame, no hooping section');
   await shot('project');
 
-  await printThrough('project');
+  await printThrough('project', 'Rose – Worksheet.pdf');
   const saved = join(out, 'Rose – Worksheet.pdf');
   await saveThrough('.modal-footer .btn.primary', saved, 'the saved PDF');
   checkPdf(saved, 'project');
   await click('.modal-footer .btn:not(.primary)');
 });
 
-test('a compensated project waits for its corrected plan and notes the compensation on its sheet', async () => {
+test('a compensated project waits for its corrected plan, notes the compensation on its sheet, prints and saves', async () => {
   const compensation = { enabled: true, modelVersion: 1, strengthPct: 4, rangeMm: 10, maxShiftMm: 1 };
   await page('(p) => tessalineCanvas.load(p)', { ...design, designName: 'Tulip', positionCompensation: compensation });
   await menu('export', 'worksheet');
   await until('the sheet', () => present('[data-testid="worksheet-sheet"]'), 60000);
   assert.match(await text('[data-testid="worksheet-sheet"]'), /Position compensation: strength 4%, range 10 mm, maximum shift 1 mm/);
   await shot('compensated');
-  await printThrough('compensated');
+  await printThrough('compensated', 'Tulip – Worksheet.pdf');
   const saved = join(out, 'Tulip – Worksheet.pdf');
   await saveThrough('.modal-footer .btn.primary', saved, 'the saved PDF');
   checkPdf(saved, 'compensated');
   await click('.modal-footer .btn:not(.primary)');
 });
 
-test("a multi-hoop design's worksheet shows where each hooping lies and saves its diagram in the PDF", async () => {
+test("a multi-hoop design's worksheet shows where each hooping lies, prints, and saves its diagram in the PDF", async () => {
   // 250 x 150 mm in a 200 x 200 mm hoop: two frames side by side (multi-hoop is on by default).
   const rect = (x, y, w, h) => ({ subpaths: [{ closed: true, anchors: [[x, y], [x + w, y], [x + w, y + h], [x, y + h]].map(([px, py]) => ({ p: { x: px, y: py }, hIn: null, hOut: null, smooth: false })) }] });
   const banner = {
@@ -233,7 +238,7 @@ test("a multi-hoop design's worksheet shows where each hooping lies and saves it
   await session.page(() => document.querySelector('[data-testid="multihoop-diagram"]').scrollIntoView());
   await shot('multihoop');
 
-  await printThrough('multihoop');
+  await printThrough('multihoop', 'Banner – Worksheet.pdf');
   const saved = join(out, 'Banner – Worksheet.pdf');
   await saveThrough('.modal-footer .btn.primary', saved, 'the saved PDF');
   const pages = checkPdf(saved, 'multihoop', null);
@@ -271,7 +276,7 @@ test("an in-the-hoop project's worksheet lists each file's steps and saves the f
   await click('.modal-footer .btn:not(.primary)');
 });
 
-test("a machine file's worksheet is saved from its stitch-file tab", async () => {
+test("a machine file's worksheet is printed and saved from its stitch-file tab", async () => {
   choose(join(isolated.home, 'em-star.dst'));
   await menu('file', 'open');
   await until('the stitch editor', () => present('[data-testid="stitch-editor"]'), 30000);
@@ -280,7 +285,7 @@ test("a machine file's worksheet is saved from its stitch-file tab", async () =>
   assert.match(await text('[data-testid="worksheet-sheet"] h1'), /^em-star$/);
   await shot('stitch');
 
-  await printThrough('stitch');
+  await printThrough('stitch', 'em-star – Worksheet.pdf');
   const saved = join(out, 'em-star – Worksheet.pdf');
   await saveThrough('.modal-footer .btn.primary', saved, 'the saved PDF');
   checkPdf(saved, 'stitch');

@@ -30,6 +30,8 @@ packages=(
   openssl avahi-daemon avahi-utils iproute2 util-linux
   # the worksheet: Arial-metric letters for its pages, and reading its PDFs back in tests
   fonts-liberation2 qpdf poppler-utils
+  # printing goes through CUPS' lpr; the tests start a scheduler of their own
+  cups-daemon cups-client cups-bsd
   # the font whose letters tools/export_satin_letters.py exports once
   fonts-dejavu-core python3-fonttools
 )

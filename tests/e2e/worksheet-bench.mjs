@@ -50,7 +50,9 @@ const session = await launch({ env, termsAccepted: true });
 try {
   await until('the canvas', () => session.page(() => !!globalThis.tessalineCanvas), 40000);
   await session.script(`${painter}; window.__worksheet = __worksheet; arguments[arguments.length - 1]();`);
-  for (const [colors, target] of [[120, 'target < 1500 ms'], [28500, 'no target; memory reported']]) {
+  // The first 3-page run pays for the fresh web process's first large canvas; the second is the warm figure.
+  // About 29 colour rows fill a page: 14,840 rows make 512 pages.
+  for (const [colors, target] of [[120, 'target < 1500 ms, cold'], [120, 'target < 1500 ms'], [14840, 'no target; memory reported']]) {
     // The page works on its own and keeps the answer; a long run outlasts one webdriver request.
     await session.page((sheet, svg) => {
       window.__worksheetRun = null;

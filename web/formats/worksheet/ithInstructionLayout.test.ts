@@ -80,6 +80,18 @@ describe('the in-the-hoop steps', () => {
     expect(all).toContain('ith.pdf.side {"top":"ith.layer.front (ith.pdf.right), ith.layer.back (ith.pdf.wrong)","bottom":"—"}');
     expect(all).toContain('Pin it.');
   });
+
+  it("draws an object's outline dashed, its seam runs solid, its fixing line and attached parts dotted, fitted together", () => {
+    const lines = { bag: { seams: [[{ x: 0, y: 0 }, { x: 80, y: 0 }]], fronts: [[{ x: 1, y: 1 }, { x: 79, y: 1 }]], attachments: [[{ x: 80, y: 40 }, { x: 160, y: 40 }, { x: 160, y: 60 }]] } };
+    const drawn = (f: IthWorksheetFrame) =>
+      layoutIthInstructions({ pkg: { frames: [f] }, stems: ['Bag'], cutting: false, full: false }, deps)[0]!.flatMap((s) => (s.kind === 'polyline' ? [s] : []));
+    const withLines = drawn(frame({ lines }));
+    expect(withLines.map((s) => [s.color, s.dash ?? null])).toEqual([['#376a9a', [2, 1]], ['#777', [0.4, 1]], ['#111', null], ['#111', [0.4, 1]]]);
+    // The attached part reaches 160 mm, so the picture of 0..160 mm is scaled by min(170 / 160, 48 / 80).
+    const right = (steps: typeof withLines) => Math.max(...steps.flatMap((s) => s.points.map((p) => p.x)));
+    expect(right(withLines)).toBeCloseTo(20 + 160 * 0.6);
+    expect(right(drawn(frame()))).toBeCloseTo(20 + 80 * 0.6);
+  });
 });
 
 describe('the cutting templates', () => {

@@ -7,7 +7,7 @@
 //   const pages = layoutIthInstructions({ pkg, stems, cutting: true, full: true }, deps);
 import type { Path } from '../../document/model';
 import type { Point } from '../../engine/geometry';
-import { ithFileLabel, ithObjectSteps, ithObjectsOf, type IthLayer, type IthWorksheetFrame, type IthWorksheetPackage } from './ithSteps';
+import { ithFileLabel, ithObjectSteps, ithObjectsOf, type IthDiagramLines, type IthLayer, type IthWorksheetFrame, type IthWorksheetPackage } from './ithSteps';
 import { worksheetData } from './worksheetData';
 import { Extent } from './worksheetPicture';
 import { wrapText, PAGE_HEIGHT_MM, type MeasureText, type PageStep } from './worksheetLayout';
@@ -26,6 +26,9 @@ const INK_WIDTH = 0.25;
 export const INSTRUCTION_FONT = 'Arial, sans-serif';
 const NEWEST_LAYER = '#1b5a9c';
 const OLDER_LAYER = '#888';
+const ITH_OUTLINE = '#376a9a';
+const FRONT_LINE = '#777';
+const DOTTED = [0.4, 1];
 /** Where a cutting tile lies on its page, and its size. */
 const TILE = { x: 15, y: 48, w: 180, h: 234 };
 /** Neighbouring tiles share this much of the piece, marked dotted on both. */
@@ -52,6 +55,8 @@ export interface IthInstructionInput {
   /** With the package overview: the file list and each frame's facts. */
   full: boolean;
 }
+
+const NO_LINES: IthDiagramLines = { seams: [], fronts: [], attachments: [] };
 
 /** The extent of point lists, null when they hold none. */
 function boxOf(lists: readonly (readonly Point[])[]): Extent | null {
@@ -152,7 +157,7 @@ export function layoutIthInstructions(input: IthInstructionInput, deps: IthLayou
               [x, ty + i, x + w, ty + i],
               [x, ty + h - i, x + w, ty + h - i],
             ] as const) {
-              steps.push({ kind: 'line', x1, y1, x2, y2, width: 0.15, color: '#bbb', dash: [0.4, 1] });
+              steps.push({ kind: 'line', x1, y1, x2, y2, width: 0.15, color: '#bbb', dash: DOTTED });
             }
           }
         }
@@ -180,7 +185,7 @@ export function layoutIthInstructions(input: IthInstructionInput, deps: IthLayou
     for (const object of objects) {
       keep(70);
       say(object.name, 4.3, true);
-      diagram(deps.flatten(object.path), frame, true);
+      diagram(deps.flatten(object.path), frame, frame.lines?.[object.id] ?? NO_LINES);
       const placed: { layer: IthLayer; newest: boolean }[] = [];
       ithObjectSteps(frame, object, translate, (v) => format.number(v)).forEach((step, n) => {
         const action = step.kind === 'action';
@@ -205,17 +210,27 @@ export function layoutIthInstructions(input: IthInstructionInput, deps: IthLayou
   });
   return pages;
 
-  /** An outline diagram 58 mm high: the object's outline, or the frame's stitches when it has no object. */
-  function diagram(outline: Point[][], frame: IthWorksheetFrame, ith = false) {
+  /**
+   * An outline diagram 58 mm high: the object's outline, or the frame's
+   * stitches when it has no object. An in-the-hoop object's outline is
+   * dashed, with its seam runs solid, its fixing line and its attached parts
+   * dotted; the picture is fitted to all of them.
+   */
+  function diagram(outline: Point[][], frame: IthWorksheetFrame, ith?: IthDiagramLines) {
     const lines = outline.length > 0 ? outline : sewnRuns(frame.plan);
-    const box = boxOf(lines);
+    const box = boxOf(ith ? [...lines, ...ith.seams, ...ith.fronts, ...ith.attachments] : lines);
     keep(58);
     if (box) {
       const w = Math.max(box.maxX - box.minX, 1e-6);
       const h = Math.max(box.maxY - box.minY, 1e-6);
       const s = Math.min(170 / w, 48 / h);
       const place = (p: Point) => ({ x: 20 + (p.x - box.minX) * s, y: y + 5 + (p.y - box.minY) * s });
-      for (const line of lines) polyline(line.map(place), outline.length > 0, ith ? '#376a9a' : '#222', ith ? { dash: [2, 1] } : {});
+      for (const line of lines) polyline(line.map(place), outline.length > 0, ith ? ITH_OUTLINE : '#222', ith ? { dash: [2, 1] } : {});
+      if (ith) {
+        for (const line of ith.fronts) polyline(line.map(place), false, FRONT_LINE, { dash: DOTTED });
+        for (const line of ith.seams) polyline(line.map(place), false, INK);
+        for (const line of ith.attachments) polyline(line.map(place), true, INK, { dash: DOTTED });
+      }
     }
     y += 58;
   }

@@ -28,6 +28,18 @@ export interface IthWorksheetFrame {
   plan: StitchPlan;
   objectIds: readonly string[];
   pieces: readonly IthPiece[];
+  /** Per in-the-hoop object id, the construction lines its diagram shows (the dialog asks the worker for them). */
+  lines?: Readonly<Record<string, IthDiagramLines>>;
+}
+
+/** An in-the-hoop object's construction lines, in the frame's millimetres. */
+export interface IthDiagramLines {
+  /** The seam runs, openings left out. */
+  seams: readonly (readonly Point[])[];
+  /** The front fabric's fixing line. */
+  fronts: readonly (readonly Point[])[];
+  /** The attached parts' outlines where they are sewn on. */
+  attachments: readonly (readonly Point[])[];
 }
 
 export interface IthWorksheetPackage {

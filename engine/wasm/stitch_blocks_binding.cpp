@@ -30,6 +30,7 @@ using engine::plan::Stitch;
 using engine::wasm::errorReply;
 using engine::wasm::okReply;
 using engine::wasm::typedArrayOf;
+using engine::wasm::xyOf;
 
 engine::Error invalid(const std::string& detail) { return engine::makeError("arrays.invalid", detail); }
 
@@ -53,13 +54,6 @@ Result<std::vector<Point>> pointsFrom(const val& xyArray) {
   std::vector<Point> points(xy.size() / 2);
   for (std::size_t i = 0; i < points.size(); i++) points[i] = {xy[2 * i], xy[2 * i + 1]};
   return points;
-}
-
-val xyOf(const std::vector<Point>& points) {
-  std::vector<double> flat;
-  flat.reserve(points.size() * 2);
-  for (const Point& p : points) flat.insert(flat.end(), {p.x, p.y});
-  return typedArrayOf(flat);
 }
 
 val stitchesOf(const std::vector<Stitch>& stitches) {

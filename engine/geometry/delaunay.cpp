@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <set>
 #include <utility>
 
 #include "engine/geometry/ring.h"
@@ -107,6 +105,9 @@ std::vector<Triangle> delaunay(const std::vector<Point>& points) {
     bool alive = true;
   };
   std::vector<Live> triangles;
+  // Room up front for the triangles a fill's points usually make: a list
+  // that doubles as it grows costs a copy and fresh pages each time.
+  triangles.reserve(8 * n + 1);
   TriangleIndex index(minX, minY, r, n);
   const auto make = [&](std::size_t a, std::size_t b, std::size_t c) {
     triangles.push_back({{a, b, c}, circumcircle(all[a], all[b], all[c])});
@@ -141,12 +142,20 @@ std::vector<Triangle> delaunay(const std::vector<Point>& points) {
   return out;
 }
 
-Rings alphaShape(const std::vector<Point>& points, double alpha) {
-  std::vector<Point> unique;
-  std::set<std::pair<long long, long long>> seen;
-  for (Point p : points)
-    if (std::isfinite(p.x) && std::isfinite(p.y) && seen.insert({std::llround(p.x * 100), std::llround(p.y * 100)}).second) unique.push_back(p);
-  if (unique.size() < 3) return {};
+AlphaComplex::AlphaComplex(const std::vector<Point>& points) {
+  // Duplicates by their coordinates to 0.01 mm, the first kept: a stable sort
+  // of the keys puts each point's first occurrence first among its equals.
+  std::vector<std::pair<std::pair<long long, long long>, std::size_t>> keys;
+  keys.reserve(points.size());
+  for (std::size_t i = 0; i < points.size(); ++i)
+    if (std::isfinite(points[i].x) && std::isfinite(points[i].y)) keys.push_back({{std::llround(points[i].x * 100), std::llround(points[i].y * 100)}, i});
+  std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<char> kept(points.size(), 0);
+  for (std::size_t k = 0; k < keys.size(); ++k)
+    if (k == 0 || keys[k].first != keys[k - 1].first) kept[keys[k].second] = 1;
+  for (std::size_t i = 0; i < points.size(); ++i)
+    if (kept[i]) points_.push_back(points[i]);
+  if (points_.size() < 3) return;
 
   // A tiny deterministic jitter keeps collinear and co-circular points from
   // making degenerate triangles.
@@ -154,51 +163,66 @@ Rings alphaShape(const std::vector<Point>& points, double alpha) {
     const double v = std::sin(12.9898 * static_cast<double>(i) + 78.233 * axis) * 43758.5453;
     return (v - std::floor(v) - 0.5) * 0.001;
   };
-  std::vector<Point> moved(unique.size());
-  for (std::size_t i = 0; i < unique.size(); ++i) moved[i] = {unique[i].x + jitter(i, 1), unique[i].y + jitter(i, 2)};
-
-  std::map<Edge, int> uses;
+  std::vector<Point> moved(points_.size());
+  for (std::size_t i = 0; i < points_.size(); ++i) moved[i] = {points_[i].x + jitter(i, 1), points_[i].y + jitter(i, 2)};
   for (const Triangle& t : delaunay(moved)) {
     const Circle c = circumcircle(moved[t[0]], moved[t[1]], moved[t[2]]);
-    if (c.degenerate || std::sqrt(c.r2) > alpha) continue;
-    for (int k = 0; k < 3; ++k) ++uses[edge(t[k], t[(k + 1) % 3])];
+    if (!c.degenerate) triangles_.push_back({t, std::sqrt(c.r2)});
   }
-  std::map<std::size_t, std::vector<std::size_t>> neighbours;
-  std::set<Edge> unused;
-  for (const auto& [e, count] : uses)
-    if (count == 1) {
-      neighbours[e.first].push_back(e.second);
-      neighbours[e.second].push_back(e.first);
-      unused.insert(e);
-    }
+}
+
+Rings AlphaComplex::rings(double alpha) const {
+  // Edges used by exactly one kept triangle bound the shape; in edge order,
+  // each vertex lists its boundary neighbours with the edge between them.
+  std::vector<Edge> edges;
+  for (const Sized& t : triangles_)
+    if (t.radius <= alpha)
+      for (int k = 0; k < 3; ++k) edges.push_back(edge(t.t[k], t.t[(k + 1) % 3]));
+  std::sort(edges.begin(), edges.end());
+  std::vector<Edge> boundary;
+  for (std::size_t k = 0; k < edges.size();) {
+    std::size_t same = k + 1;
+    while (same < edges.size() && edges[same] == edges[k]) ++same;
+    if (same - k == 1) boundary.push_back(edges[k]);
+    k = same;
+  }
+  std::vector<std::vector<std::pair<std::size_t, std::size_t>>> neighbours(points_.size());
+  for (std::size_t e = 0; e < boundary.size(); ++e) {
+    neighbours[boundary[e].first].push_back({boundary[e].second, e});
+    neighbours[boundary[e].second].push_back({boundary[e].first, e});
+  }
+  std::vector<char> used(boundary.size(), 0);
 
   Rings rings;
-  while (!unused.empty()) {
-    const Edge first = *unused.begin();
-    unused.erase(unused.begin());
-    const std::size_t start = first.first;
+  for (std::size_t first = 0; first < boundary.size(); ++first) {
+    if (used[first]) continue;
+    used[first] = 1;
+    const std::size_t start = boundary[first].first;
     std::vector<std::size_t> ring{start};
-    std::size_t previous = start, current = first.second;
+    std::size_t previous = start, current = boundary[first].second;
     for (int steps = 0; current != start && steps < 100000; ++steps) {
       ring.push_back(current);
       std::size_t next = current;
-      for (std::size_t candidate : neighbours[current])
-        if (candidate != previous && unused.count(edge(current, candidate))) {
+      for (const auto& [candidate, e] : neighbours[current])
+        if (candidate != previous && !used[e]) {
           next = candidate;
+          used[e] = 1;
           break;
         }
       if (next == current) break;
-      unused.erase(edge(current, next));
       previous = current;
       current = next;
     }
     if (ring.size() < 3) continue;
     Ring r;
-    for (std::size_t v : ring) r.push_back(unique[v]);
+    r.reserve(ring.size());
+    for (std::size_t v : ring) r.push_back(points_[v]);
     rings.push_back(std::move(r));
   }
   std::stable_sort(rings.begin(), rings.end(), [](const Ring& a, const Ring& b) { return std::abs(signedArea(a)) > std::abs(signedArea(b)); });
   return rings;
 }
+
+Rings alphaShape(const std::vector<Point>& points, double alpha) { return AlphaComplex(points).rings(alpha); }
 
 }  // namespace engine::geometry

@@ -65,8 +65,9 @@ Rings outline(const std::vector<Point>& run, const Ring& hull, double hullArea, 
   if (!(base > 0) || !std::isfinite(base)) base = geometry::medianStep(points);
   std::optional<Ring> chosen;
   std::optional<Ring> firstFound;
+  const geometry::AlphaComplex complex(points);
   for (double factor : {2.2, 3.0, 4.2, 6.0}) {
-    Rings rings = geometry::alphaShape(points, std::max(0.6, base * factor));
+    Rings rings = complex.rings(std::max(0.6, base * factor));
     if (rings.empty() || rings.front().size() < 3) continue;
     if (!firstFound) firstFound = rings.front();
     if (std::abs(geometry::signedArea(rings.front())) >= 0.8 * totalArea(rings)) {

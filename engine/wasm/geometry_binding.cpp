@@ -37,6 +37,7 @@ using engine::wasm::errorReply;
 using engine::wasm::okReply;
 using engine::wasm::typedArrayOf;
 using engine::wasm::vectorFrom;
+using engine::wasm::xyOf;
 
 val packedPolylinesOf(const std::vector<std::vector<Point>>& lists) {
   const auto packed = engine::plan::packPolylines(lists);
@@ -145,13 +146,6 @@ std::vector<Point> pointsFrom(const val& xy) {
   std::vector<Point> pts;
   for (std::size_t i = 0; i + 1 < flat.size(); i += 2) pts.push_back({flat[i], flat[i + 1]});
   return pts;
-}
-
-val xyOf(const std::vector<Point>& pts) {
-  std::vector<double> flat;
-  flat.reserve(pts.size() * 2);
-  for (const Point& p : pts) flat.insert(flat.end(), {p.x, p.y});
-  return typedArrayOf(flat);
 }
 
 val resamplePolyline(const val& xy, double spacing, bool closed) {

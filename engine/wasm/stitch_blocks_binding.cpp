@@ -1,6 +1,7 @@
 // The stitch-file editor's block reshaping for the page: stitches cross as a
 // flat xy array with one packed command code per entry (the codes of packed
-// plans), points as a flat xy array.
+// plans), points as a flat xy array. Each answers a reply (reply.h): arrays
+// that do not pair up fail with "arrays.invalid".
 //
 //   respaceStitches(xy, commands, maxLen, minLen, devTol) -> {xy, commands}
 //   longestStitch(xy, commands) -> mm
@@ -9,32 +10,50 @@
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
-#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "engine/plan/fill_detection.h"
 #include "engine/plan/stitch_blocks.h"
+#include "engine/result.h"
+#include "reply.h"
 #include "typed_arrays.h"
 
 namespace {
 
 using emscripten::val;
+using engine::Result;
 using engine::geometry::Point;
 using engine::plan::Command;
 using engine::plan::Stitch;
+using engine::wasm::errorReply;
+using engine::wasm::okReply;
+using engine::wasm::typedArrayOf;
+using engine::wasm::xyOf;
 
-// Codes past "end" are read as plain stitches: the page only sends codes it
-// packed itself, and a stray value must not become an undefined command.
-std::vector<Stitch> stitchesFrom(const val& xyArray, const val& commandArray) {
+engine::Error invalid(const std::string& detail) { return engine::makeError("arrays.invalid", detail); }
+
+// Codes past "end" are read as plain stitches: a stray value must not become
+// an undefined command.
+Result<std::vector<Stitch>> stitchesFrom(const val& xyArray, const val& commandArray) {
   const auto xy = engine::wasm::vectorFrom<double>(xyArray);
   const auto commands = engine::wasm::vectorFrom<std::uint8_t>(commandArray);
-  std::vector<Stitch> out(std::min(xy.size() / 2, commands.size()));
+  if (xy.size() != 2 * commands.size()) return invalid("stitches need one x, y pair per command");
+  std::vector<Stitch> out(commands.size());
   for (std::size_t i = 0; i < out.size(); i++) {
     const std::uint8_t code = commands[i];
     out[i] = {xy[2 * i], xy[2 * i + 1], code <= static_cast<std::uint8_t>(Command::End) ? static_cast<Command>(code) : Command::Stitch};
   }
   return out;
+}
+
+Result<std::vector<Point>> pointsFrom(const val& xyArray) {
+  const auto xy = engine::wasm::vectorFrom<double>(xyArray);
+  if (xy.size() % 2 != 0) return invalid("points come as x, y pairs");
+  std::vector<Point> points(xy.size() / 2);
+  for (std::size_t i = 0; i < points.size(); i++) points[i] = {xy[2 * i], xy[2 * i + 1]};
+  return points;
 }
 
 val stitchesOf(const std::vector<Stitch>& stitches) {
@@ -43,61 +62,55 @@ val stitchesOf(const std::vector<Stitch>& stitches) {
   xy.reserve(stitches.size() * 2);
   commands.reserve(stitches.size());
   for (const Stitch& s : stitches) {
-    xy.push_back(s.x);
-    xy.push_back(s.y);
+    xy.insert(xy.end(), {s.x, s.y});
     commands.push_back(static_cast<std::uint8_t>(s.cmd));
   }
   val out = val::object();
-  out.set("xy", engine::wasm::typedArrayOf(xy));
-  out.set("commands", engine::wasm::typedArrayOf(commands));
+  out.set("xy", typedArrayOf(xy));
+  out.set("commands", typedArrayOf(commands));
   return out;
 }
 
 val respaceStitchesJs(const val& xy, const val& commands, double maxLen, double minLen, double devTol) {
-  return stitchesOf(engine::plan::respaceStitches(stitchesFrom(xy, commands), {maxLen, minLen, devTol}));
+  const auto stitches = stitchesFrom(xy, commands);
+  if (!stitches) return errorReply(stitches.error());
+  return okReply(stitchesOf(engine::plan::respaceStitches(*stitches, {maxLen, minLen, devTol})));
 }
 
-double longestStitchJs(const val& xy, const val& commands) {
-  return engine::plan::longestStitch(stitchesFrom(xy, commands));
+val longestStitchJs(const val& xy, const val& commands) {
+  const auto stitches = stitchesFrom(xy, commands);
+  if (!stitches) return errorReply(stitches.error());
+  return okReply(val(engine::plan::longestStitch(*stitches)));
 }
 
-val detectSpineJs(const val& xyArray) {
-  const auto xy = engine::wasm::vectorFrom<double>(xyArray);
-  std::vector<Point> points;
-  points.reserve(xy.size() / 2);
-  for (std::size_t i = 0; i + 1 < xy.size(); i += 2) points.push_back({xy[i], xy[i + 1]});
-  const auto spine = engine::plan::detectSpine(points);
-  if (!spine) return val::null();
-  std::vector<double> flat;
-  flat.reserve(spine->spine.size() * 2);
-  for (const Point& p : spine->spine) {
-    flat.push_back(p.x);
-    flat.push_back(p.y);
-  }
+val detectSpineJs(const val& xy) {
+  const auto points = pointsFrom(xy);
+  if (!points) return errorReply(points.error());
+  const auto spine = engine::plan::detectSpine(*points);
+  if (!spine) return okReply(val::null());
   val out = val::object();
-  out.set("spine", engine::wasm::typedArrayOf(flat));
+  out.set("spine", xyOf(spine->spine));
   out.set("multiplier", spine->multiplier);
-  return out;
+  return okReply(out);
 }
 
 val detectFillJs(const val& xy, const val& commands) {
-  const auto fill = engine::plan::detectFill(stitchesFrom(xy, commands));
-  if (!fill) return val::null();
-  std::vector<double> flat;
+  const auto stitches = stitchesFrom(xy, commands);
+  if (!stitches) return errorReply(stitches.error());
+  const auto fill = engine::plan::detectFill(*stitches);
+  if (!fill) return okReply(val::null());
+  std::vector<Point> flat;
   std::vector<std::uint32_t> offsets{0};
   for (const auto& ring : fill->boundary) {
-    for (const Point& p : ring) {
-      flat.push_back(p.x);
-      flat.push_back(p.y);
-    }
-    offsets.push_back(static_cast<std::uint32_t>(flat.size() / 2));
+    flat.insert(flat.end(), ring.begin(), ring.end());
+    offsets.push_back(static_cast<std::uint32_t>(flat.size()));
   }
   val out = val::object();
   out.set("angleRad", fill->angleRad);
   out.set("spacingMm", fill->spacingMm);
-  out.set("boundary", engine::wasm::typedArrayOf(flat));
-  out.set("offsets", engine::wasm::typedArrayOf(offsets));
-  return out;
+  out.set("boundary", xyOf(flat));
+  out.set("offsets", typedArrayOf(offsets));
+  return okReply(out);
 }
 
 }  // namespace

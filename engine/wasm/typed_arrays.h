@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/geometry/point.h"
+
 namespace engine::wasm {
 
 template <typename T>
@@ -18,6 +20,14 @@ std::vector<T> vectorFrom(const emscripten::val& array) {
 template <typename T>
 emscripten::val typedArrayOf(const std::vector<T>& values) {
   return emscripten::val(emscripten::typed_memory_view(values.size(), values.data())).template call<emscripten::val>("slice");
+}
+
+// Points as one flat x, y array.
+inline emscripten::val xyOf(const std::vector<geometry::Point>& points) {
+  std::vector<double> flat;
+  flat.reserve(points.size() * 2);
+  for (const geometry::Point& p : points) flat.insert(flat.end(), {p.x, p.y});
+  return typedArrayOf(flat);
 }
 
 }  // namespace engine::wasm

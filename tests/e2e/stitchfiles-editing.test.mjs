@@ -2,12 +2,16 @@
 // em-star.dst opened from the command line, a block selected in the list and
 // scaled and turned with the gizmo's handles over the picture, each undone
 // with Ctrl+Z; then two lines copied from a project are pasted into the
-// stitch tab as live blocks and merged into redwork from the block menu.
+// stitch tab as live blocks and merged into redwork from the block menu;
+// last, a DST of a fill and a line sewn three times is opened from the File
+// menu, its blocks are turned back into a fill and a triple running line
+// from the Edit menu and opened as a project.
 import assert from 'node:assert/strict';
-import { copyFileSync, mkdirSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
+import { copyFileSync, mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { isolatedEnvironment, launch, repo, screenshot, until } from './harness.mjs';
+import { isolatedEnvironment, launch, repo, screenshot, startPortal, until } from './harness.mjs';
 import { CTRL, SHIFT, toolsDriver } from './tools-actions.mjs';
 
 const samples = join(repo, 'tests/data/machine-files');
@@ -21,7 +25,27 @@ const lines = {
   objects: [line('Stem', [[0, 0], [0, 30]]), line('Leaf', [[0, 15], [12, 8], [20, 12]])],
 };
 
-let isolated, session, t;
+/**
+ * A plan of two colours (codes: 0 stitch, 3 colour change, 5 end): serpentine
+ * rows 0.4 mm apart with 2 mm stitches over a 20 mm square at (10, 10), then
+ * a 30 mm line at x = 50 sewn forth, back and forth in 2 mm stitches.
+ */
+function recognisablePlan() {
+  const xy = [];
+  const commands = [];
+  const push = (x, y, cmd) => (xy.push(x, y), commands.push(cmd));
+  for (let row = 0; row <= 50; row++)
+    for (let k = 0; k <= 10; k++) push(10 + (row % 2 ? 20 - 2 * k : 2 * k), 10 + row * 0.4, 0);
+  push(30, 30, 3);
+  for (const pass of [0, 1, 2])
+    for (let k = 0; k <= 15; k++) if (pass === 0 || k > 0) push(50, 10 + 2 * (pass === 1 ? 15 - k : k), 0);
+  push(50, 40, 5);
+  const threadOrder = [{ id: 't1', hex: '#2a6f97', name: 'Blue' }, { id: 't2', hex: '#c0392b', name: 'Red' }];
+  const stats = { stitchCount: commands.length - 2, jumpCount: 0, trimCount: 0, colorChanges: 1, stops: 0, minX: 10, minY: 10, maxX: 50, maxY: 40, threadMm: 0, estMinutes: 0 };
+  return { xy, commands, meta: { threadOrder, stats } };
+}
+
+let isolated, session, t, portal, recognisable;
 const shot = (name) => screenshot(session, `stitchfiles-editing-${name}`);
 const page = (body, ...args) => session.page(body, ...args);
 const present = (selector) => page('(s) => !!document.querySelector(s)', selector);
@@ -35,13 +59,21 @@ before(async () => {
   const designs = join(isolated.home, 'designs');
   mkdirSync(designs);
   copyFileSync(join(samples, 'em-star.dst'), join(designs, 'em-star.dst'));
-  session = await launch({ env: isolated.env, args: [join(designs, 'em-star.dst')], termsAccepted: true });
+  writeFileSync(join(designs, 'plan.json'), JSON.stringify(recognisablePlan()));
+  recognisable = join(designs, 'fill-and-line.dst');
+  const cli = join(repo, 'build/native/engine/cli/tessaline-cli');
+  const converted = spawnSync(cli, ['convert', join(designs, 'plan.json'), recognisable], { encoding: 'utf8' });
+  assert.equal(converted.status, 0, `tessaline-cli convert: ${converted.stderr}`);
+  const env = { ...isolated.env, GTK_USE_PORTAL: '1' };
+  portal = await startPortal(isolated.home, env);
+  session = await launch({ env, args: [join(designs, 'em-star.dst')], termsAccepted: true });
   t = toolsDriver(session, { x: 0, y: 0 });
   await until('the stitch editor', () => present('[data-testid="stitch-editor"]'), 40000);
 });
 
 after(async () => {
   await session?.close().catch(() => {});
+  await portal?.stop();
   isolated?.remove();
 });
 
@@ -108,4 +140,40 @@ test('lines pasted from a project become live blocks and are merged into redwork
   const merged = (await rows())[before];
   assert.match(merged.name, /Redwork/);
   await shot('redwork-made');
+});
+
+test('a fill and a line sewn three times are turned back into a fill and a triple running line, then opened as a project', async () => {
+  portal.answer([recognisable]);
+  await click('[data-testid="menu-file"]');
+  await click('.toolbar-menu-popup [data-key="open"]');
+  await until('the two blocks of the new tab', async () => (await rows()).length === 2 && (await sizeText()).includes('40'), 20000);
+  const list = await rows();
+  await click(`[data-block-id="${list[0].id}"] .name`);
+  await t.gesture([await t.centreOf(`[data-block-id="${list[1].id}"] .name`)], { keys: [SHIFT] });
+  await until('both rows selected', async () => (await page(() => document.querySelectorAll('.lq-block-row.is-selected').length)) === 2, 5000);
+  await shot('recognise-raw');
+
+  await click('[data-testid="menu-edit"]');
+  await click('.toolbar-menu-popup [data-key="convert"]');
+  await until('two live blocks', () => page(() => document.querySelectorAll('.lq-block-row.is-live').length === 2), 10000);
+  await until('the shape parameters', () => present('[data-testid="shape-params"]'), 5000);
+  // Sewn again as a triple running line, the 30 mm line keeps its three passes of 2 mm stitches.
+  const lineStitches = await page(() => Number(document.querySelectorAll('.lq-block-row .count')[1]?.textContent));
+  assert.ok(lineStitches >= 40, `a triple line, not ${lineStitches} stitches`);
+  await shot('recognise-live');
+
+  await click('[data-testid="menu-edit"]');
+  await click('.toolbar-menu-popup [data-key="toProject"]');
+  await until('the project editor', () => page(() => !!document.querySelector('[data-testid="canvas-editor"]') && tessalineCanvas.design().objects.length === 2), 20000);
+  const { objects } = await page(() => tessalineCanvas.design());
+  const [fill, line] = objects;
+  // The fill's outline is the square the rows cover; the line is its spine, one pass long.
+  assert.equal(fill.name, 'Fill');
+  assert.ok(fill.closed);
+  for (const [got, want] of [[fill.bounds.minX, 10], [fill.bounds.minY, 10], [fill.bounds.maxX, 30], [fill.bounds.maxY, 30]]) assert.ok(Math.abs(got - want) < 0.6, `fill bounds ${JSON.stringify(fill.bounds)}`);
+  assert.equal(line.name, 'Linie');
+  assert.ok(!line.closed);
+  assert.ok(Math.abs(line.bounds.maxY - line.bounds.minY - 30) < 0.3, `line bounds ${JSON.stringify(line.bounds)}`);
+  assert.ok(line.anchors <= 17, `a spine of one pass, not ${line.anchors} anchors`);
+  await shot('recognise-project');
 });

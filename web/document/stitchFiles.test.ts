@@ -5,7 +5,7 @@ import type { StitchPlan } from '../engine/plan';
 import { machineFiles, type FormatsBinding, type MachineFiles } from '../formats/machineFiles';
 import type { NamedFile } from '../shell/bytes';
 import { createStitchFileStore, type StitchFileServices } from '../shell/stitchFileStore';
-import { blockReshaping, type ReshapingBinding } from './stitchFiles/blockReshaping';
+import { blockReshaping, type ReshapingBinding } from '../engine/stitchBlocks';
 import { createStitchFileActions, fileBaseName, type StitchFileDependencies } from './stitchFiles';
 import { serializeStitchDocument } from './stitchFiles/stitchDocument';
 import { loadTestEngine } from './testing/engine';

@@ -93,10 +93,10 @@ export function liveActions(core: StitchStoreCore) {
   /** A raw block's stitches transformed; a scale re-spaces its runs so the stitches stay sewable. */
   function transformRaw(block: StitchBlock, t: BlockTransform): StitchBlock {
     const r = reshaping();
-    if (t.kind === 'move') return { ...block, stitches: r.move(block.stitches, t.dx, t.dy) };
-    if (t.kind === 'rotate') return { ...block, stitches: r.rotate(block.stitches, t.ang, t.center) };
+    if (t.kind === 'move') return { ...block, stitches: r.moveStitches(block.stitches, t.dx, t.dy) };
+    if (t.kind === 'rotate') return { ...block, stitches: r.rotateStitches(block.stitches, t.ang, t.center) };
     const maxLen = Math.max(5, 1.02 * r.longestStitch(block.stitches));
-    return { ...block, stitches: r.respace(r.scale(block.stitches, t.fx, t.fy, t.center), { maxLen, minLen: 0.6, devTol: 0.2 }) };
+    return { ...block, stitches: r.respaceStitches(r.scaleStitches(block.stitches, t.fx, t.fy, t.center), { maxLen, minLen: 0.6, devTol: 0.2 }) };
   }
 
   /** The blocks a raw block becomes: itself transformed, or with density kept its pieces, converted where they convert. */
@@ -286,10 +286,10 @@ export function liveActions(core: StitchStoreCore) {
       const wanted = new Set(ids);
       const list = current.doc.blocks.map((b) => {
         if (!wanted.has(b.id)) return b;
-        if (!b.source) return { ...b, stitches: r.move(b.stitches, dx, dy) };
+        if (!b.source) return { ...b, stitches: r.moveStitches(b.stitches, dx, dy) };
         const object = transformObject(b.source.object, { kind: 'move', dx, dy });
         // A redwork route keeps its shape under a move, so its stitches move with it instead of a worker bake.
-        if (isRedwork(b.source.object)) return { ...b, stitches: r.move(b.stitches, dx, dy), source: { object } };
+        if (isRedwork(b.source.object)) return { ...b, stitches: r.moveStitches(b.stitches, dx, dy), source: { object } };
         return recompiled(b, object);
       });
       return { blocks: list };

@@ -3,7 +3,7 @@
 // the stitch worker, block reshaping through the engine's binding, and the
 // default hoop of the settings.
 import type { DesignObject } from '../document/model';
-import { blockReshaping, type ReshapingBinding } from '../document/stitchFiles/blockReshaping';
+import { blockReshaping, type ReshapingBinding } from '../engine/stitchBlocks';
 import { loadedEngine } from '../engine/engine';
 import { bakeObjects } from '../engine/redwork-requests';
 import { compileObjectAlone } from '../engine/stitch-jobs';

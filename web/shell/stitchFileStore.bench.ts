@@ -6,7 +6,7 @@
 // of one block's moves hold.
 import { bench, describe } from 'vitest';
 import { createStitchFileActions } from '../document/stitchFiles';
-import { blockReshaping, type ReshapingBinding } from '../document/stitchFiles/blockReshaping';
+import { blockReshaping, type ReshapingBinding } from '../engine/stitchBlocks';
 import { blocksToPlan } from '../document/stitchFiles/stitchBlocks';
 import { loadTestEngine } from '../document/testing/engine';
 import { testSettings } from '../document/testing/fixtures';

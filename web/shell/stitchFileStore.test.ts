@@ -1,9 +1,9 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { DesignObject, PaletteEntry, Stitch } from '../document/model';
-import type { BlockReshaping } from '../document/stitchFiles/blockReshaping';
+import type { BlockReshaping } from '../engine/stitchBlocks';
 import type { StitchBlock } from '../document/stitchFiles/stitchBlocks';
 import type { StitchDocument } from '../document/stitchFiles/stitchDocument';
-import { blockReshaping, type ReshapingBinding } from '../document/stitchFiles/blockReshaping';
+import { blockReshaping, type ReshapingBinding } from '../engine/stitchBlocks';
 import { loadTestEngine } from '../document/testing/engine';
 import { testSettings } from '../document/testing/fixtures';
 import type { EngineModule } from '../engine/engine';
@@ -43,11 +43,11 @@ const moveStitches = (s: readonly Stitch[], dx: number, dy: number) => s.map((p)
 function setup() {
   const bakes: { objects: readonly DesignObject[]; resolve: (s: Stitch[][]) => void; reject: (e: unknown) => void; signal: AbortSignal }[] = [];
   const reshaping: BlockReshaping = {
-    move: moveStitches,
-    rotate: (s) => [...s],
-    scale: (s, fx, fy, c) => s.map((p) => ({ ...p, x: c.x + (p.x - c.x) * fx, y: c.y + (p.y - c.y) * fy })),
+    moveStitches,
+    rotateStitches: (s) => [...s],
+    scaleStitches: (s, fx, fy, c) => s.map((p) => ({ ...p, x: c.x + (p.x - c.x) * fx, y: c.y + (p.y - c.y) * fy })),
     longestStitch: () => 1,
-    respace: (s) => [...s],
+    respaceStitches: (s) => [...s],
     detectSpine: () => null,
     detectFill: () => null,
   };

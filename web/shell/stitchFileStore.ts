@@ -19,7 +19,7 @@ import { colorIdentityKey, hasThreadIdentity, mergePaletteColors, sameColor } fr
 import type { Diagnostic } from '../document/diagnostics';
 import { devFreeze, type DesignObject, type Hoop, type PaletteEntry, type Project, type Stitch } from '../document/model';
 import { validateThreadColor } from '../document/params';
-import type { BlockReshaping } from '../document/stitchFiles/blockReshaping';
+import type { BlockReshaping } from '../engine/stitchBlocks';
 import { pieceObject, type PieceConversion } from '../document/stitchFiles/pieceObjects';
 import {
   deleteBlock,

@@ -6,7 +6,7 @@
 // the session text.
 import { bench, describe } from 'vitest';
 import type { DesignObject, Stitch } from '../model';
-import { blockReshaping, type ReshapingBinding } from '../stitchFiles/blockReshaping';
+import { blockReshaping, type ReshapingBinding } from '../../engine/stitchBlocks';
 import { loadTestEngine } from '../testing/engine';
 import { object, projectWith, testSettings, useTestEngine } from '../testing/fixtures';
 import { createProjectStore } from '../../shell/projectStore';

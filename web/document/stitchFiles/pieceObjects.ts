@@ -9,7 +9,7 @@ import { randomUuid } from '../../shell/util/uuid';
 import { devFreeze } from '../model';
 import type { Anchor, DesignObject, Point, Stitch } from '../model';
 import type { FillParams, RunningParams } from '../params';
-import type { BlockReshaping, FillRegion } from './blockReshaping';
+import type { BlockReshaping, FillRegion } from '../../engine/stitchBlocks';
 import type { StitchBlock } from './stitchBlocks';
 
 export interface PieceConversion {

@@ -3,14 +3,16 @@
 // and recognising what a run was sewn as (a line sewn back and forth, or a
 // fill with its rows and outline), so the block can become a design object.
 //
-// Recognition and re-spacing are the engine's; the page only moves the
-// stitches across its binding.
+// Recognition and re-spacing are the engine's, under the engine's names; the
+// page packs the stitches into typed arrays for its binding and unwraps its
+// replies (an EngineError for arrays that do not pair up).
 //
 //   const reshaping = blockReshaping(loadedEngine());
-//   const bigger = reshaping.scale(stitches, 1.5, 1.5, centre);
-//   const sewable = reshaping.respace(bigger, { maxLen: 5, minLen: 0.6, devTol: 0.2 });
-import { COMMANDS } from '../../engine/plan';
-import type { Point, Stitch } from '../model';
+//   const bigger = reshaping.scaleStitches(stitches, 1.5, 1.5, centre);
+//   const sewable = reshaping.respaceStitches(bigger, { maxLen: 5, minLen: 0.6, devTol: 0.2 });
+import type { Point, Stitch } from '../document/model';
+import { COMMANDS } from './plan';
+import { unwrap, type EngineReply } from './reply';
 
 export interface Spine {
   readonly spine: readonly Point[];
@@ -33,11 +35,11 @@ export interface Respacing {
 }
 
 export interface BlockReshaping {
-  move(stitches: readonly Stitch[], dx: number, dy: number): Stitch[];
-  rotate(stitches: readonly Stitch[], radians: number, centre: Point): Stitch[];
-  scale(stitches: readonly Stitch[], fx: number, fy: number, centre: Point): Stitch[];
+  moveStitches(stitches: readonly Stitch[], dx: number, dy: number): Stitch[];
+  rotateStitches(stitches: readonly Stitch[], radians: number, centre: Point): Stitch[];
+  scaleStitches(stitches: readonly Stitch[], fx: number, fy: number, centre: Point): Stitch[];
   longestStitch(stitches: readonly Stitch[]): number;
-  respace(stitches: readonly Stitch[], options: Respacing): Stitch[];
+  respaceStitches(stitches: readonly Stitch[], options: Respacing): Stitch[];
   /** The line a run of points sews back and forth over, or null. */
   detectSpine(points: readonly Point[]): Spine | null;
   /** The fill a block's longest run of stitches sews, or null. */
@@ -46,10 +48,10 @@ export interface BlockReshaping {
 
 /** The functions of the engine's binding this module calls. */
 export interface ReshapingBinding {
-  respaceStitches(xy: Float64Array, commands: Uint8Array, maxLen: number, minLen: number, devTol: number): { xy: Float64Array; commands: Uint8Array };
-  longestStitch(xy: Float64Array, commands: Uint8Array): number;
-  detectSpine(xy: Float64Array): { spine: Float64Array; multiplier: number } | null;
-  detectFill(xy: Float64Array, commands: Uint8Array): { angleRad: number; spacingMm: number; boundary: Float64Array; offsets: Uint32Array } | null;
+  respaceStitches(xy: Float64Array, commands: Uint8Array, maxLen: number, minLen: number, devTol: number): EngineReply<{ xy: Float64Array; commands: Uint8Array }>;
+  longestStitch(xy: Float64Array, commands: Uint8Array): EngineReply<number>;
+  detectSpine(xy: Float64Array): EngineReply<{ spine: Float64Array; multiplier: number } | null>;
+  detectFill(xy: Float64Array, commands: Uint8Array): EngineReply<{ angleRad: number; spacingMm: number; boundary: Float64Array; offsets: Uint32Array } | null>;
 }
 
 const CODE_OF = new Map(COMMANDS.map((c, i) => [c as string, i]));
@@ -90,20 +92,20 @@ function mapStitches(stitches: readonly Stitch[], [a, b, c, d, e, f]: readonly [
 
 export function blockReshaping(binding: ReshapingBinding): BlockReshaping {
   return {
-    move: (stitches, dx, dy) => mapStitches(stitches, [1, 0, 0, 1, dx, dy]),
-    rotate(stitches, radians, c) {
+    moveStitches: (stitches, dx, dy) => mapStitches(stitches, [1, 0, 0, 1, dx, dy]),
+    rotateStitches(stitches, radians, c) {
       const cos = Math.cos(radians);
       const sin = Math.sin(radians);
       return mapStitches(stitches, [cos, sin, -sin, cos, c.x - c.x * cos + c.y * sin, c.y - c.x * sin - c.y * cos]);
     },
-    scale: (stitches, fx, fy, c) => mapStitches(stitches, [fx, 0, 0, fy, c.x - fx * c.x, c.y - fy * c.y]),
+    scaleStitches: (stitches, fx, fy, c) => mapStitches(stitches, [fx, 0, 0, fy, c.x - fx * c.x, c.y - fy * c.y]),
     longestStitch(stitches) {
       const { xy, commands } = pack(stitches);
-      return binding.longestStitch(xy, commands);
+      return unwrap(binding.longestStitch(xy, commands));
     },
-    respace(stitches, { maxLen, minLen, devTol }) {
+    respaceStitches(stitches, { maxLen, minLen, devTol }) {
       const { xy, commands } = pack(stitches);
-      const out = binding.respaceStitches(xy, commands, maxLen, minLen, devTol);
+      const out = unwrap(binding.respaceStitches(xy, commands, maxLen, minLen, devTol));
       return unpack(out.xy, out.commands);
     },
     detectSpine(points) {
@@ -112,12 +114,12 @@ export function blockReshaping(binding: ReshapingBinding): BlockReshaping {
         xy[2 * i] = p.x;
         xy[2 * i + 1] = p.y;
       });
-      const found = binding.detectSpine(xy);
+      const found = unwrap(binding.detectSpine(xy));
       return found && { spine: pointsOf(found.spine), multiplier: found.multiplier };
     },
     detectFill(stitches) {
       const { xy, commands } = pack(stitches);
-      const found = binding.detectFill(xy, commands);
+      const found = unwrap(binding.detectFill(xy, commands));
       if (!found) return null;
       const rings: Point[][] = [];
       for (let r = 0; r + 1 < found.offsets.length; r++) rings.push(pointsOf(found.boundary, found.offsets[r]!, found.offsets[r + 1]!));

@@ -261,13 +261,21 @@ describe('the thread renderer in this webview', () => {
     assert.ok(r > 0.3, `brightness at the same design places correlates across zoom: r = ${r.toFixed(3)}`);
   });
 
-  test('dense fills at 0.3 mm rows: white clips only in its highlights, purple averages about 62 of 255', async (t) => {
-    const b = await probe('brightness');
-    t.diagnostic(`white clipped share ${(b.whiteClipped * 100).toFixed(2)} %, purple mean ${b.purpleMean.toFixed(1)} of 255, channels ${b.purple.map((c) => c.toFixed(0))}`);
-    // White peaks a little above full scale: its highlights clip, the thread does not.
-    assert.ok(b.whiteClipped > 0.002 && b.whiteClipped < 0.05, `white clipped ${b.whiteClipped}`);
-    assert.ok(Math.abs(b.purpleMean - 62) < 5, `purple mean ${b.purpleMean}`);
-    assert.ok(b.purple[0] > b.purple[1] && b.purple[2] > b.purple[1], 'purple stays purple');
+  test('dense fills at 0.3 mm rows: white peaks near 1.05 and clips in about 1 % of a fill, purple averages about 62 of 255', async (t) => {
+    const zooms = await probe('brightness');
+    for (const z of zooms) t.diagnostic(`${z.scale} px/mm: white peak ${z.whitePeak.toFixed(3)}, clipped ${(z.whiteClipped * 100).toFixed(2)} %; purple mean ${z.purpleMean.toFixed(1)} of 255, channels ${z.purple.map((c) => c.toFixed(0))}`);
+    for (const z of zooms) {
+      // Once fibres show (from 30 px per mm on), the twist's crests spark above it.
+      if (z.scale <= 30) assert.ok(z.whitePeak > 1.0 && z.whitePeak < 1.1, `white peaks near 1.05 at ${z.scale} px/mm: ${z.whitePeak}`);
+      assert.ok(z.whiteClipped < 0.04, `only white's highlights clip at ${z.scale} px/mm: ${z.whiteClipped}`);
+      // The ply shading deepens as the twist fades in, so a zoomed-out fill reads a little lighter.
+      assert.ok(Math.abs(z.purpleMean - 62) < 10, `purple mean at ${z.scale} px/mm: ${z.purpleMean}`);
+      assert.ok(z.purple[0] > z.purple[1] + 40 && z.purple[2] > z.purple[1] + 40, `purple stays purple at ${z.scale} px/mm`);
+    }
+    // With the twist fully shown (12 px per mm): the figures of the thread look.
+    const full = zooms.find((z) => z.scale === 12);
+    assert.ok(full.whiteClipped > 0.003 && full.whiteClipped < 0.02, `white clipped ${full.whiteClipped}`);
+    assert.ok(Math.abs(full.purpleMean - 62) < 3, `purple mean ${full.purpleMean}`);
   });
 
   test('each construction failure answers its message', async () => {

@@ -162,6 +162,21 @@ describe('the design on the canvas', () => {
     assert.ok(Math.abs(ping.x - frame.x - (20 * v.scale + v.tx)) < 2 && Math.abs(ping.y - frame.y - (-15 * v.scale + v.ty)) < 2, 'at the problem');
     await screenshot('problem-ping');
     await until('the ping to end', async () => !(await session.script(`arguments[0](!!document.querySelector('.lq-problem-ping'))`)), 4000);
+
+    // Zoomed in on the gold fill, a problem at the running line is brought into view at the same zoom.
+    await canvas('() => tessalineCanvas.select(["gold-fill"])');
+    await session.client.performActions([{ type: 'key', id: 'keys', actions: [{ type: 'keyDown', value: 'f' }, { type: 'keyUp', value: 'f' }] }]);
+    const zoomed = (await view()).viewport;
+    await canvas('() => tessalineCanvas.showProblem(-35, 30)');
+    const centred = await until('the problem in view', async () => { const c = (await view()).viewport; return c.tx !== zoomed.tx && c; });
+    assert.equal(centred.scale, zoomed.scale, 'at the same zoom');
+    assert.ok(Math.abs(-35 * centred.scale + centred.tx - frame.w / 2) < 1 && Math.abs(30 * centred.scale + centred.ty - frame.h / 2) < 1, 'the problem in the middle');
+    await until('its ping', () => session.script(`arguments[0](!!document.querySelector('.lq-problem-ping'))`));
+    await stitchesReady();
+    await frames();
+    await screenshot('problem-into-view');
+    await canvas('() => tessalineCanvas.select([])');
+    await click('view-fit');
   });
 
   test('rotate, dim, dark and the stitch view switch', async () => {

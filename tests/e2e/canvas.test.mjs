@@ -320,6 +320,14 @@ describe('the thread renderer in this webview', () => {
     await canvas('() => tessalineRenderer.heal()');
     await rebuilt();
 
+    // The same design loaded again is a new set, which the renderer must upload.
+    await canvas('() => tessalineRenderer.breakMethod("bufferData")');
+    await canvas('(p) => tessalineCanvas.load(p)', design);
+    await until('the 2D canvas after an upload failure', async () => (await layer()).active === 'twoD');
+    await canvas('() => tessalineRenderer.heal()');
+    await stitchesReady();
+    await rebuilt();
+
     await canvas('() => tessalineRenderer.breakMethod("createProgram")');
     await canvas('() => tessalineCanvas.rebuildRenderer()');
     assert.equal((await layer()).active, 'twoD', 'a construction failure draws in 2D');
@@ -339,5 +347,32 @@ describe('the thread renderer in this webview', () => {
     assert.ok(restored.renderer.id > before);
     await frames();
     assert.ok((await pixelsAt(-35, -25, -10, -5)).covered > 0.8);
+  });
+});
+
+describe('a textured appliqué between two fills', () => {
+  const waffle = { ...defaults.applique, fabric: 'waffle', fabricHex: '#4fb0e0' };
+  const layered = {
+    ...design,
+    objects: [
+      obj('plum-under', 'plum', rect(-40, -20, 40, 40), fill),
+      obj('fabric', 'teal', rect(-20, -15, 40, 30), waffle),
+      obj('gold-over', 'gold', rect(0, -20, 40, 40), { ...fill, angleDeg: 120 }),
+    ],
+  };
+
+  test('its fabric lies over the first fill and under the second', async () => {
+    await canvas('(p) => tessalineCanvas.load(p)', layered);
+    await until('the layered design', async () => (await view()).stitchPictureIds === 'plum-under\nfabric\ngold-over');
+    await stitchesReady();
+    await frames();
+    const plum = await pixelsAt(-38, -10, -24, 10);
+    const onPlum = await pixelsAt(-16, -10, -4, 10);
+    const underGold = await pixelsAt(4, -10, 16, 10);
+    assert.ok(plum.mean[1] < plum.mean[0] - 20 && plum.mean[1] < plum.mean[2] - 20, `the first fill alone reads plum: ${plum.mean}`);
+    assert.ok(onPlum.covered > 0.99 && onPlum.mean[2] > onPlum.mean[0] + 60 && onPlum.mean[1] > 120, `the fabric covers the first fill: ${onPlum.mean}`);
+    assert.ok(onPlum.spread > 4, `the waffle's cells show: brightness spread ${onPlum.spread}`);
+    assert.ok(underGold.mean[0] > underGold.mean[2] + 60, `the second fill covers the fabric: ${underGold.mean}`);
+    await screenshot('applique-layers');
   });
 });

@@ -179,6 +179,18 @@ describe('the design on the canvas', () => {
     await click('view-fit');
   });
 
+  test('a hovering pen shows its dot over the canvas until it leaves', async () => {
+    const at = { x: Math.round(frame.x + frame.w * 0.6), y: Math.round(frame.y + frame.h * 0.5) };
+    const pen = (actions) => session.client.performActions([{ type: 'pointer', id: 'pen', parameters: { pointerType: 'pen' }, actions }]);
+    await pen([{ type: 'pointerMove', origin: 'viewport', duration: 0, x: at.x, y: at.y }, { type: 'pointerMove', origin: 'viewport', duration: 100, x: at.x + 10, y: at.y + 5 }]);
+    const dot = await until('the pen hover dot', () => session.script(`const r = document.querySelector('.lq-pen-hover-dot')?.getBoundingClientRect(); arguments[0](r && { x: r.left + r.width / 2, y: r.top + r.height / 2 })`), 5000);
+    assert.ok(Math.abs(dot.x - at.x - 10) < 2 && Math.abs(dot.y - at.y - 5) < 2, `the dot under the pen: ${JSON.stringify(dot)}`);
+    await screenshot('pen-hover');
+    await pen([{ type: 'pointerMove', origin: 'viewport', duration: 50, x: Math.round(frame.x + frame.w + 60), y: at.y }]);
+    await until('the dot to hide', async () => !(await session.script(`arguments[0](!!document.querySelector('.lq-pen-hover-dot'))`)), 5000);
+    await session.client.releaseActions();
+  });
+
   test('rotate, dim, dark and the stitch view switch', async () => {
     await click('view-rotate');
     assert.equal((await view()).rotationQuarters, 3);

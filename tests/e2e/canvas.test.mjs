@@ -162,6 +162,33 @@ describe('the design on the canvas', () => {
     assert.ok(Math.abs(ping.x - frame.x - (20 * v.scale + v.tx)) < 2 && Math.abs(ping.y - frame.y - (-15 * v.scale + v.ty)) < 2, 'at the problem');
     await screenshot('problem-ping');
     await until('the ping to end', async () => !(await session.script(`arguments[0](!!document.querySelector('.lq-problem-ping'))`)), 4000);
+
+    // Zoomed in on the gold fill, a problem at the running line is brought into view at the same zoom.
+    await canvas('() => tessalineCanvas.select(["gold-fill"])');
+    await session.client.performActions([{ type: 'key', id: 'keys', actions: [{ type: 'keyDown', value: 'f' }, { type: 'keyUp', value: 'f' }] }]);
+    const zoomed = (await view()).viewport;
+    await canvas('() => tessalineCanvas.showProblem(-35, 30)');
+    const centred = await until('the problem in view', async () => { const c = (await view()).viewport; return c.tx !== zoomed.tx && c; });
+    assert.equal(centred.scale, zoomed.scale, 'at the same zoom');
+    assert.ok(Math.abs(-35 * centred.scale + centred.tx - frame.w / 2) < 1 && Math.abs(30 * centred.scale + centred.ty - frame.h / 2) < 1, 'the problem in the middle');
+    await until('its ping', () => session.script(`arguments[0](!!document.querySelector('.lq-problem-ping'))`));
+    await stitchesReady();
+    await frames();
+    await screenshot('problem-into-view');
+    await canvas('() => tessalineCanvas.select([])');
+    await click('view-fit');
+  });
+
+  test('a hovering pen shows its dot over the canvas until it leaves', async () => {
+    const at = { x: Math.round(frame.x + frame.w * 0.6), y: Math.round(frame.y + frame.h * 0.5) };
+    const pen = (actions) => session.client.performActions([{ type: 'pointer', id: 'pen', parameters: { pointerType: 'pen' }, actions }]);
+    await pen([{ type: 'pointerMove', origin: 'viewport', duration: 0, x: at.x, y: at.y }, { type: 'pointerMove', origin: 'viewport', duration: 100, x: at.x + 10, y: at.y + 5 }]);
+    const dot = await until('the pen hover dot', () => session.script(`const r = document.querySelector('.lq-pen-hover-dot')?.getBoundingClientRect(); arguments[0](r && { x: r.left + r.width / 2, y: r.top + r.height / 2 })`), 5000);
+    assert.ok(Math.abs(dot.x - at.x - 10) < 2 && Math.abs(dot.y - at.y - 5) < 2, `the dot under the pen: ${JSON.stringify(dot)}`);
+    await screenshot('pen-hover');
+    await pen([{ type: 'pointerMove', origin: 'viewport', duration: 50, x: Math.round(frame.x + frame.w + 60), y: at.y }]);
+    await until('the dot to hide', async () => !(await session.script(`arguments[0](!!document.querySelector('.lq-pen-hover-dot'))`)), 5000);
+    await session.client.releaseActions();
   });
 
   test('rotate, dim, dark and the stitch view switch', async () => {
@@ -261,13 +288,21 @@ describe('the thread renderer in this webview', () => {
     assert.ok(r > 0.3, `brightness at the same design places correlates across zoom: r = ${r.toFixed(3)}`);
   });
 
-  test('dense fills at 0.3 mm rows: white clips only in its highlights, purple averages about 62 of 255', async (t) => {
-    const b = await probe('brightness');
-    t.diagnostic(`white clipped share ${(b.whiteClipped * 100).toFixed(2)} %, purple mean ${b.purpleMean.toFixed(1)} of 255, channels ${b.purple.map((c) => c.toFixed(0))}`);
-    // White peaks a little above full scale: its highlights clip, the thread does not.
-    assert.ok(b.whiteClipped > 0.002 && b.whiteClipped < 0.05, `white clipped ${b.whiteClipped}`);
-    assert.ok(Math.abs(b.purpleMean - 62) < 5, `purple mean ${b.purpleMean}`);
-    assert.ok(b.purple[0] > b.purple[1] && b.purple[2] > b.purple[1], 'purple stays purple');
+  test('dense fills at 0.3 mm rows: white peaks near 1.05 and clips in about 1 % of a fill, purple averages about 62 of 255', async (t) => {
+    const zooms = await probe('brightness');
+    for (const z of zooms) t.diagnostic(`${z.scale} px/mm: white peak ${z.whitePeak.toFixed(3)}, clipped ${(z.whiteClipped * 100).toFixed(2)} %; purple mean ${z.purpleMean.toFixed(1)} of 255, channels ${z.purple.map((c) => c.toFixed(0))}`);
+    for (const z of zooms) {
+      // Once fibres show (from 30 px per mm on), the twist's crests spark above it.
+      if (z.scale <= 30) assert.ok(z.whitePeak > 1.0 && z.whitePeak < 1.1, `white peaks near 1.05 at ${z.scale} px/mm: ${z.whitePeak}`);
+      assert.ok(z.whiteClipped < 0.04, `only white's highlights clip at ${z.scale} px/mm: ${z.whiteClipped}`);
+      // The ply shading deepens as the twist fades in, so a zoomed-out fill reads a little lighter.
+      assert.ok(Math.abs(z.purpleMean - 62) < 10, `purple mean at ${z.scale} px/mm: ${z.purpleMean}`);
+      assert.ok(z.purple[0] > z.purple[1] + 40 && z.purple[2] > z.purple[1] + 40, `purple stays purple at ${z.scale} px/mm`);
+    }
+    // With the twist fully shown (12 px per mm): the figures of the thread look.
+    const full = zooms.find((z) => z.scale === 12);
+    assert.ok(full.whiteClipped > 0.003 && full.whiteClipped < 0.02, `white clipped ${full.whiteClipped}`);
+    assert.ok(Math.abs(full.purpleMean - 62) < 3, `purple mean ${full.purpleMean}`);
   });
 
   test('each construction failure answers its message', async () => {
@@ -297,6 +332,14 @@ describe('the thread renderer in this webview', () => {
     await canvas('() => tessalineRenderer.heal()');
     await rebuilt();
 
+    // The same design loaded again is a new set, which the renderer must upload.
+    await canvas('() => tessalineRenderer.breakMethod("bufferData")');
+    await canvas('(p) => tessalineCanvas.load(p)', design);
+    await until('the 2D canvas after an upload failure', async () => (await layer()).active === 'twoD');
+    await canvas('() => tessalineRenderer.heal()');
+    await stitchesReady();
+    await rebuilt();
+
     await canvas('() => tessalineRenderer.breakMethod("createProgram")');
     await canvas('() => tessalineCanvas.rebuildRenderer()');
     assert.equal((await layer()).active, 'twoD', 'a construction failure draws in 2D');
@@ -316,5 +359,32 @@ describe('the thread renderer in this webview', () => {
     assert.ok(restored.renderer.id > before);
     await frames();
     assert.ok((await pixelsAt(-35, -25, -10, -5)).covered > 0.8);
+  });
+});
+
+describe('a textured appliqué between two fills', () => {
+  const waffle = { ...defaults.applique, fabric: 'waffle', fabricHex: '#4fb0e0' };
+  const layered = {
+    ...design,
+    objects: [
+      obj('plum-under', 'plum', rect(-40, -20, 40, 40), fill),
+      obj('fabric', 'teal', rect(-20, -15, 40, 30), waffle),
+      obj('gold-over', 'gold', rect(0, -20, 40, 40), { ...fill, angleDeg: 120 }),
+    ],
+  };
+
+  test('its fabric lies over the first fill and under the second', async () => {
+    await canvas('(p) => tessalineCanvas.load(p)', layered);
+    await until('the layered design', async () => (await view()).stitchPictureIds === 'plum-under\nfabric\ngold-over');
+    await stitchesReady();
+    await frames();
+    const plum = await pixelsAt(-38, -10, -24, 10);
+    const onPlum = await pixelsAt(-16, -10, -4, 10);
+    const underGold = await pixelsAt(4, -10, 16, 10);
+    assert.ok(plum.mean[1] < plum.mean[0] - 20 && plum.mean[1] < plum.mean[2] - 20, `the first fill alone reads plum: ${plum.mean}`);
+    assert.ok(onPlum.covered > 0.99 && onPlum.mean[2] > onPlum.mean[0] + 60 && onPlum.mean[1] > 120, `the fabric covers the first fill: ${onPlum.mean}`);
+    assert.ok(onPlum.spread > 4, `the waffle's cells show: brightness spread ${onPlum.spread}`);
+    assert.ok(underGold.mean[0] > underGold.mean[2] + 60, `the second fill covers the fabric: ${underGold.mean}`);
+    await screenshot('applique-layers');
   });
 });

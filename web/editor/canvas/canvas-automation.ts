@@ -19,7 +19,7 @@ function liveCanvas(): HTMLCanvasElement | null {
   return [...document.querySelectorAll<HTMLCanvasElement>('canvas.lq-stitch-canvas')].find((c) => c.style.display !== 'none') ?? null;
 }
 
-/** Mean colour and covered share of a box of the shown stitch canvas, in CSS pixels. */
+/** Mean colour, brightness spread (standard deviation) and covered share of a box of the shown stitch canvas, in CSS pixels. */
 function pixels(x: number, y: number, w: number, h: number) {
   const c = liveCanvas();
   if (!c) return null;
@@ -27,13 +27,19 @@ function pixels(x: number, y: number, w: number, h: number) {
   const data = c.getContext('2d')!.getImageData(Math.round(x * k), Math.round(y * k), Math.max(1, Math.round(w * k)), Math.max(1, Math.round(h * k))).data;
   const sum = [0, 0, 0];
   let covered = 0;
+  let brightness = 0;
+  let squares = 0;
   for (let i = 0; i < data.length; i += 4) {
     if (data[i + 3] === 0) continue;
     covered += 1;
     for (let ch = 0; ch < 3; ch++) sum[ch]! += data[i + ch]!;
+    const b = (data[i]! + data[i + 1]! + data[i + 2]!) / 3;
+    brightness += b;
+    squares += b * b;
   }
   const n = data.length / 4;
-  return { covered: covered / n, mean: sum.map((s) => (covered ? s / covered : 0)), renderer: c.dataset.renderer ?? (c.dataset.positionPlan !== undefined ? 'position' : '') };
+  const spread = covered ? Math.sqrt(Math.max(0, squares / covered - (brightness / covered) ** 2)) : 0;
+  return { covered: covered / n, mean: sum.map((s) => (covered ? s / covered : 0)), spread, renderer: c.dataset.renderer ?? (c.dataset.positionPlan !== undefined ? 'position' : '') };
 }
 
 export function installCanvasAutomation(): void {

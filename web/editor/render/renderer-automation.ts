@@ -65,6 +65,42 @@ function drawAndRead(set: InstanceSet, scale: number, tx: number, ty: number, w 
 }
 
 
+/**
+ * The brightest colour channel of the fully covered pixels, drawn into a
+ * half-float target so values above 1 are not clipped on the way.
+ */
+function peakBrightness(set: InstanceSet, scale: number, w: number, h: number): number {
+  const r = new StitchRenderer(document.createElement('canvas'), new MemoryBudget(1 << 30));
+  const gl = r.canvas.getContext('webgl2')!;
+  const texture = gl.createTexture();
+  const depth = gl.createRenderbuffer();
+  const target = gl.createFramebuffer();
+  try {
+    if (!gl.getExtension('EXT_color_buffer_float')) throw new Error('this webview renders to no float target');
+    gl.bindTexture(gl.TEXTURE_2D, texture);
+    gl.texStorage2D(gl.TEXTURE_2D, 1, gl.RGBA16F, w, h);
+    gl.bindRenderbuffer(gl.RENDERBUFFER, depth);
+    gl.renderbufferStorage(gl.RENDERBUFFER, gl.DEPTH_COMPONENT24, w, h);
+    gl.bindFramebuffer(gl.FRAMEBUFFER, target);
+    gl.framebufferTexture2D(gl.FRAMEBUFFER, gl.COLOR_ATTACHMENT0, gl.TEXTURE_2D, texture, 0);
+    gl.framebufferRenderbuffer(gl.FRAMEBUFFER, gl.DEPTH_ATTACHMENT, gl.RENDERBUFFER, depth);
+    r.upload(set);
+    r.draw(scale, w / 2, h / 2, w, h, 1);
+    const px = new Float32Array(w * h * 4);
+    gl.readPixels(0, 0, w, h, gl.RGBA, gl.FLOAT, px);
+    let peak = 0;
+    for (let i = 0; i < px.length; i += 4) if (px[i + 3]! > 0.99) peak = Math.max(peak, px[i]!, px[i + 1]!, px[i + 2]!);
+    return peak;
+  } finally {
+    gl.bindFramebuffer(gl.FRAMEBUFFER, null);
+    gl.deleteFramebuffer(target);
+    gl.deleteRenderbuffer(depth);
+    gl.deleteTexture(texture);
+    r.dispose();
+  }
+}
+
+
 /** Rows and columns with any covered pixel, the strongest alpha, and the covered pixels' mean colour. */
 function coverage(p: Pixels) {
   let maxAlpha = 0;
@@ -160,13 +196,19 @@ const PROBES: Record<string, () => unknown> = {
     }
     return { differing, compared };
   },
-  /** Dense fills at 0.3 mm rows: white clips only in its highlights; purple averages about 62. */
-  brightness: () => {
-    const fill = denseFill(-12, -6, 24, 12, 0.3);
-    const white = coverage(drawAndRead(segmentSet(fill, '#ffffff'), 12, W / 2, H / 2, 320, 200));
-    const purple = coverage(drawAndRead(segmentSet(fill, '#800080'), 12, W / 2, H / 2, 320, 200));
-    return { whiteClipped: white.clippedShare, purpleMean: (purple.mean[0]! + purple.mean[1]! + purple.mean[2]!) / 3, purple: purple.mean };
-  },
+  /**
+   * Dense fills at 0.3 mm rows over the whole canvas, at each zoom: white's
+   * brightest value (unclipped) and its clipped share, and purple's mean.
+   */
+  brightness: () => [6, 12, 30, 75].map((scale) => {
+    const w = 240;
+    const h = 160;
+    const fill = denseFill(-w / scale / 2 - 1, -h / scale / 2 - 1, w / scale + 2, h / scale + 2, 0.3);
+    const white = segmentSet(fill, '#ffffff');
+    const clipped = coverage(drawAndRead(white, scale, w / 2, h / 2, w, h)).clippedShare;
+    const purple = coverage(drawAndRead(segmentSet(fill, '#800080'), scale, w / 2, h / 2, w, h)).mean;
+    return { scale, whitePeak: peakBrightness(white, scale, w, h), whiteClipped: clipped, purpleMean: (purple[0]! + purple[1]! + purple[2]!) / 3, purple };
+  }),
   /** Each way construction can fail answers its message. */
   failures: () => {
     const proto = WebGL2RenderingContext.prototype as unknown as Record<string, unknown>;

@@ -136,12 +136,14 @@ void main() {
   float distEnd = ext * 0.5 - abs(along);
   float endZone = (1.0 - smoothstep(0.0, w * 0.55, distEnd)) * fine;
   float groove = 1.0 - (0.20 * (1.0 - root)) * (0.35 + 0.65 * uDetail);
-  // Weights calibrated on dense fills at 0.3 mm rows: white peaks near 1.05,
-  // so only its highlights clip (a few per cent of the pixels), and a mid
-  // purple averages about 62 of 255 at every zoom. The sheen is a broad wash
-  // along a thread lying flat, so its weight stays small.
-  vec3 color = (vCol * (0.22 + 0.555 * diffuse) * longShade * plyShade * striation * groove * (1.0 - 0.10 * endZone)
-    + specColor * ((0.12 * specular + 0.12 * sheen + 0.36 * glint) * uGloss * (1.0 - endZone))) * vJit;
+  // Weights calibrated on dense fills at 0.3 mm rows, 12 px per mm: white
+  // peaks near 1.05, so only its highlights clip (about 1 % of the pixels),
+  // and a mid purple averages about 62 of 255. The sheen is a broad wash
+  // along a thread lying flat, not a narrow highlight, so its weight stays
+  // small; a diffuse weight rising with the detail would clip white when
+  // zoomed in.
+  vec3 color = (vCol * (0.20 + 0.55 * diffuse) * longShade * plyShade * striation * groove * (1.0 - 0.10 * endZone)
+    + specColor * ((0.12 * specular + 0.16 * sheen + 0.36 * glint) * uGloss * (1.0 - endZone))) * vJit;
   // The threshold tests the shape, not the coverage, so thin threads fade rather than vanish.
   float shape = smoothstep(1.0, 0.86, r);
   if (shape < 0.22) discard;

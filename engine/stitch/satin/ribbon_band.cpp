@@ -7,6 +7,7 @@
 #include "engine/geometry/flatten.h"
 #include "engine/geometry/keys.h"
 #include "engine/geometry/numeric.h"
+#include "engine/geometry/region_index.h"
 #include "engine/stitch/satin/arc_line.h"
 
 namespace engine::stitch::satin {
@@ -30,6 +31,9 @@ constexpr double kCornerDeg = 45;
 constexpr double kCornerEndShare = 0.05;
 constexpr double kHintEndShare = 0.02;
 constexpr double kHintMergeGap = 0.015;
+constexpr double kAcrossSampleMm = 0.2;
+constexpr int kAcrossSamples = 8;
+constexpr double kAcrossSlackMm = 0.02;
 constexpr std::size_t kCacheEntries = 512;
 
 struct CapRun {
@@ -141,32 +145,67 @@ std::vector<double> railCorners(const ArcLine& rail, double reach) {
   return out;
 }
 
+// The distance along `other` of its nearest point that faces `from` across
+// the band: the straight line between them stays inside the band's ring,
+// so a rail that comes back round beyond the outline is never taken.
+// Nothing when no such point lies within `reach`.
+std::optional<double> acrossPoint(Point from, const ArcLine& other, const geometry::RegionIndex& band, double reach) {
+  struct Candidate {
+    double d;
+    double s;
+  };
+  std::vector<Candidate> candidates;
+  const Line& pts = other.points();
+  for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+    const Point p = pts[i], q = pts[i + 1];
+    const Point pq = q - p;
+    const double len2 = geometry::dot(pq, pq);
+    const double t = len2 > 0 ? std::clamp(geometry::dot(from - p, pq) / len2, 0.0, 1.0) : 0;
+    const double d = geometry::distance(from, geometry::lerp(p, q, t));
+    if (d <= reach) candidates.push_back({d, other.at(i) + t * std::sqrt(len2)});
+  }
+  std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& x, const Candidate& y) { return x.d < y.d; });
+  for (const Candidate& c : candidates) {
+    // Inside or on the outline all the way (a squared end's corner faces
+    // the other rail along the end itself).
+    const Point to = other.pointAt(c.s);
+    const int samples = std::max(kAcrossSamples, static_cast<int>(std::ceil(c.d / kAcrossSampleMm)));
+    bool across = true;
+    for (int k = 1; k < samples && across; ++k) {
+      const Point q = geometry::lerp(from, to, static_cast<double>(k) / samples);
+      across = band.contains(q) || band.distance(q) <= kAcrossSlackMm;
+    }
+    if (across) return c.s;
+  }
+  return std::nullopt;
+}
+
 // Rung hints on both sides of each corner of a rail that comes close to
-// the other rail, so the rungs fan round the corner instead of cutting
-// across it.
-std::vector<RungHint> cornerHints(const RailPair& pair, double w) {
+// the other rail across the band, so the rungs fan round the corner
+// instead of cutting across it.
+std::vector<RungHint> cornerHints(const RailPair& pair, const geometry::Ring& ring, double w) {
   const ArcLine a(pair.a, false), b(pair.b, false);
   if (!(a.length() > 0) || !(b.length() > 0)) return {};
+  const geometry::RegionIndex band(geometry::Rings{ring});
   const double reach = std::max(0.4 * w, 0.3);
   std::vector<RungHint> hints;
-  const auto fromRail = [&](const ArcLine& self, const ArcLine& other, const Line& otherPoints, bool selfIsA) {
+  const auto fromRail = [&](const ArcLine& self, const ArcLine& other, bool selfIsA) {
     for (const double s : railCorners(self, reach)) {
       const double f = s / self.length();
       if (f < kCornerEndShare || f > 1 - kCornerEndShare) continue;
       const Point corner = self.pointAt(s);
-      const double gap = distanceToPolyline(corner, otherPoints, false);
-      if (gap > 2 * w + 0.3) continue;
-      const double near = other.project(corner);
-      const bool close = gap <= 1.2 * w;
+      const std::optional<double> near = acrossPoint(corner, other, band, 2 * w + 0.3);
+      if (!near) continue;
+      const bool close = geometry::distance(corner, other.pointAt(*near)) <= 1.2 * w;
       const double selfOffset = close ? w / 2 : w, otherOffset = close ? w : w / 2;
       for (const double side : {-1.0, 1.0}) {
-        const double ts = (s + side * selfOffset) / self.length(), to = (near + side * otherOffset) / other.length();
+        const double ts = (s + side * selfOffset) / self.length(), to = (*near + side * otherOffset) / other.length();
         hints.push_back(selfIsA ? RungHint{ts, to} : RungHint{to, ts});
       }
     }
   };
-  fromRail(a, b, pair.b, true);
-  fromRail(b, a, pair.a, false);
+  fromRail(a, b, true);
+  fromRail(b, a, false);
   std::erase_if(hints, [](const RungHint& h) {
     return h.ta < kHintEndShare || h.ta > 1 - kHintEndShare || h.tb < kHintEndShare || h.tb > 1 - kHintEndShare;
   });
@@ -273,7 +312,7 @@ std::optional<Band> tracedBand(const model::Path& path, bool relaxed) {
   band.pair.a = line.between(at[0], at[1]);
   band.pair.b = line.between(at[1], at[0]);
   std::reverse(band.pair.b.begin(), band.pair.b.end());
-  band.pair.hints = cornerHints(band.pair, w);
+  band.pair.hints = cornerHints(band.pair, ring, w);
   return band;
 }
 

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "engine/compile/lru_cache.h"
+#include "engine/stitch/satin/cache_key.h"
 #include "engine/geometry/flatten.h"
-#include "engine/geometry/keys.h"
 #include "engine/geometry/numeric.h"
 #include "engine/geometry/region_index.h"
 #include "engine/stitch/satin/arc_line.h"
@@ -24,6 +24,7 @@ constexpr double kCapTurnDeg = 150;
 constexpr double kShortRunShare = 0.4;
 constexpr double kProbeSpacingMm = 0.5;
 constexpr int kRefineSamples = 200;
+constexpr int kRefineStride = 77;
 constexpr int kRefineRounds = 3;
 constexpr int kRefineSteps = 8;
 constexpr double kMinHalfShare = 0.2;
@@ -82,13 +83,17 @@ double forwardGap(double from, double to, double len) {
 
 // The largest distance between corresponding points of the two halves the
 // caps at c0 and c1 cut the ring into: one from c0 forwards to c1, the
-// other from c0 backwards to c1. Infinite when a half is too short.
-double halvesMismatch(const ArcLine& line, double c0, double c1) {
+// other from c0 backwards to c1. Infinite when a half is too short. The
+// search stops once the mismatch reaches `bound`: such caps lose anyway.
+double halvesMismatch(const ArcLine& line, double c0, double c1, double bound = INFINITY) {
   const double len = line.length();
   const double forward = forwardGap(c0, c1, len), backward = len - forward;
   if (forward < kMinHalfShare * len || backward < kMinHalfShare * len) return INFINITY;
   double worst = 0;
-  for (int k = 0; k < kRefineSamples; ++k) {
+  // The samples in a spread order (the stride is prime to their count), so
+  // a losing pair of caps is found out after a few.
+  for (int i = 0; i < kRefineSamples && worst < bound; ++i) {
+    const int k = (i * kRefineStride) % kRefineSamples;
     const double f = static_cast<double>(k) / (kRefineSamples - 1);
     worst = std::max(worst, geometry::distanceSquared(line.pointAt(c0 + f * forward), line.pointAt(c0 - f * backward)));
   }
@@ -108,7 +113,7 @@ void refineCaps(const ArcLine& line, double w, double at[2]) {
       for (int k = -kRefineSteps; k <= kRefineSteps; ++k) {
         if (k == 0) continue;
         at[cap] = std::fmod(from + k * step + len, len);
-        const double m = halvesMismatch(line, at[0], at[1]);
+        const double m = halvesMismatch(line, at[0], at[1], best);
         if (m < best) {
           best = m;
           choice = at[cap];
@@ -232,7 +237,7 @@ std::optional<Band> tracedBand(const model::Path& path, bool relaxed);
 std::optional<Band> ribbonBand(const model::Path& path, bool relaxed) {
   // Stroke pieces and style checks ask for the same bands again and again.
   static compile::LruCache<std::optional<Band>> cache(kCacheEntries);
-  const std::string key = (relaxed ? "r|" : "s|") + geometry::pathKey(path);
+  const std::string key = (relaxed ? "r|" : "s|") + bitsKey(path);
   if (const std::optional<Band>* hit = cache.get(key)) return *hit;
   std::optional<Band> band = tracedBand(path, relaxed);
   const double points = band ? static_cast<double>(band->pair.a.size() + band->pair.b.size()) : 0;

@@ -27,6 +27,9 @@ ArcLine::ArcLine(Line points, bool closed) : points_(std::move(points)), closed_
 double ArcLine::wrap(double s) const {
   if (!(total_ > 0)) return 0;
   if (!closed_) return std::clamp(s, 0.0, total_);
+  // Within one length either way fmod would give s itself.
+  if (s >= 0 && s < total_) return s;
+  if (s < 0 && s > -total_) return s + total_;
   s = std::fmod(s, total_);
   return s < 0 ? s + total_ : s;
 }

@@ -160,14 +160,10 @@ std::optional<double> acrossPoint(Point from, const ArcLine& other, const geomet
     double s;
   };
   std::vector<Candidate> candidates;
-  const Line& pts = other.points();
-  for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
-    const Point p = pts[i], q = pts[i + 1];
-    const Point pq = q - p;
-    const double len2 = geometry::dot(pq, pq);
-    const double t = len2 > 0 ? std::clamp(geometry::dot(from - p, pq) / len2, 0.0, 1.0) : 0;
-    const double d = geometry::distance(from, geometry::lerp(p, q, t));
-    if (d <= reach) candidates.push_back({d, other.at(i) + t * std::sqrt(len2)});
+  for (std::size_t i = 0; i + 1 < other.points().size(); ++i) {
+    const ArcLine::Foot foot = other.footOn(i, from);
+    const double d = std::sqrt(foot.distanceSquared);
+    if (d <= reach) candidates.push_back({d, foot.at});
   }
   std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& x, const Candidate& y) { return x.d < y.d; });
   for (const Candidate& c : candidates) {

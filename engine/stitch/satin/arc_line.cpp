@@ -27,6 +27,9 @@ ArcLine::ArcLine(Line points, bool closed) : points_(std::move(points)), closed_
 double ArcLine::wrap(double s) const {
   if (!(total_ > 0)) return 0;
   if (!closed_) return std::clamp(s, 0.0, total_);
+  // Within one length either way fmod would give s itself.
+  if (s >= 0 && s < total_) return s;
+  if (s < 0 && s > -total_) return s + total_;
   s = std::fmod(s, total_);
   return s < 0 ? s + total_ : s;
 }
@@ -56,17 +59,21 @@ Point ArcLine::directionAt(double s) const {
   return d.x == 0 && d.y == 0 ? Point{1, 0} : d;
 }
 
+ArcLine::Foot ArcLine::footOn(std::size_t i, Point p) const {
+  const Point a = points_[i], b = points_[i + 1];
+  const Point ab = b - a;
+  const double l2 = geometry::dot(ab, ab);
+  const double t = l2 > 0 ? std::clamp(geometry::dot(p - a, ab) / l2, 0.0, 1.0) : 0;
+  return {geometry::distanceSquared(p, geometry::lerp(a, b, t)), cumulative_[i] + t * (cumulative_[i + 1] - cumulative_[i])};
+}
+
 double ArcLine::project(Point p) const {
   double best = INFINITY, at = 0;
   for (std::size_t i = 0; i + 1 < points_.size(); ++i) {
-    const Point a = points_[i], b = points_[i + 1];
-    const Point ab = b - a;
-    const double l2 = geometry::dot(ab, ab);
-    const double t = l2 > 0 ? std::clamp(geometry::dot(p - a, ab) / l2, 0.0, 1.0) : 0;
-    const double d = geometry::distanceSquared(p, geometry::lerp(a, b, t));
-    if (d < best) {
-      best = d;
-      at = cumulative_[i] + t * (cumulative_[i + 1] - cumulative_[i]);
+    const Foot f = footOn(i, p);
+    if (f.distanceSquared < best) {
+      best = f.distanceSquared;
+      at = f.at;
     }
   }
   return at;

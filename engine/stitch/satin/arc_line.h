@@ -28,6 +28,13 @@ class ArcLine {
   Point pointAt(double s) const;
   // The unit direction of the segment holding s (+x on a line of no length).
   Point directionAt(double s) const;
+  // The point of segment i (from vertex i to i + 1) nearest p: its squared
+  // distance from p and its distance along the line.
+  struct Foot {
+    double distanceSquared;
+    double at;
+  };
+  Foot footOn(std::size_t i, Point p) const;
   // The distance along the line of the point nearest p.
   double project(Point p) const;
   // The line from distance `from` forwards to `to` (past the end of a

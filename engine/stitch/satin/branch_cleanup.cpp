@@ -542,6 +542,17 @@ Branch extendedEnds(const Branch& input, const std::vector<Branch>& others, cons
   return b;
 }
 
+std::vector<Branch> withExtendedEnds(std::vector<Branch> branches, const geometry::RegionIndex& shape, double minMedianWidth) {
+  const std::vector<Branch> unextended = branches;
+  for (std::size_t i = 0; i < branches.size(); ++i) {
+    if (medianWidth(branches[i]) <= minMedianWidth) continue;
+    std::vector<Branch> others = unextended;
+    others.erase(others.begin() + static_cast<std::ptrdiff_t>(i));
+    branches[i] = extendedEnds(branches[i], others, shape);
+  }
+  return branches;
+}
+
 std::vector<Branch> withoutOverlappingEnds(const std::vector<Branch>& branches) {
   std::vector<Branch> out = branches;
   for (std::size_t i = 0; i < out.size(); ++i) {
@@ -668,24 +679,14 @@ std::vector<Branch> sewingOrder(const std::vector<Branch>& branches) {
 
 std::vector<Branch> centreLineBranches(const std::vector<Branch>& branches, const geometry::Rings& rings,
                                        const geometry::RegionIndex& shape) {
-  const auto withWideEndsExtended = [&](std::vector<Branch> b) {
-    const std::vector<Branch> all = b;
-    for (std::size_t i = 0; i < b.size(); ++i) {
-      if (medianWidth(b[i]) <= kExtendWidthMm) continue;
-      std::vector<Branch> others = all;
-      others.erase(others.begin() + static_cast<std::ptrdiff_t>(i));
-      b[i] = extendedEnds(b[i], others, shape);
-    }
-    return b;
-  };
-  if (parallelShare(branches) > kDoubledShare) return withWideEndsExtended(branches);
+  if (parallelShare(branches) > kDoubledShare) return withExtendedEnds(branches, shape, kExtendWidthMm);
   if (branches.size() == 1 && !branches[0].closed) return branches;
   const std::vector<JunctionZone> zones = junctionZones(rings);
   std::vector<Branch> b = branches;
   if (zones.empty()) {
     bool split = false;
     b = splitAtBends(branches, &split);
-    if (!split) return withWideEndsExtended(branches);
+    if (!split) return withExtendedEnds(branches, shape, kExtendWidthMm);
   }
   const std::vector<Branch> before = b;
   b = splitAtSharpTurns(b);
@@ -693,13 +694,7 @@ std::vector<Branch> centreLineBranches(const std::vector<Branch>& branches, cons
     b = withoutParallelDuplicates(b, zones);
     b = cutAtZones(b, zones, shape);
   }
-  b = withoutShortSpurs(b);
-  const std::vector<Branch> unextended = b;
-  for (std::size_t i = 0; i < b.size(); ++i) {
-    std::vector<Branch> others = unextended;
-    others.erase(others.begin() + static_cast<std::ptrdiff_t>(i));
-    b[i] = extendedEnds(b[i], others, shape);
-  }
+  b = withExtendedEnds(withoutShortSpurs(b), shape);
   b = withoutOverlappingEnds(b);
   b = withoutCoveredBranches(std::move(b));
   b = withLostParts(std::move(b), before);

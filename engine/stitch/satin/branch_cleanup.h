@@ -46,6 +46,10 @@ std::vector<Branch> withoutShortSpurs(const std::vector<Branch>& branches);
 // where the stroke bends away right at the end.
 Branch extendedEnds(const Branch& b, const std::vector<Branch>& others, const geometry::RegionIndex& shape);
 
+// Every open branch whose median width exceeds minMedianWidth with its ends
+// extended, the other branches (as given) bounding each extension.
+std::vector<Branch> withExtendedEnds(std::vector<Branch> branches, const geometry::RegionIndex& shape, double minMedianWidth = -1);
+
 // An end that runs across another branch's band (more than 25 degrees off
 // it) for more than 1.2 mm is trimmed back to reach max(0.8 mm, the band)
 // into it.

@@ -8,6 +8,7 @@
 #include "engine/geometry/polyline.h"
 #include "engine/geometry/region_index.h"
 #include "engine/stitch/satin/arc_line.h"
+#include "engine/stitch/satin/branch_cleanup.h"
 #include "engine/stitch/satin/column_stitcher.h"
 #include "engine/stitch/satin/column_underlay.h"
 #include "engine/stitch/satin/optimal_rungs.h"
@@ -197,7 +198,7 @@ std::vector<Branch> skeletonChains(const geometry::Rings& rings) {
   mains.insert(mains.end(), extra.begin(), extra.end());
   mains.insert(mains.end(), chains.begin(), chains.end());
   std::vector<Branch> out;
-  for (Branch& b : mains) {
+  for (Branch& b : withExtendedEnds(std::move(mains), index)) {
     if (b.points.size() >= 2) out.push_back(std::move(b));
   }
   return out;

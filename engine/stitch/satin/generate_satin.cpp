@@ -341,17 +341,27 @@ std::vector<Line> joinPieces(SatinPieces s, const SatinParams& p, const SatinCon
   return clipSatinRuns(out, index, p.maxStitchMm);
 }
 
-struct Measure {
-  double bare;
-  double longest;
+// A result's longest stitch, and its bare area, which is costly to
+// measure and so taken only when the longest stitch leaves a choice open.
+struct Measured {
+  std::vector<Line> runs;
+  double longest = 0;
+  double bare(const geometry::Rings& shape) {
+    if (!bare_) bare_ = uncoveredPercent(shape, runs);
+    return *bare_;
+  }
+
+ private:
+  std::optional<double> bare_;
 };
 
-Measure measure(const geometry::Rings& shape, const std::vector<Line>& runs) {
-  double longest = 0;
+Measured measured(std::vector<Line> runs) {
+  Measured m;
   for (const Line& r : runs) {
-    for (std::size_t i = 1; i < r.size(); ++i) longest = std::max(longest, geometry::distance(r[i - 1], r[i]));
+    for (std::size_t i = 1; i < r.size(); ++i) m.longest = std::max(m.longest, geometry::distance(r[i - 1], r[i]));
   }
-  return {uncoveredPercent(shape, runs), longest};
+  m.runs = std::move(runs);
+  return m;
 }
 
 // The cost of a single run's ends: squared distances from the needle and to
@@ -378,25 +388,26 @@ std::vector<Line> sewnWithAlternatives(const model::Path& path, const SatinParam
   const auto sewCopy = [&](const model::Path& copy) {
     return clipSatinRuns(joinPieces(satinPieces(copy, p, freeEnd, 1, "centerline"), p, c), index, p.maxStitchMm);
   };
-  Measure plain = measure(shape, best);
+  Measured plain = measured(std::move(best));
   if (auto smooth = smoothedSatinPath(path)) {
-    std::vector<Line> runs = sewCopy(*smooth);
-    const Measure m = measure(shape, runs);
-    const bool fits = m.bare <= plain.bare + kSmoothBareSlack && m.longest <= std::max(plain.longest + kSmoothLongSlack, kLongFloorMm);
-    const bool better = best.size() <= runs.size() || (m.bare <= plain.bare - kClearGainPct && m.longest <= plain.longest + kSmoothLongSlack) ||
-                        m.longest <= plain.longest - kClearGainMm;
-    if (!runs.empty() && fits && better) {
-      best = std::move(runs);
-      plain = m;
+    Measured m = measured(sewCopy(*smooth));
+    if (!m.runs.empty() && m.longest <= std::max(plain.longest + kSmoothLongSlack, kLongFloorMm) &&
+        m.bare(shape) <= plain.bare(shape) + kSmoothBareSlack) {
+      const bool better = plain.runs.size() <= m.runs.size() ||
+                          (m.bare(shape) <= plain.bare(shape) - kClearGainPct && m.longest <= plain.longest + kSmoothLongSlack) ||
+                          m.longest <= plain.longest - kClearGainMm;
+      if (better) plain = std::move(m);
     }
   }
   if (auto bridged = bridgedHoles(path)) {
-    std::vector<Line> runs = sewCopy(*bridged);
-    const Measure m = measure(shape, runs);
-    const bool fits = m.bare <= plain.bare + kBridgeSlack && m.longest <= std::max(plain.longest + kBridgeSlack, kLongFloorMm);
-    const bool better = m.longest <= plain.longest - kClearGainMm || m.bare <= plain.bare - kClearGainPct;
-    if (!runs.empty() && fits && better) best = std::move(runs);
+    Measured m = measured(sewCopy(*bridged));
+    if (!m.runs.empty() && m.longest <= std::max(plain.longest + kBridgeSlack, kLongFloorMm) &&
+        m.bare(shape) <= plain.bare(shape) + kBridgeSlack &&
+        (m.longest <= plain.longest - kClearGainMm || m.bare(shape) <= plain.bare(shape) - kClearGainPct)) {
+      plain = std::move(m);
+    }
   }
+  best = std::move(plain.runs);
   if (best.size() == 1 && p.underlay == "none" && (c.startNear || c.endNear)) {
     const Line flipped = reversedLine(best[0]);
     if (endsCost(flipped, c) < endsCost(best[0], c) - kFlipGain) best[0] = flipped;

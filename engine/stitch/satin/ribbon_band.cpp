@@ -4,9 +4,10 @@
 #include <cmath>
 
 #include "engine/compile/lru_cache.h"
+#include "engine/stitch/satin/cache_key.h"
 #include "engine/geometry/flatten.h"
-#include "engine/geometry/keys.h"
 #include "engine/geometry/numeric.h"
+#include "engine/geometry/region_index.h"
 #include "engine/stitch/satin/arc_line.h"
 
 namespace engine::stitch::satin {
@@ -23,6 +24,7 @@ constexpr double kCapTurnDeg = 150;
 constexpr double kShortRunShare = 0.4;
 constexpr double kProbeSpacingMm = 0.5;
 constexpr int kRefineSamples = 200;
+constexpr int kRefineStride = 77;
 constexpr int kRefineRounds = 3;
 constexpr int kRefineSteps = 8;
 constexpr double kMinHalfShare = 0.2;
@@ -30,6 +32,9 @@ constexpr double kCornerDeg = 45;
 constexpr double kCornerEndShare = 0.05;
 constexpr double kHintEndShare = 0.02;
 constexpr double kHintMergeGap = 0.015;
+constexpr double kAcrossSampleMm = 0.2;
+constexpr int kAcrossSamples = 8;
+constexpr double kAcrossSlackMm = 0.02;
 constexpr std::size_t kCacheEntries = 512;
 
 struct CapRun {
@@ -78,13 +83,17 @@ double forwardGap(double from, double to, double len) {
 
 // The largest distance between corresponding points of the two halves the
 // caps at c0 and c1 cut the ring into: one from c0 forwards to c1, the
-// other from c0 backwards to c1. Infinite when a half is too short.
-double halvesMismatch(const ArcLine& line, double c0, double c1) {
+// other from c0 backwards to c1. Infinite when a half is too short. The
+// search stops once the mismatch reaches `bound`: such caps lose anyway.
+double halvesMismatch(const ArcLine& line, double c0, double c1, double bound = INFINITY) {
   const double len = line.length();
   const double forward = forwardGap(c0, c1, len), backward = len - forward;
   if (forward < kMinHalfShare * len || backward < kMinHalfShare * len) return INFINITY;
   double worst = 0;
-  for (int k = 0; k < kRefineSamples; ++k) {
+  // The samples in a spread order (the stride is prime to their count), so
+  // a losing pair of caps is found out after a few.
+  for (int i = 0; i < kRefineSamples && worst < bound; ++i) {
+    const int k = (i * kRefineStride) % kRefineSamples;
     const double f = static_cast<double>(k) / (kRefineSamples - 1);
     worst = std::max(worst, geometry::distanceSquared(line.pointAt(c0 + f * forward), line.pointAt(c0 - f * backward)));
   }
@@ -104,7 +113,7 @@ void refineCaps(const ArcLine& line, double w, double at[2]) {
       for (int k = -kRefineSteps; k <= kRefineSteps; ++k) {
         if (k == 0) continue;
         at[cap] = std::fmod(from + k * step + len, len);
-        const double m = halvesMismatch(line, at[0], at[1]);
+        const double m = halvesMismatch(line, at[0], at[1], best);
         if (m < best) {
           best = m;
           choice = at[cap];
@@ -141,32 +150,63 @@ std::vector<double> railCorners(const ArcLine& rail, double reach) {
   return out;
 }
 
+// The distance along `other` of its nearest point that faces `from` across
+// the band: the straight line between them stays inside the band's ring,
+// so a rail that comes back round beyond the outline is never taken.
+// Nothing when no such point lies within `reach`.
+std::optional<double> acrossPoint(Point from, const ArcLine& other, const geometry::RegionIndex& band, double reach) {
+  struct Candidate {
+    double d;
+    double s;
+  };
+  std::vector<Candidate> candidates;
+  for (std::size_t i = 0; i + 1 < other.points().size(); ++i) {
+    const ArcLine::Foot foot = other.footOn(i, from);
+    const double d = std::sqrt(foot.distanceSquared);
+    if (d <= reach) candidates.push_back({d, foot.at});
+  }
+  std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& x, const Candidate& y) { return x.d < y.d; });
+  for (const Candidate& c : candidates) {
+    // Inside or on the outline all the way (a squared end's corner faces
+    // the other rail along the end itself).
+    const Point to = other.pointAt(c.s);
+    const int samples = std::max(kAcrossSamples, static_cast<int>(std::ceil(c.d / kAcrossSampleMm)));
+    bool across = true;
+    for (int k = 1; k < samples && across; ++k) {
+      const Point q = geometry::lerp(from, to, static_cast<double>(k) / samples);
+      across = band.contains(q) || band.distance(q) <= kAcrossSlackMm;
+    }
+    if (across) return c.s;
+  }
+  return std::nullopt;
+}
+
 // Rung hints on both sides of each corner of a rail that comes close to
-// the other rail, so the rungs fan round the corner instead of cutting
-// across it.
-std::vector<RungHint> cornerHints(const RailPair& pair, double w) {
+// the other rail across the band, so the rungs fan round the corner
+// instead of cutting across it.
+std::vector<RungHint> cornerHints(const RailPair& pair, const geometry::Ring& ring, double w) {
   const ArcLine a(pair.a, false), b(pair.b, false);
   if (!(a.length() > 0) || !(b.length() > 0)) return {};
+  const geometry::RegionIndex band(geometry::Rings{ring});
   const double reach = std::max(0.4 * w, 0.3);
   std::vector<RungHint> hints;
-  const auto fromRail = [&](const ArcLine& self, const ArcLine& other, const Line& otherPoints, bool selfIsA) {
+  const auto fromRail = [&](const ArcLine& self, const ArcLine& other, bool selfIsA) {
     for (const double s : railCorners(self, reach)) {
       const double f = s / self.length();
       if (f < kCornerEndShare || f > 1 - kCornerEndShare) continue;
       const Point corner = self.pointAt(s);
-      const double gap = distanceToPolyline(corner, otherPoints, false);
-      if (gap > 2 * w + 0.3) continue;
-      const double near = other.project(corner);
-      const bool close = gap <= 1.2 * w;
+      const std::optional<double> near = acrossPoint(corner, other, band, 2 * w + 0.3);
+      if (!near) continue;
+      const bool close = geometry::distance(corner, other.pointAt(*near)) <= 1.2 * w;
       const double selfOffset = close ? w / 2 : w, otherOffset = close ? w : w / 2;
       for (const double side : {-1.0, 1.0}) {
-        const double ts = (s + side * selfOffset) / self.length(), to = (near + side * otherOffset) / other.length();
+        const double ts = (s + side * selfOffset) / self.length(), to = (*near + side * otherOffset) / other.length();
         hints.push_back(selfIsA ? RungHint{ts, to} : RungHint{to, ts});
       }
     }
   };
-  fromRail(a, b, pair.b, true);
-  fromRail(b, a, pair.a, false);
+  fromRail(a, b, true);
+  fromRail(b, a, false);
   std::erase_if(hints, [](const RungHint& h) {
     return h.ta < kHintEndShare || h.ta > 1 - kHintEndShare || h.tb < kHintEndShare || h.tb > 1 - kHintEndShare;
   });
@@ -193,7 +233,7 @@ std::optional<Band> tracedBand(const model::Path& path, bool relaxed);
 std::optional<Band> ribbonBand(const model::Path& path, bool relaxed) {
   // Stroke pieces and style checks ask for the same bands again and again.
   static compile::LruCache<std::optional<Band>> cache(kCacheEntries);
-  const std::string key = (relaxed ? "r|" : "s|") + geometry::pathKey(path);
+  const std::string key = (relaxed ? "r|" : "s|") + bitsKey(path);
   if (const std::optional<Band>* hit = cache.get(key)) return *hit;
   std::optional<Band> band = tracedBand(path, relaxed);
   const double points = band ? static_cast<double>(band->pair.a.size() + band->pair.b.size()) : 0;
@@ -273,7 +313,7 @@ std::optional<Band> tracedBand(const model::Path& path, bool relaxed) {
   band.pair.a = line.between(at[0], at[1]);
   band.pair.b = line.between(at[1], at[0]);
   std::reverse(band.pair.b.begin(), band.pair.b.end());
-  band.pair.hints = cornerHints(band.pair, w);
+  band.pair.hints = cornerHints(band.pair, ring, w);
   return band;
 }
 

@@ -2,12 +2,14 @@
 // tools/export_satin_letters.py) sewn in the styles "auto" and
 // "centerline": each letter's bare area and longest stitch stay within the
 // limits of satin_letter_limits.json, and every run stays inside the
-// letter. Renders go to build/satin-letters/ for review.
+// letter. Renders and the measured values go to build/satin-letters/ for
+// review.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -96,6 +98,8 @@ TEST(SatinLetters, CoverageAndLongestStitchWithinLimits) {
       EXPECT_LE(longest, number("longestMm"));
     }
   }
+  // The measured values beside the renders, for reviewing a change of limits.
+  std::ofstream(out + "/measured.json") << measured.dump(1) << "\n";
   if (::testing::Test::HasFailure()) std::cerr << "measured: " << measured.dump() << "\n";
 }
 

@@ -4,8 +4,8 @@
 #include <map>
 
 #include "engine/compile/lru_cache.h"
+#include "engine/stitch/satin/cache_key.h"
 #include "engine/geometry/flatten.h"
-#include "engine/geometry/keys.h"
 #include "engine/geometry/polyline.h"
 #include "engine/geometry/ring.h"
 #include "engine/stitch/satin/rail_column.h"
@@ -91,7 +91,7 @@ std::string automaticStyle(const Shape& s) {
 std::string resolveSatinStyle(const model::Path& path, const std::string& requested) {
   if (requested == "contour") return "contour";
   static compile::LruCache<std::string> cache(kCacheEntries);
-  const std::string key = (requested == "centerline" ? "c|" : "a|") + geometry::pathKey(path);
+  const std::string key = (requested == "centerline" ? "c|" : "a|") + bitsKey(path);
   if (const std::string* hit = cache.get(key)) return *hit;
   const Shape shape = analyse(path);
   std::string style = automaticStyle(shape);

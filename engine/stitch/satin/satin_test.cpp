@@ -9,6 +9,7 @@
 #include "engine/stitch/satin/contour_satin.h"
 #include "engine/stitch/satin/generate_satin.h"
 #include "engine/stitch/satin/rail_column.h"
+#include "engine/stitch/satin/arc_line.h"
 #include "engine/stitch/satin/ribbon_band.h"
 #include "engine/stitch/satin/ring_column.h"
 #include "engine/stitch/satin/satin_caps.h"
@@ -321,6 +322,40 @@ TEST(RibbonBand, CornersFanTheRungs) {
   for (std::size_t i = 1; i < run.size(); ++i) {
     const Point mid = geometry::lerp(run[i - 1], run[i], 0.5);
     EXPECT_TRUE(index.contains(mid) || index.distance(mid) < 1e-3) << mid.x << "," << mid.y;
+  }
+}
+
+// A corner's hint pairs it with the point across its own stretch of band,
+// not with the turn of the band beyond a gap: a square spiral 3 mm wide
+// whose inner turn runs 1 mm from the outer one.
+TEST(RibbonBand, CornerHintsPairAcrossTheBandNotAcrossAGap) {
+  const std::vector<Point> centre{{0, 1.5}, {24, 1.5}, {24, 22.5}, {1.5, 22.5}, {1.5, 5.5}, {20, 5.5}, {20, 16}};
+  const auto offset = [&](double h) {
+    std::vector<Point> side;
+    for (std::size_t i = 0; i < centre.size(); ++i) {
+      // Mitred: the normals of the segments before and after the point.
+      const std::size_t before = std::max<std::size_t>(i, 1), after = std::min(i + 1, centre.size() - 1);
+      const Point in = geometry::leftNormal(geometry::normalized(centre[before] - centre[before - 1]));
+      const Point out = geometry::leftNormal(geometry::normalized(centre[after] - centre[after - 1]));
+      side.push_back(centre[i] + (in + out) * (h / (1 + geometry::dot(in, out))));
+    }
+    return side;
+  };
+  std::vector<Point> ring = offset(1.5);
+  const std::vector<Point> back = offset(-1.5);
+  ring.insert(ring.end(), back.rbegin(), back.rend());
+  const model::Path spiral = {{polyline(ring, true)}};
+  const auto band = ribbonBand(spiral);
+  ASSERT_TRUE(band);
+  ASSERT_FALSE(band->pair.hints.empty());
+  const geometry::RegionIndex index(geometry::pathRings(spiral, 0.05));
+  const ArcLine a(band->pair.a, false), b(band->pair.b, false);
+  for (const RungHint& h : band->pair.hints) {
+    const Point from = a.pointAt(h.ta * a.length()), to = b.pointAt(h.tb * b.length());
+    for (int k = 1; k < 20; ++k) {
+      const Point q = geometry::lerp(from, to, k / 20.0);
+      EXPECT_TRUE(index.contains(q) || index.distance(q) < 0.02) << from.x << "," << from.y << " -> " << to.x << "," << to.y;
+    }
   }
 }
 

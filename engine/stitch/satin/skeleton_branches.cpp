@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "engine/compile/lru_cache.h"
+#include "engine/stitch/satin/cache_key.h"
 #include "engine/geometry/flatten.h"
-#include "engine/geometry/keys.h"
 #include "engine/geometry/number_text.h"
 #include "engine/geometry/numeric.h"
 #include "engine/geometry/polyline.h"
@@ -210,7 +210,7 @@ Branch resampledBranch(const Branch& b, double maxStep) {
 
 std::vector<Branch> skeletonBranches(const Rings& rings, double pxPerMm, double pruneMm) {
   static compile::LruCache<std::vector<Branch>> cache(kCacheEntries, kCacheBytes);
-  const std::string key = geometry::ringKey(rings) + "|" + num::numberToText(pxPerMm) + "|" + num::numberToText(pruneMm);
+  const std::string key = bitsKey(rings) + "|" + num::numberToText(pxPerMm) + "|" + num::numberToText(pruneMm);
   if (const std::vector<Branch>* hit = cache.get(key)) return *hit;
   std::vector<Branch> out = tracedBranches(rings, pxPerMm, pruneMm);
   double bytes = static_cast<double>(key.size());

@@ -63,39 +63,49 @@ bool removable(unsigned bits, int pass) {
 // sub-passes (one of each kind) after its neighbourhood last changed (at
 // first: every border pixel), which removes exactly what full scans remove.
 void thin(Grid& g) {
-  std::array<std::uint8_t, 512> table{};
-  for (unsigned bits = 0; bits < 256; ++bits) {
-    table[bits] = removable(bits, 0);
-    table[256 + bits] = removable(bits, 1);
-  }
   // A copy with a 1-pixel frame, so that neighbours need no bounds checks.
   const int w = g.w + 2, h = g.h + 2;
   std::vector<std::uint8_t> on(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
   for (int j = 0; j < g.h; ++j) {
     std::copy_n(g.on.begin() + j * g.w, g.w, on.begin() + (j + 1) * w + 1);
   }
-  const std::array<int, 8> offsets = {-w, -w + 1, 1, w + 1, w, w - 1, -1, -w - 1};  // kRing order
-  const auto bitsAt = [&](int p) {
+  // The 3 x 3 block around p read row by row as 9 bits (bit 3 r + c for
+  // row r, column c), and per sub-pass whether its centre may go.
+  const auto block = [&](int p) {
+    const std::uint8_t* top = on.data() + p - w - 1;
+    const std::uint8_t* mid = top + w;
+    const std::uint8_t* bottom = mid + w;
+    return static_cast<unsigned>(top[0] | top[1] << 1 | top[2] << 2 | mid[0] << 3 | mid[1] << 4 | mid[2] << 5 |
+                                 bottom[0] << 6 | bottom[1] << 7 | bottom[2] << 8);
+  };
+  constexpr std::array<int, 8> kBlockBit = {1, 2, 5, 8, 7, 6, 3, 0};  // kRing order
+  const auto ringOf = [&](unsigned blockBits) {
     unsigned bits = 0;
-    for (int k = 0; k < 8; ++k) bits |= static_cast<unsigned>(on[static_cast<std::size_t>(p + offsets[k])]) << k;
+    for (int k = 0; k < 8; ++k) bits |= (blockBits >> kBlockBit[static_cast<std::size_t>(k)] & 1) << k;
     return bits;
   };
+  std::array<std::uint8_t, 1024> table{};
+  for (unsigned b = 0; b < 512; ++b) {
+    table[b] = removable(ringOf(b), 0);
+    table[512 + b] = removable(ringOf(b), 1);
+  }
+  const std::array<int, 8> offsets = {-w, -w + 1, 1, w + 1, w, w - 1, -1, -w - 1};  // kRing order
   std::vector<std::uint8_t> checksLeft(on.size(), 0);  // a pixel is listed in `active` while this is above 0
   std::vector<int> active, next, removed;
   for (int p = w; p < w * (h - 1); ++p) {
-    if (on[static_cast<std::size_t>(p)] && bitsAt(p) != 0xff) {
+    if (on[static_cast<std::size_t>(p)] && block(p) != 511) {
       active.push_back(p);
       checksLeft[static_cast<std::size_t>(p)] = 2;
     }
   }
   // Two sub-passes that remove nothing leave every check spent: the list runs dry.
   for (int step = 0; !active.empty(); ++step) {
-    const std::uint8_t* removableNow = table.data() + (step % 2) * 256;
+    const std::uint8_t* removableNow = table.data() + (step % 2) * 512;
     removed.clear();
     next.clear();
     for (int p : active) {
       auto& left = checksLeft[static_cast<std::size_t>(p)];
-      if (removableNow[bitsAt(p)]) {
+      if (removableNow[block(p)]) {
         removed.push_back(p);
         left = 0;
       } else if (--left > 0) {

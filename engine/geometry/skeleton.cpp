@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <cmath>
 #include <map>
+#include <string>
 
-#include "engine/geometry/keys.h"
-#include "engine/geometry/number_text.h"
 #include "engine/geometry/polyline.h"
 #include "engine/geometry/raster.h"
 #include "engine/geometry/weighted_cache.h"
@@ -284,13 +284,30 @@ Graph trace(const Grid& g) {
 
 std::vector<SkeletonBranch> skeletonOf(const Rings& rings, const SkeletonOptions& options);
 
+// The cache key: every bit of the options and of each ring's points, with
+// each ring's size. It never leaves this cache, so it needs no text form.
+std::string skeletonKey(const Rings& rings, const SkeletonOptions& options) {
+  std::string key;
+  const auto append = [&](const void* data, std::size_t bytes) { key.append(static_cast<const char*>(data), bytes); };
+  append(&options.pxPerMm, sizeof(double));
+  append(&options.pruneMinMm, sizeof(double));
+  for (const Ring& ring : rings) {
+    const std::uint64_t n = ring.size();
+    append(&n, sizeof n);
+    for (const Point& q : ring) {
+      append(&q.x, sizeof(double));
+      append(&q.y, sizeof(double));
+    }
+  }
+  return key;
+}
+
 }  // namespace
 
 std::vector<SkeletonBranch> skeleton(const Rings& rings, const SkeletonOptions& options) {
   // Skeletons are costly and asked for again and again for the same shape.
   static SharedWeightedCache<std::vector<SkeletonBranch>> cache(128);
-  const std::string key = num::numberToText(options.pxPerMm) + "|" + num::numberToText(options.pruneMinMm) + "|" +
-                          ringKey(rings);
+  const std::string key = skeletonKey(rings, options);
   if (const auto* hit = cache.find(key)) return *hit;
   auto branches = skeletonOf(rings, options);
   std::size_t points = 0;

@@ -59,12 +59,13 @@ constexpr std::array<std::array<int, 2>, 4> kEdgeCorners = {{{0, 1}, {1, 2}, {3,
 constexpr std::array<std::array<int, 2>, 4> kCornerEdges = {{{3, 0}, {0, 1}, {1, 2}, {2, 3}}};
 constexpr std::array<std::array<int, 2>, 4> kCornerOffsets = {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
 
-// A segment as the cell it crosses and the two edges it joins, in order;
-// its points are worked out again where needed, which keeps the lists of
-// all levels small.
+// A segment as the cell it crosses (its top-left pixel) and the two edges
+// it joins, in order, with its ends' keys; its points are worked out again
+// where a line takes them, which keeps the lists of all levels small.
 struct Segment {
-  std::uint32_t cell;
+  std::int32_t i, j;
   std::uint8_t from, to;
+  std::uint64_t firstKey, secondKey;
 };
 
 // Where one level crosses the cells' edges.
@@ -72,9 +73,8 @@ class LevelCrossings {
  public:
   LevelCrossings(const std::vector<double>& values, int w, double level) : values_(values), w_(w), level_(level) {}
 
-  // The point on the cell's edge, linearly between its two corners' centres.
-  Point at(std::uint32_t cell, int edge) const {
-    const int i = static_cast<int>(cell % static_cast<std::uint32_t>(w_)), j = static_cast<int>(cell / static_cast<std::uint32_t>(w_));
+  // The point on the edge of cell (i, j), linearly between its two corners' centres.
+  Point at(int i, int j, int edge) const {
     const auto corner = [&](int k) {
       const auto& o = kCornerOffsets[static_cast<std::size_t>(k)];
       return std::pair{Point{double(i + o[0]), double(j + o[1])},
@@ -84,8 +84,9 @@ class LevelCrossings {
     const auto [pb, cb] = corner(kEdgeCorners[static_cast<std::size_t>(edge)][1]);
     return lerp(pa, pb, (level_ - ca) / (cb - ca));
   }
-  Point first(const Segment& s) const { return at(s.cell, s.from); }
-  Point second(const Segment& s) const { return at(s.cell, s.to); }
+  Point first(const Segment& s) const { return at(s.i, s.j, s.from); }
+  Point second(const Segment& s) const { return at(s.i, s.j, s.to); }
+  double level() const { return level_; }
 
  private:
   const std::vector<double>& values_;
@@ -93,12 +94,17 @@ class LevelCrossings {
   double level_;
 };
 
-// The segments of one cell (corner values c) at one level.
-void cellSegments(std::uint32_t cell, const std::array<double, 4>& c, double level, Saddle saddle, std::vector<Segment>& out) {
+// The segments of cell (i, j) at one level.
+void cellSegments(int i, int j, const std::array<double, 4>& c, const LevelCrossings& crossings, Saddle saddle,
+                  std::vector<Segment>& out) {
+  const double level = crossings.level();
   int index = 0;
   for (int k = 0; k < 4; ++k) index |= (c[static_cast<std::size_t>(k)] > level) << k;
   if (index == 0 || index == 15) return;
-  const auto add = [&](int from, int to) { out.push_back({cell, static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(to)}); };
+  const auto add = [&](int from, int to) {
+    out.push_back({i, j, static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(to), keyOf(crossings.at(i, j, from)),
+                   keyOf(crossings.at(i, j, to))});
+  };
   const auto cutCorner = [&](int corner) {
     add(kCornerEdges[static_cast<std::size_t>(corner)][0], kCornerEdges[static_cast<std::size_t>(corner)][1]);
   };
@@ -173,8 +179,8 @@ std::vector<IsoLine> chained(const std::vector<Segment>& segments, const LevelCr
   static thread_local EndTable ends;
   ends.reset(segments.size() * 2);
   for (int s = 0; s < static_cast<int>(segments.size()); ++s) {
-    ends.attach(keyOf(crossings.first(segments[static_cast<std::size_t>(s)])), s);
-    ends.attach(keyOf(crossings.second(segments[static_cast<std::size_t>(s)])), s);
+    ends.attach(segments[static_cast<std::size_t>(s)].firstKey, s);
+    ends.attach(segments[static_cast<std::size_t>(s)].secondKey, s);
   }
   std::vector<char> used(segments.size(), 0);
   // The unused segment at the key and its far end.
@@ -189,11 +195,7 @@ std::vector<IsoLine> chained(const std::vector<Segment>& segments, const LevelCr
     for (const int s : *at) {
       if (s < 0 || used[static_cast<std::size_t>(s)]) continue;
       const Segment& seg = segments[static_cast<std::size_t>(s)];
-      const Point first = crossings.first(seg);
-      const std::uint64_t firstKey = keyOf(first);
-      if (firstKey != key) return End{s, first, firstKey};
-      const Point second = crossings.second(seg);
-      return End{s, second, keyOf(second)};
+      return seg.firstKey == key ? End{s, crossings.second(seg), seg.secondKey} : End{s, crossings.first(seg), seg.firstKey};
     }
     return std::nullopt;
   };
@@ -203,14 +205,14 @@ std::vector<IsoLine> chained(const std::vector<Segment>& segments, const LevelCr
     used[s] = 1;
     const Point first = crossings.first(segments[s]), second = crossings.second(segments[s]);
     std::vector<Point> points{first, second};
-    std::uint64_t lastKey = keyOf(second);
+    std::uint64_t lastKey = segments[s].secondKey;
     while (const auto n = nextFrom(lastKey)) {
       used[static_cast<std::size_t>(n->segment)] = 1;
       points.push_back(n->p);
       lastKey = n->key;
     }
     IsoLine line;
-    std::uint64_t firstKey = keyOf(first);
+    std::uint64_t firstKey = segments[s].firstKey;
     if (points.size() > 3 && firstKey == lastKey) {
       points.pop_back();
       line.closed = true;
@@ -299,6 +301,9 @@ std::vector<std::vector<IsoLine>> isoLines(const std::vector<double>& values, in
     if (!near) hint = static_cast<std::size_t>(std::lower_bound(levels.begin(), levels.end(), v) - levels.begin());
     below[c] = static_cast<std::uint32_t>(hint);
   }
+  std::vector<LevelCrossings> crossings;
+  crossings.reserve(levels.size());
+  for (const double level : levels) crossings.emplace_back(values, w, level);
   for (int j = 0; j + 1 < h; ++j) {
     const std::uint32_t* top = below.data() + static_cast<std::ptrdiff_t>(j) * w;
     const std::uint32_t* bottom = top + w;
@@ -309,13 +314,12 @@ std::vector<std::vector<IsoLine>> isoLines(const std::vector<double>& values, in
                                        values[static_cast<std::size_t>((j + 1) * w + i + 1)], values[static_cast<std::size_t>((j + 1) * w + i)]};
       const std::uint32_t first = std::min({a, top[i + 1], bottom[i], bottom[i + 1]});
       const std::uint32_t end = std::max({a, top[i + 1], bottom[i], bottom[i + 1]});
-      const auto cell = static_cast<std::uint32_t>(j * w + i);
-      for (std::uint32_t k = first; k < end; ++k) cellSegments(cell, c, levels[k], saddle, segments[k]);
+      for (std::uint32_t k = first; k < end; ++k) cellSegments(i, j, c, crossings[k], saddle, segments[k]);
     }
   }
   std::vector<std::vector<IsoLine>> out;
   out.reserve(levels.size());
-  for (std::size_t k = 0; k < levels.size(); ++k) out.push_back(chained(segments[k], LevelCrossings(values, w, levels[k])));
+  for (std::size_t k = 0; k < levels.size(); ++k) out.push_back(chained(segments[k], crossings[k]));
   return out;
 }
 

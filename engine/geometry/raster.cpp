@@ -79,31 +79,43 @@ Raster rasterize(const Rings& rings, double pxPerMm) {
 DistanceField distanceFieldOf(Raster raster) {
   DistanceField f;
   const int w = raster.w, h = raster.h;
-  f.distance.assign(raster.mask.size(), 0);
-  for (std::size_t k = 0; k < raster.mask.size(); ++k) f.distance[k] = raster.mask[k] ? INFINITY : 0;
-  double* const d = f.distance.data();
-  // One pass's relaxation of pixel (i, j) from its neighbours (di, dj),
-  // the first being the row neighbour; beyond the raster counts as outside.
-  // Away from the border no neighbour needs a bounds check.
-  const auto relaxAll = [&](int i, int j, int di, int dj) {
-    double& v = d[static_cast<std::size_t>(j * w + i)];
-    if (v == 0) return;
-    const bool inner = i > 0 && j > 0 && i + 1 < w && j + 1 < h;
-    const auto at = [&](int ni, int nj) {
-      if (!inner && (ni < 0 || nj < 0 || ni >= w || nj >= h)) return 0.0;
-      return d[static_cast<std::size_t>(nj * w + ni)];
-    };
-    v = std::min(v, at(i + di, j) + 1);
-    v = std::min(v, at(i + di, j + dj) + kDiagonal);
-    v = std::min(v, at(i, j + dj) + 1);
-    v = std::min(v, at(i - di, j + dj) + kDiagonal);
-  };
+  // Worked in a copy framed by a pixel at 0 all round: beyond the raster
+  // counts as outside, and neighbours need no bounds checks. The copy is
+  // kept between calls, so that its memory is not asked for anew each time.
+  static thread_local std::vector<double> framed;
+  const int W = w + 2;
+  framed.assign(static_cast<std::size_t>(W) * static_cast<std::size_t>(h + 2), 0);
+  const auto at = [&](int i, int j) { return framed.data() + static_cast<std::ptrdiff_t>(j + 1) * W + (i + 1); };
   for (int j = 0; j < h; ++j) {
-    for (int i = 0; i < w; ++i) relaxAll(i, j, -1, -1);
+    double* p = at(0, j);
+    for (int i = 0; i < w; ++i) p[i] = raster.mask[static_cast<std::size_t>(j * w + i)] ? INFINITY : 0;
+  }
+  for (int j = 0; j < h; ++j) {
+    double* p = at(0, j);
+    for (int i = 0; i < w; ++i, ++p) {
+      if (*p == 0) continue;
+      double v = *p;
+      v = std::min(v, p[-1] + 1);
+      v = std::min(v, p[-W - 1] + kDiagonal);
+      v = std::min(v, p[-W] + 1);
+      v = std::min(v, p[-W + 1] + kDiagonal);
+      *p = v;
+    }
   }
   for (int j = h - 1; j >= 0; --j) {
-    for (int i = w - 1; i >= 0; --i) relaxAll(i, j, 1, 1);
+    double* p = at(w - 1, j);
+    for (int i = w - 1; i >= 0; --i, --p) {
+      if (*p == 0) continue;
+      double v = *p;
+      v = std::min(v, p[1] + 1);
+      v = std::min(v, p[W + 1] + kDiagonal);
+      v = std::min(v, p[W] + 1);
+      v = std::min(v, p[W - 1] + kDiagonal);
+      *p = v;
+    }
   }
+  f.distance.reserve(raster.mask.size());
+  for (int j = 0; j < h; ++j) f.distance.insert(f.distance.end(), at(0, j), at(0, j) + w);
   f.raster = std::move(raster);
   return f;
 }

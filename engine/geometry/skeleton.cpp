@@ -64,8 +64,12 @@ bool removable(unsigned bits, int pass) {
 // first: every border pixel), which removes exactly what full scans remove.
 void thin(Grid& g) {
   // A copy with a 1-pixel frame, so that neighbours need no bounds checks.
+  // The working buffers are kept between calls, so that their memory is
+  // not asked for anew each time.
+  static thread_local std::vector<std::uint8_t> on, checksLeft;
+  static thread_local std::vector<int> active, next, removed;
   const int w = g.w + 2, h = g.h + 2;
-  std::vector<std::uint8_t> on(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+  on.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
   for (int j = 0; j < g.h; ++j) {
     std::copy_n(g.on.begin() + j * g.w, g.w, on.begin() + (j + 1) * w + 1);
   }
@@ -90,8 +94,8 @@ void thin(Grid& g) {
     table[512 + b] = removable(ringOf(b), 1);
   }
   const std::array<int, 8> offsets = {-w, -w + 1, 1, w + 1, w, w - 1, -1, -w - 1};  // kRing order
-  std::vector<std::uint8_t> checksLeft(on.size(), 0);  // a pixel is listed in `active` while this is above 0
-  std::vector<int> active, next, removed;
+  checksLeft.assign(on.size(), 0);  // a pixel is listed in `active` while this is above 0
+  active.clear();
   for (int p = w; p < w * (h - 1); ++p) {
     if (on[static_cast<std::size_t>(p)] && block(p) != 511) {
       active.push_back(p);

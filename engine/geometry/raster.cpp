@@ -78,6 +78,11 @@ Raster rasterize(const Rings& rings, double pxPerMm) {
 
 DistanceField distanceFieldOf(Raster raster) {
   DistanceField f;
+  distanceFieldInto(std::move(raster), f);
+  return f;
+}
+
+void distanceFieldInto(Raster raster, DistanceField& f) {
   const int w = raster.w, h = raster.h;
   // Worked in a copy framed by a pixel at 0 all round: beyond the raster
   // counts as outside, and neighbours need no bounds checks. The copy is
@@ -114,10 +119,10 @@ DistanceField distanceFieldOf(Raster raster) {
       *p = v;
     }
   }
+  f.distance.clear();
   f.distance.reserve(raster.mask.size());
   for (int j = 0; j < h; ++j) f.distance.insert(f.distance.end(), at(0, j), at(0, j) + w);
   f.raster = std::move(raster);
-  return f;
 }
 
 std::optional<DistanceField> distanceField(const Rings& rings, double pxPerMm) {

@@ -323,9 +323,10 @@ std::vector<SkeletonBranch> skeleton(const Rings& rings, const SkeletonOptions& 
 namespace {
 
 std::vector<SkeletonBranch> skeletonOf(const Rings& rings, const SkeletonOptions& options) {
-  const auto fieldOr = distanceField(rings, options.pxPerMm);
-  if (!fieldOr) return {};
-  const DistanceField& field = *fieldOr;
+  Raster shape = rasterize(rings, options.pxPerMm);
+  if (std::none_of(shape.mask.begin(), shape.mask.end(), [](std::uint8_t v) { return v != 0; })) return {};
+  static thread_local DistanceField field;  // kept between calls, so that its memory is reused
+  distanceFieldInto(std::move(shape), field);
   const Raster& raster = field.raster;
   const double px = raster.pxPerMm;
   Grid g{raster.w, raster.h, raster.mask};

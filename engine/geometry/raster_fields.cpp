@@ -234,9 +234,15 @@ std::vector<IsoLine> chained(const std::vector<Segment>& segments, const LevelCr
 }  // namespace
 
 std::vector<double> exactDistance(const Raster& raster) {
+  std::vector<double> d;
+  exactDistanceInto(raster, d);
+  return d;
+}
+
+void exactDistanceInto(const Raster& raster, std::vector<double>& d) {
   const int w = raster.w, h = raster.h;
-  std::vector<double> d(raster.mask.size(), 0);
-  if (w == 0 || h == 0) return d;
+  d.assign(raster.mask.size(), 0);
+  if (w == 0 || h == 0) return;
   // Along the columns the nearest outside pixel (beyond the raster counts
   // as outside) is found by two scans, row by row: downwards and upwards.
   // The counts are kept in the result until the rows replace them.
@@ -278,7 +284,6 @@ std::vector<double> exactDistance(const Raster& raster) {
       d[static_cast<std::size_t>(j * w + i)] = std::sqrt(out[static_cast<std::size_t>(i - first + 1)]);
     }
   }
-  return d;
 }
 
 std::vector<std::vector<IsoLine>> isoLines(const std::vector<double>& values, int w, int h,

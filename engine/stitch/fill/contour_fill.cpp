@@ -149,7 +149,8 @@ std::vector<Line> contourFill(const Rings& rings, double spacing, double stitchL
   const geometry::Raster raster = geometry::rasterize(rings, kContourPxPerMm);
   if (std::none_of(raster.mask.begin(), raster.mask.end(), [](std::uint8_t v) { return v != 0; })) return {};
   const double px = raster.pxPerMm;  // lower than 8 for large shapes
-  const std::vector<double> depth = geometry::exactDistance(raster);
+  static thread_local std::vector<double> depth;  // kept between calls, so that its memory is reused
+  geometry::exactDistanceInto(raster, depth);
   const double D = *std::max_element(depth.begin(), depth.end());
   const geometry::RegionIndex index(rings);
   ContourRuns runs(rings, s, r);

@@ -34,9 +34,14 @@ Raster rasterize(const Rings& rings, double pxPerMm) {
   struct Edge {
     Point a, c;
   };
+  // Row numbers are clamped into the raster before they become integers.
+  const auto rowIn = [&](double row, int lo, int hi) {
+    if (!(row >= lo)) return row > hi ? hi : lo;
+    return row > hi ? hi : static_cast<int>(row);
+  };
   const auto rowOf = [&](double y) { return (y - r.cy0) * pxPerMm; };
-  const auto firstRow = [&](const Edge& e) { return std::clamp(static_cast<int>(std::floor(rowOf(std::min(e.a.y, e.c.y)))) - 1, 0, r.h); };
-  const auto lastRow = [&](const Edge& e) { return std::clamp(static_cast<int>(std::ceil(rowOf(std::max(e.a.y, e.c.y)))) + 1, -1, r.h - 1); };
+  const auto firstRow = [&](const Edge& e) { return rowIn(std::floor(rowOf(std::min(e.a.y, e.c.y))) - 1, 0, r.h); };
+  const auto lastRow = [&](const Edge& e) { return rowIn(std::ceil(rowOf(std::max(e.a.y, e.c.y))) + 1, -1, r.h - 1); };
   std::vector<Edge> edges;
   for (const Ring& ring : rings) {
     for (std::size_t i = 0, k = ring.size() - 1; i < ring.size(); k = i++) edges.push_back({ring[k], ring[i]});

@@ -39,5 +39,7 @@ struct DistanceField {
 // the outside; nothing when no pixel is inside.
 std::optional<DistanceField> distanceField(const Rings& rings, double pxPerMm);
 DistanceField distanceFieldOf(Raster raster);
+// The same into `out`, whose memory is reused.
+void distanceFieldInto(Raster raster, DistanceField& out);
 
 }  // namespace engine::geometry

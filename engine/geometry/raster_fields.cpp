@@ -1,7 +1,6 @@
 #include "engine/geometry/raster_fields.h"
 
 #include <array>
-#include <bit>
 #include <optional>
 #include <cmath>
 #include <algorithm>
@@ -40,32 +39,74 @@ void envelope(const std::vector<double>& f, std::vector<double>& out, std::vecto
   }
 }
 
+// floor(v + 0.5) for the keys' range, without a call into the maths library.
+std::int64_t roundedHalfUp(double v) {
+  const double t = v + 0.5;
+  const auto k = static_cast<std::int64_t>(t);
+  return static_cast<double>(k) > t ? k - 1 : k;
+}
+
 // A point's key: its coordinates rounded to 1e-5 pixels, packed.
 std::uint64_t keyOf(Point p) {
-  const auto x = static_cast<std::uint64_t>(static_cast<std::int64_t>(std::floor(p.x * kKeyScale + 0.5))) & 0xffffffffu;
-  const auto y = static_cast<std::uint64_t>(static_cast<std::int64_t>(std::floor(p.y * kKeyScale + 0.5))) & 0xffffffffu;
+  const auto x = static_cast<std::uint64_t>(roundedHalfUp(p.x * kKeyScale)) & 0xffffffffu;
+  const auto y = static_cast<std::uint64_t>(roundedHalfUp(p.y * kKeyScale)) & 0xffffffffu;
   return x << 32 | y;
 }
 
-using Segment = std::pair<Point, Point>;
+// Corners: 0 top-left, 1 top-right, 2 bottom-right, 3 bottom-left;
+// edges: 0 top, 1 right, 2 bottom, 3 left.
+constexpr std::array<std::array<int, 2>, 4> kEdgeCorners = {{{0, 1}, {1, 2}, {3, 2}, {0, 3}}};
+constexpr std::array<std::array<int, 2>, 4> kCornerEdges = {{{3, 0}, {0, 1}, {1, 2}, {2, 3}}};
+constexpr std::array<std::array<int, 2>, 4> kCornerOffsets = {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
 
-// The segments of one cell at one level.
-void cellSegments(const std::array<double, 4>& c, const std::array<Point, 4>& at, double level, Saddle saddle,
+// A segment as the cell it crosses (its top-left pixel) and the two edges
+// it joins, in order, with its ends' keys; its points are worked out again
+// where a line takes them, which keeps the lists of all levels small.
+struct Segment {
+  std::int32_t i, j;
+  std::uint8_t from, to;
+  std::uint64_t firstKey, secondKey;
+};
+
+// Where one level crosses the cells' edges.
+class LevelCrossings {
+ public:
+  LevelCrossings(const std::vector<double>& values, int w, double level) : values_(values), w_(w), level_(level) {}
+
+  // The point on the edge of cell (i, j), linearly between its two corners' centres.
+  Point at(int i, int j, int edge) const {
+    const auto corner = [&](int k) {
+      const auto& o = kCornerOffsets[static_cast<std::size_t>(k)];
+      return std::pair{Point{double(i + o[0]), double(j + o[1])},
+                       values_[static_cast<std::size_t>(j + o[1]) * static_cast<std::size_t>(w_) + static_cast<std::size_t>(i + o[0])]};
+    };
+    const auto [pa, ca] = corner(kEdgeCorners[static_cast<std::size_t>(edge)][0]);
+    const auto [pb, cb] = corner(kEdgeCorners[static_cast<std::size_t>(edge)][1]);
+    return lerp(pa, pb, (level_ - ca) / (cb - ca));
+  }
+  Point first(const Segment& s) const { return at(s.i, s.j, s.from); }
+  Point second(const Segment& s) const { return at(s.i, s.j, s.to); }
+  double level() const { return level_; }
+
+ private:
+  const std::vector<double>& values_;
+  int w_;
+  double level_;
+};
+
+// The segments of cell (i, j) at one level.
+void cellSegments(int i, int j, const std::array<double, 4>& c, const LevelCrossings& crossings, Saddle saddle,
                   std::vector<Segment>& out) {
-  // Corners: 0 top-left, 1 top-right, 2 bottom-right, 3 bottom-left;
-  // edges: 0 top, 1 right, 2 bottom, 3 left.
-  constexpr std::array<std::array<int, 2>, 4> kEdgeCorners = {{{0, 1}, {1, 2}, {3, 2}, {0, 3}}};
-  constexpr std::array<std::array<int, 2>, 4> kCornerEdges = {{{3, 0}, {0, 1}, {1, 2}, {2, 3}}};
+  const double level = crossings.level();
   int index = 0;
   for (int k = 0; k < 4; ++k) index |= (c[static_cast<std::size_t>(k)] > level) << k;
   if (index == 0 || index == 15) return;
-  const auto cross = [&](int edge) {
-    const auto a = static_cast<std::size_t>(kEdgeCorners[static_cast<std::size_t>(edge)][0]);
-    const auto b = static_cast<std::size_t>(kEdgeCorners[static_cast<std::size_t>(edge)][1]);
-    return lerp(at[a], at[b], (level - c[a]) / (c[b] - c[a]));
+  const auto add = [&](int from, int to) {
+    out.push_back({i, j, static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(to), keyOf(crossings.at(i, j, from)),
+                   keyOf(crossings.at(i, j, to))});
   };
   const auto cutCorner = [&](int corner) {
-    out.push_back({cross(kCornerEdges[static_cast<std::size_t>(corner)][0]), cross(kCornerEdges[static_cast<std::size_t>(corner)][1])});
+    add(kCornerEdges[static_cast<std::size_t>(corner)][0], kCornerEdges[static_cast<std::size_t>(corner)][1]);
   };
   if (index == 5 || index == 10) {
     // 5: corners 0 and 2 above; 10: corners 1 and 3 above.
@@ -75,7 +116,8 @@ void cellSegments(const std::array<double, 4>& c, const std::array<Point, 4>& at
     cutCorner(first + 2);
     return;
   }
-  const int above = std::popcount(static_cast<unsigned>(index));
+  constexpr std::array<int, 16> kAboveCount = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+  const int above = kAboveCount[static_cast<std::size_t>(index)];
   if (above != 2) {
     // One corner differs from the other three: cut it off.
     for (int k = 0; k < 4; ++k) {
@@ -89,7 +131,7 @@ void cellSegments(const std::array<double, 4>& c, const std::array<Point, 4>& at
     const int a = kEdgeCorners[static_cast<std::size_t>(e)][0], b = kEdgeCorners[static_cast<std::size_t>(e)][1];
     if ((index >> a & 1) != (index >> b & 1)) edges[static_cast<std::size_t>(found++)] = e;
   }
-  out.push_back({cross(edges[0]), cross(edges[1])});
+  add(edges[0], edges[1]);
 }
 
 // Segment ends by point key, in open addressing over a table that is kept
@@ -133,23 +175,27 @@ class EndTable {
   }
 };
 
-std::vector<IsoLine> chained(const std::vector<Segment>& segments) {
+std::vector<IsoLine> chained(const std::vector<Segment>& segments, const LevelCrossings& crossings) {
   static thread_local EndTable ends;
   ends.reset(segments.size() * 2);
   for (int s = 0; s < static_cast<int>(segments.size()); ++s) {
-    ends.attach(keyOf(segments[static_cast<std::size_t>(s)].first), s);
-    ends.attach(keyOf(segments[static_cast<std::size_t>(s)].second), s);
+    ends.attach(segments[static_cast<std::size_t>(s)].firstKey, s);
+    ends.attach(segments[static_cast<std::size_t>(s)].secondKey, s);
   }
   std::vector<char> used(segments.size(), 0);
-  // The unused segment at p and its far end.
-  const auto nextFrom = [&](Point p) -> std::optional<std::pair<int, Point>> {
-    const std::uint64_t key = keyOf(p);
+  // The unused segment at the key and its far end.
+  struct End {
+    int segment;
+    Point p;
+    std::uint64_t key;
+  };
+  const auto nextFrom = [&](std::uint64_t key) -> std::optional<End> {
     const std::array<int, 2>* at = ends.at(key);
     if (!at) return std::nullopt;
     for (const int s : *at) {
       if (s < 0 || used[static_cast<std::size_t>(s)]) continue;
       const Segment& seg = segments[static_cast<std::size_t>(s)];
-      return std::make_pair(s, keyOf(seg.first) == key ? seg.second : seg.first);
+      return seg.firstKey == key ? End{s, crossings.second(seg), seg.secondKey} : End{s, crossings.first(seg), seg.firstKey};
     }
     return std::nullopt;
   };
@@ -157,20 +203,25 @@ std::vector<IsoLine> chained(const std::vector<Segment>& segments) {
   for (std::size_t s = 0; s < segments.size(); ++s) {
     if (used[s]) continue;
     used[s] = 1;
-    std::vector<Point> points{segments[s].first, segments[s].second};
-    while (const auto n = nextFrom(points.back())) {
-      used[static_cast<std::size_t>(n->first)] = 1;
-      points.push_back(n->second);
+    const Point first = crossings.first(segments[s]), second = crossings.second(segments[s]);
+    std::vector<Point> points{first, second};
+    std::uint64_t lastKey = segments[s].secondKey;
+    while (const auto n = nextFrom(lastKey)) {
+      used[static_cast<std::size_t>(n->segment)] = 1;
+      points.push_back(n->p);
+      lastKey = n->key;
     }
     IsoLine line;
-    if (points.size() > 3 && keyOf(points.front()) == keyOf(points.back())) {
+    std::uint64_t firstKey = segments[s].firstKey;
+    if (points.size() > 3 && firstKey == lastKey) {
       points.pop_back();
       line.closed = true;
     } else {
       std::vector<Point> before;  // an open line also extends back from its first point
-      while (const auto n = nextFrom(before.empty() ? points.front() : before.back())) {
-        used[static_cast<std::size_t>(n->first)] = 1;
-        before.push_back(n->second);
+      while (const auto n = nextFrom(firstKey)) {
+        used[static_cast<std::size_t>(n->segment)] = 1;
+        before.push_back(n->p);
+        firstKey = n->key;
       }
       points.insert(points.begin(), before.rbegin(), before.rend());
     }
@@ -183,19 +234,25 @@ std::vector<IsoLine> chained(const std::vector<Segment>& segments) {
 }  // namespace
 
 std::vector<double> exactDistance(const Raster& raster) {
+  std::vector<double> d;
+  exactDistanceInto(raster, d);
+  return d;
+}
+
+void exactDistanceInto(const Raster& raster, std::vector<double>& d) {
   const int w = raster.w, h = raster.h;
-  std::vector<double> d(raster.mask.size(), 0);
-  if (w == 0 || h == 0) return d;
+  d.assign(raster.mask.size(), 0);
+  if (w == 0 || h == 0) return;
   // Along the columns the nearest outside pixel (beyond the raster counts
   // as outside) is found by two scans, row by row: downwards and upwards.
+  // The counts are kept in the result until the rows replace them.
   std::vector<int> down(static_cast<std::size_t>(w), 0), up(static_cast<std::size_t>(w), 0);
-  std::vector<int> column(raster.mask.size(), 0);
   for (int j = 0; j < h; ++j) {
     for (int i = 0; i < w; ++i) {
       const std::size_t c = static_cast<std::size_t>(j * w + i);
       int& g = down[static_cast<std::size_t>(i)];
       g = raster.mask[c] ? g + 1 : 0;
-      column[c] = g;
+      d[c] = g;
     }
   }
   for (int j = h - 1; j >= 0; --j) {
@@ -203,7 +260,7 @@ std::vector<double> exactDistance(const Raster& raster) {
       const std::size_t c = static_cast<std::size_t>(j * w + i);
       int& g = up[static_cast<std::size_t>(i)];
       g = raster.mask[c] ? g + 1 : 0;
-      column[c] = std::min(column[c], g);
+      d[c] = std::min(d[c], double(g));
     }
   }
   // Along the rows, the lower envelope of the columns' parabolas over the
@@ -212,7 +269,7 @@ std::vector<double> exactDistance(const Raster& raster) {
   std::vector<double> f(static_cast<std::size_t>(w) + 2), out(static_cast<std::size_t>(w) + 2), z(static_cast<std::size_t>(w) + 3);
   std::vector<int> v(static_cast<std::size_t>(w) + 2);
   for (int j = 0; j < h; ++j) {
-    const int* row = column.data() + static_cast<std::ptrdiff_t>(j) * w;
+    const double* row = d.data() + static_cast<std::ptrdiff_t>(j) * w;
     int first = 0, last = w - 1;
     while (first < w && row[first] == 0) ++first;
     while (last >= first && row[last] == 0) --last;
@@ -221,13 +278,12 @@ std::vector<double> exactDistance(const Raster& raster) {
     f.resize(static_cast<std::size_t>(n));
     out.resize(static_cast<std::size_t>(n));
     f.front() = f.back() = 0;
-    for (int i = first; i <= last; ++i) f[static_cast<std::size_t>(i - first + 1)] = double(row[i]) * row[i];
+    for (int i = first; i <= last; ++i) f[static_cast<std::size_t>(i - first + 1)] = row[i] * row[i];
     envelope(f, out, v, z);
     for (int i = first; i <= last; ++i) {
       d[static_cast<std::size_t>(j * w + i)] = std::sqrt(out[static_cast<std::size_t>(i - first + 1)]);
     }
   }
-  return d;
 }
 
 std::vector<std::vector<IsoLine>> isoLines(const std::vector<double>& values, int w, int h,
@@ -250,6 +306,9 @@ std::vector<std::vector<IsoLine>> isoLines(const std::vector<double>& values, in
     if (!near) hint = static_cast<std::size_t>(std::lower_bound(levels.begin(), levels.end(), v) - levels.begin());
     below[c] = static_cast<std::uint32_t>(hint);
   }
+  std::vector<LevelCrossings> crossings;
+  crossings.reserve(levels.size());
+  for (const double level : levels) crossings.emplace_back(values, w, level);
   for (int j = 0; j + 1 < h; ++j) {
     const std::uint32_t* top = below.data() + static_cast<std::ptrdiff_t>(j) * w;
     const std::uint32_t* bottom = top + w;
@@ -260,14 +319,12 @@ std::vector<std::vector<IsoLine>> isoLines(const std::vector<double>& values, in
                                        values[static_cast<std::size_t>((j + 1) * w + i + 1)], values[static_cast<std::size_t>((j + 1) * w + i)]};
       const std::uint32_t first = std::min({a, top[i + 1], bottom[i], bottom[i + 1]});
       const std::uint32_t end = std::max({a, top[i + 1], bottom[i], bottom[i + 1]});
-      const std::array<Point, 4> at = {Point{double(i), double(j)}, Point{double(i + 1), double(j)},
-                                       Point{double(i + 1), double(j + 1)}, Point{double(i), double(j + 1)}};
-      for (std::uint32_t k = first; k < end; ++k) cellSegments(c, at, levels[k], saddle, segments[k]);
+      for (std::uint32_t k = first; k < end; ++k) cellSegments(i, j, c, crossings[k], saddle, segments[k]);
     }
   }
   std::vector<std::vector<IsoLine>> out;
   out.reserve(levels.size());
-  for (std::size_t k = 0; k < levels.size(); ++k) out.push_back(chained(segments[k]));
+  for (std::size_t k = 0; k < levels.size(); ++k) out.push_back(chained(segments[k], crossings[k]));
   return out;
 }
 

@@ -19,6 +19,8 @@ namespace engine::geometry {
 // The distance of every inside pixel's centre to the nearest outside
 // pixel's centre, in pixels (0 outside; beyond the raster counts as outside).
 std::vector<double> exactDistance(const Raster& raster);
+// The same into `d`, whose memory is reused.
+void exactDistanceInto(const Raster& raster, std::vector<double>& d);
 
 // The distance of every pixel centre to the nearest of the points (in pixel
 // coordinates: (i, j) is the centre of pixel i, j), in pixels, by passing

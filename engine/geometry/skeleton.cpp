@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdint>
 #include <cmath>
 #include <map>
+#include <string>
 
-#include "engine/geometry/keys.h"
-#include "engine/geometry/number_text.h"
 #include "engine/geometry/polyline.h"
 #include "engine/geometry/raster.h"
 #include "engine/geometry/weighted_cache.h"
@@ -63,39 +63,53 @@ bool removable(unsigned bits, int pass) {
 // sub-passes (one of each kind) after its neighbourhood last changed (at
 // first: every border pixel), which removes exactly what full scans remove.
 void thin(Grid& g) {
-  std::array<std::uint8_t, 512> table{};
-  for (unsigned bits = 0; bits < 256; ++bits) {
-    table[bits] = removable(bits, 0);
-    table[256 + bits] = removable(bits, 1);
-  }
   // A copy with a 1-pixel frame, so that neighbours need no bounds checks.
+  // The working buffers are kept between calls, so that their memory is
+  // not asked for anew each time.
+  static thread_local std::vector<std::uint8_t> on, checksLeft;
+  static thread_local std::vector<int> active, next, removed;
   const int w = g.w + 2, h = g.h + 2;
-  std::vector<std::uint8_t> on(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+  on.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
   for (int j = 0; j < g.h; ++j) {
     std::copy_n(g.on.begin() + j * g.w, g.w, on.begin() + (j + 1) * w + 1);
   }
-  const std::array<int, 8> offsets = {-w, -w + 1, 1, w + 1, w, w - 1, -1, -w - 1};  // kRing order
-  const auto bitsAt = [&](int p) {
+  // The 3 x 3 block around p read row by row as 9 bits (bit 3 r + c for
+  // row r, column c), and per sub-pass whether its centre may go.
+  const auto block = [&](int p) {
+    const std::uint8_t* top = on.data() + p - w - 1;
+    const std::uint8_t* mid = top + w;
+    const std::uint8_t* bottom = mid + w;
+    return static_cast<unsigned>(top[0] | top[1] << 1 | top[2] << 2 | mid[0] << 3 | mid[1] << 4 | mid[2] << 5 |
+                                 bottom[0] << 6 | bottom[1] << 7 | bottom[2] << 8);
+  };
+  constexpr std::array<int, 8> kBlockBit = {1, 2, 5, 8, 7, 6, 3, 0};  // kRing order
+  const auto ringOf = [&](unsigned blockBits) {
     unsigned bits = 0;
-    for (int k = 0; k < 8; ++k) bits |= static_cast<unsigned>(on[static_cast<std::size_t>(p + offsets[k])]) << k;
+    for (int k = 0; k < 8; ++k) bits |= (blockBits >> kBlockBit[static_cast<std::size_t>(k)] & 1) << k;
     return bits;
   };
-  std::vector<std::uint8_t> checksLeft(on.size(), 0);  // a pixel is listed in `active` while this is above 0
-  std::vector<int> active, next, removed;
+  std::array<std::uint8_t, 1024> table{};
+  for (unsigned b = 0; b < 512; ++b) {
+    table[b] = removable(ringOf(b), 0);
+    table[512 + b] = removable(ringOf(b), 1);
+  }
+  const std::array<int, 8> offsets = {-w, -w + 1, 1, w + 1, w, w - 1, -1, -w - 1};  // kRing order
+  checksLeft.assign(on.size(), 0);  // a pixel is listed in `active` while this is above 0
+  active.clear();
   for (int p = w; p < w * (h - 1); ++p) {
-    if (on[static_cast<std::size_t>(p)] && bitsAt(p) != 0xff) {
+    if (on[static_cast<std::size_t>(p)] && block(p) != 511) {
       active.push_back(p);
       checksLeft[static_cast<std::size_t>(p)] = 2;
     }
   }
   // Two sub-passes that remove nothing leave every check spent: the list runs dry.
   for (int step = 0; !active.empty(); ++step) {
-    const std::uint8_t* removableNow = table.data() + (step % 2) * 256;
+    const std::uint8_t* removableNow = table.data() + (step % 2) * 512;
     removed.clear();
     next.clear();
     for (int p : active) {
       auto& left = checksLeft[static_cast<std::size_t>(p)];
-      if (removableNow[bitsAt(p)]) {
+      if (removableNow[block(p)]) {
         removed.push_back(p);
         left = 0;
       } else if (--left > 0) {
@@ -274,13 +288,30 @@ Graph trace(const Grid& g) {
 
 std::vector<SkeletonBranch> skeletonOf(const Rings& rings, const SkeletonOptions& options);
 
+// The cache key: every bit of the options and of each ring's points, with
+// each ring's size. It never leaves this cache, so it needs no text form.
+std::string skeletonKey(const Rings& rings, const SkeletonOptions& options) {
+  std::string key;
+  const auto append = [&](const void* data, std::size_t bytes) { key.append(static_cast<const char*>(data), bytes); };
+  append(&options.pxPerMm, sizeof(double));
+  append(&options.pruneMinMm, sizeof(double));
+  for (const Ring& ring : rings) {
+    const std::uint64_t n = ring.size();
+    append(&n, sizeof n);
+    for (const Point& q : ring) {
+      append(&q.x, sizeof(double));
+      append(&q.y, sizeof(double));
+    }
+  }
+  return key;
+}
+
 }  // namespace
 
 std::vector<SkeletonBranch> skeleton(const Rings& rings, const SkeletonOptions& options) {
   // Skeletons are costly and asked for again and again for the same shape.
   static SharedWeightedCache<std::vector<SkeletonBranch>> cache(128);
-  const std::string key = num::numberToText(options.pxPerMm) + "|" + num::numberToText(options.pruneMinMm) + "|" +
-                          ringKey(rings);
+  const std::string key = skeletonKey(rings, options);
   if (const auto* hit = cache.find(key)) return *hit;
   auto branches = skeletonOf(rings, options);
   std::size_t points = 0;
@@ -292,9 +323,10 @@ std::vector<SkeletonBranch> skeleton(const Rings& rings, const SkeletonOptions& 
 namespace {
 
 std::vector<SkeletonBranch> skeletonOf(const Rings& rings, const SkeletonOptions& options) {
-  const auto fieldOr = distanceField(rings, options.pxPerMm);
-  if (!fieldOr) return {};
-  const DistanceField& field = *fieldOr;
+  Raster shape = rasterize(rings, options.pxPerMm);
+  if (std::none_of(shape.mask.begin(), shape.mask.end(), [](std::uint8_t v) { return v != 0; })) return {};
+  static thread_local DistanceField field;  // kept between calls, so that its memory is reused
+  distanceFieldInto(std::move(shape), field);
   const Raster& raster = field.raster;
   const double px = raster.pxPerMm;
   Grid g{raster.w, raster.h, raster.mask};

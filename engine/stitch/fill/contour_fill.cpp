@@ -149,7 +149,8 @@ std::vector<Line> contourFill(const Rings& rings, double spacing, double stitchL
   const geometry::Raster raster = geometry::rasterize(rings, kContourPxPerMm);
   if (std::none_of(raster.mask.begin(), raster.mask.end(), [](std::uint8_t v) { return v != 0; })) return {};
   const double px = raster.pxPerMm;  // lower than 8 for large shapes
-  const std::vector<double> depth = geometry::exactDistance(raster);
+  static thread_local std::vector<double> depth;  // kept between calls, so that its memory is reused
+  geometry::exactDistanceInto(raster, depth);
   const double D = *std::max_element(depth.begin(), depth.end());
   const geometry::RegionIndex index(rings);
   ContourRuns runs(rings, s, r);
@@ -174,16 +175,31 @@ std::vector<Line> contourFill(const Rings& rings, double spacing, double stitchL
     runs.addBatch(std::move(batch));
     deepest = levels[n];
   }
-  // Centre lines of what the innermost ring leaves.
-  std::vector<std::uint8_t> deeper(depth.size(), 0);
-  for (std::size_t k = 0; k < depth.size(); ++k) deeper[k] = depth[k] > deepest;
-  const std::vector<int> label = geometry::labels4(deeper, raster.w, raster.h);
+  // Centre lines of what the innermost ring leaves, labelled within the
+  // box of the pixels deeper than it (which keeps their labels' order).
+  int i0 = raster.w, j0 = raster.h, i1 = -1, j1 = -1;
+  for (int j = 0; j < raster.h; ++j) {
+    for (int i = 0; i < raster.w; ++i) {
+      if (!(depth[static_cast<std::size_t>(j * raster.w + i)] > deepest)) continue;
+      i0 = std::min(i0, i), i1 = std::max(i1, i), j0 = std::min(j0, j), j1 = std::max(j1, j);
+    }
+  }
   std::vector<std::vector<int>> regions;
-  for (int c = 0; c < static_cast<int>(label.size()); ++c) {
-    const int l = label[static_cast<std::size_t>(c)];
-    if (l < 0) continue;
-    if (l >= static_cast<int>(regions.size())) regions.resize(static_cast<std::size_t>(l) + 1);
-    regions[static_cast<std::size_t>(l)].push_back(c);
+  if (i1 >= i0) {
+    const int bw = i1 - i0 + 1, bh = j1 - j0 + 1;
+    std::vector<std::uint8_t> deeper(static_cast<std::size_t>(bw) * static_cast<std::size_t>(bh), 0);
+    for (int j = 0; j < bh; ++j) {
+      for (int i = 0; i < bw; ++i) {
+        deeper[static_cast<std::size_t>(j * bw + i)] = depth[static_cast<std::size_t>((j + j0) * raster.w + i + i0)] > deepest;
+      }
+    }
+    const std::vector<int> label = geometry::labels4(deeper, bw, bh);
+    for (int c = 0; c < static_cast<int>(label.size()); ++c) {
+      const int l = label[static_cast<std::size_t>(c)];
+      if (l < 0) continue;
+      if (l >= static_cast<int>(regions.size())) regions.resize(static_cast<std::size_t>(l) + 1);
+      regions[static_cast<std::size_t>(l)].push_back((c / bw + j0) * raster.w + c % bw + i0);
+    }
   }
   for (const auto& cells : regions) {
     if (static_cast<double>(cells.size()) / (px * px) < kMinRegionMm2) continue;

@@ -160,6 +160,18 @@ void gradientPairSquare() {
   }
 }
 
+void underlaidDisc(const std::string& underlay) {
+  static const model::Path path = discWithHolesPath();
+  FillParams p = squareParams();
+  p.angleDeg = 45;
+  p.underlay = underlay;
+  geometry::clearSharedCaches();
+  const auto runs = generateFill(path, p);
+  std::size_t n = 0;
+  for (const auto& run : runs.value()) n += run.size();
+  bench::keep(static_cast<double>(n));
+}
+
 void skeletonOfDisc(double pxPerMm) {
   static const geometry::Rings rings = geometry::pathRings(discWithHolesPath());
   geometry::clearSharedCaches();

@@ -2,6 +2,7 @@
 // engine/bench/bench_corpus.cpp), and the shapes they fill.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/geometry/point.h"
@@ -37,6 +38,9 @@ void guideAlongSquare();
 void meanderSquare();
 void chevronSquare();
 void gradientPairSquare();
+// The disc with holes at 45 degrees under one underlay kind ("zigzag" is
+// the default object's), from empty caches.
+void underlaidDisc(const std::string& underlay);
 // The skeleton of the disc with holes from empty caches, at the given raster scale.
 void skeletonOfDisc(double pxPerMm);
 

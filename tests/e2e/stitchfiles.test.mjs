@@ -223,6 +223,37 @@ test('a new project tab takes the window, and its design plays in the preview pa
   await shot('pasted-shape');
 });
 
+test('the sidebar and status bar describe the project tab only: a stitch tab leaves them out, going back brings them again', async () => {
+  // A mouse press on the tab's name, as a person switches tabs.
+  async function pressTab(name) {
+    const at = await page('(name) => { const r = [...document.querySelectorAll(\'[data-testid="tab"] .tab-name\')].find((t) => t.textContent.includes(name)).getBoundingClientRect(); return { x: Math.round(r.x + 10), y: Math.round(r.y + r.height / 2) }; }', name);
+    await session.client.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
+      { type: 'pointerMove', origin: 'viewport', duration: 0, ...at }, { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }] }]);
+    await session.client.releaseActions();
+  }
+  await pressTab('Square');
+  await until('the project editor', async () => !(await present('[data-testid="stitch-editor"]')));
+  await click('[data-testid="rail-props"]');
+  await until('the properties of the selected square', async () => (await text('[data-testid="selection-badge"]')) === '1 object');
+  assert.match(await text('[data-testid="status-design"]'), /1 object/);
+  await shot('sidebar-project');
+
+  await pressTab('em-star');
+  await until('the stitch editor', () => present('[data-testid="stitch-editor"]'));
+  for (const part of ['sidebar', 'selection-badge', 'statusbar', 'rail-props']) assert.equal(await present(`[data-testid="${part}"]`), false, `no ${part} on the stitch tab`);
+  assert.equal(await count('.panel-float'), 0, 'no floating project panels');
+  const free = await page(() => {
+    const editor = document.querySelector('[data-testid="stitch-editor"]').getBoundingClientRect();
+    return { right: Math.round(editor.right), window: innerWidth };
+  });
+  assert.ok(free.window - free.right < 4, `the stitch editor reaches the window's right edge: ${JSON.stringify(free)}`);
+  await shot('sidebar-stitch-tab');
+
+  await pressTab('Square');
+  await until('the properties again', async () => (await text('[data-testid="selection-badge"]')) === '1 object');
+  assert.ok(await present('[data-testid="statusbar"]'));
+});
+
 test('rec-cake3.pes opens from the command line into a stitch-file tab', async () => {
   await session.close();
   session = await launch({ env: env(), args: [join(designs, 'rec-cake3.pes')], termsAccepted: true });

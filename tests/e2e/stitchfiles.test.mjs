@@ -60,6 +60,12 @@ before(async () => {
   portal = await startPortal(isolated.home, env());
   session = await launch({ env: env(), termsAccepted: true });
   await until('the editor', () => present('[data-testid="app-frame"]'), 40000);
+  // Svelte's warnings are kept, so a read of a destroyed component's state shows up as a failure.
+  await page(() => {
+    const warn = console.warn;
+    globalThis.svelteWarnings = [];
+    console.warn = (...args) => (String(args[0]).includes('svelte') && globalThis.svelteWarnings.push(String(args[0])), warn(...args));
+  });
 });
 
 after(async () => {
@@ -262,6 +268,10 @@ test('a new project tab takes the window, and its design plays in the preview pa
   assert.equal(await count('.lq-block-row.is-live'), 1);
   await until('its parameters', () => present('[data-testid="shape-params"] [data-testid^="shape-"]'));
   await shot('pasted-shape');
+});
+
+test('switching between the project and stitch-file editors reads no state of a destroyed component', async () => {
+  assert.deepEqual(await page(() => globalThis.svelteWarnings), []);
 });
 
 test('rec-cake3.pes opens from the command line into a stitch-file tab', async () => {

@@ -60,6 +60,12 @@ before(async () => {
   portal = await startPortal(isolated.home, env());
   session = await launch({ env: env(), termsAccepted: true });
   await until('the editor', () => present('[data-testid="app-frame"]'), 40000);
+  // Svelte's warnings are kept, so a read of a destroyed component's state shows up as a failure.
+  await page(() => {
+    const warn = console.warn;
+    globalThis.svelteWarnings = [];
+    console.warn = (...args) => (String(args[0]).includes('svelte') && globalThis.svelteWarnings.push(String(args[0])), warn(...args));
+  });
 });
 
 after(async () => {
@@ -101,6 +107,47 @@ test('em-star.dst opens from the File menu into a stitch-file tab, plays at 16x 
     { type: 'pointerUp', button: 0 }] }]);
   await session.client.releaseActions();
   await until('both blocks selected by the band', async () => (await count('.lq-block-row.is-selected')) === 2);
+});
+
+/** A mouse press on a tab's name, as a person switches tabs. */
+async function pressTab(name) {
+  const at = await page('(name) => { const r = [...document.querySelectorAll(\'[data-testid="tab"] .tab-name\')].find((t) => t.textContent.includes(name)).getBoundingClientRect(); return { x: Math.round(r.x + 10), y: Math.round(r.y + r.height / 2) }; }', name);
+  await session.client.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
+    { type: 'pointerMove', origin: 'viewport', duration: 0, ...at }, { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }] }]);
+  await session.client.releaseActions();
+}
+
+// Runs before any right click: the driver releases the right button as the left one, so later presses would not start.
+test('the sidebar and status bar describe the project tab only: a stitch tab leaves them out, going back brings them again', async () => {
+  await pressTab('Neues Design');
+  await until('the project editor', async () => !(await present('[data-testid="stitch-editor"]')));
+  const line = (id, y) => ({ id, name: id, colorId: 'rose', visible: true, locked: false, params: { mode: 'running', stitchLenMm: 2.5 },
+    path: { subpaths: [{ closed: false, anchors: [-20, 20].map((x) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false })) }] } });
+  await until('the canvas hook', () => page(() => !!globalThis.tessalineCanvas), 30000);
+  await page('(p) => tessalineCanvas.load(p)', {
+    designName: 'Lines', image: null, palette: [{ id: 'rose', hex: '#c2185b', name: 'Rose', locked: false }],
+    hoop: { name: 'Test', widthMm: 100, heightMm: 100 }, objects: [line('a', -10), line('b', 10)],
+  });
+  await page(() => document.activeElement?.blur());
+  await session.client.performActions([{ type: 'key', id: 'keys', actions: [{ type: 'keyDown', value: '\uE009' }, { type: 'keyDown', value: 'a' }, { type: 'keyUp', value: 'a' }, { type: 'keyUp', value: '\uE009' }] }]);
+  // The properties panel is the one a first start opens.
+  await until('the properties of both lines', async () => (await text('[data-testid="selection-badge"]')) === '2 objects');
+  assert.match(await text('[data-testid="status-design"]'), /2 objects/);
+  await shot('sidebar-project');
+
+  await pressTab('em-star');
+  await until('the stitch editor', () => present('[data-testid="stitch-editor"]'));
+  for (const part of ['sidebar', 'selection-badge', 'statusbar', 'rail-props']) assert.equal(await present(`[data-testid="${part}"]`), false, `no ${part} on the stitch tab`);
+  assert.equal(await count('.panel-float'), 0, 'no floating project panels');
+  const edge = await page(() => ({ editor: Math.round(document.querySelector('[data-testid="stitch-editor"]').getBoundingClientRect().right), window: innerWidth }));
+  assert.ok(edge.window - edge.editor < 4, `the stitch editor reaches the window's right edge: ${JSON.stringify(edge)}`);
+  await shot('sidebar-stitch-tab');
+
+  await pressTab('Lines');
+  await until('the properties again', async () => (await text('[data-testid="selection-badge"]')) === '2 objects');
+  assert.ok(await present('[data-testid="statusbar"]'));
+  await pressTab('em-star');
+  await until('the stitch editor', () => present('[data-testid="stitch-editor"]'));
 });
 
 test('blocks are split, recoloured, merged, hidden and reordered with a pen on the grip', async () => {
@@ -221,6 +268,10 @@ test('a new project tab takes the window, and its design plays in the preview pa
   assert.equal(await count('.lq-block-row.is-live'), 1);
   await until('its parameters', () => present('[data-testid="shape-params"] [data-testid^="shape-"]'));
   await shot('pasted-shape');
+});
+
+test('switching between the project and stitch-file editors reads no state of a destroyed component', async () => {
+  assert.deepEqual(await page(() => globalThis.svelteWarnings), []);
 });
 
 test('rec-cake3.pes opens from the command line into a stitch-file tab', async () => {

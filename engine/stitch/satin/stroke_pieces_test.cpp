@@ -22,6 +22,14 @@ TEST(StrokePieces, CutsAtJunctionsAndAlongEdges) {
   // An H: two 3 mm stems joined by a 3 mm bar; an L: a 3 mm stem on a 3 mm foot.
   const model::Path letterH = {{polyline({{0, 0}, {3, 0}, {3, 8.5}, {9, 8.5}, {9, 0}, {12, 0}, {12, 20}, {9, 20}, {9, 11.5}, {3, 11.5}, {3, 20}, {0, 20}}, true)}};
   const model::Path letterL = {{polyline({{0, 0}, {3, 0}, {3, 17}, {14, 17}, {14, 20}, {0, 20}}, true)}};
+  // A 3 mm stem flaring into a 6 mm base that runs on as a 2.5 mm bar: the
+  // cut along the base's side leaves the base on the stem (61.5 mm² against
+  // the bar's 17.5 mm²). The repair moves the stem's lowest 6.25 mm (10 of
+  // its 32 heights are at least 1.35 times its 3 mm width), cut 0.04 mm
+  // higher at y = 13.71, to the bar: the stem keeps 3 x 13 mm and 0.71 mm of
+  // its flare.
+  const model::Path footedStem = {{polyline({{0, 0}, {3, 0}, {3, 13}, {6, 16}, {6, 17.5}, {13, 17.5}, {13, 20}, {0, 20}}, true)}};
+  const double stemAboveFoot = 39 + 3 * 0.71 + 0.71 * 0.71 / 2;
   // A cross: a 3 mm stem through a 2.5 mm bar, cut into the stem and the two arms.
   const model::Path cross = {{polyline({{6, 0}, {9, 0}, {9, 8.75}, {15, 8.75}, {15, 11.25}, {9, 11.25}, {9, 20}, {6, 20}, {6, 11.25},
                                         {0, 11.25}, {0, 8.75}, {6, 8.75}}, true)}};
@@ -30,12 +38,14 @@ TEST(StrokePieces, CutsAtJunctionsAndAlongEdges) {
     model::Path path;
     std::vector<Expected> pieces;  // in their order
     bool tiles = true;             // the pieces' areas add up to the shape's
+    double areaTolerance = 1e-6;   // pieces joined or cut by region operations lie on a grid of 1/1024 mm
   } cases[] = {
       {"T: the stem, squared at the bar, before the bar", letterT(), {{1, false, 51}, {0, false, 60}}},
       {"H: the bar squared at both stems first", letterH, {{2, false, 18}, {1, false, 60}, {0, false, 60}}},
       {"L: the foot cut off along its top edge", letterL, {{1, true, 33}, {1, true, 60}}},
+      {"a stem's widened base moves to the bar beside it", footedStem, {{1, true, stemAboveFoot}, {1, true, 94 - stemAboveFoot}}, true, 1e-3},
       // The arms and the stem's crossing (grown by 0.02 mm) first, then the whole stem.
-      {"+: the bar joined across the stem", cross, {{1, false, 15 * 2.5 + 2 * 3 * 0.02}, {0, false, 60}}, false},
+      {"+: the bar joined across the stem", cross, {{1, false, 15 * 2.5 + 2 * 3 * 0.02}, {0, false, 60}}, false, 0.02},
       {"a ring does not split", letterO(), {}},
       {"a bar does not split", {{rect(0, 0, 20, 3)}}, {}},
       {"a comb of 400 teeth is no stroke", [] {
@@ -59,8 +69,7 @@ TEST(StrokePieces, CutsAtJunctionsAndAlongEdges) {
       SCOPED_TRACE(i);
       EXPECT_EQ(pieces[i].butts, c.pieces[i].butts);
       EXPECT_EQ(pieces[i].rayCut, c.pieces[i].rayCut);
-      // Joined pieces come from the region grid of 1/1024 mm.
-      EXPECT_NEAR(pieces[i].areaMm2, c.pieces[i].areaMm2, c.tiles ? 1e-6 : 0.02);
+      EXPECT_NEAR(pieces[i].areaMm2, c.pieces[i].areaMm2, c.areaTolerance);
       ASSERT_EQ(pieces[i].path.subpaths.size(), pieces[i].rings.size());
       total += pieces[i].areaMm2;
     }

@@ -1,6 +1,7 @@
 #include "engine/geometry/keys.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "engine/geometry/number_text.h"
 
@@ -62,6 +63,18 @@ std::string ringKey(const Rings& rings) {
     }
   }
   return out;
+}
+
+void appendRingBits(std::string& key, const Rings& rings) {
+  static_assert(sizeof(Point) == 2 * sizeof(double), "a ring's points are copied as raw bits");
+  const auto append = [&](const void* data, std::size_t bytes) { key.append(static_cast<const char*>(data), bytes); };
+  const std::uint64_t count = rings.size();
+  append(&count, sizeof count);
+  for (const Ring& ring : rings) {
+    const std::uint64_t n = ring.size();
+    append(&n, sizeof n);
+    if (!ring.empty()) append(ring.data(), ring.size() * sizeof(Point));
+  }
 }
 
 }  // namespace engine::geometry

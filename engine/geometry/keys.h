@@ -21,4 +21,9 @@ std::string pathKey(const model::Path& path);
 // The rings' points "x,y" joined by ";", rings by "|".
 std::string ringKey(const Rings& rings);
 
+// Appends every bit of the rings (the ring count, then per ring its size
+// and points) to `key`. Far cheaper than ringKey, for caches whose keys
+// never leave the engine.
+void appendRingBits(std::string& key, const Rings& rings);
+
 }  // namespace engine::geometry

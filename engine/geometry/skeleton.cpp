@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "engine/geometry/keys.h"
 #include "engine/geometry/polyline.h"
 #include "engine/geometry/raster.h"
 #include "engine/geometry/weighted_cache.h"
@@ -288,21 +289,13 @@ Graph trace(const Grid& g) {
 
 std::vector<SkeletonBranch> skeletonOf(const Rings& rings, const SkeletonOptions& options);
 
-// The cache key: every bit of the options and of each ring's points, with
-// each ring's size. It never leaves this cache, so it needs no text form.
+// The cache key: every bit of the options and of the rings. It never leaves
+// this cache, so it needs no text form.
 std::string skeletonKey(const Rings& rings, const SkeletonOptions& options) {
   std::string key;
-  const auto append = [&](const void* data, std::size_t bytes) { key.append(static_cast<const char*>(data), bytes); };
-  append(&options.pxPerMm, sizeof(double));
-  append(&options.pruneMinMm, sizeof(double));
-  for (const Ring& ring : rings) {
-    const std::uint64_t n = ring.size();
-    append(&n, sizeof n);
-    for (const Point& q : ring) {
-      append(&q.x, sizeof(double));
-      append(&q.y, sizeof(double));
-    }
-  }
+  key.append(reinterpret_cast<const char*>(&options.pxPerMm), sizeof(double));
+  key.append(reinterpret_cast<const char*>(&options.pruneMinMm), sizeof(double));
+  appendRingBits(key, rings);
   return key;
 }
 

@@ -30,10 +30,19 @@ struct GraphPath {
   std::vector<int> edges;
 };
 
+// What the search knows while u's edges are listed: whether an edge of a
+// given length from u would shorten the way found so far to v. An edge for
+// which it is false changes nothing, so a caller whose edge test is costly
+// can skip the test.
+struct SearchFront {
+  const std::vector<double>& dist;
+  int u;
+  bool improves(int v, double length) const { return dist[u] + length < dist[v]; }
+};
+
 // The shortest way from `from` to `to`, or nothing when `to` is not
-// reachable. forEachEdge(u, settled, visit) calls visit(v, length, edgeId)
-// for each edge leaving u; settled[v] is non-zero once v's distance is
-// final, so a caller whose edge test is costly can skip those nodes.
+// reachable. forEachEdge(u, front, visit) calls visit(v, length, edgeId)
+// for each edge leaving u.
 //
 // Nodes are settled by distance, ties to the lower index, and an equal
 // length never replaces the way found first, so equal inputs give equal
@@ -42,7 +51,6 @@ template <typename ForEachEdge>
 std::optional<GraphPath> shortestPath(std::size_t nodeCount, int from, int to, ForEachEdge&& forEachEdge) {
   std::vector<double> dist(nodeCount, std::numeric_limits<double>::infinity());
   std::vector<int> prev(nodeCount, -1), prevEdge(nodeCount, -1);
-  std::vector<char> settled(nodeCount, 0);
   using Entry = std::pair<double, int>;
   std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> heap;
   dist[from] = 0;
@@ -52,8 +60,7 @@ std::optional<GraphPath> shortestPath(std::size_t nodeCount, int from, int to, F
     heap.pop();
     if (d > dist[u]) continue;
     if (u == to) break;
-    settled[u] = 1;
-    forEachEdge(u, std::as_const(settled), [&, d = d, u = u](int v, double length, int edge = -1) {
+    forEachEdge(u, SearchFront{dist, u}, [&, d = d, u = u](int v, double length, int edge = -1) {
       if (d + length < dist[v]) {
         dist[v] = d + length;
         prev[v] = u;

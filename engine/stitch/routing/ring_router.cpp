@@ -71,13 +71,10 @@ Result<std::pair<Rings, double>> unitedRings(const std::vector<Rings>& sets) {
   return makeError("rings.degenerate", "the ring sets could not be united");
 }
 
+// Every bit of every set; the key never leaves this cache.
 std::string routerKey(const std::vector<Rings>& sets) {
-  std::string key = "0.2|0.02|";
-  for (std::size_t i = 0; i < sets.size(); ++i) {
-    if (i > 0) key += "||";
-    const std::string k = geometry::ringKey(sets[i]);
-    key += std::to_string(k.size()) + ":" + k;
-  }
+  std::string key;
+  for (const Rings& set : sets) geometry::appendRingBits(key, set);
   return key;
 }
 

@@ -137,7 +137,7 @@ test('the sidebar and status bar describe the project tab only: a stitch tab lea
 
   await pressTab('em-star');
   await until('the stitch editor', () => present('[data-testid="stitch-editor"]'));
-  for (const part of ['sidebar', 'selection-badge', 'statusbar', 'rail-props']) assert.equal(await present(`[data-testid="${part}"]`), false, `no ${part} on the stitch tab`);
+  for (const part of ['sidebar', 'selection-badge', 'statusbar', 'rail-props', 'tool-rail']) assert.equal(await present(`[data-testid="${part}"]`), false, `no ${part} on the stitch tab`);
   assert.equal(await count('.panel-float'), 0, 'no floating project panels');
   const edge = await page(() => ({ editor: Math.round(document.querySelector('[data-testid="stitch-editor"]').getBoundingClientRect().right), window: innerWidth }));
   assert.ok(edge.window - edge.editor < 4, `the stitch editor reaches the window's right edge: ${JSON.stringify(edge)}`);
@@ -146,6 +146,7 @@ test('the sidebar and status bar describe the project tab only: a stitch tab lea
   await pressTab('Lines');
   await until('the properties again', async () => (await text('[data-testid="selection-badge"]')) === '2 objects');
   assert.ok(await present('[data-testid="statusbar"]'));
+  assert.ok(await present('[data-testid="tool-rail"]'));
   await pressTab('em-star');
   await until('the stitch editor', () => present('[data-testid="stitch-editor"]'));
 });

@@ -1,6 +1,7 @@
 #include "engine/geometry/region_index.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "engine/geometry/keys.h"
@@ -122,25 +123,45 @@ bool RegionIndex::clearSegment(Point a, Point b, double clearance) const {
   if (!contains(a) || !contains(b)) return false;
   const Segment s{a, b};
   const auto& edges = tree_.segments();
-  bool clear = true;
-  const auto check = [&](std::uint32_t i) {
-    if (clear && segmentSegmentDistance(s, edges[i], nullptr, nullptr) < std::max(clearance, 0.0)) clear = false;
-    if (clear && clearance <= 0) {
-      std::vector<double> hit;
-      cutsWithEdge(a, b, edges[i], hit);
-      if (!hit.empty()) clear = false;
-    }
+  const auto blocks = [&](std::uint32_t i) {
+    if (segmentSegmentDistance(s, edges[i], nullptr, nullptr) < std::max(clearance, 0.0)) return true;
+    if (clearance > 0) return false;
+    std::vector<double> hit;
+    cutsWithEdge(a, b, edges[i], hit);
+    return !hit.empty();
   };
-  if (indexed(a) && indexed(b)) {
-    Bounds box;
-    box.add(a);
-    box.add(b);
-    box.minX -= clearance, box.minY -= clearance, box.maxX += clearance, box.maxY += clearance;
-    tree_.overlapping(box, check);
-  } else {
-    for (std::uint32_t i = 0; i < edges.size(); ++i) check(i);
+  if (!indexed(a) || !indexed(b)) {
+    for (std::uint32_t i = 0; i < edges.size(); ++i) {
+      if (blocks(i)) return false;
+    }
+    return true;
   }
-  return clear;
+  Bounds box;
+  box.add(a);
+  box.add(b);
+  box.minX -= clearance, box.minY -= clearance, box.maxX += clearance, box.maxY += clearance;
+  // The first blocking edge settles the answer, so walk the tree here and stop
+  // there. Median splits keep the tree balanced: a depth-first walk holds at
+  // most one node per level plus one.
+  const auto& nodes = tree_.nodes();
+  const auto& order = tree_.order();
+  if (nodes.empty()) return true;
+  std::array<std::uint32_t, 64> stack;
+  std::size_t top = 0;
+  stack[top++] = 0;
+  while (top > 0) {
+    const BoxTree::Node& n = nodes[stack[--top]];
+    if (!n.box.overlaps(box)) continue;
+    if (n.count > 0) {
+      for (std::uint32_t k = n.first; k < n.first + n.count; ++k) {
+        if (blocks(order[k])) return false;
+      }
+    } else {
+      stack[top++] = n.right;
+      stack[top++] = n.left;
+    }
+  }
+  return true;
 }
 
 std::size_t RegionIndex::bandEntries() const {

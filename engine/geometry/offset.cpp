@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "engine/geometry/flatten.h"
+#include "engine/geometry/keys.h"
 #include "engine/geometry/region.h"
 #include "engine/geometry/ring.h"
+#include "engine/geometry/weighted_cache.h"
 
 namespace engine::geometry {
 
@@ -31,6 +33,21 @@ Ring moveVertices(const Ring& ring, double d, double minDot, double limit) {
     out[i] = cur + bisector * (d < 0 ? -step : step);
   }
   return out;
+}
+
+// The even-odd region of the rings an inset is clipped to, remembered: a fill
+// insets the same shape by several distances (its underlay, its router's
+// shrunk rings).
+Region clipRegion(const Rings& rings) {
+  static SharedWeightedCache<Region> cache(64);
+  std::string key;
+  appendRingBits(key, rings);
+  if (const Region* hit = cache.find(key)) return *hit;
+  Region region = regionFromRings(rings);
+  std::size_t points = 0;
+  for (const Ring& r : rings) points += r.size();
+  cache.insert(key, region, 16 * points);
+  return region;
 }
 
 }  // namespace
@@ -91,7 +108,7 @@ Rings offsetRings(const Rings& rings, const std::vector<bool>& holes, double d) 
     if (kept) out.push_back(std::move(h));
   }
   if (d < 0 && !out.empty()) {
-    const Region clipped = regionIntersection(regionFromRings(out), regionFromRings(rings));
+    const Region clipped = regionIntersection(regionFromRings(out), clipRegion(rings));
     if (!clipped.empty()) return regionRings(clipped);
   }
   return out;

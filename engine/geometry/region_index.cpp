@@ -12,7 +12,7 @@ namespace engine::geometry {
 
 namespace {
 
-constexpr double kBandMm = 2;
+constexpr double kBandMm = 0.5;
 constexpr std::size_t kBandMinPoints = 32;
 constexpr double kMaxBands = 65536;
 constexpr double kIndexLimit = 1e9;

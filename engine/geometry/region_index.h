@@ -1,7 +1,7 @@
 // Fast inside tests, distances and segment cuts against a set of rings.
 //
 // The rings' edges sit in a box tree; rings of at least 32 points also get
-// a table of edges per 2 mm horizontal band (when there are at most 65,536
+// a table of edges per 0.5 mm horizontal band (when there are at most 65,536
 // bands), which answers inside tests without touching other bands.
 // Coordinates beyond 1e9 (or not finite) are answered without the index.
 //
@@ -41,7 +41,7 @@ class RegionIndex {
   Rings rings_;
   BoxTree tree_;
   double bandMinY_ = 0;
-  std::vector<std::vector<std::uint32_t>> bands_;  // edge indices per 2 mm band
+  std::vector<std::vector<std::uint32_t>> bands_;  // edge indices per 0.5 mm band
   bool indexed(Point p) const;
 };
 

@@ -269,31 +269,44 @@ constexpr double kNearCorner = 2e-5;
 // can round to one key; nothing when some crossing lies that near a pixel
 // centre. Each edge holds at most two segment ends, one from either cell.
 std::optional<std::vector<IsoLine>> chainedByEdges(const std::vector<Segment>& segments, const LevelCrossings& crossings,
-                                                   int w, int h) {
+                                                   int w) {
   const std::size_t n = segments.size();
-  // The segment end first seen on each edge; all -1 again on return.
-  static thread_local std::vector<std::int32_t> owner;
-  const std::size_t edges = 2 * static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-  if (owner.size() < edges) owner.assign(edges, -1);
-  // Per segment end (2 s its first, 2 s + 1 its second), its edge and the
-  // other segment end on that edge.
-  std::vector<std::uint32_t> edgeOf(2 * n);
+  // Per segment end (2 s its first, 2 s + 1 its second), the other segment
+  // end on its edge. The segments come row by row, so an edge's first end
+  // waits in small tables, one per parity of the row (bottom edges, for the
+  // next row) or column (right edges, for the next cell), so that a cell
+  // never overwrites what its own other edges still look up.
   std::vector<std::int32_t> link(2 * n, -1);
+  struct Waiting {
+    std::int32_t i = -1, j = -1, end = -1;  // the cell and its segment end
+  };
+  static thread_local std::array<std::vector<Waiting>, 2> bottoms;
+  for (auto& b : bottoms) b.assign(static_cast<std::size_t>(w), Waiting{});
+  std::array<Waiting, 2> rights;
+  const auto join = [&](std::size_t e, std::int32_t other) {
+    link[e] = other;
+    link[static_cast<std::size_t>(other)] = static_cast<std::int32_t>(e);
+  };
   for (std::size_t s = 0; s < n; ++s) {
     const Segment& seg = segments[s];
-    edgeOf[2 * s] = edgeId(seg.i, seg.j, seg.from, w);
-    edgeOf[2 * s + 1] = edgeId(seg.i, seg.j, seg.to, w);
+    const auto i = static_cast<std::size_t>(seg.i);
     for (std::size_t e = 2 * s; e <= 2 * s + 1; ++e) {
-      std::int32_t& first = owner[edgeOf[e]];
-      if (first < 0) {
-        first = static_cast<std::int32_t>(e);
-      } else {
-        link[e] = first;
-        link[static_cast<std::size_t>(first)] = static_cast<std::int32_t>(e);
+      const auto end = static_cast<std::int32_t>(e);
+      switch (e % 2 ? seg.to : seg.from) {
+        case 0: {
+          const Waiting& above = bottoms[static_cast<std::size_t>(seg.j + 1) % 2][i];
+          if (above.end >= 0 && above.j == seg.j - 1) join(e, above.end);
+          break;
+        }
+        case 1: rights[i % 2] = {seg.i, seg.j, end}; break;
+        case 2: bottoms[static_cast<std::size_t>(seg.j) % 2][i] = {seg.i, seg.j, end}; break;
+        default: {
+          const Waiting& left = rights[(i + 1) % 2];
+          if (left.end >= 0 && left.j == seg.j && left.i == seg.i - 1) join(e, left.end);
+        }
       }
     }
   }
-  for (const std::uint32_t e : edgeOf) owner[e] = -1;
   bool nearCorner = false;
   const auto point = [&](std::size_t end) {
     const Segment& seg = segments[end / 2];
@@ -320,7 +333,11 @@ std::optional<std::vector<IsoLine>> chainedByEdges(const std::vector<Segment>& s
       points.push_back(point(last));
     }
     IsoLine line;
-    if (points.size() > 3 && edgeOf[last] == edgeOf[2 * s]) {
+    const auto edgeOf = [&](std::size_t end) {
+      const Segment& seg = segments[end / 2];
+      return edgeId(seg.i, seg.j, end % 2 ? seg.to : seg.from, w);
+    };
+    if (points.size() > 3 && edgeOf(last) == edgeOf(2 * s)) {
       points.pop_back();
       line.closed = true;
     } else {
@@ -433,7 +450,7 @@ std::vector<std::vector<IsoLine>> isoLines(const std::vector<double>& values, in
   std::vector<std::vector<IsoLine>> out;
   out.reserve(levels.size());
   for (std::size_t k = 0; k < levels.size(); ++k) {
-    auto lines = chainedByEdges(segments[k], crossings[k], w, h);
+    auto lines = chainedByEdges(segments[k], crossings[k], w);
     out.push_back(lines ? std::move(*lines) : chainedByKeys(segments[k], crossings[k]));
   }
   return out;

@@ -60,21 +60,40 @@ constexpr std::array<std::array<int, 2>, 4> kCornerEdges = {{{3, 0}, {0, 1}, {1,
 constexpr std::array<std::array<int, 2>, 4> kCornerOffsets = {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
 
 // A segment as the cell it crosses (its top-left pixel) and the two edges
-// it joins, in order, with its ends' keys; its points are worked out again
-// where a line takes them, which keeps the lists of all levels small.
+// it joins, in order; its points are worked out where a line takes them,
+// which keeps the lists of all levels small.
 struct Segment {
   std::int32_t i, j;
   std::uint8_t from, to;
-  std::uint64_t firstKey, secondKey;
 };
+
+// A cell edge's number on a grid w pixels wide: the top edge of cell (i, j)
+// is 2 (j w + i), its left edge 2 (j w + i) + 1. Neighbouring cells number
+// their shared edge alike.
+std::uint32_t edgeId(int i, int j, int edge, int w) {
+  const auto id = [w](int x, int y, unsigned vertical) {
+    return 2 * (static_cast<std::uint32_t>(y) * static_cast<std::uint32_t>(w) + static_cast<std::uint32_t>(x)) + vertical;
+  };
+  switch (edge) {
+    case 0: return id(i, j, 0);
+    case 1: return id(i + 1, j, 1);
+    case 2: return id(i, j + 1, 0);
+    default: return id(i, j, 1);
+  }
+}
 
 // Where one level crosses the cells' edges.
 class LevelCrossings {
  public:
   LevelCrossings(const std::vector<double>& values, int w, double level) : values_(values), w_(w), level_(level) {}
 
+  struct Crossing {
+    Point p;
+    double t;  // its fraction of the way from the edge's first corner to its second
+  };
   // The point on the edge of cell (i, j), linearly between its two corners' centres.
-  Point at(int i, int j, int edge) const {
+  Point at(int i, int j, int edge) const { return crossing(i, j, edge).p; }
+  Crossing crossing(int i, int j, int edge) const {
     const auto corner = [&](int k) {
       const auto& o = kCornerOffsets[static_cast<std::size_t>(k)];
       return std::pair{Point{double(i + o[0]), double(j + o[1])},
@@ -82,7 +101,8 @@ class LevelCrossings {
     };
     const auto [pa, ca] = corner(kEdgeCorners[static_cast<std::size_t>(edge)][0]);
     const auto [pb, cb] = corner(kEdgeCorners[static_cast<std::size_t>(edge)][1]);
-    return lerp(pa, pb, (level_ - ca) / (cb - ca));
+    const double t = (level_ - ca) / (cb - ca);
+    return {lerp(pa, pb, t), t};
   }
   Point first(const Segment& s) const { return at(s.i, s.j, s.from); }
   Point second(const Segment& s) const { return at(s.i, s.j, s.to); }
@@ -102,8 +122,7 @@ void cellSegments(int i, int j, const std::array<double, 4>& c, const LevelCross
   for (int k = 0; k < 4; ++k) index |= (c[static_cast<std::size_t>(k)] > level) << k;
   if (index == 0 || index == 15) return;
   const auto add = [&](int from, int to) {
-    out.push_back({i, j, static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(to), keyOf(crossings.at(i, j, from)),
-                   keyOf(crossings.at(i, j, to))});
+    out.push_back({i, j, static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(to)});
   };
   const auto cutCorner = [&](int corner) {
     add(kCornerEdges[static_cast<std::size_t>(corner)][0], kCornerEdges[static_cast<std::size_t>(corner)][1]);
@@ -175,12 +194,20 @@ class EndTable {
   }
 };
 
-std::vector<IsoLine> chained(const std::vector<Segment>& segments, const LevelCrossings& crossings) {
+// The lines of one level, chained by the keys of their points: segments
+// whose ends round to the same key join, wherever they lie.
+std::vector<IsoLine> chainedByKeys(const std::vector<Segment>& segments, const LevelCrossings& crossings) {
+  struct Keys {
+    std::uint64_t first, second;
+  };
+  std::vector<Keys> keys;
+  keys.reserve(segments.size());
+  for (const Segment& seg : segments) keys.push_back({keyOf(crossings.first(seg)), keyOf(crossings.second(seg))});
   static thread_local EndTable ends;
   ends.reset(segments.size() * 2);
   for (int s = 0; s < static_cast<int>(segments.size()); ++s) {
-    ends.attach(segments[static_cast<std::size_t>(s)].firstKey, s);
-    ends.attach(segments[static_cast<std::size_t>(s)].secondKey, s);
+    ends.attach(keys[static_cast<std::size_t>(s)].first, s);
+    ends.attach(keys[static_cast<std::size_t>(s)].second, s);
   }
   std::vector<char> used(segments.size(), 0);
   // The unused segment at the key and its far end.
@@ -195,7 +222,8 @@ std::vector<IsoLine> chained(const std::vector<Segment>& segments, const LevelCr
     for (const int s : *at) {
       if (s < 0 || used[static_cast<std::size_t>(s)]) continue;
       const Segment& seg = segments[static_cast<std::size_t>(s)];
-      return seg.firstKey == key ? End{s, crossings.second(seg), seg.secondKey} : End{s, crossings.first(seg), seg.firstKey};
+      const Keys& k = keys[static_cast<std::size_t>(s)];
+      return k.first == key ? End{s, crossings.second(seg), k.second} : End{s, crossings.first(seg), k.first};
     }
     return std::nullopt;
   };
@@ -205,14 +233,14 @@ std::vector<IsoLine> chained(const std::vector<Segment>& segments, const LevelCr
     used[s] = 1;
     const Point first = crossings.first(segments[s]), second = crossings.second(segments[s]);
     std::vector<Point> points{first, second};
-    std::uint64_t lastKey = segments[s].secondKey;
+    std::uint64_t lastKey = keys[s].second;
     while (const auto n = nextFrom(lastKey)) {
       used[static_cast<std::size_t>(n->segment)] = 1;
       points.push_back(n->p);
       lastKey = n->key;
     }
     IsoLine line;
-    std::uint64_t firstKey = segments[s].firstKey;
+    std::uint64_t firstKey = keys[s].first;
     if (points.size() > 3 && firstKey == lastKey) {
       points.pop_back();
       line.closed = true;
@@ -225,6 +253,103 @@ std::vector<IsoLine> chained(const std::vector<Segment>& segments, const LevelCr
       }
       points.insert(points.begin(), before.rbegin(), before.rend());
     }
+    line.points = std::move(points);
+    out.push_back(std::move(line));
+  }
+  return out;
+}
+
+
+// Crossings this near a pixel centre (edges are 1 pixel long) may share a
+// key with a crossing on another edge through that centre.
+constexpr double kNearCorner = 2e-5;
+
+// The same lines chained through the cell edges their segments share, which
+// gives the keyed chaining's lines whenever no two crossings of the level
+// can round to one key; nothing when some crossing lies that near a pixel
+// centre. Each edge holds at most two segment ends, one from either cell.
+std::optional<std::vector<IsoLine>> chainedByEdges(const std::vector<Segment>& segments, const LevelCrossings& crossings,
+                                                   int w) {
+  const std::size_t n = segments.size();
+  // Per segment end (2 s its first, 2 s + 1 its second), the other segment
+  // end on its edge. The segments come row by row, so an edge's first end
+  // waits in small tables, one per parity of the row (bottom edges, for the
+  // next row) or column (right edges, for the next cell), so that a cell
+  // never overwrites what its own other edges still look up.
+  std::vector<std::int32_t> link(2 * n, -1);
+  struct Waiting {
+    std::int32_t i = -1, j = -1, end = -1;  // the cell and its segment end
+  };
+  static thread_local std::array<std::vector<Waiting>, 2> bottoms;
+  for (auto& b : bottoms) b.assign(static_cast<std::size_t>(w), Waiting{});
+  std::array<Waiting, 2> rights;
+  const auto join = [&](std::size_t e, std::int32_t other) {
+    link[e] = other;
+    link[static_cast<std::size_t>(other)] = static_cast<std::int32_t>(e);
+  };
+  for (std::size_t s = 0; s < n; ++s) {
+    const Segment& seg = segments[s];
+    const auto i = static_cast<std::size_t>(seg.i);
+    for (std::size_t e = 2 * s; e <= 2 * s + 1; ++e) {
+      const auto end = static_cast<std::int32_t>(e);
+      switch (e % 2 ? seg.to : seg.from) {
+        case 0: {
+          const Waiting& above = bottoms[static_cast<std::size_t>(seg.j + 1) % 2][i];
+          if (above.end >= 0 && above.j == seg.j - 1) join(e, above.end);
+          break;
+        }
+        case 1: rights[i % 2] = {seg.i, seg.j, end}; break;
+        case 2: bottoms[static_cast<std::size_t>(seg.j) % 2][i] = {seg.i, seg.j, end}; break;
+        default: {
+          const Waiting& left = rights[(i + 1) % 2];
+          if (left.end >= 0 && left.j == seg.j && left.i == seg.i - 1) join(e, left.end);
+        }
+      }
+    }
+  }
+  bool nearCorner = false;
+  const auto point = [&](std::size_t end) {
+    const Segment& seg = segments[end / 2];
+    const LevelCrossings::Crossing c = crossings.crossing(seg.i, seg.j, end % 2 ? seg.to : seg.from);
+    nearCorner = nearCorner || c.t < kNearCorner || c.t > 1 - kNearCorner;
+    return c.p;
+  };
+  std::vector<char> used(n, 0);
+  // From a segment end across its edge: the far end of the unused segment there, or -1.
+  const auto next = [&](std::size_t end) -> std::ptrdiff_t {
+    const std::int32_t across = link[end];
+    if (across < 0 || used[static_cast<std::size_t>(across) / 2]) return -1;
+    used[static_cast<std::size_t>(across) / 2] = 1;
+    return across ^ 1;
+  };
+  std::vector<IsoLine> out;
+  for (std::size_t s = 0; s < n; ++s) {
+    if (used[s]) continue;
+    used[s] = 1;
+    std::vector<Point> points{point(2 * s), point(2 * s + 1)};
+    std::size_t last = 2 * s + 1;
+    for (std::ptrdiff_t e; (e = next(last)) >= 0;) {
+      last = static_cast<std::size_t>(e);
+      points.push_back(point(last));
+    }
+    IsoLine line;
+    const auto edgeOf = [&](std::size_t end) {
+      const Segment& seg = segments[end / 2];
+      return edgeId(seg.i, seg.j, end % 2 ? seg.to : seg.from, w);
+    };
+    if (points.size() > 3 && edgeOf(last) == edgeOf(2 * s)) {
+      points.pop_back();
+      line.closed = true;
+    } else {
+      std::vector<Point> before;  // an open line also extends back from its first point
+      std::size_t first = 2 * s;
+      for (std::ptrdiff_t e; (e = next(first)) >= 0;) {
+        first = static_cast<std::size_t>(e);
+        before.push_back(point(first));
+      }
+      points.insert(points.begin(), before.rbegin(), before.rend());
+    }
+    if (nearCorner) return std::nullopt;
     line.points = std::move(points);
     out.push_back(std::move(line));
   }
@@ -324,7 +449,10 @@ std::vector<std::vector<IsoLine>> isoLines(const std::vector<double>& values, in
   }
   std::vector<std::vector<IsoLine>> out;
   out.reserve(levels.size());
-  for (std::size_t k = 0; k < levels.size(); ++k) out.push_back(chained(segments[k], crossings[k]));
+  for (std::size_t k = 0; k < levels.size(); ++k) {
+    auto lines = chainedByEdges(segments[k], crossings[k], w);
+    out.push_back(lines ? std::move(*lines) : chainedByKeys(segments[k], crossings[k]));
+  }
   return out;
 }
 

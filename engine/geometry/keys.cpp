@@ -77,4 +77,20 @@ void appendRingBits(std::string& key, const Rings& rings) {
   }
 }
 
+void appendPathBits(std::string& key, const model::Path& path) {
+  const auto append = [&](const auto& value) { key.append(reinterpret_cast<const char*>(&value), sizeof value); };
+  for (const model::Subpath& sub : path.subpaths) {
+    append(static_cast<std::uint64_t>(sub.anchors.size()));
+    key.push_back(sub.closed ? 'c' : 'o');
+    for (const model::Anchor& a : sub.anchors) {
+      append(a.p);
+      for (const std::optional<Point>& h : {a.hIn, a.hOut}) {
+        key.push_back(h ? 'h' : '*');
+        if (h) append(*h);
+      }
+      key.push_back(a.smooth ? 's' : 'c');
+    }
+  }
+}
+
 }  // namespace engine::geometry

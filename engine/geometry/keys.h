@@ -26,4 +26,10 @@ std::string ringKey(const Rings& rings);
 // never leave the engine.
 void appendRingBits(std::string& key, const Rings& rings);
 
+// Appends every bit of the path to `key`: per sub-path its anchor count and
+// closed flag, then per anchor the point, each handle's presence and point,
+// and the smooth flag. Like appendRingBits, for keys that never leave the
+// engine.
+void appendPathBits(std::string& key, const model::Path& path);
+
 }  // namespace engine::geometry

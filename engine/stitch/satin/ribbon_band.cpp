@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/compile/lru_cache.h"
-#include "engine/stitch/satin/cache_key.h"
+#include "engine/geometry/keys.h"
 #include "engine/geometry/flatten.h"
 #include "engine/geometry/numeric.h"
 #include "engine/geometry/region_index.h"
@@ -233,7 +233,8 @@ std::optional<Band> tracedBand(const model::Path& path, bool relaxed);
 std::optional<Band> ribbonBand(const model::Path& path, bool relaxed) {
   // Stroke pieces and style checks ask for the same bands again and again.
   static compile::LruCache<std::optional<Band>> cache(kCacheEntries);
-  const std::string key = (relaxed ? "r|" : "s|") + bitsKey(path);
+  std::string key = relaxed ? "r|" : "s|";
+  geometry::appendPathBits(key, path);
   if (const std::optional<Band>* hit = cache.get(key)) return *hit;
   std::optional<Band> band = tracedBand(path, relaxed);
   const double points = band ? static_cast<double>(band->pair.a.size() + band->pair.b.size()) : 0;

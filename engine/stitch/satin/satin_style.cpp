@@ -4,7 +4,7 @@
 #include <map>
 
 #include "engine/compile/lru_cache.h"
-#include "engine/stitch/satin/cache_key.h"
+#include "engine/geometry/keys.h"
 #include "engine/geometry/flatten.h"
 #include "engine/geometry/polyline.h"
 #include "engine/geometry/ring.h"
@@ -91,7 +91,8 @@ std::string automaticStyle(const Shape& s) {
 std::string resolveSatinStyle(const model::Path& path, const std::string& requested) {
   if (requested == "contour") return "contour";
   static compile::LruCache<std::string> cache(kCacheEntries);
-  const std::string key = (requested == "centerline" ? "c|" : "a|") + bitsKey(path);
+  std::string key = requested == "centerline" ? "c|" : "a|";
+  geometry::appendPathBits(key, path);
   if (const std::string* hit = cache.get(key)) return *hit;
   const Shape shape = analyse(path);
   std::string style = automaticStyle(shape);

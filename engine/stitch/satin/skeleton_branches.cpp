@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/compile/lru_cache.h"
-#include "engine/stitch/satin/cache_key.h"
+#include "engine/geometry/keys.h"
 #include "engine/geometry/flatten.h"
 #include "engine/geometry/number_text.h"
 #include "engine/geometry/numeric.h"
@@ -210,7 +210,9 @@ Branch resampledBranch(const Branch& b, double maxStep) {
 
 std::vector<Branch> skeletonBranches(const Rings& rings, double pxPerMm, double pruneMm) {
   static compile::LruCache<std::vector<Branch>> cache(kCacheEntries, kCacheBytes);
-  const std::string key = bitsKey(rings) + "|" + num::numberToText(pxPerMm) + "|" + num::numberToText(pruneMm);
+  std::string key;
+  geometry::appendRingBits(key, rings);
+  key += "|" + num::numberToText(pxPerMm) + "|" + num::numberToText(pruneMm);
   if (const std::vector<Branch>* hit = cache.get(key)) return *hit;
   std::vector<Branch> out = tracedBranches(rings, pxPerMm, pruneMm);
   double bytes = static_cast<double>(key.size());

@@ -175,6 +175,22 @@ export function unpackPolylines(packed: PackedPolylines): Point[][] {
 }
 
 /** Per object id, the "stitch" commands inside its owner ranges, in plan order. */
+/** The stitch runs of a plan: consecutive "stitch" commands, broken at every other command; runs of one point are left out. */
+export function stitchRuns(plan: Pick<StitchPlan, 'stitches'>): Point[][] {
+  const runs: Point[][] = [];
+  let run: Point[] = [];
+  for (const s of plan.stitches) {
+    if (s.cmd === 'stitch') {
+      run.push({ x: s.x, y: s.y });
+      continue;
+    }
+    if (run.length > 1) runs.push(run);
+    run = [];
+  }
+  if (run.length > 1) runs.push(run);
+  return runs;
+}
+
 export function stitchesByObject(plan: StitchPlan): Map<string, Stitch[]> {
   const out = new Map<string, Stitch[]>();
   for (const r of planOwners(plan)) {

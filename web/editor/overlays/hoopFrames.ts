@@ -41,6 +41,11 @@ export interface Seam {
   readonly to: number;
 }
 
+/** The two ends of a seam: where its handles sit and its guide runs. */
+export function seamHandles(s: Seam): [Point, Point] {
+  return s.axis === 'x' ? [{ x: s.at, y: s.from }, { x: s.at, y: s.to }] : [{ x: s.from, y: s.at }, { x: s.to, y: s.at }];
+}
+
 /** Registration marks this close to a seam ride along when the seam is dragged, and a dragged mark snaps onto a seam this close. */
 export const SEAM_SNAP_MM = 2;
 

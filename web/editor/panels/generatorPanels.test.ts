@@ -10,7 +10,7 @@ import { armPick, armedPick, watchPicks } from './canvasPicks';
 import { patternEdit, patternFields, shapeFieldValue, shapeFields, shapeParamsWith } from './generatorFields';
 import { derivedGuide, guideWarning } from './fillGuideRows';
 import { joinedTrail, patchBundling } from './panelValues';
-import { stitchRuns } from './quiltPreviews';
+import { stitchRuns } from '../../engine/plan';
 
 beforeAll(useTestEngine);
 

@@ -8,7 +8,7 @@ import type { DesignObject } from '../../document/model';
 import type { QuiltParams } from '../../document/params';
 import { generateShapePath } from '../../document/generators/shapes';
 import { computeClient } from '../../engine/compute-client';
-import type { StitchPlan } from '../../engine/plan';
+import { stitchRuns } from '../../engine/plan';
 import { settingsStore } from '../../shell/settings/settingsStore';
 
 /** The pattern names, in the order the engine lists them. */
@@ -18,22 +18,6 @@ export const QUILT_PATTERNS = [
 
 export const PREVIEW_SQUARE_MM = 20;
 type Line = { x: number; y: number }[];
-
-/** The stitch runs of a plan: consecutive "stitch" commands, broken at every other command. */
-export function stitchRuns(plan: Pick<StitchPlan, 'stitches'>): Line[] {
-  const runs: Line[] = [];
-  let run: Line = [];
-  for (const s of plan.stitches) {
-    if (s.cmd === 'stitch') {
-      run.push({ x: s.x, y: s.y });
-      continue;
-    }
-    if (run.length > 1) runs.push(run);
-    run = [];
-  }
-  if (run.length > 1) runs.push(run);
-  return runs;
-}
 
 function previewObjects(): DesignObject[] {
   const path = generateShapePath('rect', { x: 0, y: 0, w: PREVIEW_SQUARE_MM, h: PREVIEW_SQUARE_MM });

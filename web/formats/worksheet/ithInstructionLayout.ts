@@ -7,6 +7,7 @@
 //   const pages = layoutIthInstructions({ pkg, stems, cutting: true, full: true }, deps);
 import type { Path } from '../../document/model';
 import type { Point } from '../../engine/geometry';
+import { stitchRuns } from '../../engine/plan';
 import { ithFileLabel, ithObjectSteps, ithObjectsOf, type IthDiagramLines, type IthLayer, type IthWorksheetFrame, type IthWorksheetPackage } from './ithSteps';
 import { worksheetData } from './worksheetData';
 import { Extent } from './worksheetPicture';
@@ -67,21 +68,6 @@ function boxOf(lists: readonly (readonly Point[])[]): Extent | null {
 
 /** A closed polygon path's rings (the engine writes cutting pieces as plain anchors). */
 const ringsOf = (path: Path) => path.subpaths.map((s) => s.anchors.map((a) => ({ x: a.p.x, y: a.p.y })));
-
-/** Sewn runs of a plan: consecutive "stitch" entries, any other command ends a run. */
-function sewnRuns(plan: IthWorksheetFrame['plan']): Point[][] {
-  const runs: Point[][] = [];
-  let run: Point[] = [];
-  for (const s of plan.stitches) {
-    if (s.cmd === 'stitch') run.push({ x: s.x, y: s.y });
-    else {
-      if (run.length > 1) runs.push(run);
-      run = [];
-    }
-  }
-  if (run.length > 1) runs.push(run);
-  return runs;
-}
 
 export function layoutIthInstructions(input: IthInstructionInput, deps: IthLayoutDeps): PageStep[][] {
   const { translate, format, measure } = deps;
@@ -217,7 +203,7 @@ export function layoutIthInstructions(input: IthInstructionInput, deps: IthLayou
    * dotted; the picture is fitted to all of them.
    */
   function diagram(outline: Point[][], frame: IthWorksheetFrame, ith?: IthDiagramLines) {
-    const lines = outline.length > 0 ? outline : sewnRuns(frame.plan);
+    const lines = outline.length > 0 ? outline : stitchRuns(frame.plan);
     const box = boxOf(ith ? [...lines, ...ith.seams, ...ith.fronts, ...ith.attachments] : lines);
     keep(58);
     if (box) {

@@ -100,6 +100,7 @@ export function ithObjectSteps(frame: IthWorksheetFrame, object: DesignObject, t
   const layers = new Map(layersOf(object).map((l) => [l.id, { name: translate(l.name), top: l.location !== 'bottom', right: l.face !== 'wrong' }]));
   // The object's machine stops in plan order, numbered by their place in the whole stop list.
   const stops = frame.plan.stopHints.flatMap((hint, i) => (hint.objectId === object.id ? [{ hint, number: i + 1 }] : []));
+  const actionStops = stops.filter((s) => s.hint.messageKey !== 'ith.action.trimFront');
   const partFrame = frame.rootId != null;
   const rawEdge = (object.params as { kind?: string }).kind === 'raw-edge';
   let actions = 0;
@@ -110,7 +111,7 @@ export function ithObjectSteps(frame: IthWorksheetFrame, object: DesignObject, t
     let stopNumber: number | undefined;
     if (kind === 'action') {
       actions += 1;
-      const stop = stops.filter((s) => s.hint.messageKey !== 'ith.action.trimFront')[actions - 1];
+      const stop = actionStops[actions - 1];
       stopNumber = stop?.number ?? actions;
       label = stop ? translate(stop.hint.messageKey, stop.hint.params) : own;
     }

@@ -5,7 +5,7 @@
 // the marks' move as one undo step.
 import type { Point } from '../../../document/model';
 import { boundsCenter, hasBounds, pathBounds } from '../../../document/paths/paths';
-import { gridOffsetOf, gridSeams, SEAM_SNAP_MM, stageFrames, type Seam } from '../../overlays/hoopFrames';
+import { gridOffsetOf, gridSeams, seamHandles, SEAM_SNAP_MM, stageFrames, type Seam } from '../../overlays/hoopFrames';
 import { toScreen, type Viewport } from '../../view/viewport';
 import type { EditorHost } from '../host';
 import type { ToolPointer } from '../toolTypes';
@@ -14,11 +14,6 @@ import type { ToolPointer } from '../toolTypes';
 const HANDLE_PX = 8;
 const HANDLE_TOUCH_PX = 12;
 const LINE_PX = 6;
-
-/** The two handles of a seam, at its ends. */
-export function seamHandles(s: Seam): [Point, Point] {
-  return s.axis === 'x' ? [{ x: s.at, y: s.from }, { x: s.at, y: s.to }] : [{ x: s.from, y: s.at }, { x: s.to, y: s.at }];
-}
 
 const onHandle = (s: Seam, v: Viewport, px: Point, r: number) => seamHandles(s).some((h) => {
   const p = toScreen(v, h);

@@ -8,7 +8,7 @@
 import type { Point, Project } from '../../../document/model';
 import { hasBounds, pathBounds, unionBounds, EMPTY_BOUNDS, type Bounds } from '../../../document/paths/paths';
 import type { Guide, SpacingMark } from '../host';
-import { SEAM_SNAP_MM, type Seam } from '../../overlays/hoopFrames';
+import { seamHandles, SEAM_SNAP_MM, type Seam } from '../../overlays/hoopFrames';
 
 type Axis = 'x' | 'y';
 
@@ -202,13 +202,15 @@ export function snapToSeams(c: Point, d: Point, seams: readonly Seam[]): { d: Po
   const guides: Guide[] = [];
   for (const axis of ['x', 'y'] as const) {
     let best: Seam | null = null;
+    let bestOff = Infinity;
     for (const s of seams) {
       const off = Math.abs(s.at - (c[axis] + d[axis]));
-      if (s.axis === axis && off <= SEAM_SNAP_MM && (!best || off < Math.abs(best.at - (c[axis] + d[axis])))) best = s;
+      if (s.axis === axis && off <= SEAM_SNAP_MM && off < bestOff) [best, bestOff] = [s, off];
     }
     if (!best) continue;
     out[axis] = best.at - c[axis];
-    guides.push(axis === 'x' ? { a: { x: best.at, y: best.from }, b: { x: best.at, y: best.to } } : { a: { x: best.from, y: best.at }, b: { x: best.to, y: best.at } });
+    const [a, b] = seamHandles(best);
+    guides.push({ a, b });
   }
   return { d: out, guides };
 }

@@ -165,4 +165,9 @@ std::vector<double> effectiveStations(const ArcLine& line, double spacing,
   return out;
 }
 
+double turnDeg(Point a, Point b) {
+  constexpr double kPi = 3.14159265358979323846;
+  return std::abs(num::atan2(geometry::cross(a, b), geometry::dot(a, b))) * 180 / kPi;
+}
+
 }  // namespace engine::stitch::satin

@@ -67,4 +67,7 @@ Line withoutSpikes(Line points, bool closed);
 std::vector<double> effectiveStations(const ArcLine& line, double spacing,
                                       const std::function<double(double along)>& halfWidth);
 
+// The turn from direction a to direction b in degrees, 0 to 180.
+double turnDeg(Point a, Point b);
+
 }  // namespace engine::stitch::satin

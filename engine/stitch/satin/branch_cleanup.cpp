@@ -99,7 +99,7 @@ std::vector<Branch> splitAtPoints(const Branch& b, std::vector<std::size_t> at) 
 }
 
 double angleDeg(Point a, Point b) {
-  return std::abs(num::atan2(geometry::cross(a, b), geometry::dot(a, b))) * 180 / kPi;
+  return turnDeg(a, b);
 }
 
 // Split points chosen strongest first, at least `apart` of arc from each other.
@@ -342,8 +342,12 @@ std::vector<Branch> splitAtBends(const std::vector<Branch>& branches, bool* spli
 
 std::vector<Branch> withoutParallelDuplicates(const std::vector<Branch>& branches, const std::vector<JunctionZone>& zones) {
   std::vector<std::size_t> order(branches.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return branchLength(branches[x]) > branchLength(branches[y]); });
+  std::vector<double> lengths;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    order[i] = i;
+    lengths.push_back(branchLength(branches[i]));
+  }
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return lengths[x] > lengths[y]; });
   const auto inZone = [&](Point p) {
     return std::any_of(zones.begin(), zones.end(), [&](const JunctionZone& z) { return geometry::distance(p, z.center) <= z.r; });
   };
@@ -517,15 +521,20 @@ std::vector<Branch> cutAtZones(const std::vector<Branch>& branches, const std::v
 }
 
 std::vector<Branch> withoutShortSpurs(const std::vector<Branch>& branches) {
+  std::vector<double> lengths, medians;
+  for (const Branch& b : branches) {
+    lengths.push_back(branchLength(b));
+    medians.push_back(medianWidth(b));
+  }
   std::vector<Branch> out;
   for (std::size_t i = 0; i < branches.size(); ++i) {
     const Branch& b = branches[i];
-    const double len = branchLength(b);
+    const double len = lengths[i];
     bool spur = false;
     for (std::size_t j = 0; j < branches.size() && !spur && len <= kSpurMm && !b.points.empty(); ++j) {
       const Branch& o = branches[j];
-      if (j == i || branchLength(o) < std::max(kSpurLonger * len, kSpurMm)) continue;
-      const double band = medianWidth(o) / 2 + kBandMarginMm;
+      if (j == i || lengths[j] < std::max(kSpurLonger * len, kSpurMm)) continue;
+      const double band = medians[j] / 2 + kBandMarginMm;
       const auto within = std::count_if(b.points.begin(), b.points.end(), [&](Point p) { return nearestOn(o, p).distance <= band; });
       spur = static_cast<double>(within) >= kSpurShare * static_cast<double>(b.points.size());
     }
@@ -543,11 +552,15 @@ Branch extendedEnds(const Branch& input, const std::vector<Branch>& others, cons
 }
 
 std::vector<Branch> withExtendedEnds(std::vector<Branch> branches, const geometry::RegionIndex& shape, double minMedianWidth) {
+  if (branches.empty()) return branches;
+  // Every branch extends against the others as they were: `others` holds all
+  // unextended branches but the i-th, kept so by putting back one per step
+  // instead of copying them all for each branch.
   const std::vector<Branch> unextended = branches;
+  std::vector<Branch> others(unextended.begin() + 1, unextended.end());
   for (std::size_t i = 0; i < branches.size(); ++i) {
+    if (i > 0) others[i - 1] = unextended[i - 1];
     if (medianWidth(branches[i]) <= minMedianWidth) continue;
-    std::vector<Branch> others = unextended;
-    others.erase(others.begin() + static_cast<std::ptrdiff_t>(i));
     branches[i] = extendedEnds(branches[i], others, shape);
   }
   return branches;

@@ -14,7 +14,6 @@ namespace engine::stitch::satin {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kFlattenMm = 0.05;
 constexpr double kSampleMm = 0.4;
 constexpr int kMinSamples = 240;
@@ -137,7 +136,7 @@ std::vector<double> railCorners(const ArcLine& rail, double reach) {
     if (s - reach < 0 || s + reach > rail.length()) continue;
     const Point p = rail.pointAt(s);
     const Point in = p - rail.pointAt(s - reach), out = rail.pointAt(s + reach) - p;
-    const double deg = std::abs(num::atan2(geometry::cross(in, out), geometry::dot(in, out))) * 180 / kPi;
+    const double deg = turnDeg(in, out);
     if (deg >= kCornerDeg) turns.push_back({s, deg});
   }
   std::vector<double> out;
@@ -268,7 +267,7 @@ std::optional<Band> tracedBand(const model::Path& path, bool relaxed) {
   for (int i = 0; i < n; ++i) {
     const double s = len * i / n;
     const Point t0 = tangent(s - window / 2), t1 = tangent(s + window / 2);
-    const double turn = std::abs(num::atan2(geometry::cross(t0, t1), geometry::dot(t0, t1))) * 180 / kPi;
+    const double turn = turnDeg(t0, t1);
     cap[static_cast<std::size_t>(i)] = turn >= kCapTurnDeg;
   }
   // Runs of cap samples around the ring, starting after a non-cap sample.

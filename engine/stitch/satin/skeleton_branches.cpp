@@ -10,6 +10,7 @@
 #include "engine/geometry/numeric.h"
 #include "engine/geometry/polyline.h"
 #include "engine/geometry/ring.h"
+#include "engine/stitch/satin/arc_line.h"
 
 namespace engine::stitch::satin {
 
@@ -92,7 +93,7 @@ std::vector<Branch> mergeStraight(const std::vector<Branch>& branches) {
     for (std::size_t e2 = e1 + 1; e2 < ends.size(); ++e2) {
       if (nodeOf[e1] != nodeOf[e2] || ends[e1].branch == ends[e2].branch) continue;
       const Point d1 = ends[e1].outward, d2 = ends[e2].outward;
-      const double angle = std::abs(num::atan2(geometry::cross(d1, d2), geometry::dot(d1, d2))) * 180 / kPi;
+      const double angle = turnDeg(d1, d2);
       if (angle >= kStraightDeg) candidates.push_back({angle, e1, e2});
     }
   }

@@ -15,7 +15,6 @@ namespace engine::stitch::satin {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kFlattenMm = 0.05;
 constexpr double kMinDiagonalMm = 4;
 constexpr double kMinSmoothMm = 0.05;
@@ -41,7 +40,7 @@ Line smoothedRing(const Line& ring, double step, double reach) {
     const Point p = line.pointAt(s);
     pts[static_cast<std::size_t>(i)] = p;
     const Point d0 = p - line.pointAt(s - kCornerArmMm), d1 = line.pointAt(s + kCornerArmMm) - p;
-    const double turn = std::abs(num::atan2(geometry::cross(d0, d1), geometry::dot(d0, d1))) * 180 / kPi;
+    const double turn = turnDeg(d0, d1);
     corner[static_cast<std::size_t>(i)] = turn >= kCornerDeg;
   }
   const int window = std::max(1, static_cast<int>(std::floor(reach / (len / n))));

@@ -125,7 +125,7 @@ double turnAt(const Ring& ring, std::size_t i) {
   const double s = line.at(i);
   const Point in = geometry::normalized(ring[i] - line.pointAt(s - kEndArmMm));
   const Point out = geometry::normalized(line.pointAt(s + kEndArmMm) - ring[i]);
-  return std::abs(num::atan2(geometry::cross(in, out), geometry::dot(in, out))) * 180 / kPi;
+  return turnDeg(in, out);
 }
 
 struct Split {

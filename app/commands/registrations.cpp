@@ -2,6 +2,7 @@
 
 #include "app/document_recovery/commands.h"
 #include "app/documents_folder/commands.h"
+#include "app/handoff/commands.h"
 #include "app/known_paths/commands.h"
 #include "app/opened_files/commands.h"
 #include "app/protected_documents/commands.h"
@@ -19,6 +20,7 @@ Registry register_all_commands() {
   protected_documents::register_commands(registry);
   document_recovery::register_commands(registry);
   publication::register_commands(registry);
+  handoff::register_commands(registry);
   return registry;
 }
 

@@ -3,6 +3,8 @@
 #include "app/document_recovery/commands.h"
 #include "app/documents_folder/commands.h"
 #include "app/handoff/commands.h"
+#include "app/ios_documents/commands.h"
+#include "app/ios_export/commands.h"
 #include "app/known_paths/commands.h"
 #include "app/opened_files/commands.h"
 #include "app/protected_documents/commands.h"
@@ -21,6 +23,8 @@ Registry register_all_commands() {
   document_recovery::register_commands(registry);
   publication::register_commands(registry);
   handoff::register_commands(registry);
+  ios_documents::register_commands(registry);
+  ios_export::register_commands(registry);
   return registry;
 }
 

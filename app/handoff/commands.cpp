@@ -13,12 +13,6 @@ using commands::Reply;
 // What a body that throws answers.
 constexpr const char* kFault = "handoff.storage";
 
-template <typename T>
-Reply answer(Result<T> result) {
-  if (!result) return result.error();
-  return Answer(nlohmann::json(std::move(*result)));
-}
-
 }  // namespace
 
 void register_commands(commands::Registry& registry) {
@@ -27,7 +21,7 @@ void register_commands(commands::Registry& registry) {
       [](const Call& call, std::optional<bool> enabled, bool) -> Reply {
         // `visible` is required of the page but changes nothing here.
         if (call.window != "main") return fail(codes::unavailable, "only the main window configures hand-off");
-        return answer(configure(service(), enabled));
+        return commands::json_reply(configure(service(), enabled));
       },
       codes::network);
   registry.add("handoff_suspend", {}, [](const Call&) -> Reply {
@@ -35,17 +29,18 @@ void register_commands(commands::Registry& registry) {
     return Answer(nullptr);
   });
   registry.add(
-      "handoff_peers", {}, [](const Call&) -> Reply { return answer(peers(service())); }, codes::unavailable);
+      "handoff_peers", {}, [](const Call&) -> Reply { return commands::json_reply(peers(service())); },
+      codes::unavailable);
   registry.add(
       "handoff_send", {"peerId", "documentId", "transferId"},
       [](const Call&, std::string peer_id, std::string document_id, std::string transfer_id) -> Reply {
-        return answer(send(service(), peer_id, document_id, transfer_id));
+        return commands::json_reply(send(service(), peer_id, document_id, transfer_id));
       },
       codes::connection);
   registry.add(
       "handoff_status", {"peerId", "transferId"},
       [](const Call&, std::string peer_id, std::string transfer_id) -> Reply {
-        return answer(status(service(), peer_id, transfer_id));
+        return commands::json_reply(status(service(), peer_id, transfer_id));
       },
       codes::connection);
   registry.add("handoff_cancel", {"transferId"}, [](const Call&, std::string transfer_id) -> Reply {
@@ -53,7 +48,7 @@ void register_commands(commands::Registry& registry) {
     return Answer(nullptr);
   });
   registry.add(
-      "handoff_pending", {}, [](const Call&) -> Reply { return answer(pending(service())); }, kFault);
+      "handoff_pending", {}, [](const Call&) -> Reply { return commands::json_reply(pending(service())); }, kFault);
   registry.add(
       "handoff_read", {"transferId"},
       [](const Call&, std::string transfer_id) -> Reply {

@@ -295,8 +295,10 @@ TEST_F(ReceiverTest, ACrashBetweenWritesIsMendedByTheStartUpPurge) {
   EXPECT_TRUE(exists(second, kReceiptExtension));
   EXPECT_FALSE(exists(second, kPendingExtension));
 
-  util::remove_stale_temporaries(device_.folder());
   ASSERT_TRUE(store().start_up_purge());
+  for (const auto& entry : fs::directory_iterator(device_.folder())) {
+    EXPECT_FALSE(util::is_temporary_name(entry.path().filename().string())) << "the killed writer's file is gone";
+  }
   EXPECT_TRUE(exists(kId, kDocumentExtension)) << "a fresh orphan may still be written";
   EXPECT_TRUE(exists(second, kPendingExtension));
   fs::last_write_time(device_.folder() / (kId + ".document"),

@@ -260,6 +260,9 @@ Status Store::stage_outbound(std::string_view id, const fs::path& prepared, std:
 }
 
 Status Store::start_up_purge() const {
+  // Every writer of the folder holds the queue lock, as the caller does now,
+  // so a temporary file here was left by a writer that died.
+  util::remove_stale_temporaries(folder_);
   auto all = receipts();
   if (!all) return all.error();
   for (const Receipt& r : *all) {

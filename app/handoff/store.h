@@ -132,9 +132,10 @@ class Store {
   // sends the bytes of the first attempt.
   Status stage_outbound(std::string_view id, const fs::path& prepared, std::uint64_t size) const;
 
-  // Run each time the service starts: rewrites the marker of every pending
-  // receipt, removes opened receipts older than 30 days, documents without
-  // a receipt older than a day, and damaged files older than 30 days.
+  // Run each time the service starts, under the queue lock: removes the
+  // temporary files of writers that died, rewrites the marker of every
+  // pending receipt, removes opened receipts older than 30 days, documents
+  // without a receipt older than a day, and damaged files older than 30 days.
   Status start_up_purge() const;
 
   // The files of `stem` (receipt, marker, document) into the damaged

@@ -2,6 +2,9 @@
 
 #include "app/document_recovery/commands.h"
 #include "app/documents_folder/commands.h"
+#include "app/handoff/commands.h"
+#include "app/ios_documents/commands.h"
+#include "app/ios_export/commands.h"
 #include "app/known_paths/commands.h"
 #include "app/opened_files/commands.h"
 #include "app/protected_documents/commands.h"
@@ -19,6 +22,9 @@ Registry register_all_commands() {
   protected_documents::register_commands(registry);
   document_recovery::register_commands(registry);
   publication::register_commands(registry);
+  handoff::register_commands(registry);
+  ios_documents::register_commands(registry);
+  ios_export::register_commands(registry);
   return registry;
 }
 

@@ -119,6 +119,13 @@ class Answer {
 // Error::code (Error::detail goes to the log only).
 using Reply = Result<Answer>;
 
+// The reply of a body's result: its value as JSON, or its error.
+template <typename T>
+Reply json_reply(Result<T> result) {
+  if (!result) return result.error();
+  return Answer(Json(std::move(*result)));
+}
+
 // An error answer whose text is `text` (an error code such as "documents.io",
 // a fixed phrase, or the operating system's error text).
 inline Error fail(std::string text, std::string detail = {}) {

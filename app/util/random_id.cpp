@@ -25,6 +25,8 @@ std::string hex(const std::uint8_t* bytes, std::size_t size) {
   return out;
 }
 
+char lower_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 using DigestContext = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
@@ -51,6 +53,16 @@ bool is_uuid(std::string_view text) {
     if (hyphen_place ? text[i] != '-' : !is_hex_digit(text[i])) return false;
   }
   return true;
+}
+
+bool is_uuid_text(std::string_view text) {
+  constexpr std::string_view kUrn = "urn:uuid:";
+  if (text.size() == 38 && text.front() == '{' && text.back() == '}') return is_uuid(text.substr(1, 36));
+  if (text.size() == kUrn.size() + 36 &&
+      std::equal(kUrn.begin(), kUrn.end(), text.begin(), [](char a, char b) { return a == lower_ascii(b); })) {
+    return is_uuid(text.substr(kUrn.size()));
+  }
+  return is_uuid(text);
 }
 
 std::string sha256_hex(std::span<const std::uint8_t> bytes) {

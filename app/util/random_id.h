@@ -22,6 +22,11 @@ std::string random_uuid();
 // with hyphens or 32 without, hexadecimal digits in either letter case.
 bool is_uuid(std::string_view text);
 
+// Whether `text` names a UUID in any standard text form a document service
+// writes target ids in: those of is_uuid, the 36-character form in braces
+// ("{...}"), or as a URN ("urn:uuid:..."; the prefix in either letter case).
+bool is_uuid_text(std::string_view text);
+
 // The SHA-256 digest of `bytes` as 64 lower-case hexadecimal digits.
 std::string sha256_hex(std::span<const std::uint8_t> bytes);
 

@@ -33,19 +33,8 @@ for name in "${names[@]}"; do
 done
 wait
 
-cases=""
-failures=0
+source tools/junit.sh
 for name in "${names[@]}"; do
-  seconds=$(cat "$out/$name.seconds" 2>/dev/null || echo 0)
-  if [[ $(cat "$out/$name.result" 2>/dev/null) == pass ]]; then
-    echo "check $name: passed (${seconds}s)"
-    cases+="<testcase classname=\"checks\" name=\"$name\" time=\"$seconds\"/>"
-  else
-    echo "check $name: FAILED (${seconds}s)"
-    tail -40 "$out/$name.log"
-    failures=$((failures + 1))
-    cases+="<testcase classname=\"checks\" name=\"$name\" time=\"$seconds\"><failure message=\"$name check failed, see $out/$name.log\"/></testcase>"
-  fi
+  junit_case check "$name" "$out/$name.result" "$out/$name.log" passed "$(cat "$out/$name.seconds" 2>/dev/null || echo 0)"
 done
-echo "<?xml version=\"1.0\"?><testsuites><testsuite name=\"checks\" tests=\"${#names[@]}\" failures=\"$failures\">$cases</testsuite></testsuites>" >"$report"
-((failures == 0))
+junit_write "$report" checks

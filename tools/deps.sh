@@ -32,6 +32,8 @@ packages=(
   fonts-liberation2 qpdf poppler-utils
   # printing goes through CUPS' lpr; the tests start a scheduler of their own
   cups-daemon cups-client cups-bsd
+  # the C++ layout check of tools/format.sh
+  clang-format
   # the font whose letters tools/export_satin_letters.py exports once
   fonts-dejavu-core python3-fonttools
 )

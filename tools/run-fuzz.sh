@@ -58,19 +58,9 @@ for target in "${targets[@]}"; do
 done
 wait
 
-cases=""
-failures=0
+source tools/junit.sh
 for target in "${targets[@]}"; do
   name=$(basename "$target")
-  if [[ $(cat "$corpora/$name.result" 2>/dev/null) == pass ]]; then
-    echo "fuzz $name: no finding"
-    cases+="<testcase classname=\"fuzz\" name=\"$name\"/>"
-  else
-    echo "fuzz $name: FAILED, see $corpora/$name.log"
-    tail -30 "$corpora/$name.log"
-    failures=$((failures + 1))
-    cases+="<testcase classname=\"fuzz\" name=\"$name\"><failure message=\"fuzzer finding\"/></testcase>"
-  fi
+  junit_case fuzz "$name" "$corpora/$name.result" "$corpora/$name.log" "no finding"
 done
-echo "<?xml version=\"1.0\"?><testsuites><testsuite name=\"fuzz\" tests=\"${#targets[@]}\" failures=\"$failures\">$cases</testsuite></testsuites>" >"$report"
-((failures == 0))
+junit_write "$report" fuzz

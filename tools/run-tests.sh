@@ -22,6 +22,7 @@ suite() {
   echo "=== $name: ${took}s"
 }
 
+suite "source checks" tools/run-checks.sh "$results/checks.xml"
 suite "C++ unit tests" ctest --preset native -j "$jobs" --output-junit "$PWD/$results/ctest-native.xml"
 suite "C++ unit tests under ASan and UBSan" ctest --preset asan -j "$jobs" --output-junit "$PWD/$results/ctest-asan.xml"
 suite "page unit tests" bash -c "cd web && npx vitest run --maxWorkers=$jobs --reporter=default --reporter=junit --outputFile.junit=../$results/vitest.xml"

@@ -1,5 +1,6 @@
 #include "app/commands/registrations.h"
 
+#include "app/account/commands.h"
 #include "app/document_recovery/commands.h"
 #include "app/documents_folder/commands.h"
 #include "app/known_paths/commands.h"
@@ -7,6 +8,7 @@
 #include "app/protected_documents/commands.h"
 #include "app/publication/commands.h"
 #include "app/stitch_fonts/commands.h"
+#include "app/updates/commands.h"
 
 namespace commands {
 
@@ -19,6 +21,8 @@ Registry register_all_commands() {
   protected_documents::register_commands(registry);
   document_recovery::register_commands(registry);
   publication::register_commands(registry);
+  account::register_commands(registry);
+  updates::register_commands(registry);
   return registry;
 }
 

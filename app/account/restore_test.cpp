@@ -1,0 +1,100 @@
+// The start of a signed-in session as the page runs it, on the real keyring
+// against the account double: read the stored record, refresh the session,
+// bind the device key to the new session, write the new record.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <vector>
+
+#include "app/account/account_native.h"
+#include "app/platform/keyring_session_testing.h"
+#include "tests/doubles/account_double.h"
+
+namespace account {
+namespace {
+
+using tests::doubles::AccountDouble;
+
+Json vault(const std::string& method, std::optional<Json> record = {}, std::optional<Challenge> challenge = {}) {
+  auto answer = account_native("main", Request{"production", method, std::move(record), std::move(challenge)},
+                               Keyring{platform::system_secret_store()});
+  EXPECT_TRUE(answer) << method << ": " << answer.error().detail;
+  return answer ? *answer : Json();
+}
+
+// The service's session answer as the page's session record holds it.
+Json session_of(const Json& answer) {
+  const Json& profile = answer["profile"];
+  return Json{{"profile",
+               {{"accountId", profile["account_id"]}, {"email", profile["email"]}, {"environment", "production"}}},
+              {"accessToken", answer["access_token"]},
+              {"refreshToken", answer["refresh_token"]},
+              {"accessExpiresAt", answer["access_expires_at"]},
+              {"refreshExpiresAt", answer["refresh_expires_at"]}};
+}
+
+// Binds the device key to `session` and answers the record to store.
+Json bind_device(const AccountDouble& service, const Json& session) {
+  Json who = vault("identity");
+  Json challenge = service.post({{"action", "device_challenge"},
+                                 {"access_token", session["accessToken"]},
+                                 {"public_key", who["publicKey"]},
+                                 {"platform", who["platform"]}});
+  EXPECT_EQ(challenge["ok"], true) << challenge.dump();
+  Json signature = vault("sign", std::nullopt,
+                         Challenge{challenge["environment"], challenge["account_id"], challenge["session_id"],
+                                   challenge["challenge_id"], challenge["nonce"], challenge["public_key"]});
+  Json proof = service.post({{"action", "prove_device"},
+                             {"access_token", session["accessToken"]},
+                             {"challenge_id", challenge["challenge_id"]},
+                             {"nonce", challenge["nonce"]},
+                             {"signature", signature["signature"]}});
+  EXPECT_EQ(proof["verified"], true) << proof.dump();
+  EXPECT_EQ(proof["device_key_id"], who["deviceKeyId"]);
+  // The service's time alone when it agrees with the device clock, so that a
+  // clock once ahead and since corrected does not lock the user out.
+  const auto server_time = proof["server_time"].get<std::uint64_t>();
+  const auto device_time = static_cast<std::uint64_t>(std::time(nullptr));
+  const bool agrees = (server_time > device_time ? server_time - device_time : device_time - server_time) <= kClockSlack;
+  const auto trusted = agrees ? server_time : std::max(server_time, who["trustedServerTime"].get<std::uint64_t>());
+  return Json{{"version", 1},
+              {"environment", "production"},
+              {"deviceKeyId", who["deviceKeyId"]},
+              {"trustedServerTime", trusted},
+              {"session", session}};
+}
+
+TEST(RestoreAtStart, ReadRefreshBindAndWriteTakeUnder250Milliseconds) {
+  TESSALINE_NEED_KEYRING();
+  TESSALINE_NEED_ACCOUNT_DOUBLE(service);
+  vault("clear");
+  Json sent = service.post({{"action", "request_login"}, {"email", "restore@example.test"}});
+  Json code = service.hook("GET", "/__double/mail?email=restore@example.test");
+  Json login = service.post({{"action", "login"}, {"challenge_id", sent["challenge_id"]}, {"code", code["code"]}});
+  ASSERT_EQ(login["ok"], true) << login.dump();
+  vault("write", bind_device(service, session_of(login)));
+
+  std::vector<double> took;
+  for (int run = 0; run < 10; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    Json stored = vault("read")["record"];
+    ASSERT_TRUE(stored.is_object());
+    Json refreshed = service.post({{"action", "refresh"}, {"refresh_token", stored["session"]["refreshToken"]}});
+    ASSERT_EQ(refreshed["ok"], true) << refreshed.dump();
+    Json written = vault("write", bind_device(service, session_of(refreshed)));
+    ASSERT_EQ(written["ok"], true);
+    took.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::ranges::sort(took);
+  const double median = took[took.size() / 2];
+  std::printf("restore at start (read, refresh, bind, write): median %.1f ms, slowest %.1f ms of %zu\n", median,
+              took.back(), took.size());
+  RecordProperty("median_ms", std::to_string(median));
+  EXPECT_LT(median, 250.0);
+  vault("clear");
+}
+
+}  // namespace
+}  // namespace account

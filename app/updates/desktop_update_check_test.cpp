@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "tests/doubles/account_double.h"
 
 namespace updates {
@@ -69,6 +71,28 @@ TEST(DesktopUpdateCheck, GivesUpAfterFiveSeconds) {
   ASSERT_FALSE(answer);
   EXPECT_GE(took, std::chrono::milliseconds(4900));
   EXPECT_LT(took, std::chrono::milliseconds(6500));
+}
+
+}  // namespace
+}  // namespace updates
+
+namespace updates {
+namespace {
+
+// The command's own path: the build's update host and the system's
+// certificates, no switch of any kind. It runs in a network of its own where
+// that host is the double (tests/doubles/offline.sh, from ctest).
+TEST(DesktopUpdateCheckOffline, ReachesTheConfiguredHost) {
+  const char* double_url = std::getenv("ACCOUNT_DOUBLE_URL");
+  if (double_url == nullptr) GTEST_SKIP() << "skipped: runs only under tests/doubles/offline.sh";
+  platform::HttpsRequest knobs;
+  knobs.url = std::string(double_url) + "/__double/knobs";
+  knobs.method = "POST";
+  knobs.body = R"({"manifest":{"json":{"schema":1,"platforms":{"linux":{"version":"9.9.9"}}}}})";
+  ASSERT_TRUE(platform::https_fetch(knobs));
+  auto answer = desktop_update_check(configured_update_host());
+  ASSERT_TRUE(answer) << answer.error().detail;
+  EXPECT_EQ((*answer)["manifest"]["platforms"]["linux"]["version"], "9.9.9");
 }
 
 }  // namespace

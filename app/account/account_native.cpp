@@ -164,7 +164,12 @@ engine::Result<Json> write_record(const Vault& vault, const Request& request, co
 engine::Status remember_desktop_context(platform::SecretStore& store, std::string_view environment) {
   const std::string_view other = environment == kSandbox ? kProduction : kSandbox;
   if (auto removed = Vault(store, std::string(other)).remove("session"); !removed) return removed;
-  return Vault(store, std::string(kProduction)).write(kActiveContextItem, environment);
+  // Each keyring write is saved to disk: a name that stands already is kept.
+  const Vault production(store, std::string(kProduction));
+  auto remembered = production.read(kActiveContextItem);
+  if (!remembered) return remembered.error();
+  if (*remembered == environment) return engine::Ok{};
+  return production.write(kActiveContextItem, environment);
 }
 
 engine::Status forget_sessions(platform::SecretStore& store) {

@@ -76,21 +76,37 @@ TEST(RestoreAtStart, ReadRefreshBindAndWriteTakeUnder250Milliseconds) {
   ASSERT_EQ(login["ok"], true) << login.dump();
   vault("write", bind_device(service, session_of(login)));
 
-  std::vector<double> took;
+  // Milliseconds per run: all, and read, refresh, bind, write apart.
+  std::vector<double> took, steps[4];
   for (int run = 0; run < 10; ++run) {
-    const auto start = std::chrono::steady_clock::now();
+    auto mark = std::chrono::steady_clock::now();
+    const auto start = mark;
+    auto lap = [&](std::vector<double>& into) {
+      const auto now = std::chrono::steady_clock::now();
+      into.push_back(std::chrono::duration<double, std::milli>(now - mark).count());
+      mark = now;
+    };
     Json stored = vault("read")["record"];
+    lap(steps[0]);
     ASSERT_TRUE(stored.is_object());
     Json refreshed = service.post({{"action", "refresh"}, {"refresh_token", stored["session"]["refreshToken"]}});
+    lap(steps[1]);
     ASSERT_EQ(refreshed["ok"], true) << refreshed.dump();
-    Json written = vault("write", bind_device(service, session_of(refreshed)));
+    Json record = bind_device(service, session_of(refreshed));
+    lap(steps[2]);
+    Json written = vault("write", record);
+    lap(steps[3]);
     ASSERT_EQ(written["ok"], true);
-    took.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    took.push_back(std::chrono::duration<double, std::milli>(mark - start).count());
   }
-  std::ranges::sort(took);
-  const double median = took[took.size() / 2];
-  std::printf("restore at start (read, refresh, bind, write): median %.1f ms, slowest %.1f ms of %zu\n", median,
-              took.back(), took.size());
+  auto median_of = [](std::vector<double> values) {
+    std::ranges::sort(values);
+    return values[values.size() / 2];
+  };
+  const double median = median_of(took);
+  std::printf("restore at start (read, refresh, bind, write): median %.1f ms (%.1f, %.1f, %.1f, %.1f), slowest %.1f ms of %zu\n",
+              median, median_of(steps[0]), median_of(steps[1]), median_of(steps[2]), median_of(steps[3]),
+              *std::ranges::max_element(took), took.size());
   RecordProperty("median_ms", std::to_string(median));
   EXPECT_LT(median, 250.0);
   vault("clear");

@@ -1,6 +1,7 @@
-// The start of a signed-in session as the page runs it, on the real keyring
-// against the account double: read the stored record, refresh the session,
-// bind the device key to the new session, write the new record.
+// The account flows on the real keyring against the account double: the
+// start of a signed-in session as the page runs it (read the stored record,
+// refresh the session, bind the device key to the new session, write the new
+// record), and a hand-off membership that the LAN trust accepts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,10 @@
 #include <vector>
 
 #include "app/account/account_native.h"
+#include "app/account/handoff_vault.h"
+#include "app/account/pinned.h"
+#include "lan-transfer/base64url.h"
+#include "lan-transfer/identity.h"
 #include "app/platform/keyring_session_testing.h"
 #include "tests/doubles/account_double.h"
 
@@ -66,15 +71,71 @@ Json bind_device(const AccountDouble& service, const Json& session) {
               {"session", session}};
 }
 
+// Signs in with the e-mail code the double sent, binds and stores the session.
+Json sign_in(const AccountDouble& service, const std::string& email) {
+  Json sent = service.post({{"action", "request_login"}, {"email", email}});
+  Json code = service.hook("GET", "/__double/mail?email=" + email);
+  Json login = service.post({{"action", "login"}, {"challenge_id", sent["challenge_id"]}, {"code", code["code"]}});
+  EXPECT_EQ(login["ok"], true) << login.dump();
+  Json record = bind_device(service, session_of(login));
+  vault("write", record);
+  return record;
+}
+
+TEST(HandoffMembership, IsSignedWithTheBuildsProductionKeyForTheTlsKey) {
+  TESSALINE_NEED_KEYRING();
+  TESSALINE_NEED_ACCOUNT_DOUBLE(service);
+  Json record = sign_in(service, "handoff@example.test");
+  auto tls_key = lan_transfer::new_key();
+  ASSERT_TRUE(tls_key);
+  auto tls_point = lan_transfer::public_key(*tls_key);
+  ASSERT_TRUE(tls_point);
+  const std::string tls_public = lan_transfer::base64url::encode(*tls_point);
+  const Json& access = record["session"]["accessToken"];
+  Json challenge = service.post({{"action", "handoff_challenge"}, {"access_token", access}, {"public_key", tls_public}});
+  ASSERT_EQ(challenge["ok"], true) << challenge.dump();
+  auto signature = handoff_vault("production",
+                                 Json{{"operation", "sign"},
+                                      {"challenge",
+                                       {{"environment", challenge["environment"]},
+                                        {"accountId", challenge["account_id"]},
+                                        {"sessionId", challenge["session_id"]},
+                                        {"challengeId", challenge["challenge_id"]},
+                                        {"nonce", challenge["nonce"]},
+                                        {"publicKey", challenge["public_key"]},
+                                        {"purpose", challenge["purpose"]}}}},
+                                 Keyring{platform::system_secret_store()}, 0);
+  ASSERT_TRUE(signature) << signature.error().detail;
+  Json grant = service.post({{"action", "handoff_grant"},
+                             {"access_token", access},
+                             {"public_key", tls_public},
+                             {"challenge_id", challenge["challenge_id"]},
+                             {"nonce", challenge["nonce"]},
+                             {"signature", (*signature)["signature"]}});
+  ASSERT_EQ(grant["ok"], true) << grant.dump();
+
+  // The trust of the LAN transfer, built from the pinned production key.
+  auto context = pinned(kProduction, embedded_config_text());
+  ASSERT_TRUE(context);
+  auto x = lan_transfer::base64url::decode(context->public_key.x);
+  auto y = lan_transfer::base64url::decode(context->public_key.y);
+  ASSERT_TRUE(x && y);
+  lan_transfer::Bytes point{4};
+  point.insert(point.end(), x->begin(), x->end());
+  point.insert(point.end(), y->begin(), y->end());
+  const lan_transfer::Trust trust{"production", record["session"]["profile"]["accountId"], point, 0};
+  auto membership = trust.verify(grant["membership"].get<std::string>(), *tls_point, lan_transfer::now());
+  ASSERT_TRUE(membership) << membership.error().detail;
+  EXPECT_EQ(membership->device_key_id, record["deviceKeyId"]);
+  EXPECT_EQ(membership->platform, "linux");
+  vault("clear");
+}
+
 TEST(RestoreAtStart, ReadRefreshBindAndWriteTakeUnder250Milliseconds) {
   TESSALINE_NEED_KEYRING();
   TESSALINE_NEED_ACCOUNT_DOUBLE(service);
   vault("clear");
-  Json sent = service.post({{"action", "request_login"}, {"email", "restore@example.test"}});
-  Json code = service.hook("GET", "/__double/mail?email=restore@example.test");
-  Json login = service.post({{"action", "login"}, {"challenge_id", sent["challenge_id"]}, {"code", code["code"]}});
-  ASSERT_EQ(login["ok"], true) << login.dump();
-  vault("write", bind_device(service, session_of(login)));
+  sign_in(service, "restore@example.test");
 
   // Milliseconds per run: all, and read, refresh, bind, write apart.
   std::vector<double> took, steps[4];

@@ -30,7 +30,8 @@ fi
 # The account session's restore at start (read, refresh, bind, write) on a
 # keyring daemon of its own and the account double (target: under 250 ms).
 if [[ -x build/native/app/app_tests ]]; then
-  build/native/app/app_tests --gtest_filter='RestoreAtStart.*' | grep '^restore at start'
+  TESSALINE_BENCH_BOUNDS=1 build/native/app/app_tests --gtest_filter='RestoreAtStart.*' | grep '^restore at start' ||
+    echo "restore at start: over 250 ms (see app_tests --gtest_filter='RestoreAtStart.*')"
 fi
 # Start-up of the real application: process start to the first interactive frame, by stage.
 if [[ -x build/native/app/tessaline ]]; then

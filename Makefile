@@ -3,7 +3,7 @@ SHELL := /bin/bash
 export NODE_PATH := /usr/share/nodejs
 TIMED := tools/timed.sh
 
-.PHONY: deps build build-native build-wasm build-web build-asan build-fuzz run test bench install clean
+.PHONY: deps build build-native build-wasm build-web build-asan build-fuzz run test bench install package package-test clean
 
 deps:
 	@$(TIMED) "set-up" tools/deps.sh
@@ -16,6 +16,7 @@ build-wasm:
 	@$(TIMED) "WebAssembly build" cmake --build --preset wasm
 
 build-web: build-wasm
+	@node tools/account-config.mjs build/account
 	@cd web && ../$(TIMED) "page build" npx vite build --logLevel warn
 
 build-native: build-web
@@ -44,6 +45,15 @@ bench: build
 # The executable, desktop entry, file types and icons under PREFIX (default ~/.local).
 install: build
 	@cmake --install build/native $(if $(PREFIX),--prefix $(PREFIX))
+
+# The Debian package (build/package/Tessaline_<version>_amd64.deb), checked by
+# lintian and appstreamcli; package-test installs, starts and removes it (root).
+package: build
+	@$(TIMED) "package" cpack --config build/native/CPackConfig.cmake -B build/package
+	@tools/check-package.sh build/package/Tessaline_*_amd64.deb
+
+package-test: package
+	@tests/install/package_test.sh build/package/Tessaline_*_amd64.deb
 
 clean:
 	rm -rf build

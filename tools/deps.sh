@@ -34,6 +34,11 @@ packages=(
   cups-daemon cups-client cups-bsd
   # the C++ layout check of tools/format.sh
   clang-format
+  # the account vault's tests: a keyring daemon of their own and its command-line
+  # client; the two-factor set-up's QR code read back and its authenticator codes
+  gnome-keyring libsecret-tools zbar-tools oathtool
+  # make package: the Debian package's checks, and gio to start it from its desktop entry
+  lintian appstream libglib2.0-bin
   # the font whose letters tools/export_satin_letters.py exports once
   fonts-dejavu-core python3-fonttools
 )

@@ -27,6 +27,12 @@ fi
 if [[ -x build/native/lan-transfer/kiv_lan_transfer_bench ]]; then
   build/native/lan-transfer/kiv_lan_transfer_bench
 fi
+# The account session's restore at start (read, refresh, bind, write) on a
+# keyring daemon of its own and the account double (target: under 250 ms).
+if [[ -x build/native/app/app_tests ]]; then
+  TESSALINE_BENCH_BOUNDS=1 build/native/app/app_tests --gtest_filter='RestoreAtStart.*' | grep '^restore at start' ||
+    echo "restore at start: over 250 ms (see app_tests --gtest_filter='RestoreAtStart.*')"
+fi
 # Start-up of the real application: process start to the first interactive frame, by stage.
 if [[ -x build/native/app/tessaline ]]; then
   NO_AT_BRIDGE=1 dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24" node tests/e2e/startup-bench.mjs 5

@@ -1,5 +1,6 @@
 #include "app/commands/registrations.h"
 
+#include "app/account/commands.h"
 #include "app/document_recovery/commands.h"
 #include "app/documents_folder/commands.h"
 #include "app/handoff/commands.h"
@@ -10,6 +11,7 @@
 #include "app/protected_documents/commands.h"
 #include "app/publication/commands.h"
 #include "app/stitch_fonts/commands.h"
+#include "app/updates/commands.h"
 
 namespace commands {
 
@@ -25,6 +27,8 @@ Registry register_all_commands() {
   handoff::register_commands(registry);
   ios_documents::register_commands(registry);
   ios_export::register_commands(registry);
+  account::register_commands(registry);
+  updates::register_commands(registry);
   return registry;
 }
 

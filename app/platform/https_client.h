@@ -34,6 +34,10 @@ struct HttpsRequest {
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;  // sent for every method but GET and HEAD
   std::chrono::milliseconds timeout{30'000};
+  // The limit for establishing the connection (TCP and TLS), within `timeout`.
+  std::chrono::milliseconds connect_timeout{10'000};
+  // The largest answer body accepted; a longer one fails the request.
+  std::size_t max_answer_bytes = kMaxAnswerBytes;
   // A PEM file of certificates to trust in place of the system's (tests
   // that run a server with a certificate of their own).
   std::optional<std::filesystem::path> trusted_certificates;
@@ -48,7 +52,7 @@ struct HttpsAnswer {
 // Sends `request` and waits for the answer (any status). Errors, all with the
 // code kHttpsFailed: a URL that is not https, a header name or value with a
 // line break, no connection, a certificate or host name that fails the check,
-// the time limit, an answer body over kMaxAnswerBytes.
+// either time limit, an answer body over `max_answer_bytes`.
 engine::Result<HttpsAnswer> https_fetch(const HttpsRequest& request);
 
 }  // namespace platform

@@ -15,6 +15,7 @@ engine::Error failed(std::string detail) { return engine::Error{kHttpsFailed, st
 bool has_line_break(std::string_view text) { return text.find_first_of("\r\n") != text.npos; }
 
 struct Received {
+  std::size_t limit = kMaxAnswerBytes;
   HttpsAnswer answer;
   bool too_large = false;
 };
@@ -22,7 +23,7 @@ struct Received {
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto* received = static_cast<Received*>(user);
   const size_t n = size * count;
-  if (received->answer.body.size() + n > kMaxAnswerBytes) {
+  if (received->answer.body.size() + n > received->limit) {
     received->too_large = true;
     return 0;  // makes curl stop with a write error
   }
@@ -74,6 +75,7 @@ engine::Result<HttpsAnswer> https_fetch(const HttpsRequest& request) {
   }
 
   Received received;
+  received.limit = request.max_answer_bytes;
   CURL* c = curl.get();
   curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
@@ -84,6 +86,7 @@ engine::Result<HttpsAnswer> https_fetch(const HttpsRequest& request) {
   if (request.trusted_certificates) curl_easy_setopt(c, CURLOPT_CAINFO, request.trusted_certificates->c_str());
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
   if (request.method == "HEAD") {
     curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
@@ -98,7 +101,7 @@ engine::Result<HttpsAnswer> https_fetch(const HttpsRequest& request) {
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &received);
 
   const CURLcode result = curl_easy_perform(c);
-  if (received.too_large) return failed("the answer is larger than " + std::to_string(kMaxAnswerBytes) + " bytes");
+  if (received.too_large) return failed("the answer is larger than " + std::to_string(request.max_answer_bytes) + " bytes");
   if (result != CURLE_OK) return failed(curl_easy_strerror(result));
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &received.answer.status);
   return std::move(received.answer);

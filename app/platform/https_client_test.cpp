@@ -107,11 +107,14 @@ TEST_F(LocalHttpsServer, RefusesWhatTheChecksDoNotPass) {
   };
   HttpsRequest line_break = get(url("localhost"), true);
   line_break.headers = {{"Accept", "a\r\nX-Evil: 1"}};
+  HttpsRequest capped = get(url("localhost"), true);
+  capped.max_answer_bytes = 16;  // the test server's page is longer
   const Case cases[] = {
       {"a certificate the system does not trust", get(url("localhost"), false)},
       {"a certificate for another host name", get(url("127.0.0.1"), true)},
       {"plain http", get("http://localhost:" + std::to_string(port) + "/", true)},
       {"a header with a line break", line_break},
+      {"an answer over the request's cap", capped},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);

@@ -14,7 +14,7 @@ node tools/wasm-bench.mjs build/wasm/engine/wasm/tessaline-engine.mjs build/benc
 # tools' pointer-move previews, release commits and the knife path on it; the
 # autosave of ten large tabs and a stitch-file tab's undo memory; the
 # stitch-file editor on a 100,000-stitch DST.
-(cd web && npx vitest bench --run shell/projectStore.bench.ts editor/tools/tools.bench.ts document/recovery/sessionCost.bench.ts shell/stitchFileStore.bench.ts)
+(cd web && npx vitest bench --run stores/project/projectStore.bench.ts editor/tools/tools.bench.ts stores/recovery/sessionCost.bench.ts stores/stitchFile/stitchFileStore.bench.ts)
 # The sidebar: a selection change to the properties panel, a catalogue search keystroke,
 # nearest threads of 100 colours, the object list of 500 objects (in a DOM without layout).
 (cd web && npx vitest bench --run editor/panels/panels.bench.ts)

@@ -1,4 +1,4 @@
-// The satin style of a path for the page's main thread (web/engine/satin-styles.ts
+// The satin style of a path for the page's main thread (web/engine/satinStyles.ts
 // caches the answers per path record).
 #include <emscripten/bind.h>
 

@@ -1,7 +1,7 @@
 // Stitch computation in the real application: a large design compiles in the
 // stitch worker while the page keeps drawing frames, and the design at the
 // main thread's limit compiles on either side in times the report reads.
-// The page's compute hook (web/engine/compute-automation.ts) exists only
+// The page's compute hook (web/stores/compute/computeAutomation.ts) exists only
 // under WebDriver.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';

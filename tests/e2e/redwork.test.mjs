@@ -1,7 +1,7 @@
 // The redwork worker in the real application: previews of redwork routes
 // and bakes of redwork and quilt objects, each request in a worker of its own
 // started from the page's compiled engine. The page's compute hook
-// (web/engine/compute-automation.ts) exists only under WebDriver.
+// (web/stores/compute/computeAutomation.ts) exists only under WebDriver.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { isolatedEnvironment, launch, screenshot } from './harness.mjs';

@@ -3,7 +3,7 @@ import { pathToRings, ringsArea } from '../engine/geometry';
 import { appliquePatch, combine, knifeCut, knifePathCut, knockOut, removeHoles, smoothOutlines, splitParts } from './booleans';
 import { applyObjectEdits } from './edits/editSets';
 import { generateShapePath } from './generators/shapes';
-import type { AppliqueParams } from './params';
+import type { AppliqueParams } from './model/params';
 import type { DesignObject, Path } from './model';
 import { pathBounds } from './paths/paths';
 import { line, object, projectWith, rectPath, square, useTestEngine } from './testing/fixtures';

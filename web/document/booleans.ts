@@ -13,11 +13,11 @@
 import { booleanPaths, cubicBezier, flattenSubpath, knockoutPaths, pathToRings, ringsArea, removeHoles as engineRemoveHoles, smoothOutline, splitIntoParts, splitPathByLine, type BooleanOp, type Cubic } from '../engine/geometry';
 import type { ObjectEditSet } from './edits/editSets';
 import type { Anchor, DesignObject, Path, Point, SubPath } from './model';
-import type { AppliqueParams, StitchParams } from './params';
+import type { AppliqueParams, StitchParams } from './model/params';
 import { gradientOf } from './params';
 import { hasBounds, pathBounds, type Bounds } from './paths/paths';
 import { deepCopy } from './projectRecords';
-import { randomUuid } from '../shell/util/uuid';
+import { randomUuid } from '../platform/uuid';
 
 export type BooleanStatus = 'ok' | 'needTwo' | 'openPath' | 'empty' | 'noChange';
 

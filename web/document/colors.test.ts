@@ -11,9 +11,9 @@ import {
   sameColor,
   usedColorIds,
 } from './colors';
-import { defaultSettings } from '../shell/settings/defaults';
+import { defaultSettings } from '../stores/settings/defaults';
 import { devFreeze, type DesignObject, type PaletteEntry, type Path, type Project } from './model';
-import type { AppliqueParams } from './params';
+import type { AppliqueParams } from './model/params';
 import { loadTestEngine } from './testing/engine';
 
 beforeAll(loadTestEngine);

@@ -7,7 +7,7 @@
 //
 //   sameColor({ hex: '#ABC' }, { hex: '#aabbcc' });           // true
 //   const palette = mergePaletteColors(project.palette, picked);
-import { randomUuid } from '../shell/util/uuid';
+import { randomUuid } from '../platform/uuid';
 import { devFreeze } from './model';
 import type { DesignObject, PaletteEntry, Project } from './model';
 import { validateThreadColor } from './params';

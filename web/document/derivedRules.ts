@@ -11,7 +11,7 @@
 //   installDerivedRules({ reflowSymmetry, syncGradientPartners });
 //   const next = derivedRules().reflowSymmetry(current, candidate);
 import type { Affine, DesignObject, Generator, Path, Point, Project, Stitch, SymmetryAxis } from './model';
-import type { StitchParams } from './params';
+import type { StitchParams } from './model/params';
 
 /** What a symmetry rule throws to refuse an edit: its translation key starts with "symmetry.". */
 export function symmetryErrorKey(error: unknown): string | null {
@@ -103,6 +103,8 @@ export interface DerivedRules {
   // Stitch engine.
   /** The object's stitches as the compile makes them; null when it cannot compute them here. */
   objectStitches(object: DesignObject): readonly Stitch[] | null;
+  /** The key of the settings objectStitches computes under; stitches kept under another key are stale. */
+  stitchSettingsKey(): string;
   /** Centre lines of rings at a raster resolution; null when the engine offers none. */
   centerLines(rings: Point[][], pixelsPerMm: number): { points: Point[]; meanWidthMm: number }[] | null;
   storeMotifPart(genId: string, part: number, path: Path, params: StitchParams, revision: string): void;
@@ -158,6 +160,7 @@ const neutral: DerivedRules = {
   remapIthReferences: same,
   expandIthReferences: same,
   objectStitches: () => null,
+  stitchSettingsKey: () => '',
   centerLines: () => null,
   storeMotifPart: () => {},
   clearMotifParts: () => {},

@@ -1,8 +1,7 @@
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { installDerivedRules, resetDerivedRules } from './derivedRules';
+import { derivedRules, installDerivedRules, resetDerivedRules } from './derivedRules';
 import { cachedFootprintUnion, footprintUnion, stitchFootprint, storeFootprints } from './footprints';
 import { square, useTestEngine } from './testing/fixtures';
-import { settingsSnapshot, snapshotKey } from '../shell/settings/settingsStore';
 
 beforeAll(useTestEngine);
 afterEach(resetDerivedRules);
@@ -19,7 +18,7 @@ describe('stitch footprints', () => {
   it('answers cached unions only while every object has a footprint under the current settings', () => {
     const objects = [square('a', 0, 0), square('b', 20, 0)];
     expect(cachedFootprintUnion(objects)).toBeNull();
-    const key = snapshotKey(settingsSnapshot());
+    const key = derivedRules().stitchSettingsKey();
     expect(() => storeFootprints(objects, [{ minX: 0, minY: 0, maxX: 1, maxY: 1 }], key)).toThrow('incomplete object footprints');
     storeFootprints(objects, [{ minX: 0, minY: 0, maxX: 1, maxY: 1 }, { minX: 5, minY: 5, maxX: 6, maxY: 6 }], key);
     expect(cachedFootprintUnion(objects)).toEqual({ minX: 0, minY: 0, maxX: 6, maxY: 6 });

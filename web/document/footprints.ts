@@ -8,11 +8,10 @@
 import { derivedRules } from './derivedRules';
 import type { DesignObject } from './model';
 import { EMPTY_BOUNDS, hasBounds, pathBounds, unionBounds, type Bounds } from './paths/paths';
-import { settingsSnapshot, snapshotKey } from '../shell/settings/settingsStore';
 
 const cache = new WeakMap<DesignObject, { key: string; bounds: Bounds }>();
 
-const currentKey = () => snapshotKey(settingsSnapshot());
+const currentKey = () => derivedRules().stitchSettingsKey();
 
 export function storeFootprint(object: DesignObject, bounds: Bounds, key: string = currentKey()): void {
   cache.set(object, { key, bounds });

@@ -4,7 +4,7 @@
 //   const next = moveObjectsRelative(project, ['a', 'b'], 'c');   // a, b now right before c
 import type { DesignObject, Project } from './model';
 import { mapObjects, withField, withObjects } from './projectRecords';
-import { randomUuid } from '../shell/util/uuid';
+import { randomUuid } from '../platform/uuid';
 
 export function reorderObject(project: Project, id: string, index: number): Project {
   const from = project.objects.findIndex((o) => o.id === id);

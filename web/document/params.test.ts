@@ -1,24 +1,8 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import casesText from '../../engine/model/model_checks_cases.json?raw';
 import type { DesignObject } from './model';
-import {
-  checkModelRecord,
-  compensationExcluded,
-  compensationMultiHoopError,
-  isGradientPartner,
-  isGradientPrimary,
-  effectiveWidthProfile,
-  maxSatinWidth,
-  normalizeParams,
-  reverseWidthProfile,
-  satinHalfExtent,
-  satinOutline,
-  satinOutlineSvg,
-  validateThreadColor,
-  widthAt,
-  widthsAt,
-  type SatinParams,
-} from './params';
+import { checkModelRecord, compensationExcluded, compensationMultiHoopError, isGradientPartner, isGradientPrimary, effectiveWidthProfile, maxSatinWidth, normalizeParams, reverseWidthProfile, satinHalfExtent, satinOutline, satinOutlineSvg, validateThreadColor, widthAt, widthsAt } from './params';
+import type { SatinParams } from './model/params';
 import { loadTestEngine } from './testing/engine';
 
 interface CheckCase {

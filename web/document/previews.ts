@@ -6,9 +6,10 @@
 //
 //   const png = projectPreview(project.objects, project.palette);     // data URL or null
 //   const rgba = projectThumbnail(project.objects, project.palette);  // 100 x 100 pixels or null
-import { objectsBounds, type Bounds } from '../shell/util/hoopFit';
+import { objectsBounds, type Bounds } from './hoopFit';
 import type { DesignObject, PaletteEntry, Path } from './model';
-import { satinOutlineSvg, type SatinParams } from './params';
+import { satinOutlineSvg } from './params';
+import type { SatinParams } from './model/params';
 
 export const PREVIEW_SIZE = 256;
 export const THUMBNAIL_SIZE = 100;

@@ -5,9 +5,9 @@
 //
 //   const next = mapObjects(project, (o) => (o.id === id ? { ...o, name } : o));
 //   next === project;   // when no object changed
-import { PackedPath } from '../engine/packedPath';
+import { PackedPath } from './model/packedPath';
 import type { DesignObject, Generator, Project } from './model';
-import type { FillParams, StitchParams } from './params';
+import type { FillParams, StitchParams } from './model/params';
 
 type Mutable<T> = { -readonly [K in keyof T]: T[K] };
 

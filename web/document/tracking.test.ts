@@ -1,6 +1,6 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { DesignObject, PatternGenerator, Project } from './model';
-import type { FillParams } from './params';
+import type { FillParams } from './model/params';
 import { dissolveEditedRadials, ensureGradientPartners, followRotations, trackStitchTextFrames, trackTextAnchors } from './tracking';
 import { createRadialPattern } from './generators/generators';
 import { rotation, scaling, transformPath, translation } from './paths/paths';

@@ -12,7 +12,7 @@ import { affineAngle } from './affine';
 import { PolylineWalker } from '../engine/geometry';
 import { derivedRules } from './derivedRules';
 import type { Affine, DesignObject, PatternGenerator, Point, Project, TextGenerator } from './model';
-import type { FillParams } from './params';
+import type { FillParams } from './model/params';
 import { affineBetween, affineFits, affineOfTriangles, fittedAffine, flattenPath, mapPoint, mirrors } from './paths/paths';
 import { detachFromGenerator, findObject, mapObjects, objectsById, withGenerator } from './projectRecords';
 

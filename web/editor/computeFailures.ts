@@ -7,7 +7,7 @@
 //   clearFailure(tabId, 'canvas');             // the next success
 //   $computeFailures.retry                      // re-run when it changes
 import { writable } from 'svelte/store';
-import { toCalculationError, type CalculationStage } from '../document/diagnostics';
+import { toCalculationError, type CalculationStage } from '../engine/diagnostics';
 
 export const FAILURE_SCOPES = ['canvas', 'heat', 'preview-heat', 'check', 'counts', 'preview', 'footprints', 'export'] as const;
 export type FailureScope = (typeof FAILURE_SCOPES)[number];

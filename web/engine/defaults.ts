@@ -5,7 +5,7 @@
 // The values come from the one data file the engine compiles in
 // (engine/model/engine_defaults.json), so the page and the engine cannot
 // disagree about a default. The settings store reads the user's record back
-// over them (web/shell/settings/).
+// over them (web/stores/settings/).
 //
 //   engineDefaults.running.stitchLenMm;      // 2.5
 //   engineLimits.ith.allowanceMm;            // {min: 0, max: 100}

@@ -5,7 +5,7 @@
 // compiled module, so restarting a cancelled worker costs no compile.
 import createEngine from '$engine-build/tessaline-engine.mjs';
 import wasmUrl from '$engine-build/tessaline-engine.wasm?url';
-import type * as B from './binding-types';
+import type * as B from './bindingTypes';
 import type { EngineReply } from './reply';
 
 /** The functions the engine's binding exports, under their C++ names. */

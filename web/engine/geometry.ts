@@ -15,15 +15,15 @@ import type {
   BindingPolylineWalker,
   BindingRegion,
   BindingRingIndex,
-} from './binding-types';
+} from './bindingTypes';
 import type { EngineModule } from './engine';
 import { engineSlot } from './engineSlot';
 import type { Anchor, Path, SubPath } from '../document/model';
-import { PackedPath, packPath, readPath } from './packedPath';
+import { PackedPath, packPath, readPath } from '../document/model/packedPath';
 import { packPolylines, unpackPolylines, type Point } from './plan';
 import { unwrap } from './reply';
 
-export { PackedPath, packPath } from './packedPath';
+export { PackedPath, packPath } from '../document/model/packedPath';
 
 export type { Point } from './plan';
 export type { Anchor, Path, SubPath } from '../document/model';

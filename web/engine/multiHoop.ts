@@ -8,7 +8,7 @@
 //   const { frames } = plannedFrames(project, { enabled: true, mode: 'grid', hoopOverlapMm: 12, offsetMm: { x: 0, y: 0 } });
 //   const { cells, frames: designs } = frameProjects(project, view);
 import type { DesignObject, Project } from '../document/model';
-import { CalculationError } from '../document/diagnostics';
+import { CalculationError } from './diagnostics';
 import type { EngineModule } from './engine';
 import { engineSlot } from './engineSlot';
 import type { Point } from './geometry';

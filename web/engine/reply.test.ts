@@ -1,11 +1,11 @@
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { beforeAll, describe, expect, it } from 'vitest';
-import { CalculationError } from '../document/diagnostics';
+import { CalculationError } from './diagnostics';
 import { machineFiles, type FormatsBinding } from '../formats/machineFiles';
 import { instantiateEngine, type EngineModule } from './engine';
 import { ENGINE_ERROR_CODES, EngineError, unwrap, type EngineReply } from './reply';
-import { mergeSeed, runJob } from './stitch-jobs';
+import { mergeSeed, runJob } from './stitchJobs';
 
 const wasmPath = fileURLToPath(new URL('../../build/wasm/engine/wasm/tessaline-engine.wasm', import.meta.url));
 let engine: EngineModule;

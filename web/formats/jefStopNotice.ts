@@ -5,7 +5,7 @@
 //   if (!(await jefStopNotice.request('jef', plan))) return;  // abandon quietly
 //   // the notice dialog shows while $state.open and calls dismiss(...)
 import { derived, type Readable } from 'svelte/store';
-import { createNotice } from '../shell/frame/noticeController';
+import { createNotice } from '../stores/notices/noticeController';
 
 export const JEF_STOPS_HIDDEN_KEY = 'tessaline.jefStops.hidden';
 

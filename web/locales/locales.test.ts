@@ -7,7 +7,7 @@
 // its folder exists, and then just as strictly.
 import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
-import { localeCodes, localeNames, moduleTables, translations, type LocaleCode } from './index';
+import { localeCodes, localeNames, moduleTables, translations, type LocaleCode } from '.';
 
 const readJson = (name: string) => JSON.parse(readFileSync(new URL(name, import.meta.url), 'utf8'));
 

@@ -1,7 +1,7 @@
 // @vitest-environment happy-dom
 import { flushSync, mount, unmount } from 'svelte';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { translate } from './i18n';
+import { translate } from '../platform/i18n';
 import Root from './Root.svelte';
 import StartupScreen from './StartupScreen.svelte';
 import type { LoadedView } from './loadedView';

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, expect, it, vi } from 'vitest';
 import { normalizeAppearance, setAppearance, startAppearance } from './appearance';
-import { installFakeShell, type FakeShell } from './testing/fakeShell';
-import { MemoryStorage } from './testing/memoryStorage';
+import { installFakeShell, type FakeShell } from '../platform/testing/fakeShell';
+import { MemoryStorage } from '../platform/testing/memoryStorage';
 
 let storage: MemoryStorage;
 let shell: FakeShell;

@@ -6,10 +6,10 @@
 // choices made in the application's other window.
 
 import { get, writable } from 'svelte/store';
-import { setStatusBarTheme } from './bridge';
-import { isShell, isTablet } from './platform';
-import { readStored, writeStored } from './storage';
-import { setWindowTheme } from './windows';
+import { setStatusBarTheme } from '../platform/bridge';
+import { isShell, isTablet } from '../platform/platform';
+import { readStored, writeStored } from '../platform/storage';
+import { setWindowTheme } from '../platform/windows';
 
 export type Appearance = 'light' | 'dark' | 'system';
 export type ResolvedAppearance = 'light' | 'dark';

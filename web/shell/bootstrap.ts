@@ -13,8 +13,8 @@ import { loadEngine } from '../engine/engine';
 import { startAppearance } from './appearance';
 import type { LoadedView } from './loadedView';
 import Root from './Root.svelte';
-import { isTouchPrimary } from './platform';
-import { startTabletLanguageSync } from './tabletLanguage';
+import { isTouchPrimary } from '../platform/platform';
+import { startTabletLanguageSync } from '../platform/tabletLanguage';
 import { installViewportGuard } from './viewportGuard';
 
 /** Performance marks and measures of the start-up, read by the start-up benchmark. */
@@ -41,7 +41,7 @@ function timedEngineLoad() {
     performance.measure(STARTUP_MARKS.engine, { start, end: performance.now() });
     return loaded;
   });
-  const modules = Promise.all([import('./engineWiring'), import('./projectStore')]);
+  const modules = Promise.all([import('../stores/compute/engineWiring'), import('../stores/project/projectStore')]);
   return Promise.all([engine, modules]).then(([loaded, [wiring, stores]]) => {
     wiring.wireEngine(loaded);
     wiring.followTabChanges(stores.projectStore());
@@ -91,7 +91,7 @@ export function startPage(target: HTMLElement): void {
     const [app, ready] = await Promise.all([import('./frame/AppFrame.svelte'), engine!]);
     // The end-to-end tests' compute hook, loaded only under WebDriver.
     if (globalThis.navigator?.webdriver) {
-      void import('../engine/compute-automation').then((m) => m.installComputeAutomation());
+      void import('../stores/compute/computeAutomation').then((m) => m.installComputeAutomation());
       void import('../editor/canvas/canvas-automation').then((m) => m.installCanvasAutomation());
       void import('./frame/frame-automation').then((m) => m.installFrameAutomation());
     }

@@ -1,6 +1,6 @@
 import { afterEach, expect, it, vi } from 'vitest';
 import { openHelpWindow } from './helpWindow';
-import { installFakeShell } from './testing/fakeShell';
+import { installFakeShell } from '../platform/testing/fakeShell';
 
 afterEach(() => vi.unstubAllGlobals());
 

@@ -1,9 +1,9 @@
 // The manual's own window, labelled "help".
 
 import { currentAppearance } from './appearance';
-import { translate } from './i18n';
-import { isShell, isTablet } from './platform';
-import { createWindow, focusWindow } from './windows';
+import { translate } from '../platform/i18n';
+import { isShell, isTablet } from '../platform/platform';
+import { createWindow, focusWindow } from '../platform/windows';
 
 export const HELP_WINDOW = {
   label: 'help',

@@ -2,7 +2,7 @@
 // keyboard has pushed it away: the page itself never scrolls (the canvas pans
 // and zooms on its own), but the webview moves it to show a focused field.
 
-import { isTouchPrimary } from './platform';
+import { isTouchPrimary } from '../platform/platform';
 
 const SETTLE_MS = 400;
 /** The viewport counts as keyboard-free while it is at most this much shorter than the window. */

@@ -3,10 +3,10 @@
 //
 //   const placed = placeBastingFrame(project, 'Heftrahmen', defaultRunning);
 import type { DesignObject, Project } from '../model';
-import type { RunningParams, StitchParams } from '../params';
+import type { RunningParams, StitchParams } from '../model/params';
 import { objectBounds, hasBounds } from '../paths/paths';
 import { sameContent } from '../projectRecords';
-import { randomUuid } from '../../shell/util/uuid';
+import { randomUuid } from '../../platform/uuid';
 
 const MARGIN_MM = 8;
 

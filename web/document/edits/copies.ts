@@ -8,12 +8,12 @@
 import { affineAngle, composeAffine, IDENTITY_AFFINE, invertAffine } from '../affine';
 import { derivedRules, type TextCopy } from '../derivedRules';
 import type { Affine, DesignObject, Generator, Point, Project, ShapeGenerator, SymmetryAxis, SymmetryLink } from '../model';
-import type { StitchParams } from '../params';
+import type { StitchParams } from '../model/params';
 import { affineBetween, mapPoint } from '../paths/paths';
 import { relinkJoinedCopy } from '../symmetry/joinedSymmetryCopies';
 import { deepCopy, findObject, mapFillParams, objectsById, withField, withMap } from '../projectRecords';
 import { moveObject } from './transforms';
-import { randomUuid } from '../../shell/util/uuid';
+import { randomUuid } from '../../platform/uuid';
 
 /** The symmetry records a copy is relinked with, taken when the copy was made. */
 export interface SymmetryData {

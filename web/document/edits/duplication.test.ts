@@ -1,10 +1,10 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { DesignObject, Project, SymmetryAxis } from '../model';
-import type { FillParams } from '../params';
+import type { FillParams } from '../model/params';
 import { duplicateSelection, relinkCopies, cloneObjects } from './copies';
 import { duplicateSelectionGrid, duplicateSelectionLinear, gridLayout, linearLayout } from './duplication';
 import { firstPoints, FILL, ids, projectWith, square, useTestEngine } from '../testing/fixtures';
-import { pasteRecord, copyRecord } from '../../shell/clipboard';
+import { pasteRecord, copyRecord } from '../../stores/project/clipboard';
 
 beforeAll(useTestEngine);
 

@@ -4,7 +4,7 @@
 //
 //   const result = applyObjectEdits(project, { update: [{ id, path }], remove: ['b'], add: [merged], addSlot: { [merged.id]: 'b' } });
 import type { DesignObject, Path, Project } from '../model';
-import type { StitchParams } from '../params';
+import type { StitchParams } from '../model/params';
 import { derivedRules } from '../derivedRules';
 import { pathFollowUps, removalFollowUps } from '../paths/pathEdits';
 import { deepCopy, detachFromGenerator, objectsById } from '../projectRecords';

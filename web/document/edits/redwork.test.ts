@@ -1,6 +1,6 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { DesignObject } from '../model';
-import type { RunningParams } from '../params';
+import type { RunningParams } from '../model/params';
 import { canCreateRedwork, createRedwork, dissolveRedwork } from './redwork';
 import { redworkPathStart, type Path } from '../../engine/geometry';
 import { ids, line, linePath, projectWith, rectPath, useTestEngine } from '../testing/fixtures';

@@ -4,10 +4,10 @@
 //
 //   const made = createRedwork(project, ids, { name: 'Redwork', gapMm: 0.4, stitchLenMm: 2 });
 import type { DesignObject, Project } from '../model';
-import type { RunningParams } from '../params';
+import type { RunningParams } from '../model/params';
 import { pathFollowUps, removalFollowUps } from '../paths/pathEdits';
 import { withField } from '../projectRecords';
-import { randomUuid } from '../../shell/util/uuid';
+import { randomUuid } from '../../platform/uuid';
 
 export type RedworkResult = { project: Project; selection: string[] } | { refused: 'symmetry.dissolveFirst' } | null;
 

@@ -1,6 +1,6 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { DesignObject, PatternGenerator, Project } from '../model';
-import type { FillParams, QuiltParams } from '../params';
+import type { FillParams, QuiltParams } from '../model/params';
 import { firstPoints, FILL, ids, projectWith, square, useTestEngine } from '../testing/fixtures';
 import { createRadialPattern } from '../generators/generators';
 import { alignSelection, clampMoveToArea, distributeSelection, mirrorSelection, rotateSelection, scaleAll, scaleSelection, translateSelection } from './transforms';

@@ -11,7 +11,7 @@ import { derivedRules } from '../derivedRules';
 import { refreshGuideCurves } from '../paths/fillGuides';
 import { regenerateGenerator } from '../generators/generators';
 import type { Affine, DesignObject, PatternGenerator, Point, Project, ShapeGenerator, TextGenerator } from '../model';
-import type { FillParams, StitchParams } from '../params';
+import type { FillParams, StitchParams } from '../model/params';
 import { patternPoseFor } from '../generators/patterns';
 import { mapFillPoints } from '../symmetry/symmetry';
 import { composeAffine, invertAffine, IDENTITY_AFFINE } from '../affine';
@@ -32,7 +32,7 @@ import {
   type Bounds,
 } from '../paths/paths';
 import { detachFromGenerator, findObject, generatorMembers, mapObjects, objectsById, withGenerator } from '../projectRecords';
-import { randomUuid } from '../../shell/util/uuid';
+import { randomUuid } from '../../platform/uuid';
 
 export type SelectionTransform =
   | { readonly kind: 'move'; readonly dx: number; readonly dy: number }

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { base64Bytes, decodeBytes } from '../../shell/bytes';
-import { installFakeShell, type Handler } from '../../shell/testing/fakeShell';
+import { base64Bytes, decodeBytes } from '../../platform/bytes';
+import { installFakeShell, type Handler } from '../../platform/testing/fakeShell';
 import { callDocumentCommand, decodeDocumentBytes, ProtectedDocumentError, saveProtectedDocument } from './documentFiles';
 
 afterEach(() => vi.unstubAllGlobals());

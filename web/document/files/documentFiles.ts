@@ -12,12 +12,12 @@
 //   const path = await saveProtectedDocument('project', json, preview, 'Rose.kiv', tab.filePath, `project:${tab.id}`, false);
 //   if (path === null) return;   // the user cancelled
 //   const text = decodeDocumentBytes(await readOpenedFile(path));
-import { answerBytes, base64Bytes } from '../../shell/bytes';
-import { renameKnownFile } from '../../shell/bridge';
-import { translate } from '../../shell/i18n';
-import { invoke } from '../../shell/ipc';
-import { isIPad, isShell, isTablet } from '../../shell/platform';
-import { chooseTabletTarget, noteTabletDisplayPath } from '../../shell/tabletBridge';
+import { answerBytes, base64Bytes } from '../../platform/bytes';
+import { renameKnownFile } from '../../platform/bridge';
+import { translate } from '../../platform/i18n';
+import { invoke } from '../../platform/ipc';
+import { isIPad, isShell, isTablet } from '../../platform/platform';
+import { chooseTabletTarget, noteTabletDisplayPath } from '../../platform/tabletBridge';
 
 /** A native document failure: `code` as received, the message translated ("documents.io" for codes of other families). */
 export class ProtectedDocumentError extends Error {

@@ -1,7 +1,7 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import { applyImageImport, importObjects } from './imports';
 import { firstPoints, FILL, linePath, projectWith, rectPath, RUNNING, square, useTestEngine } from '../testing/fixtures';
-import type { RunningParams } from '../params';
+import type { RunningParams } from '../model/params';
 
 beforeAll(useTestEngine);
 

@@ -5,11 +5,11 @@
 //   const next = applyImageImport(project, traced, { xMm: 0, yMm: 0, viewQuarters: 0 }, undefined, defaults);
 import { colorIdentityKey } from '../colors';
 import type { BackgroundImage, DesignObject, PaletteEntry, Path, Project } from '../model';
-import type { RunningParams, StitchParams } from '../params';
+import type { RunningParams, StitchParams } from '../model/params';
 import { mapAnchors, quarterTurn } from '../paths/paths';
 import { deepCopy } from '../projectRecords';
-import { nextNumber } from '../../shell/util/objectNames';
-import { randomUuid } from '../../shell/util/uuid';
+import { nextNumber } from '../objectNames';
+import { randomUuid } from '../../platform/uuid';
 
 export interface TracedResult {
   readonly paletteHex: readonly string[];

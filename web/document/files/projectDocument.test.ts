@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { DesignObject, Path, PaletteEntry, Project, StitchGlyph, SymmetryAxis } from '../model';
-import type { IthParams, RunningParams, SatinParams, StitchParams } from '../params';
+import type { IthParams, RunningParams, SatinParams, StitchParams } from '../model/params';
 import { designNameOrFallback, fileStem, isProjectFileName, parseProject, projectVersion, serializeProject } from './projectDocument';
 import { symmetryTransforms, transformObject } from '../symmetry/symmetry';
 import { loadTestEngine } from '../testing/engine';

@@ -35,14 +35,8 @@ import type {
   SymmetryRef,
 } from '../model';
 import { devFreeze, NEW_DESIGN_NAME } from '../model';
-import {
-  normalizeParams,
-  normalizeParamsByMode,
-  validatePositionCompensation,
-  validateStitchGlyph,
-  validateThreadColor,
-  type StitchParams,
-} from '../params';
+import { normalizeParams, normalizeParamsByMode, validatePositionCompensation, validateStitchGlyph, validateThreadColor } from '../params';
+import type { StitchParams } from '../model/params';
 import { isRegistryId, validateSymmetryRegistry } from '../symmetry/symmetryRegistry';
 import {
   objectThreadColorIds,

@@ -10,11 +10,11 @@
 //   next = editGenerator(next, genId, { count: 8 }).project;
 import { derivedRules } from '../derivedRules';
 import type { DesignObject, Generator, PaletteEntry, PatternGenerator, PatternPart, Point, Project, TextGenerator } from '../model';
-import type { FillParams, StitchParams } from '../params';
+import type { FillParams, StitchParams } from '../model/params';
 import { buildPatternObjects, type PatternLine } from './patterns';
 import { boundsCenter, hasBounds, objectBounds, pathLine, polylineLength, transformPath } from '../paths/paths';
 import { deepCopy, detachFromGenerator, findObject, generatorMembers, mapObjects, withField, withGenerator } from '../projectRecords';
-import { randomUuid } from '../../shell/util/uuid';
+import { randomUuid } from '../../platform/uuid';
 
 type Fields = Readonly<Record<string, unknown>>;
 const fieldsOf = (g: Generator) => g as unknown as Fields;

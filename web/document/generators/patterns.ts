@@ -7,10 +7,10 @@
 //   const objects = buildPatternObjects(genId, generator, generatorMembers(project, genId), line);
 import { derivedRules } from '../derivedRules';
 import type { Affine, DesignObject, PatternGenerator, PatternPart, PatternPose, Point } from '../model';
-import type { FillParams, StitchParams } from '../params';
+import type { FillParams, StitchParams } from '../model/params';
 import { boundsCenter, mapPoint, objectBounds, rotation, scaling, transformPath } from '../paths/paths';
 import { PolylineWalker } from '../../engine/geometry';
-import { randomUuid } from '../../shell/util/uuid';
+import { randomUuid } from '../../platform/uuid';
 
 export const MAX_RADIAL_INSTANCES = 500;
 const CORNER_DEG = 28;

@@ -11,7 +11,7 @@ import type { DesignObject, Path, ShapeBox, ShapeGenerator } from '../model';
 import { devFreeze } from '../model';
 import { modelEngine } from '../params';
 import { keepGuide, transformParams } from '../symmetry/symmetry';
-import { randomUuid } from '../../shell/util/uuid';
+import { randomUuid } from '../../platform/uuid';
 
 export type ShapeKind =
   | 'rect' | 'roundRect' | 'ellipse' | 'diamond' | 'triangle' | 'trapezoid' | 'polygon' | 'pie' | 'star'

@@ -1,14 +1,14 @@
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { commitProject } from '../../shell/commitProject';
+import { commitProject } from '../../stores/project/commitProject';
 import { duplicateSelection } from '../edits/copies';
-import { initialProjectState } from '../../shell/projectState';
+import { initialProjectState } from '../../stores/project/projectState';
 import { parseProject, serializeProject } from '../files/projectDocument';
 import { installDerivedRules, resetDerivedRules } from '../derivedRules';
-import { CalculationError } from '../diagnostics';
+import { CalculationError } from '../../engine/diagnostics';
 import { assertIth, checkIth, containment, ithRules, missingMotifIds, motifRegionPath } from './ithCheck';
 import { expandIthReferences, remapIthReferences, removeIthReferences } from './ithReferences';
 import type { DesignObject, Path, Project } from '../model';
-import type { IthParams, SatinParams } from '../params';
+import type { IthParams, SatinParams } from '../model/params';
 import { linePath, projectWith, rectPath, square, useTestEngine } from '../testing/fixtures';
 import { transformPath, translation } from '../paths/paths';
 

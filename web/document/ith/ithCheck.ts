@@ -10,13 +10,14 @@
 //   const { project: normalised, owners, issues } = checkIth(project);
 //   assertIth(project);   // throws the first issue as a CalculationError
 import * as geometry from '../../engine/geometry';
-import { objectsBounds } from '../../shell/util/hoopFit';
+import { objectsBounds } from '../hoopFit';
 import type { DerivedRules } from '../derivedRules';
-import { CalculationError, type Diagnostic } from '../diagnostics';
+import { CalculationError, type Diagnostic } from '../../engine/diagnostics';
 import { IdGroups } from '../idGroups';
 import { expandIthReferences, pruneDeletedIthReferences, remapIthReferences } from './ithReferences';
 import type { DesignObject, Path, Point, Project } from '../model';
-import { isGradientPartner, satinOutline, type IthParams, type SatinParams } from '../params';
+import { isGradientPartner, satinOutline } from '../params';
+import type { IthParams, SatinParams } from '../model/params';
 
 export type IthIssueKey = 'ith.error.closed' | 'ith.error.overlap' | 'ith.error.motifOutside' | 'ith.error.motifGeometry' | 'ith.error.workflow';
 

@@ -7,7 +7,7 @@
 //   const cleaned = pruneMissingIthReferences(project);   // after reading a file
 //   const copied = remapIthReferences(params, new Map([['motif', 'motif copy']]));
 import type { DesignObject, PatternGenerator, Project } from '../model';
-import type { IthParams, StitchParams } from '../params';
+import type { IthParams, StitchParams } from '../model/params';
 
 interface IthStepRecord {
   readonly kind?: string;

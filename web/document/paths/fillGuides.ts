@@ -10,7 +10,7 @@
 import { derivedRules } from '../derivedRules';
 import { freehandToPath } from './freehand';
 import type { DesignObject, Path, Point, Project } from '../model';
-import type { FillParams } from '../params';
+import type { FillParams } from '../model/params';
 import { flattenPath, pathLine, polylineLength } from './paths';
 import { findObject, mapFillParams, mapObjects, withField } from '../projectRecords';
 import { RingIndex } from '../../engine/geometry';

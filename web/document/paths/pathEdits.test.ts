@@ -1,6 +1,6 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { DesignObject, Point, Project } from '../model';
-import type { FillParams, SatinParams } from '../params';
+import type { FillParams, SatinParams } from '../model/params';
 import { connectNodes, parseNodeKey, pathFollowUps, removalFollowUps, reverseSelection, setObjectPathStart } from './pathEdits';
 import { bindFillGuide, refreshGuideCurves } from './fillGuides';
 import { FILL, ids, line, projectWith, square, useTestEngine } from '../testing/fixtures';

@@ -9,7 +9,7 @@ import { derivedRules } from '../derivedRules';
 import { deriveFillGuide, refreshGuideCurves, unbindRemovedGuides } from './fillGuides';
 import { followersOf, regenerateFollowers } from '../generators/generators';
 import type { Affine, Anchor, DesignObject, Path, Point, Project, ShapeGenerator, SubPath } from '../model';
-import type { AppliqueParams, StitchParams } from '../params';
+import type { AppliqueParams, StitchParams } from '../model/params';
 import { reverseWidthProfile } from '../params';
 import { reverseSubpath } from '../../engine/geometry';
 import { flattenPath, mapPoint } from './paths';

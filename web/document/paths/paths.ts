@@ -5,7 +5,7 @@
 //   const box = objectBounds(objects);            // union of path bounds at 0.2 mm
 //   const moved = transformPath(path, translation(3, 0));
 import * as geometry from '../../engine/geometry';
-import { anchorOffset, everyAnchor, sameStructure, transformFlat } from '../../engine/packedPath';
+import { anchorOffset, everyAnchor, sameStructure, transformFlat } from '../model/packedPath';
 import type { Affine, Anchor, DesignObject, Path, Point } from '../model';
 
 export interface Bounds {

@@ -5,10 +5,10 @@
 //
 //   const live = pieceObject(piece, { reshaping, compileAlone });
 //   if (live) block = { ...piece, stitches: live.stitches, source: { object: live.object } };
-import { randomUuid } from '../../shell/util/uuid';
+import { randomUuid } from '../../platform/uuid';
 import { devFreeze } from '../model';
 import type { Anchor, DesignObject, Point, Stitch } from '../model';
-import type { FillParams, RunningParams } from '../params';
+import type { FillParams, RunningParams } from '../model/params';
 import type { BlockReshaping, FillRegion } from '../../engine/stitchBlocks';
 import type { StitchBlock } from './stitchBlocks';
 

@@ -9,7 +9,7 @@
 //   const blocks = planToBlocks(plan);
 //   const back = blocksToPlan(mergeSameColor(blocks), settings.machineSpeedSpm);
 import { engineDefaults } from '../../engine/defaults';
-import { randomUuid } from '../../shell/util/uuid';
+import { randomUuid } from '../../platform/uuid';
 import { colorIdentityKey, mergePaletteColors, normalizeRecentColors, sameColor } from '../colors';
 import { devFreeze } from '../model';
 import type { DesignObject, PaletteEntry, Stitch, StitchCommand } from '../model';

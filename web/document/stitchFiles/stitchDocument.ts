@@ -9,11 +9,12 @@
 //
 //   const text = serializeStitchDocument(doc);
 //   const again = parseStitchDocument(text);     // throws on a malformed file
-import { randomUuid } from '../../shell/util/uuid';
+import { randomUuid } from '../../platform/uuid';
 import { hasThreadIdentity, normalizeRecentColors } from '../colors';
 import { devFreeze } from '../model';
 import type { DesignObject, PaletteEntry, Stitch, StitchCommand } from '../model';
-import { validateThreadColor, type StitchParams } from '../params';
+import { validateThreadColor } from '../params';
+import type { StitchParams } from '../model/params';
 import { defaultBlockColor, paletteFromBlocks, type StitchBlock } from './stitchBlocks';
 
 export type SourceFormat = 'dst' | 'exp' | 'pes' | 'jef' | 'tap';

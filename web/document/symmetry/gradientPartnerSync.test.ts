@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { syncGradientPartners } from './gradientPartnerSync';
 import type { Affine, DesignObject, Project, SymmetryLink } from '../model';
-import type { FillParams } from '../params';
+import type { FillParams } from '../model/params';
 import { symmetryErrorKey } from './testing';
 
 const gradient = { colorId: 'c2', position: 0.5, width: 0.2 };

@@ -1,10 +1,10 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import { installJoinedSymmetryEngine } from '../../engine/joinedSymmetry';
 import { installGeometryEngine } from '../../engine/geometry';
-import { copyRecord, pasteRecord } from '../../shell/clipboard';
+import { copyRecord, pasteRecord } from '../../stores/project/clipboard';
 import { createJoinedSymmetry, joinedMembers, replaceJoinedSource } from './joinedSymmetry';
 import type { DesignObject, Path, Project, ShapeGenerator, SymmetryAxis } from '../model';
-import type { FillParams, SatinParams } from '../params';
+import type { FillParams, SatinParams } from '../model/params';
 import { mapPath } from '../../engine/geometry';
 import { parseProject, serializeProject } from '../files/projectDocument';
 import { reflowSymmetry } from './symmetryReflow';

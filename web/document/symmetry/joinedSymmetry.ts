@@ -12,7 +12,8 @@ import { applyAffine, composeAffine, IDENTITY_AFFINE, invertAffine } from '../af
 import type { DerivedRules } from '../derivedRules';
 import type { Affine, DesignObject, Generator, JoinedSymmetry, Path, Point, Project, ShapeGenerator, SymmetryAxis, SymmetryLink } from '../model';
 import { devFreeze } from '../model';
-import { isGradientPartner, type StitchParams } from '../params';
+import { isGradientPartner } from '../params';
+import type { StitchParams } from '../model/params';
 import { mapPath } from '../../engine/geometry';
 import { deepCopy } from '../projectRecords';
 import { shapeGeneratorPath } from '../generators/shapes';
@@ -20,7 +21,7 @@ import { keepGuide, similarityBetween, SymmetryError, type SymmetryErrorKey, tra
 import { nearlyEqual } from './symmetryLinks';
 import { joinedComponents, sectorOf, type JoinedComponentRecord } from '../../engine/joinedSymmetry';
 import { EngineError } from '../../engine/reply';
-import { randomUuid } from '../../shell/util/uuid';
+import { randomUuid } from '../../platform/uuid';
 
 const JOINED_MODES: readonly string[] = ['fill', 'satin', 'running', 'quilt', 'applique', 'none'];
 const PROBE_MM = 10;

@@ -9,7 +9,7 @@ import { isGradientPartner } from '../params';
 import { mapPath } from '../../engine/geometry';
 import { deepCopy } from '../projectRecords';
 import { transformParams } from './symmetry';
-import { randomUuid } from '../../shell/util/uuid';
+import { randomUuid } from '../../platform/uuid';
 
 export interface JoinedCopy {
   readonly link: SymmetryLink;

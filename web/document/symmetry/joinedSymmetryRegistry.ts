@@ -4,7 +4,8 @@
 // is only readable when its rebuild reproduces it, so the rebuild must give
 // the same numbers every time and in every build.
 import type { DesignObject, JoinedSymmetry, Path, Project, ShapeGenerator, SymmetryAxis, SymmetryLink } from '../model';
-import { isGradientPartner, type StitchParams } from '../params';
+import { isGradientPartner } from '../params';
+import type { StitchParams } from '../model/params';
 import { joinedMembers, rebuildJoinedSymmetry } from './joinedSymmetry';
 import { nearlyEqual } from './symmetryLinks';
 

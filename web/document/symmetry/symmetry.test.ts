@@ -2,7 +2,7 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import casesText from '../../../engine/model/symmetry_transforms_cases.json?raw';
 import { applyAffine } from '../affine';
 import type { DesignObject, SymmetryAxis } from '../model';
-import type { FillParams } from '../params';
+import type { FillParams } from '../model/params';
 import { loadTestEngine } from '../testing/engine';
 import { canBeSymmetrySource, mirrorLineEnds, similarityBetween, symmetryTransforms, transformObject, transformParams } from './symmetry';
 

@@ -13,7 +13,7 @@ import { affineAngle, applyAffine, composeAffine, IDENTITY_AFFINE, invertAffine 
 import { mapPath } from '../../engine/geometry';
 import { axisTransforms } from '../../engine/joinedSymmetry';
 import type { Affine, DesignObject, Path, Point, Project, SymmetryAxis } from '../model';
-import type { FillParams, StitchParams } from '../params';
+import type { FillParams, StitchParams } from '../model/params';
 
 /** A symmetry failure the commit step shows: the message is a "symmetry." translation key. */
 export class SymmetryError extends Error {

@@ -1,6 +1,6 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { DesignObject, Project, SymmetryAxis } from '../model';
-import type { FillParams } from '../params';
+import type { FillParams } from '../model/params';
 import { symmetryErrorKey } from './testing';
 import { createSymmetryCopies, dissolveSymmetryForSelection, rebuildSymmetryCopies, removeSymmetryAxis, updateSymmetryAxis } from './symmetryLinks';
 import { loadTestEngine } from '../testing/engine';

@@ -9,9 +9,10 @@
 import { composeAffine, IDENTITY_AFFINE, invertAffine } from '../affine';
 import type { Affine, DesignObject, Generator, Project, ShapeGenerator, SymmetryAxis, SymmetryLink } from '../model';
 import { devFreeze } from '../model';
-import { isGradientPartner, type StitchParams } from '../params';
+import { isGradientPartner } from '../params';
+import type { StitchParams } from '../model/params';
 import { canBeSymmetrySource, keepGuide, MAX_SYMMETRIC_OBJECTS, SymmetryError, symmetryTransforms, transformObject, transformParams } from './symmetry';
-import { randomUuid } from '../../shell/util/uuid';
+import { randomUuid } from '../../platform/uuid';
 
 const TOLERANCE = 1e-7;
 

@@ -2,7 +2,7 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import { applyAffine } from '../affine';
 import { mapPath } from '../../engine/geometry';
 import type { Affine, DesignObject, Project, SymmetryAxis } from '../model';
-import type { FillParams } from '../params';
+import type { FillParams } from '../model/params';
 import { symmetryErrorKey } from './testing';
 import { createSymmetryCopies } from './symmetryLinks';
 import { reflowSymmetry } from './symmetryReflow';

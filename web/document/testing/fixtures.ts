@@ -1,9 +1,9 @@
 // Small design objects for page tests: rectangles, lines and fills with
 // ids of the test's choosing, on a fresh project.
 import { installGeometryEngine } from '../../engine/geometry';
-import { defaultSettings } from '../../shell/settings/defaults';
+import { defaultSettings } from '../../stores/settings/defaults';
 import { newProject, type DesignObject, type Path, type Point, type Project } from '../model';
-import type { FillParams, StitchParams } from '../params';
+import type { FillParams, StitchParams } from '../model/params';
 import { loadTestEngine } from './engine';
 
 export const testSettings = defaultSettings();

@@ -1,6 +1,6 @@
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
-import { commitProject } from '../../shell/commitProject';
-import { initialProjectState } from '../../shell/projectState';
+import { commitProject } from '../../stores/project/commitProject';
+import { initialProjectState } from '../../stores/project/projectState';
 import { installDerivedRules, resetDerivedRules } from '../derivedRules';
 import { regenerateGenerator } from '../generators/generators';
 import type { DesignObject, Point, Stitch, StitchFont, StitchGlyph } from '../model';

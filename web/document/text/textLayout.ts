@@ -11,7 +11,7 @@
 //   const objects = layoutStitchText(genId, generator, previous, { points, closed: false });
 //   const stitches = objectStitches(objects[0]);
 import { PolylineWalker } from '../../engine/geometry';
-import { randomUuid } from '../../shell/util/uuid';
+import { randomUuid } from '../../platform/uuid';
 import type { DerivedRules, FollowedLine } from '../derivedRules';
 import { isMulticolorFont } from '../generators/generators';
 import { devFreeze, type Anchor, type DesignObject, type Generator, type Path, type Point, type Stitch, type StitchFont, type StitchGlyph, type SubPath } from '../model';

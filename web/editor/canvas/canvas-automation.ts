@@ -8,7 +8,7 @@
 import { get } from 'svelte/store';
 import type { Project } from '../../document/model';
 import { pathBounds } from '../../document/paths/paths';
-import { projectStore } from '../../shell/projectStore';
+import { projectStore } from '../../stores/project/projectStore';
 import { installRendererAutomation } from '../render/renderer-automation';
 import { arrangement } from '../overlays/arrangement';
 import { viewState } from '../view/viewState';

@@ -7,11 +7,11 @@
 //   const job = heatCells(plan, deps);          // {promise, release}
 //   const picture = heatPicture(await job.promise);
 //   img.src = picture.canvas.toDataURL(); place at picture.originMm
-import type { ComputeClient } from '../../engine/compute-client';
-import type { JobHandle } from '../../engine/job-queue';
-import { isHeavyStitchCount } from '../../engine/plan-thresholds';
+import type { ComputeClient } from '../../stores/compute/computeClient';
+import type { JobHandle } from '../../stores/compute/jobQueue';
+import { isHeavyStitchCount } from '../../engine/planThresholds';
 import type { StitchPlan } from '../../engine/plan';
-import { runJob, type EngineSettings, type JobEngine } from '../../engine/stitch-jobs';
+import { runJob, type EngineSettings, type JobEngine } from '../../engine/stitchJobs';
 
 export type HeatCells = ReadonlyMap<string, number>;
 

@@ -4,8 +4,8 @@ import { line, projectWith, square } from '../../document/testing/fixtures';
 import { loadTestEngine } from '../../document/testing/engine';
 import type { EngineModule } from '../../engine/engine';
 import { engineDefaults, snapOf } from '../../engine/defaults';
-import type { InstanceMisses } from '../../engine/compute-client';
-import type { JobEngine } from '../../engine/stitch-jobs';
+import type { InstanceMisses } from '../../stores/compute/computeClient';
+import type { JobEngine } from '../../engine/stitchJobs';
 import type { InstanceSet } from '../render/instanceSet';
 import { createLiveInstances, missPlan, PAGE_THREAD_MISSES } from './liveInstances';
 

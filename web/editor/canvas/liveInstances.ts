@@ -9,11 +9,11 @@
 //   live.update({ tabId, objects, palette, liveCalc });   // on every change
 //   live.dispose();
 import type { DesignObject, PaletteEntry } from '../../document/model';
-import type { ComputeClient } from '../../engine/compute-client';
-import { isJobCancelled, type JobHandle } from '../../engine/job-queue';
-import type { PlanProvider } from '../../engine/plan-provider';
-import { needsWorker } from '../../engine/plan-thresholds';
-import type { EngineSettings, JobEngine } from '../../engine/stitch-jobs';
+import type { ComputeClient } from '../../stores/compute/computeClient';
+import { isJobCancelled, type JobHandle } from '../../stores/compute/jobQueue';
+import type { PlanProvider } from '../../stores/compute/planProvider';
+import { needsWorker } from '../../engine/planThresholds';
+import type { EngineSettings, JobEngine } from '../../engine/stitchJobs';
 import { cancelIdle, whenIdle } from '../idle';
 import { buildRunInstances, computeObjectRuns, drawableObjects, missRuns, type ObjectRuns } from '../render/instanceBuilders';
 import type { InstanceSet } from '../render/instanceSet';

@@ -13,7 +13,7 @@
 //   session.subscribe((s) => draw(s.path));
 import { writable, type Readable } from 'svelte/store';
 import type { DesignObject, Path } from '../../document/model';
-import { objectIdentity } from '../../engine/object-identity';
+import { objectIdentity } from '../../engine/objectIdentity';
 import type { ContourReply, ContourRequest, ContourQuality } from './contourProtocol';
 
 export type ContourStatus = 'idle' | 'pending' | 'ready' | 'empty' | 'failed';

@@ -7,16 +7,16 @@
 //   applyContour();                    // the strip's "Create contour"
 import { get } from 'svelte/store';
 import { appliquePatch } from '../../document/booleans';
-import type { AppliqueParams } from '../../document/params';
+import type { AppliqueParams } from '../../document/model/params';
 import type { DesignObject } from '../../document/model';
 import { loadEngineModule } from '../../engine/engine';
-import { projectStore, type ProjectStore } from '../../shell/projectStore';
-import { settingsStore } from '../../shell/settings/settingsStore';
-import { stitchFileStore } from '../../shell/stitchFileStore';
+import { projectStore, type ProjectStore } from '../../stores/project/projectStore';
+import { settingsStore } from '../../stores/settings/settingsStore';
+import { stitchFileStore } from '../../stores/stitchFile/stitchFileStore';
 import { arrangement } from '../overlays/arrangement';
 import { viewState } from '../view/viewState';
-import { translate } from '../../shell/i18n';
-import { showToast } from '../toasts';
+import { translate } from '../../platform/i18n';
+import { showToast } from '../../stores/notices/toasts';
 import type { ContourReply } from './contourProtocol';
 import { contourSourceKey, createContourSession, type ContourSession, type StartContourPort } from './contourSession';
 

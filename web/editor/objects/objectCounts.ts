@@ -8,11 +8,11 @@
 //   counts.ensure(tabId, objects);              // asks for what the cache lacks
 //   counts.countsOf(objects);                   // [1234, undefined, ...]
 import type { DesignObject } from '../../document/model';
-import { computeClient, type ComputeClient } from '../../engine/compute-client';
-import { countKey } from '../../engine/count-cache';
-import { isJobCancelled, type JobHandle } from '../../engine/job-queue';
-import { planProvider, type PlanProvider } from '../../engine/plan-provider';
-import { settingsSnapshot, type SettingsSnapshot } from '../../shell/settings/settingsStore';
+import { computeClient, type ComputeClient } from '../../stores/compute/computeClient';
+import { countKey } from '../../stores/compute/countCache';
+import { isJobCancelled, type JobHandle } from '../../stores/compute/jobQueue';
+import { planProvider, type PlanProvider } from '../../stores/compute/planProvider';
+import { settingsSnapshot, type SettingsSnapshot } from '../../stores/settings/settingsStore';
 import { clearFailure, reportFailure } from '../computeFailures';
 
 export interface ObjectCounts {

@@ -10,7 +10,7 @@ import { contrastTone, pickColorOf } from '../../document/colors';
 import type { AlignMode } from '../../document/edits/transforms';
 import type { DesignObject, Project } from '../../document/model';
 import { pathBounds, quarterTurn } from '../../document/paths/paths';
-import { formatInteger } from '../../shell/i18n';
+import { formatInteger } from '../../platform/i18n';
 
 export type ListRow =
   | { readonly kind: 'object'; readonly object: DesignObject }

@@ -4,9 +4,9 @@
 // 8 keys a path, the oldest dropped). A kind the engine does not answer yet
 // comes back as "compute.unavailable" instead of a picture.
 import type { Path, Point } from '../../document/model';
-import type { IthParams } from '../../document/params';
-import { CalculationError } from '../../document/diagnostics';
-import type { ComputeClient, IthRequestParams } from '../../engine/compute-client';
+import type { IthParams } from '../../document/model/params';
+import { CalculationError } from '../../engine/diagnostics';
+import type { ComputeClient, IthRequestParams } from '../../stores/compute/computeClient';
 
 export type IthLines =
   | { readonly state: 'ok'; readonly lines: readonly (readonly Point[])[] }

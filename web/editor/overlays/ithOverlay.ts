@@ -5,7 +5,7 @@
 import { composeAffine } from '../../document/affine';
 import type { DesignObject, Path, Point } from '../../document/model';
 import type { IthIssue } from '../../document/ith/ithCheck';
-import type { IthParams } from '../../document/params';
+import type { IthParams } from '../../document/model/params';
 import { boundsCenter, hasBounds, pathBounds, rotation, transformPath, translation } from '../../document/paths/paths';
 import { nearestOnPath } from '../../engine/geometry';
 import { AVAILABLE_ITH_KINDS, type IthOpening } from '../../engine/ith';

@@ -5,7 +5,7 @@
 // back. One request at a time; a newer draft waits for the answer and the
 // answers of older drafts are dropped.
 import type { DesignObject, Path, SymmetryAxis } from '../../document/model';
-import type { StitchParams } from '../../document/params';
+import type { StitchParams } from '../../document/model/params';
 import { closePathAlongSector } from '../../document/symmetry/sectorDrawing';
 
 export type JoinedPreviewRequest = (source: DesignObject, axis: SymmetryAxis, sector: number) => Promise<readonly Path[]>;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { StitchParams } from '../../document/params';
+import type { StitchParams } from '../../document/model/params';
 import { linePath, object, rectPath } from '../../document/testing/fixtures';
 import { coveredPath, objectView } from './objectViews';
 

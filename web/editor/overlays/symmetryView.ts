@@ -1,7 +1,7 @@
 // What the symmetry overlay reads from the tab: the tab's axis, whether its
 // angle handle shows, and the wedge of a sector for the joined-mode shading.
 import type { SymmetryAxis } from '../../document/model';
-import type { ProjectState } from '../../shell/projectState';
+import type { ProjectState } from '../../stores/project/projectState';
 import type { SymmetryView } from '../view/viewState';
 import type { Point } from '../view/viewport';
 

@@ -8,7 +8,7 @@
 //   armPick({ kind: 'fillGuide', tabId, fillId });
 //   const stop = watchPicks(store);   // once, while the editor is shown
 import { get } from 'svelte/store';
-import type { ProjectStore } from '../../shell/projectStore';
+import type { ProjectStore } from '../../stores/project/projectStore';
 import { viewState } from '../view/viewState';
 import { rotateQuarter, rotatedSize, toDesign, type Point } from '../view/viewport';
 

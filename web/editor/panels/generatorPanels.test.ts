@@ -1,10 +1,10 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import { get } from 'svelte/store';
 import type { DesignObject, PatternGenerator, Project, ShapeGenerator } from '../../document/model';
-import type { AppliqueParams } from '../../document/params';
+import type { AppliqueParams } from '../../document/model/params';
 import { installDerivedRules, resetDerivedRules } from '../../document/derivedRules';
 import { line, object, projectWith, rectPath, square, testSettings, useTestEngine } from '../../document/testing/fixtures';
-import { createProjectStore, type ProjectStore } from '../../shell/projectStore';
+import { createProjectStore, type ProjectStore } from '../../stores/project/projectStore';
 import { viewState } from '../view/viewState';
 import { armPick, armedPick, watchPicks } from './canvasPicks';
 import { patternEdit, patternFields, shapeFieldValue, shapeFields, shapeParamsWith } from './generatorFields';

@@ -5,7 +5,7 @@
 //   const slider = delayedCommit((v) => edit(v));
 //   slider.change(0.4);   // committed 300 ms later unless changed again
 //   slider.flush();       // release, key up or blur: committed now
-import type { FillGradient, FillParams } from '../../document/params';
+import type { FillGradient, FillParams } from '../../document/model/params';
 
 export const SLIDER_COMMIT_MS = 300;
 export const DEFAULT_OVERLAP_MM = 1.7;

@@ -3,7 +3,7 @@
 // adjustments the others take (openings, the back layer, the step messages).
 //
 //   withIthKind(params, 'raw-edge', templateFor);   // openings emptied, back layer bottom/right
-import type { IthParams } from '../../document/params';
+import type { IthParams } from '../../document/model/params';
 
 type Kind = IthParams['kind'];
 type Json = Record<string, unknown>;

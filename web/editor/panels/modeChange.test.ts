@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { DesignObject } from '../../document/model';
-import type { SatinParams, StitchParams } from '../../document/params';
+import type { SatinParams, StitchParams } from '../../document/model/params';
 import { modeChanges, offeredModes, withFoam, type DefaultsFor } from './modeChange';
 import { fieldsOf, FIELDS_BY_MODE, withValue } from './paramFields';
 

@@ -5,7 +5,7 @@
 //
 //   store.updateObjectsMany(modeChanges(objects, 'fill', defaultsFor));
 import type { DesignObject } from '../../document/model';
-import type { StitchMode, StitchParams } from '../../document/params';
+import type { StitchMode, StitchParams } from '../../document/model/params';
 
 export const MODES: readonly StitchMode[] = ['fill', 'satin', 'running', 'quilt', 'ith', 'applique', 'manual', 'none'];
 

@@ -3,10 +3,10 @@
 // the engine's template for the path, appliqué with the object's thread
 // colour as its fabric colour.
 import type { DesignObject, Project } from '../../document/model';
-import type { StitchMode, StitchParams } from '../../document/params';
+import type { StitchMode, StitchParams } from '../../document/model/params';
 import {
   newAppliqueParams, newFillParams, newIthParams, newQuiltParams, newRunningParams, newSatinParams, settingsStore,
-} from '../../shell/settings/settingsStore';
+} from '../../stores/settings/settingsStore';
 
 export function defaultsFor(project: Pick<Project, 'palette'>) {
   return (mode: StitchMode, object: DesignObject): StitchParams => {

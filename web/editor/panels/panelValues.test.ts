@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { delayedCommit, gradientSeed, newGradient, snapPosition } from './gradientControls';
-import { MemoryStorage } from '../../shell/testing/memoryStorage';
+import { MemoryStorage } from '../../platform/testing/memoryStorage';
 import { dialAngle, lineAngle, loadPresets, PULL_COMP_KEY, savePresets, transformScale, turnedImage, withPreset } from './panelValues';
 
 let storage: MemoryStorage;

@@ -9,7 +9,7 @@ import { boundsOf } from '../../document/edits/transforms';
 import type { DesignObject, Project } from '../../document/model';
 import { hasBounds } from '../../document/paths/paths';
 import { fitsOneHooping } from './multiHoopFields';
-import { readStored, writeStored } from '../../shell/storage';
+import { readStored, writeStored } from '../../platform/storage';
 
 /** A rotation kept in [0, 360) after turning by `by` degrees. */
 export const turnedImage = (rotationDeg: number, by: number) => ((((rotationDeg + by) % 360) + 360) % 360);

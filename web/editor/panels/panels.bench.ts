@@ -12,7 +12,7 @@ import { instantiateEngine } from '../../engine/engine';
 import { installGeometryEngine } from '../../engine/geometry';
 import { readFileSync } from 'node:fs';
 import { resolve } from 'node:path';
-import { projectStore } from '../../shell/projectStore';
+import { projectStore } from '../../stores/project/projectStore';
 import ObjectList from '../objects/ObjectList.svelte';
 import { loadCatalog } from '../threads/catalogRegistry';
 import { matchesQuery, nearestThreads, sortEntries } from '../threads/threadSearch';

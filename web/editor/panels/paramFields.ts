@@ -5,7 +5,7 @@
 // engine still checks every record it is given).
 //
 //   fieldsOf(params).numbers.map((f) => [f.key, f.range(params)]);
-import type { StitchParams } from '../../document/params';
+import type { StitchParams } from '../../document/model/params';
 
 type Params = StitchParams & Record<string, unknown>;
 

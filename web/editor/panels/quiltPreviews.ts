@@ -5,11 +5,11 @@
 //
 //   const lines = await quiltPreviews();   // lines.get('stars') → [[{x, y}, ...], ...]
 import type { DesignObject } from '../../document/model';
-import type { QuiltParams } from '../../document/params';
+import type { QuiltParams } from '../../document/model/params';
 import { generateShapePath } from '../../document/generators/shapes';
-import { computeClient } from '../../engine/compute-client';
+import { computeClient } from '../../stores/compute/computeClient';
 import { stitchRuns } from '../../engine/plan';
-import { settingsStore } from '../../shell/settings/settingsStore';
+import { settingsStore } from '../../stores/settings/settingsStore';
 
 /** The pattern names, in the order the engine lists them. */
 export const QUILT_PATTERNS = [

@@ -7,7 +7,7 @@
 //   $shapePanelFloating                  // true while it floats
 import { get, writable } from 'svelte/store';
 import type { Point } from '../../document/model';
-import { readStored, writeStored } from '../../shell/storage';
+import { readStored, writeStored } from '../../platform/storage';
 import { viewState } from '../view/viewState';
 
 export const SHAPE_PANEL_FLOAT_KEY = 'loomquill.shapePanelFloat';

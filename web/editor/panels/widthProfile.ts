@@ -4,7 +4,7 @@
 //
 //   addProfilePoint(profile, 0.5, 3.04);   // a point at 50 % of 3 mm, or null
 //   smoothProfile(profile);                // the ends keep their widths
-import type { WidthStop } from '../../document/params';
+import type { WidthStop } from '../../document/model/params';
 
 export const MAX_PROFILE_POINTS = 32;
 export const MAX_WIDTH_MM = 8;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import type { IthParams } from '../../document/params';
+import type { IthParams } from '../../document/model/params';
 import { clampOpeningLength, newOpening, openingPosition, withIthKind } from './ithKind';
 import { clampStitchOverlap, fitsOneHooping, turnedFrame } from './multiHoopFields';
 import { addProfilePoint, moveProfilePoint, smoothProfile, validProfile } from './widthProfile';

@@ -9,14 +9,14 @@
 //   cache.get(project, badAngle) ?? cache.put(project, badAngle, await analysis(project, badAngle, tabId, plan).promise);
 import { derived, writable } from 'svelte/store';
 import type { Project } from '../../document/model';
-import { computeClient, plainPlan, withoutImage } from '../../engine/compute-client';
+import { computeClient, plainPlan, withoutImage } from '../../stores/compute/computeClient';
 import { loadedEngine } from '../../engine/engine';
-import type { JobHandle } from '../../engine/job-queue';
+import type { JobHandle } from '../../stores/compute/jobQueue';
 import type { StitchPlan } from '../../engine/plan';
-import { needsWorker } from '../../engine/plan-thresholds';
-import { runJob, type JobEngine } from '../../engine/stitch-jobs';
-import { settingsSnapshot } from '../../shell/settings/settingsStore';
-import type { BadAngleCheck } from '../../shell/settings/defaults';
+import { needsWorker } from '../../engine/planThresholds';
+import { runJob, type JobEngine } from '../../engine/stitchJobs';
+import { settingsSnapshot } from '../../stores/settings/settingsStore';
+import type { BadAngleCheck } from '../../stores/settings/defaults';
 
 export interface Problem {
   readonly severity: 'info' | 'warn' | 'error' | string;

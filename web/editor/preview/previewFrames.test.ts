@@ -1,5 +1,5 @@
 import { beforeAll, describe, expect, it } from 'vitest';
-import { CalculationError } from '../../document/diagnostics';
+import { CalculationError } from '../../engine/diagnostics';
 import { line, projectWith } from '../../document/testing/fixtures';
 import { loadTestEngine } from '../../document/testing/engine';
 import { installMultiHoopEngine, type ExportPlanning, type FrameProjects } from '../../engine/multiHoop';

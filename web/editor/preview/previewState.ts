@@ -7,7 +7,7 @@
 //   previewState.setView(tabId, { zoom: 2, panX: 0, panY: 0 });
 //   previewState.setOption('showJumps', true);
 import { writable } from 'svelte/store';
-import type { Diagnostic } from '../../document/diagnostics';
+import type { Diagnostic } from '../../engine/diagnostics';
 import type { StitchPlan } from '../../engine/plan';
 import type { PreviewFrame } from './previewFrames';
 

@@ -2,10 +2,10 @@
 // selected live running blocks of a stitch-file tab.
 import { canCreateRedwork } from '../../document/edits/redwork';
 import { paletteFromBlocks } from '../../document/stitchFiles/stitchBlocks';
-import { openDialog } from '../../shell/frame/dialogRequests';
-import type { ProjectStore } from '../../shell/projectStore';
-import { liveBlockObjects } from '../../shell/stitchFileLive';
-import type { StitchTab } from '../../shell/stitchFileStore';
+import { openDialog } from '../dialogRequests';
+import type { ProjectStore } from '../../stores/project/projectStore';
+import { liveBlockObjects } from '../../stores/stitchFile/stitchFileLive';
+import type { StitchTab } from '../../stores/stitchFile/stitchFileCore';
 
 /** Whether the selection can become redwork (the menu entry's state). */
 export const canOpenRedwork = (store: Pick<ProjectStore, 'get'>) => canCreateRedwork(store.get().project.objects, store.get().selection);

@@ -1,12 +1,12 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import { get } from 'svelte/store';
-import { createProjectStore } from '../../shell/projectStore';
+import { createProjectStore } from '../../stores/project/projectStore';
 import { line, projectWith, RUNNING, testSettings, useTestEngine } from '../../document/testing/fixtures';
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
-import { CalculationError } from '../../document/diagnostics';
-import { previewRedwork, type RedworkPreview } from '../../engine/redwork-requests';
-import { redworkChannelEnvironment } from '../../engine/testing/redworkChannelWorker';
+import { CalculationError } from '../../engine/diagnostics';
+import { previewRedwork, type RedworkPreview } from '../../stores/compute/redworkRequests';
+import { redworkChannelEnvironment } from '../../stores/compute/testing/redworkChannelWorker';
 import { applyRedwork, createRedworkPreview, defaultStitchLength, redworkGroups, type RedworkRequest } from './redworkDialog';
 
 beforeAll(useTestEngine);

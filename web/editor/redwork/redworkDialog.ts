@@ -10,9 +10,9 @@
 //   applyRedwork(request, { gapMm: 0.2, stitchLenMm: 2 }, targets, translate);
 import { writable, type Readable } from 'svelte/store';
 import type { DesignObject, PaletteEntry, Path } from '../../document/model';
-import type { RunningParams } from '../../document/params';
-import { errorMessage } from '../../engine/calculation-text';
-import { previewRedwork, type RedworkPreview } from '../../engine/redwork-requests';
+import type { RunningParams } from '../../document/model/params';
+import { errorMessage } from '../../engine/calculationText';
+import { previewRedwork, type RedworkPreview } from '../../stores/compute/redworkRequests';
 
 export interface RedworkRequest {
   readonly target: 'project' | 'stitch';

@@ -5,7 +5,7 @@ import { loadTestEngine } from '../../document/testing/engine';
 import type { EngineModule } from '../../engine/engine';
 import { engineDefaults, snapOf } from '../../engine/defaults';
 import { setPlanOwners, type StitchPlan } from '../../engine/plan';
-import { runJob } from '../../engine/stitch-jobs';
+import { runJob } from '../../engine/stitchJobs';
 import { buildPlanInstances, buildPolylineInstances, buildRunInstances, computeObjectRuns, drawableObjects, planRuns } from './instanceBuilders';
 
 let engine: EngineModule;

@@ -8,7 +8,7 @@
 //   const set = buildRunInstances(drawable, runs);
 import type { DesignObject, PaletteEntry } from '../../document/model';
 import { planOwners, type PackedPolylines, type Point, type StitchPlan, unpackPolylines } from '../../engine/plan';
-import { runJob, type EngineSettings, type JobEngine } from '../../engine/stitch-jobs';
+import { runJob, type EngineSettings, type JobEngine } from '../../engine/stitchJobs';
 import type { ColoredRun } from './fallback2d';
 import type { InstanceRange, InstanceSet } from './instanceSet';
 import { rowBrightness, threadRgb } from './threadColors';

@@ -4,7 +4,7 @@
 // when WebDriver controls the page.
 //
 //   await tessalineRenderer.probe('thin');   // {rows, maxAlpha, ...}
-import { MemoryBudget } from '../../engine/memory-budget';
+import { MemoryBudget } from '../../engine/memoryBudget';
 import { EMPTY_INSTANCES, type InstanceSet } from './instanceSet';
 import { StitchRenderer } from './stitchRenderer';
 import { threadRgb } from './threadColors';

@@ -7,7 +7,7 @@
 //   r.upload(instances, tabId);
 //   r.draw(v.scale, v.tx, v.ty, cssW, cssH, devicePixelRatio);
 //   target.drawImage(r.canvas, 0, 0);
-import type { MemoryBudget } from '../../engine/memory-budget';
+import type { MemoryBudget } from '../../engine/memoryBudget';
 import { clipRange, instanceBytes, type InstanceRange, type InstanceSet } from './instanceSet';
 import { FRAGMENT_SHADER, VERTEX_SHADER } from './shaders';
 import { GLOSS, LIGHT, PLY_OFFSET, THREAD_HEIGHT, TWIST_MM, threadSize } from './threadLook';

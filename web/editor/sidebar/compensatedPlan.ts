@@ -9,11 +9,11 @@
 import { derived, readable, type Readable } from 'svelte/store';
 import type { DesignObject, Project } from '../../document/model';
 import type { Bounds } from '../../document/paths/paths';
-import { createCorrectedPlanView } from '../../engine/corrected-plan-view';
+import { createCorrectedPlanView } from '../../stores/compute/correctedPlanView';
 import { planOwners, type StitchPlan } from '../../engine/plan';
-import { planProvider } from '../../engine/plan-provider';
-import { projectStore } from '../../shell/projectStore';
-import { settingsStore } from '../../shell/settings/settingsStore';
+import { planProvider } from '../../stores/compute/planProvider';
+import { projectStore } from '../../stores/project/projectStore';
+import { settingsStore } from '../../stores/settings/settingsStore';
 import { clearFailure, computeFailures, reportFailure } from '../computeFailures';
 import { viewState } from '../view/viewState';
 

@@ -2,7 +2,7 @@
 // The sidebar and status bar follow the active tab: a stitch-file tab leaves out the project's rail, panels and bar.
 import { flushSync, mount, unmount } from 'svelte';
 import { afterEach, expect, it } from 'vitest';
-import { stitchFileStore } from '../../shell/stitchFileStore';
+import { stitchFileStore } from '../../stores/stitchFile/stitchFileStore';
 import Sidebar from './Sidebar.svelte';
 import StatusBar from './StatusBar.svelte';
 

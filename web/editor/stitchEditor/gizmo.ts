@@ -12,7 +12,7 @@ import type { Affine, Point } from '../../document/model';
 import { rotation, scaling, translation, type Bounds } from '../../document/paths/paths';
 import type { StitchBlock } from '../../document/stitchFiles/stitchBlocks';
 import { flattenPath } from '../../engine/geometry';
-import type { BlockTransform } from '../../shell/stitchFileLive';
+import type { BlockTransform } from '../../stores/stitchFile/stitchFileLive';
 
 export type GizmoCorner = 'nw' | 'ne' | 'se' | 'sw';
 export type GizmoPart = 'body' | GizmoCorner | 'rotate';

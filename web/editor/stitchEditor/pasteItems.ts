@@ -5,7 +5,7 @@
 //
 //   store.addLiveObjects(pasteItems(clipboard.objects, clipboard.colors));
 import type { DesignObject, PaletteEntry } from '../../document/model';
-import type { LiveItem } from '../../shell/stitchFileLive';
+import type { LiveItem } from '../../stores/stitchFile/stitchFileLive';
 
 const MISSING_COLOR: PaletteEntry = { id: '#808080', hex: '#808080', name: 'Faden' };
 

@@ -2,7 +2,7 @@
 // panel, or floating at a position the user dragged it to. Both are kept in
 // browser storage; a stored value that is not what this module wrote reads
 // as the default (docked, at 80, 80).
-import { readStored, writeStored } from '../../shell/storage';
+import { readStored, writeStored } from '../../platform/storage';
 
 export const FLOAT_KEY = 'loomquill.shapePanelFloat';
 export const POS_KEY = 'loomquill.shapePanelPos';

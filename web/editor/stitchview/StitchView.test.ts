@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { MemoryBudget } from '../../engine/memory-budget';
+import { MemoryBudget } from '../../engine/memoryBudget';
 import type { StitchPlan } from '../../engine/plan';
 import { classifyStitches, clampViewZoom, densityOf } from './stitchClasses';
 import { StitchView } from './StitchView';

@@ -9,7 +9,7 @@
 //   const view = new StitchView(canvas, { heat: heatDeps, budget });
 //   view.setPlan(plan, hoop, true, plan.stitches.length);
 //   view.drawTo(index);
-import { SHARED_TAB, type MemoryBudget } from '../../engine/memory-budget';
+import { SHARED_TAB, type MemoryBudget } from '../../engine/memoryBudget';
 import type { StitchPlan } from '../../engine/plan';
 import { heatCells, heatPicture, type HeatDeps, type HeatPicture } from '../canvas/heat';
 import { classifyStitches, clampViewZoom, type StitchClasses } from './stitchClasses';

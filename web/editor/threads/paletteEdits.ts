@@ -5,7 +5,7 @@
 //   nextColorName(palette);   // 'Farbe 4' when "Farbe 3" is the highest
 import { colorIdentityKey, mergePaletteColors } from '../../document/colors';
 import type { PaletteEntry } from '../../document/model';
-import { randomUuid } from '../../shell/util/uuid';
+import { randomUuid } from '../../platform/uuid';
 
 const COLOR_NAME = /^Farbe (\d+)$/;
 

@@ -8,7 +8,7 @@
 //   saveTemplate({ id, name: 'Autumn', colors }, undefined);   // a new one
 //   saveTemplate(edited, original);                             // only if unchanged meanwhile
 import type { PaletteEntry } from '../../document/model';
-import { readStored, writeStored } from '../../shell/storage';
+import { readStored, writeStored } from '../../platform/storage';
 
 export const TEMPLATES_KEY = 'tessaline.palette-templates.v1';
 export const UNREAD_TEMPLATES_KEY = 'tessaline.palette-templates.v1.unread';

@@ -2,7 +2,7 @@
 // first, kept in browser storage for every project; a project or stitch
 // document that carries its own list shows that one instead.
 import { normalizeRecentColors } from '../../document/colors';
-import { readStored, writeStored } from '../../shell/storage';
+import { readStored, writeStored } from '../../platform/storage';
 
 export const RECENT_COLORS_KEY = 'loomquill.recentColors';
 

@@ -2,7 +2,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import { mergePaletteColors } from '../../document/colors';
 import type { PaletteEntry } from '../../document/model';
 import { loadTestEngine } from '../../document/testing/engine';
-import { MemoryStorage } from '../../shell/testing/memoryStorage';
+import { MemoryStorage } from '../../platform/testing/memoryStorage';
 import { CATALOGS, catalogEntries, loadCatalog, type ApprovedCatalog } from './catalogRegistry';
 import { ciede2000, textColorOn } from './colorDifference';
 import { loadTemplates, saveTemplate, saveTemplates, TEMPLATES_KEY, UNREAD_TEMPLATES_KEY, type PaletteTemplate } from './paletteTemplates';

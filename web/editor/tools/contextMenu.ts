@@ -5,7 +5,7 @@
 import { writable } from 'svelte/store';
 import { removeHoles, smoothOutlines, splitParts } from '../../document/booleans';
 import type { Point } from '../../document/model';
-import type { ProjectStore } from '../../shell/projectStore';
+import type { ProjectStore } from '../../stores/project/projectStore';
 import { contourTool } from '../contour/contourTool';
 import { canOpenRedwork, openProjectRedwork } from '../redwork/openRedwork';
 import type { AnyMachine } from './machines';

@@ -5,12 +5,12 @@
 import { writable, type Readable } from 'svelte/store';
 import type { Affine, BackgroundImage, DesignObject, ManualHoop, Path, Point } from '../../document/model';
 import type { Bounds } from '../../document/paths/paths';
-import type { IthParams } from '../../document/params';
-import type { ProjectStore } from '../../shell/projectStore';
-import type { Settings } from '../../shell/settings/defaults';
+import type { IthParams } from '../../document/model/params';
+import type { ProjectStore } from '../../stores/project/projectStore';
+import type { Settings } from '../../stores/settings/defaults';
 import type { SymmetryAxis } from '../../document/model';
 import type { SymmetryView, ViewStateValue } from '../view/viewState';
-import type { Measurement } from './measure/measureContext';
+import type { Measurement } from './measure/measurement';
 
 /** A guide line in design millimetres. */
 export interface Guide {

@@ -4,10 +4,10 @@
 // settings (closed paths fill, open paths running stitch) and the symmetry
 // drawing mode they are added under.
 import type { DesignObject, Path, SymmetryAxis } from '../../document/model';
-import type { StitchParams } from '../../document/params';
+import type { StitchParams } from '../../document/model/params';
 import { deepCopy } from '../../document/projectRecords';
-import { nextNumber } from '../../shell/util/objectNames';
-import { randomUuid } from '../../shell/util/uuid';
+import { nextNumber } from '../../document/objectNames';
+import { randomUuid } from '../../platform/uuid';
 import { activeSector } from '../overlays/drawingMode';
 import type { EditorHost } from './host';
 

@@ -3,7 +3,7 @@
 // and pointer events built from design millimetres.
 import type { DesignObject, Point, Project } from '../../document/model';
 import { projectWith, testSettings } from '../../document/testing/fixtures';
-import { createProjectStore } from '../../shell/projectStore';
+import { createProjectStore } from '../../stores/project/projectStore';
 import { initialViewState, type SymmetryView, type ViewStateValue } from '../view/viewState';
 import { toScreen } from '../view/viewport';
 import { createOverlay, type EditorHost } from './host';

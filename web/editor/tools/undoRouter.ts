@@ -3,7 +3,7 @@
 // the project store. The toolbar and the shortcuts call `routedUndo` and
 // `routedRedo`, and read `draftUndo` for whether the draft can step.
 import { writable } from 'svelte/store';
-import type { ProjectStore } from '../../shell/projectStore';
+import type { ProjectStore } from '../../stores/project/projectStore';
 
 export interface DraftHistory {
   canUndo(): boolean;

@@ -1,6 +1,6 @@
 import { get } from 'svelte/store';
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
-import { MemoryStorage } from '../../shell/testing/memoryStorage';
+import { MemoryStorage } from '../../platform/testing/memoryStorage';
 import { createViewState, PERSISTED, type ViewStateValue } from './viewState';
 
 let storage: MemoryStorage;

@@ -8,9 +8,9 @@
 //
 //   viewState.setViewport(zoomAt(get(viewState).viewport, p, f, fitScale));
 //   viewState.setStitchView(false);
-import { writable, type Readable } from 'svelte/store';
-import { defaultSettings } from '../../shell/settings/defaults';
-import { readStored, removeStored, writeStored } from '../../shell/storage';
+import { get, writable, type Readable } from 'svelte/store';
+import { defaultSettings } from '../../stores/settings/defaults';
+import { readStored, removeStored, writeStored } from '../../platform/storage';
 import type { Point, Viewport } from './viewport';
 
 export interface MultiHoopView {
@@ -352,3 +352,9 @@ export type ViewState = ReturnType<typeof createViewState>;
 
 /** The page's view state. */
 export const viewState: ViewState = createViewState();
+
+/** The multi-hoop view's settings as the engine's planning reads them. */
+export function multiHoopPlanning() {
+  const view = get(viewState).multiHoop;
+  return { ...view, enabled: true, mode: view.mode === 'manual' ? ('manual' as const) : ('grid' as const) };
+}

@@ -1,7 +1,7 @@
 import { beforeAll, describe, expect, it } from 'vitest';
-import { CalculationError } from '../../document/diagnostics';
+import { CalculationError } from '../../engine/diagnostics';
 import { projectWith, square, useTestEngine } from '../../document/testing/fixtures';
-import type { ComputeClient } from '../../engine/compute-client';
+import type { ComputeClient } from '../../stores/compute/computeClient';
 import { emptyStats } from '../../engine/plan';
 import type { IthWorksheetFrame } from '../../formats/worksheet/ithSteps';
 import { withDiagramLines } from './ithDiagramLines';

@@ -6,8 +6,8 @@
 //
 //   const full = await withDiagramLines(pkg, computeClient());
 import type { DesignObject } from '../../document/model';
-import type { IthParams } from '../../document/params';
-import type { ComputeClient } from '../../engine/compute-client';
+import type { IthParams } from '../../document/model/params';
+import type { ComputeClient } from '../../stores/compute/computeClient';
 import { flattenPath } from '../../engine/geometry';
 import { ithObjectsOf, type IthDiagramLines, type IthWorksheetFrame, type IthWorksheetPackage } from '../../formats/worksheet/ithSteps';
 import { requestIthLines, type IthJob } from '../overlays/ithJobs';

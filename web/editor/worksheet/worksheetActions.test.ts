@@ -1,12 +1,12 @@
 import { describe, expect, it, vi } from 'vitest';
 
 const saved: string[] = [];
-vi.mock('../../shell/export/exportProgress', () => ({
+vi.mock('../../stores/exportProgress', () => ({
   runExport: async (action: () => Promise<unknown>) => action(),
   setExportPhase: async () => {},
   saveBlobFile: async (name: string) => saved.push(name),
 }));
-vi.mock('../../shell/i18n', () => ({ translate: (key: string) => `text of ${key}` }));
+vi.mock('../../platform/i18n', () => ({ translate: (key: string) => `text of ${key}` }));
 
 const { ithFailureText, saveWorksheet, unlessChanged } = await import('./worksheetActions');
 

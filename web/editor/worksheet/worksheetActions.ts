@@ -3,11 +3,11 @@
 // text the dialog shows above the sheet; nothing is written then.
 //
 //   const failure = await saveWorksheet(input, 'Rose – Worksheet.pdf');   // null when saved or cancelled
-import { errorMessage } from '../../engine/calculation-text';
-import { printFileNative } from '../../shell/bridge';
-import { runExport, saveBlobFile, setExportPhase } from '../../shell/export/exportProgress';
-import { translate } from '../../shell/i18n';
-import { isShell } from '../../shell/platform';
+import { errorMessage } from '../../engine/calculationText';
+import { printFileNative } from '../../platform/bridge';
+import { runExport, saveBlobFile, setExportPhase } from '../../stores/exportProgress';
+import { translate } from '../../platform/i18n';
+import { isShell } from '../../platform/platform';
 import type { WorksheetPageInput } from '../../formats/worksheet/worksheetLayout';
 import { paintWorksheetPdf } from '../../formats/worksheet/worksheetPaint';
 

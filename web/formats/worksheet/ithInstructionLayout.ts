@@ -10,7 +10,7 @@ import type { Point } from '../../engine/geometry';
 import { stitchRuns } from '../../engine/plan';
 import { ithFileLabel, ithObjectSteps, ithObjectsOf, type IthDiagramLines, type IthLayer, type IthWorksheetFrame, type IthWorksheetPackage } from './ithSteps';
 import { worksheetData } from './worksheetData';
-import { Extent } from './worksheetPicture';
+import { Extent } from './extent';
 import { wrapText, PAGE_HEIGHT_MM, type MeasureText, type PageStep } from './worksheetLayout';
 import type { WorksheetFormat } from './worksheetFormat';
 

@@ -11,7 +11,7 @@ import type { Point } from '../../engine/geometry';
 import { rotatePoint } from '../../engine/geometry';
 import type { HoopFrame } from '../../engine/multiHoop';
 import type { StitchPlan } from '../../engine/plan';
-import { objectsBounds, type Bounds } from '../../shell/util/hoopFit';
+import { objectsBounds, type Bounds } from '../../document/hoopFit';
 import type { WorksheetFormat } from './worksheetFormat';
 import { objectShape } from './worksheetPicture';
 

@@ -6,9 +6,9 @@
 //   data.colors[0].threadMm;   // the colours' thread adds up to plan.stats.threadMm
 import type { Project } from '../../document/model';
 import type { PlanThread, StitchPlan } from '../../engine/plan';
-import { hoopDisplayName } from '../../shell/dialogs/hoops';
-import { safeFileName } from '../../shell/util/fileNames';
-import { Extent } from './worksheetPicture';
+import { hoopDisplayName } from '../../document/hoops';
+import { safeFileName } from '../../platform/fileNames';
+import { Extent } from './extent';
 
 export interface WorksheetMeta {
   designName: string;

@@ -5,7 +5,7 @@
 //   f.meters(12345);     // "12,35 m"
 //   f.duration(61);      // "1 h 1 min"
 //   f.signed(-3.5);      // "−3,5"
-import { NUMBER_LOCALES } from '../../shell/localization';
+import { NUMBER_LOCALES } from '../../platform/localization';
 
 export interface WorksheetFormat {
   /** At most `digits` fraction digits, none forced. */

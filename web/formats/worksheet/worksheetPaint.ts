@@ -3,7 +3,7 @@
 // canvas and its finished pictures, never all canvases at once.
 //
 //   const bytes = await paintWorksheetPdf({ data, dateStr, previewSvg });
-import { currentLocale, translate } from '../../shell/i18n';
+import { currentLocale, translate } from '../../platform/i18n';
 import { writePdf, type PdfPage } from './pdf';
 import {
   layoutWorksheet,

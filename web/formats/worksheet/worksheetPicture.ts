@@ -6,11 +6,13 @@
 //   const svg = worksheetPictureSvg({ objects, palette, patches, plan });
 //   const sheetSvg = stitchBlocksSvg(blocks);
 import type { DesignObject, PaletteEntry } from '../../document/model';
-import { satinOutlineSvg, type SatinParams } from '../../document/params';
+import { satinOutlineSvg } from '../../document/params';
+import type { SatinParams } from '../../document/model/params';
 import { pathData } from '../../editor/canvas/pathData';
 import type { StitchPlan } from '../../engine/plan';
-import { objectsBounds, type Bounds } from '../../shell/util/hoopFit';
+import { objectsBounds, type Bounds } from '../../document/hoopFit';
 import type { WorksheetPatch } from './worksheetData';
+import { Extent } from './extent';
 
 const MISSING_PLAN_COLOR = '#808080';
 const MISSING_OBJECT_COLOR = '#000000';
@@ -41,23 +43,6 @@ function viewBox(box: Bounds, least: number): string {
 }
 
 const svg = (box: string, body: string) => `<svg xmlns="http://www.w3.org/2000/svg" viewBox="${box}" preserveAspectRatio="xMidYMid meet">${body}</svg>`;
-
-/** The extent of the points added so far; empty until the first. */
-export class Extent {
-  minX = Infinity;
-  minY = Infinity;
-  maxX = -Infinity;
-  maxY = -Infinity;
-  add(x: number, y: number) {
-    this.minX = Math.min(this.minX, x);
-    this.minY = Math.min(this.minY, y);
-    this.maxX = Math.max(this.maxX, x);
-    this.maxY = Math.max(this.maxY, y);
-  }
-  get empty() {
-    return this.minX > this.maxX;
-  }
-}
 
 /** Segments between consecutive "stitch" entries, as path data per colour index. */
 function sewnSegments(stitches: PictureBlock['stitches'], extent: Extent, digits: number | null, colorOf: (index: number) => number): Map<number, string[]> {

@@ -2,8 +2,8 @@
 // The dialog stack's focus rules, the shortcut overview's groups and the hoop rules.
 import { describe, expect, it } from 'vitest';
 import { bandSweep, dialAngle, nearerHand } from './angleDial';
-import { closeDialogEntry, isTopDialog, nextFocus, openDialogEntry } from './dialogStack';
-import { hoopDisplayName, typedHoop, withoutHoop } from './hoops';
+import { closeDialogEntry, isTopDialog, nextFocus, openDialogEntry } from '../../editor/controls/dialogStack';
+import { hoopDisplayName, typedHoop, withoutHoop } from '../../document/hoops';
 import { fileSizeText, fileTimeText } from './fileSizes';
 import { shortcutGroups } from './shortcutGroups';
 import { quiltLengths, testMatrixObjects } from './testMatrix';

@@ -4,7 +4,7 @@
 //
 //   testMatrixObjects({ mode: 'fill', pattern: 'standard', lengths: [2, 3, 4], rows: [0.2, 0.3, 0.4] }, ...)
 import type { DesignObject, PaletteEntry } from '../../document/model';
-import type { StitchParams } from '../../document/params';
+import type { StitchParams } from '../../document/model/params';
 
 export interface MatrixChoice {
   readonly mode: 'fill' | 'quilt';

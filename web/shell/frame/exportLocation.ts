@@ -6,7 +6,7 @@
 //   showExportLocation();            // after an export's files were written
 //   dismissExportLocation(checked);  // the notice closed, "never" ticked or not
 import { get, writable } from 'svelte/store';
-import { isShell, isTablet } from '../platform';
+import { isShell, isTablet } from '../../platform/platform';
 
 export const EXPORT_LOCATION_HIDDEN_KEY = 'tessaline.exportLocation.hidden';
 

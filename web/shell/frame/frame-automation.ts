@@ -9,9 +9,9 @@
 //   tessalineFrame.handOverMs([{ name: 'a.dst', size: 300000, sidecars: [] }], 'envelope');
 import type { Project } from '../../document/model';
 import { projectPreview } from '../../document/previews';
-import { commandFiles, type NamedFile } from '../bytes';
-import { envelopeRequest, invoke } from '../ipc';
-import { openDialog, type DialogKind } from './dialogRequests';
+import { commandFiles, type NamedFile } from '../../platform/bytes';
+import { envelopeRequest, invoke } from '../../platform/ipc';
+import { openDialog, type DialogKind } from '../../editor/dialogRequests';
 
 /** The median time of `runs` 256-pixel previews of the project, and whether one was drawn. */
 function previewMs(project: Project, runs: number) {

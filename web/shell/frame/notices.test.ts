@@ -3,7 +3,7 @@
 import { get } from 'svelte/store';
 import { describe, expect, it } from 'vitest';
 import { createExportLocation, EXPORT_LOCATION_HIDDEN_KEY } from './exportLocation';
-import { createNotice } from './noticeController';
+import { createNotice } from '../../stores/notices/noticeController';
 
 const memory = () => {
   const items = new Map<string, string>();

@@ -6,7 +6,7 @@
 //   legalDocument('licence', legalLanguage('pl'));   // the Polish terms
 //   bindingTermsHash();                               // hash of the German terms
 import thirdPartyText from 'virtual:third-party-notices';
-import { isLocaleCode, type LocaleCode } from '../../locales/index';
+import { isLocaleCode, type LocaleCode } from '../../locales';
 import { termsHash } from './termsHash';
 
 export type LegalDocumentId = 'impressum' | 'privacy' | 'licence' | 'thirdParty';

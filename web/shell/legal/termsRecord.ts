@@ -7,7 +7,7 @@
 //
 //   if (termsNeeded(bindingTermsHash())) showGate();
 //   acceptTerms(bindingTermsHash(), '1.0.15', 'pl');
-import { readStored, writeStored } from '../storage';
+import { readStored, writeStored } from '../../platform/storage';
 
 export const TERMS_RECORD_KEY = 'tessaline.eula.v1';
 

@@ -9,9 +9,9 @@
 import { decodeDocumentBytes } from '../../document/files/documentFiles';
 import { fileStem, parseProject } from '../../document/files/projectDocument';
 import type { Project } from '../../document/model';
-import { errorMessage } from '../../engine/calculation-text';
+import { errorMessage } from '../../engine/calculationText';
 import { DROP_EXTENSIONS } from '../../editor/tools/fileDrop';
-import { MAX_TABS } from '../projectState';
+import { MAX_TABS } from '../../stores/project/projectState';
 
 /** What the dispatcher needs of the editor; the page passes the real stores, tests their own. */
 export interface OpenDependencies {

@@ -6,7 +6,7 @@
 //   const entries = await recent.read();
 import type { Project } from '../../document/model';
 import { serializeProject } from '../../document/files/projectDocument';
-import { recoveryStorage, type SlotStorage } from '../recoveryStorage';
+import { recoveryStorage, type SlotStorage } from '../../stores/recovery/slotStorage';
 
 export const RECENT_SLOT = 'loomquill:recent';
 export const RECENT_LIMIT = 8;

@@ -5,7 +5,7 @@
 //   runBoolean(store, 'union', notify, translate);
 import { combine, knockOut, knockoutTargets } from '../../document/booleans';
 import type { BooleanOp } from '../../engine/geometry';
-import type { ProjectStore } from '../projectStore';
+import type { ProjectStore } from '../../stores/project/projectStore';
 
 type Notify = (kind: 'ok' | 'err', text: string) => void;
 type Translate = (key: string, vars?: Record<string, unknown>) => string;

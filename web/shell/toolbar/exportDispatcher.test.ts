@@ -7,8 +7,8 @@ import type { Project } from '../../document/model';
 import type { FrameProjects } from '../../engine/multiHoop';
 import { emptyStats, type StitchPlan } from '../../engine/plan';
 import type { MachineFiles } from '../../formats/machineFiles';
-import type { NamedFile } from '../bytes';
-import { runExport } from '../export/exportProgress';
+import type { NamedFile } from '../../platform/bytes';
+import { runExport } from '../../stores/exportProgress';
 import { createExportDispatcher, frameFileNames, type ExportDependencies, type IthPackage } from './exportDispatcher';
 
 const plan = (stats: Partial<StitchPlan['stats']> = {}): StitchPlan =>

@@ -7,14 +7,14 @@
 //   const exports = createExportDispatcher(exportDependencies());
 //   await runExport(() => exports.exportFormat('dst'));
 import type { Project, DesignObject, PaletteEntry } from '../../document/model';
-import type { JobHandle } from '../../engine/job-queue';
+import type { JobHandle } from '../../stores/compute/jobQueue';
 import type { ExportPlanning, FrameProjects } from '../../engine/multiHoop';
 import type { StitchPlan } from '../../engine/plan';
 import { ithPackageStems } from '../../formats/ithPackageStems';
 import type { MachineFiles, WritableFormat } from '../../formats/machineFiles';
-import type { NamedFile, Sidecar } from '../bytes';
-import { timestampedFileName } from '../util/fileNames';
-import { outsideHoop } from '../util/hoopFit';
+import type { NamedFile, Sidecar } from '../../platform/bytes';
+import { timestampedFileName } from '../../platform/fileNames';
+import { outsideHoop } from '../../document/hoopFit';
 
 /** The machine formats, in the order they are listed and written. */
 export const MACHINE_FORMATS = ['dst', 'exp', 'pes', 'jef', 'vp3', 'xxx', 'tap'] as const satisfies readonly WritableFormat[];

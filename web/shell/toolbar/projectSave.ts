@@ -10,10 +10,10 @@ import { saveProtectedDocument } from '../../document/files/documentFiles';
 import { serializeProject } from '../../document/files/projectDocument';
 import type { Project } from '../../document/model';
 import { projectPreview } from '../../document/previews';
-import { errorMessage } from '../../engine/calculation-text';
-import { DOCUMENT_REFERENCE_PREFIX } from '../documentReference';
+import { errorMessage } from '../../engine/calculationText';
+import { DOCUMENT_REFERENCE_PREFIX } from '../../platform/documentReference';
 import { baseName } from '../open/openDispatcher';
-import { safeFileName } from '../util/fileNames';
+import { safeFileName } from '../../platform/fileNames';
 
 export interface SaveDependencies {
   current(): { project: Project; tabId: string; filePath: string | null };

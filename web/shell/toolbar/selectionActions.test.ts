@@ -2,7 +2,7 @@ import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { projectWith, square, testSettings, useTestEngine } from '../../document/testing/fixtures';
 import type { DesignObject, Project } from '../../document/model';
 import { createViewState } from '../../editor/view/viewState';
-import { createProjectStore } from '../projectStore';
+import { createProjectStore } from '../../stores/project/projectStore';
 import { cancelSelection, deleteSelection, editMenuItems, somethingSelected } from './selectionActions';
 
 beforeAll(useTestEngine);

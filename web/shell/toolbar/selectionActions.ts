@@ -10,7 +10,7 @@ import type { MenuEntry } from '../../editor/tools/contextMenu';
 import type { AnyMachine } from '../../editor/tools/machines';
 import { NodeContext } from '../../editor/tools/node/nodeContext';
 import type { viewState as ViewStateStore } from '../../editor/view/viewState';
-import type { ProjectStore } from '../projectStore';
+import type { ProjectStore } from '../../stores/project/projectStore';
 import type { MenuItem } from './menuItem';
 
 /** What the canvas editor offers the toolbar while it is mounted (the view state's selection-menu extras). */

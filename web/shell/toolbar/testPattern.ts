@@ -5,7 +5,7 @@
 //
 //   donutObjects(palette[0].id, names, randomUuid)
 import type { Anchor, DesignObject, Path } from '../../document/model';
-import type { StitchParams } from '../../document/params';
+import type { StitchParams } from '../../document/model/params';
 
 /** How far a quadrant's handles reach along the tangent, as a share of the radius. */
 const KAPPA = 0.5522847498;

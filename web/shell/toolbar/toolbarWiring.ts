@@ -8,28 +8,28 @@
 import { get, writable } from 'svelte/store';
 import { decodeDocumentBytes, saveProtectedDocument } from '../../document/files/documentFiles';
 import { projectThumbnail, stitchPreview, stitchThumbnail, THUMBNAIL_SIZE } from '../../document/previews';
-import { createStitchFileActions } from '../../document/stitchFiles';
+import { createStitchFileActions } from '../../formats/stitchFiles';
 import type { StitchBlock } from '../../document/stitchFiles/stitchBlocks';
-import { computeClient } from '../../engine/compute-client';
+import { computeClient } from '../../stores/compute/computeClient';
 import { loadedEngine } from '../../engine/engine';
 import { frameProjects, plannedFrames } from '../../engine/multiHoop';
-import type { JobHandle } from '../../engine/job-queue';
-import { planProvider } from '../../engine/plan-provider';
+import type { JobHandle } from '../../stores/compute/jobQueue';
+import { planProvider } from '../../stores/compute/planProvider';
 import { clearFailure, reportFailure } from '../../editor/computeFailures';
-import { viewState } from '../../editor/view/viewState';
+import { multiHoopPlanning, viewState } from '../../editor/view/viewState';
 import { jefStopNotice } from '../../formats/jefStopNotice';
 import { machineFiles, type FormatsBinding, type MachineFiles } from '../../formats/machineFiles';
-import { readOpenedFile } from '../bridge';
-import { exportMachineFiles } from '../export/exportProgress';
+import { readOpenedFile } from '../../platform/bridge';
+import { exportMachineFiles } from '../../stores/exportProgress';
 import { markLoading } from '../frame/workState';
 import { showExportLocation } from '../frame/exportLocation';
-import { fontLicenseNotice } from '../frame/noticeController';
-import { notify, notifyUnavailable } from '../frame/notify';
-import { formatInteger, translate } from '../i18n';
+import { fontLicenseNotice } from '../../stores/notices/noticeController';
+import { notify, notifyUnavailable } from '../../stores/notices/notify';
+import { formatInteger, translate } from '../../platform/i18n';
 import { createOpenDispatcher } from '../open/openDispatcher';
 import { recentProjects } from '../open/recentProjects';
-import { projectStore } from '../projectStore';
-import { stitchFileStore } from '../stitchFileStore';
+import { projectStore } from '../../stores/project/projectStore';
+import { stitchFileStore } from '../../stores/stitchFile/stitchFileStore';
 import { createExportDispatcher, type IthPackage, type PendingHoop } from './exportDispatcher';
 import { createNameNudge } from './nameNudge';
 import { defaultPreview, saveProject } from './projectSave';
@@ -38,12 +38,6 @@ let files: MachineFiles | null = null;
 const engineFiles = () => (files ??= machineFiles(loadedEngine() as unknown as FormatsBinding));
 
 const previewBlocks = (blocks: readonly StitchBlock[]) => blocks.map((b) => ({ hex: b.color.hex, visible: !b.hidden, stitches: b.stitches }));
-
-/** The multi-hoop view's settings as the engine's planning reads them. */
-export function multiHoopPlanning() {
-  const view = get(viewState).multiHoop;
-  return { ...view, enabled: true, mode: view.mode === 'manual' ? ('manual' as const) : ('grid' as const) };
-}
 
 function build() {
   const store = projectStore();

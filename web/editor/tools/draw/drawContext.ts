@@ -3,7 +3,7 @@
 // and the release adds the object (or, for a shape, its generator) and goes
 // back to the select tool.
 import type { Path, Point, ShapeGenerator } from '../../../document/model';
-import type { StitchParams } from '../../../document/params';
+import type { StitchParams } from '../../../document/model/params';
 import { deepCopy } from '../../../document/projectRecords';
 import { generateShapePath, SHAPE_KINDS } from '../../../document/generators/shapes';
 import { snapPoint } from '../../view/viewport';

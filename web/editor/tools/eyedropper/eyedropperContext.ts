@@ -3,7 +3,7 @@
 // freehand colour, then the select tool returns. Other parts ask for one pick
 // with `requestColorPick`: the tool comes up, the next click on an object
 // answers that object's palette colour and the previous tool returns.
-import type { ProjectStore } from '../../../shell/projectStore';
+import type { ProjectStore } from '../../../stores/project/projectStore';
 import { objectAt } from '../hitTest';
 import { pxToMm, type EditorHost } from '../host';
 import type { ToolPointer } from '../toolTypes';

@@ -4,7 +4,7 @@
 // Without a fill the tool says "fillAngle.needSelection", with several
 // "fillAngle.singleOnly", each for 2.2 s.
 import type { DesignObject, Point } from '../../../document/model';
-import type { FillParams, StitchParams } from '../../../document/params';
+import type { FillParams, StitchParams } from '../../../document/model/params';
 import { flashHint, pxToMm, type EditorHost } from '../host';
 import type { ToolPointer } from '../toolTypes';
 

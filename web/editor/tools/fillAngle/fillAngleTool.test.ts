@@ -1,5 +1,5 @@
 import { beforeAll, describe, expect, it } from 'vitest';
-import type { FillParams } from '../../../document/params';
+import type { FillParams } from '../../../document/model/params';
 import { square, useTestEngine } from '../../../document/testing/fixtures';
 import { toolHarness } from '../testing';
 

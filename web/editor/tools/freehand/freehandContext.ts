@@ -6,7 +6,7 @@
 // or fill by closure, or a satin stroke whose width follows the pen's
 // pressure when it has any.
 import type { Path, Point } from '../../../document/model';
-import type { SatinParams, StitchParams } from '../../../document/params';
+import type { SatinParams, StitchParams } from '../../../document/model/params';
 import { deepCopy } from '../../../document/projectRecords';
 import { freehandToPath } from '../../../document/paths/freehand';
 import { pxToMm, type EditorHost } from '../host';

@@ -1,6 +1,6 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import { useTestEngine } from '../../../document/testing/fixtures';
-import type { SatinParams } from '../../../document/params';
+import type { SatinParams } from '../../../document/model/params';
 import { toolHarness } from '../testing';
 import { FreehandContext, MAX_SAMPLES } from './freehandContext';
 import { MAX_PROFILE_POINTS, pressureWidthProfile } from './widthProfile';

@@ -6,7 +6,7 @@
 // computed again only when the path changed and, after a computation that
 // took over 12 ms, at most every 180 ms.
 import type { DesignObject, Path, Point } from '../../../document/model';
-import type { WidthStop } from '../../../document/params';
+import type { WidthStop } from '../../../document/model/params';
 import { flattenSubpaths, resamplePolyline } from '../../../engine/geometry';
 
 export const SLOW_BAKE_MS = 12;

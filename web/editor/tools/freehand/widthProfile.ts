@@ -3,7 +3,7 @@
 // backwards, then reduced to at most 32 points that keep every sample within
 // 0.08 mm of the profile.
 import type { Point } from '../../../document/model';
-import type { WidthStop } from '../../../document/params';
+import type { WidthStop } from '../../../document/model/params';
 
 export const MAX_PROFILE_POINTS = 32;
 const STEP_MM = 0.2;

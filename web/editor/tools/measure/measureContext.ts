@@ -3,30 +3,12 @@
 // the stitch counts at 3 and 4 mm; the measurement stays until a click
 // without moving (under 3 px) or Escape clears it.
 import type { Point } from '../../../document/model';
+import { measure, type Measurement } from './measurement';
 import { snapAngle45 } from '../../view/viewport';
 import type { EditorHost } from '../host';
 import type { ToolPointer } from '../toolTypes';
 
 export const MEASURE_CLICK_PX = 3;
-
-export interface Measurement {
-  readonly from: Point;
-  readonly to: Point;
-  readonly mm: number;
-  readonly dx: number;
-  readonly dy: number;
-  /** 0..360, counter-clockwise with y up. */
-  readonly deg: number;
-  readonly stitches3: number;
-  readonly stitches4: number;
-}
-
-export function measure(from: Point, to: Point): Measurement {
-  const dx = to.x - from.x, dy = to.y - from.y;
-  const mm = Math.hypot(dx, dy);
-  const deg = (((Math.atan2(-dy, dx) * 180) / Math.PI) % 360 + 360) % 360;
-  return { from, to, mm, dx, dy, deg, stitches3: Math.ceil(mm / 3), stitches4: Math.ceil(mm / 4) };
-}
 
 export class MeasureContext {
   private press: ToolPointer | null = null;

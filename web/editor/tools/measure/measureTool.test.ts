@@ -3,7 +3,7 @@ import { square, useTestEngine } from '../../../document/testing/fixtures';
 import { contextCommands } from '../contextBar';
 import { SCALE, toolHarness } from '../testing';
 import { requestColorPick } from '../eyedropper/eyedropperContext';
-import { measure } from './measureContext';
+import { measure } from './measurement';
 
 beforeAll(useTestEngine);
 

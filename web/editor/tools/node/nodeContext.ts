@@ -7,7 +7,7 @@
 // anchors and a click on an outline inserts an anchor. Every gesture and key
 // commits one edit of the changed paths.
 import type { DesignObject, Path, Point } from '../../../document/model';
-import type { StitchParams } from '../../../document/params';
+import type { StitchParams } from '../../../document/model/params';
 import { deepCopy } from '../../../document/projectRecords';
 import { NodeSnapIndex, nodeSnapRadius } from '../../view/nodeSnapIndex';
 import { snapPoint, toScreen } from '../../view/viewport';

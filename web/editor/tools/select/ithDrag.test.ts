@@ -1,5 +1,5 @@
 import { beforeAll, describe, expect, it } from 'vitest';
-import type { IthParams } from '../../../document/params';
+import type { IthParams } from '../../../document/model/params';
 import { object, rectPath, useTestEngine } from '../../../document/testing/fixtures';
 import { toolHarness } from '../testing';
 import { attachedOutline } from '../../overlays/ithOverlay';

@@ -5,7 +5,7 @@
 // draft and the release commits one parameter edit, only when the object is
 // still as it was at the press and the draft changed.
 import type { DesignObject, Point } from '../../../document/model';
-import type { IthParams } from '../../../document/params';
+import type { IthParams } from '../../../document/model/params';
 import { flattenPath } from '../../../engine/geometry';
 import type { IthOpening } from '../../../engine/ith';
 import { attachedParts, draggedAttachment, draggedOpening, isShownIthKind, openingGap, ringPointAt, type OpeningHandle } from '../../overlays/ithOverlay';

@@ -4,7 +4,7 @@
 import type { Point } from '../../../document/model';
 import { boundsCenter, hasBounds, pathBounds, rotation, scaling, translation, type Bounds } from '../../../document/paths/paths';
 import { boundsOf, clampMoveToArea, transformable } from '../../../document/edits/transforms';
-import { clickSelection, expandToGroups } from '../../../shell/projectStore';
+import { clickSelection, expandToGroups } from '../../../stores/project/projectStore';
 import { rotateQuarter } from '../../view/viewport';
 import { objectAt } from '../hitTest';
 import { pxToMm, type EditorHost, type Guide, type SpacingMark } from '../host';

@@ -1,4 +1,0 @@
-// The stitch worker: a module worker that runs the stitch engine's jobs.
-import { installStitchWorker, type WorkerScope } from './stitch-worker-host';
-
-installStitchWorker(self as unknown as WorkerScope);

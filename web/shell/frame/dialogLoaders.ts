@@ -1,0 +1,21 @@
+// The dialogs of this build by kind, each dialog's code loaded on first use;
+// a kind whose dialog is not part of this build answers with the "not
+// available" toast instead of opening nothing.
+import type { Component } from 'svelte';
+import type { DialogKind } from '../../editor/dialogRequests';
+
+type DialogModule = { default: Component<any> };
+
+/** The dialogs of this build by kind; the others are answered as unavailable. */
+export const dialogLoaders: Partial<Record<DialogKind, () => Promise<DialogModule>>> = {
+  shortcuts: () => import('../dialogs/ShortcutsDialog.svelte'),
+  about: () => import('../dialogs/AboutDialog.svelte'),
+  hoop: () => import('../dialogs/HoopDialog.svelte'),
+  settings: () => import('../dialogs/SettingsDialog.svelte'),
+  testMatrix: () => import('../dialogs/TestMatrixDialog.svelte'),
+  grid: () => import('../dialogs/GridDuplicateDialog.svelte'),
+  files: () => import('../dialogs/FilesDialog.svelte'),
+  redwork: () => import('../../editor/redwork/RedworkDialog.svelte'),
+  worksheet: () => import('../../editor/worksheet/WorksheetDialog.svelte'),
+  stitchWorksheet: () => import('../../editor/worksheet/StitchWorksheetDialog.svelte'),
+};

@@ -29,8 +29,9 @@ export const MOVE_THRESHOLD_PX = 5;
 export const BAND_CLICK_PX = 3;
 /** Tolerance of smart guides and spacing snaps. */
 export const SNAP_PX = 6;
-/** Half the minimum hit width of an object's outline. */
+/** Half the minimum hit width of an object's outline: 10 px wide, 24 px under a finger. */
 export const HIT_PX = 5;
+export const HIT_TOUCH_PX = 12;
 export const NUDGE_MM = { plain: 0.5, shift: 5, alt: 0.1 };
 
 const travel = (a: Point, b: Point) => Math.hypot(a.x - b.x, a.y - b.y);
@@ -121,7 +122,7 @@ export class SelectContext {
     if (handle === 'rotate') return this.beginRotate(frame!, e);
     const selected = project.objects.filter((o) => selection.includes(o.id));
     if (handle && !selected.some((o) => o.stitchSource)) return this.beginScale(frame!, handle, e);
-    const hit = objectAt(project, e.mm, this.tolMm(HIT_PX));
+    const hit = objectAt(project, e.mm, this.tolMm(e.pointerType === 'touch' ? HIT_TOUCH_PX : HIT_PX));
     if (hit) {
       const group = clickSelection(this.state, hit.id, false);
       if (e.add) {
@@ -310,7 +311,8 @@ export class SelectContext {
     const ids = [...transformable(this.state.project, this.state.selection, 'scale')];
     this.host.overlay.patch({
       motion: { ids, matrix: scaling(sx, sy, anchor), copy: false },
-      hint: { key: 'editor.sizeHint', values: { w: w.toFixed(1), h: h.toFixed(1) }, at: e.mm },
+      // The modifiers that change the scaling name themselves before the size.
+      hint: { key: 'editor.sizeHint', values: { w: w.toFixed(1), h: h.toFixed(1) }, prefixes: [...(e.shift ? ['editor.mod.free'] : []), ...(e.alt ? ['editor.mod.center'] : [])], at: e.mm },
     });
   }
 

@@ -1,6 +1,6 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import { pathBounds } from '../../../document/paths/paths';
-import { square, useTestEngine } from '../../../document/testing/fixtures';
+import { line, square, useTestEngine } from '../../../document/testing/fixtures';
 import { SCALE, toolHarness } from '../testing';
 import { limitFactor, scaleFactors } from './scaleFactors';
 
@@ -146,6 +146,28 @@ describe('select tool: scale and rotate', () => {
     expect(h.steps()).toBe(1);
     const b = boundsOfId(h, 'a');
     expect([b.minX, b.minY, b.maxX, b.maxY].map((v) => Math.round(v * 1e6) / 1e6)).toEqual([-10, -10, 0, 0]);
+  });
+
+  it.each([
+    ['plain', {}, []],
+    ['free with Shift', { shift: true }, ['editor.mod.free']],
+    ['from the centre with Alt', { alt: true }, ['editor.mod.center']],
+  ] as const)('the size hint of a scale names its modifiers: %s', (_, mods, prefixes) => {
+    const h = toolHarness('select', [square('a', 0, 0)], { selection: ['a'], view: { snapEnabled: false } });
+    h.down(10, 10);
+    h.move(15, 12, mods);
+    expect(h.host.overlay.get().hint).toMatchObject({ key: 'editor.sizeHint', prefixes });
+    h.up(15, 12, mods);
+  });
+
+  it.each([
+    ['a mouse misses it', 'mouse', []],
+    ['a finger takes it', 'touch', ['run']],
+  ] as const)('a press 9 px beside a thin line: %s', (_, pointerType, selected) => {
+    const h = toolHarness('select', [line('run', [{ x: 0, y: 0 }, { x: 30, y: 0 }])]);
+    h.down(15, 9 / SCALE, { pointerType });
+    h.up(15, 9 / SCALE, { pointerType });
+    expect(h.host.store.get().selection).toEqual(selected);
   });
 
   it('the rotation handle turns about the box centre; Shift rounds to 15 degrees', () => {

@@ -48,6 +48,18 @@ describe('select tool: presses, thresholds and moves', () => {
     expect(pathBounds(copy.path).minX).toBeCloseTo(30);
   });
 
+  it('Alt on lettering keeps the selection; on anything else it selects just that object', () => {
+    const text = square('t', 20, 0, 10, { genId: 'gt' });
+    const project = { generators: { gt: { kind: 'text' } } } as never;
+    const h = toolHarness('select', [square('a', 0, 0), text, square('b', 40, 0)], { selection: ['a'], project });
+    h.down(25, 5, { alt: true });
+    h.up(25, 5, { alt: true });
+    expect(h.host.store.get().selection).toEqual(['a']);
+    h.down(45, 5, { alt: true });
+    h.up(45, 5, { alt: true });
+    expect(h.host.store.get().selection).toEqual(['b']);
+  });
+
   it('a far move stops one hoop size beyond everything', () => {
     const h = toolHarness('select', [square('a', 0, 0)], { view: { snapEnabled: false } });
     const hoop = h.host.store.get().project.hoop;

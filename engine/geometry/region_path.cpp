@@ -74,28 +74,30 @@ std::optional<model::Path> pathBoolean(BooleanOp op, const std::vector<model::Pa
   convert.preserve = options.preserve ? *options.preserve : paths;
   std::vector<Region> regions;
   for (const model::Path& p : paths) regions.push_back(pathRegion(p));
+  if (regions.empty()) return std::nullopt;
+  // A path without a ring (an open line of two points) is the empty set: it
+  // empties an intersection, and as the first of a difference, and it leaves
+  // unions, xors and the subtrahends of a difference as they are.
+  const bool anyEmpty = std::any_of(regions.begin(), regions.end(), [](const Region& r) { return r.empty(); });
+  if (op == BooleanOp::Intersect && anyEmpty) return std::nullopt;
+  if (op == BooleanOp::Difference && regions[0].empty()) return std::nullopt;
   std::vector<Region> nonEmpty;
   for (const Region& r : regions) {
     if (!r.empty()) nonEmpty.push_back(r);
   }
-  if (op == BooleanOp::Difference && (regions.empty() || regions[0].empty())) return std::nullopt;
-  if (nonEmpty.size() < 2) {
-    if (nonEmpty.empty()) return std::nullopt;
-    return regionToPath(nonEmpty[0], convert);
-  }
-  Region result;
+  if (nonEmpty.empty()) return std::nullopt;
+  if (nonEmpty.size() == 1) return regionToPath(nonEmpty[0], convert);
+  Region result = nonEmpty[0];
   switch (op) {
     case BooleanOp::Union: result = unionOfRegions(nonEmpty); break;
     case BooleanOp::Intersect:
-      result = nonEmpty[0];
       for (std::size_t i = 1; i < nonEmpty.size(); ++i) result = regionIntersection(result, nonEmpty[i]);
       break;
     case BooleanOp::Exclude:
-      result = nonEmpty[0];
       for (std::size_t i = 1; i < nonEmpty.size(); ++i) result = regionXor(result, nonEmpty[i]);
       break;
     case BooleanOp::Difference:
-      result = regionDifference(nonEmpty[0], unionOfRegions({nonEmpty.begin() + 1, nonEmpty.end()}));
+      result = regionDifference(result, unionOfRegions({nonEmpty.begin() + 1, nonEmpty.end()}));
       break;
   }
   return regionToPath(result, convert);

@@ -41,9 +41,9 @@ struct BooleanOptions {
 };
 
 // Union of all, intersection of all, xor of all, or the first minus all the
-// others, of the paths' regions. With fewer than two non-empty regions the
-// single one is converted back (a difference whose first region is empty
-// gives nothing).
+// others, of the paths' regions. A path without a ring is an empty region:
+// an intersection with one, or a difference whose first region is empty,
+// gives nothing; elsewhere it changes nothing.
 std::optional<model::Path> pathBoolean(BooleanOp op, const std::vector<model::Path>& paths,
                                        const BooleanOptions& options = {});
 

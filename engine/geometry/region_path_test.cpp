@@ -136,6 +136,43 @@ TEST(PathBoolean, RestoresTheSourceCurves) {
   EXPECT_FALSE(pathBoolean(BooleanOp::Intersect, {rect(0, 0, 1, 1), rect(5, 5, 1, 1)}));
 }
 
+// #44: intersecting a square with a two-point line gave back the square, so
+// the caller replaced both with it and the line was lost.
+TEST(PathBoolean, APathWithoutARingIsEmpty) {
+  const model::Path square = rect(0, 0, 10, 10);
+  const model::Path line{{{{corner(-2, 5), corner(12, 5)}, false}}};
+  const struct {
+    const char* name;
+    BooleanOp op;
+    std::vector<model::Path> paths;
+    double area;  // 0: no result
+  } cases[] = {
+      {"square and line intersected", BooleanOp::Intersect, {square, line}, 0},
+      {"line and square intersected", BooleanOp::Intersect, {line, square}, 0},
+      {"square minus line", BooleanOp::Difference, {square, line}, 100},
+      {"line minus square", BooleanOp::Difference, {line, square}, 0},
+      {"square xor line", BooleanOp::Exclude, {square, line}, 100},
+      {"square, line and square intersected", BooleanOp::Intersect, {square, line, rect(5, 0, 10, 10)}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = pathBoolean(c.op, c.paths);
+    if (c.area == 0) {
+      EXPECT_FALSE(r);
+    } else {
+      ASSERT_TRUE(r);
+      EXPECT_NEAR(regionArea(pathRegion(*r)), c.area, 1e-3);
+    }
+  }
+  // An open curve flattens to a ring closed by its chord, so it still intersects.
+  model::Subpath arc{{corner(0, 10), corner(10, 10)}, false};
+  arc.anchors[0].hOut = Point{0, 0};
+  arc.anchors[1].hIn = Point{10, 0};
+  const auto cap = pathBoolean(BooleanOp::Intersect, {square, model::Path{{arc}}});
+  ASSERT_TRUE(cap);
+  EXPECT_GT(regionArea(pathRegion(*cap)), 10);
+}
+
 TEST(KnockoutPaths, LaterPathsCutEarlierOnes) {
   const model::Path base = rect(0, 0, 10, 10), top = rect(5, 0, 10, 10), apart = rect(30, 0, 2, 2);
   const auto out = knockoutPaths({base, apart, top, rect(0, 0, 20, 20)});

@@ -245,6 +245,12 @@ describe('the position-compensated plan', () => {
     const plum = await pixelsAt(-35, -25, -10, -5);
     assert.equal(plum.renderer, 'position');
     assert.ok(plum.covered > 0.8, `the compensated plum fill is drawn: ${plum.covered}`);
+    // Zooming redraws the compensated plan without uploading it again.
+    const uploads = (await layer()).renderer.uploads;
+    const middle = { x: Math.round(frame.x + frame.w / 2), y: Math.round(frame.y + frame.h / 2) };
+    await session.client.performActions([{ type: 'wheel', id: 'wheel', actions: [{ type: 'scroll', x: middle.x, y: middle.y, deltaX: 0, deltaY: -120, duration: 0, origin: 'viewport' }] }]);
+    await frames();
+    assert.equal((await layer()).renderer.uploads, uploads, 'an unchanged plan is uploaded once');
     assert.equal(await canvas('() => tessalineCanvas.comparisonPixels()'), null, 'no comparison while its switch is off');
     await toggle('Show comparison');
     const overlay = await until('the comparison', () => canvas('() => tessalineCanvas.comparisonPixels()'));

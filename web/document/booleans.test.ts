@@ -1,6 +1,6 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import { pathToRings, ringsArea } from '../engine/geometry';
-import { appliquePatch, combine, knifeCut, knifePathCut, knockOut, removeHoles, smoothOutlines, splitParts } from './booleans';
+import { appliquePatch, canSplitParts, combine, knifeCut, knifePathCut, knockOut, removeHoles, smoothOutlines, splitParts } from './booleans';
 import { applyObjectEdits } from './edits/editSets';
 import { generateShapePath } from './generators/shapes';
 import type { AppliqueParams } from './model/params';
@@ -47,10 +47,16 @@ describe('shape booleans and cuts', () => {
     expect(combine(objects, objects.map((o) => o.id), op).status).toBe(status);
   });
 
-  it('intersection with an open curved line treats it as closed by its chord', () => {
-    const objects = [square('a', 0, 0, 20), line('l', [{ x: -5, y: 5 }, { x: 10, y: 25 }, { x: 25, y: 5 }])];
+  // #44: a square intersected with a two-point line gave back the square and deleted the line.
+  it.each([
+    ['a bent open line counts as closed by its chord', [{ x: -5, y: 5 }, { x: 10, y: 25 }, { x: 25, y: 5 }], 'ok'],
+    ['a straight two-point line has no area', [{ x: -5, y: 10 }, { x: 25, y: 10 }], 'empty'],
+  ])('intersection with an open line: %s', (_, points, status) => {
+    const objects = [square('a', 0, 0, 20), line('l', points)];
     const out = combine(objects, ['a', 'l'], 'intersect');
-    expect(out.status).toBe('ok');
+    expect(out.status).toBe(status);
+    if (status === 'ok') expect(area(out.edits!.add![0]!.path)).toBeLessThan(400 - 1);
+    else expect(out.edits).toBeUndefined();
   });
 
   it('knock-out of three stacked squares: the lower two lose what is above, the top stays, a covered one goes; lines are left alone', () => {
@@ -129,6 +135,28 @@ describe('shape booleans and cuts', () => {
     expect(a!.trimAfter).toBeUndefined();
     expect(b!.trimAfter).toBe('trim');
     expect(splitParts([square('one', 0, 0)], ['one']).status).toBe('noChange');
+  });
+
+  it('a gradient fill splits together with its partner, picked by either; a pair that cannot split stays whole', () => {
+    const islands = { subpaths: [...rectPath(0, 0, 10, 10).subpaths, ...rectPath(30, 0, 10, 10).subpaths] };
+    const fill = { mode: 'fill', angleDeg: 0, spacingMm: 0.4, maxStitchLenMm: 4, pullCompMm: 0.2, underlay: 'none' };
+    const primary = object('g', islands, { name: 'Fade', params: { ...fill, gradient: { colorId: 'c2', position: 0.5, width: 0.2 } } as never });
+    const partner = object('p', islands, { name: 'Fade 2nd', genId: 'g', params: { ...fill, gradient: { colorId: 'c1', position: 0.5, width: 0.2, part: 2 } } as never });
+    const objects = [primary, partner];
+    expect(canSplitParts(objects, ['p'])).toBe(true);
+    const out = splitParts(objects, ['p']);
+    expect(out.count).toBe(4);
+    expect(out.edits!.remove).toEqual(['g', 'p']);
+    const [a, aPartner, b, bPartner] = out.edits!.add!;
+    expect([a, aPartner, b, bPartner].map((o) => o!.name)).toEqual(['Fade 1', 'Fade 1', 'Fade 2', 'Fade 2']);
+    expect([aPartner!.genId, bPartner!.genId]).toEqual([a!.id, b!.id]);
+    expect(a!.genId).toBeUndefined();
+    expect(new Set(out.edits!.add!.map((o) => o.groupId)).size).toBe(1);
+    expect(out.edits!.addSlot).toEqual({ [a!.id]: 'g', [b!.id]: 'g', [aPartner!.id]: 'p', [bPartner!.id]: 'p' });
+    const lockedPartner = [primary, { ...partner, locked: true }];
+    expect(canSplitParts(lockedPartner, ['g'])).toBe(false);
+    expect(splitParts(lockedPartner, ['g']).status).toBe('noChange');
+    expect(canSplitParts([square('one', 0, 0)], ['one'])).toBe(false);
   });
 
   it('remove holes counts the dropped holes; smoothing counts every selected unlocked outline', () => {

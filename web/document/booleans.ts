@@ -14,7 +14,7 @@ import { booleanPaths, cubicBezier, flattenSubpath, knockoutPaths, pathToRings, 
 import type { ObjectEditSet } from './edits/editSets';
 import type { Anchor, DesignObject, Path, Point, SubPath } from './model';
 import type { AppliqueParams, StitchParams } from './model/params';
-import { gradientOf } from './params';
+import { isGradientPartner, isGradientPrimary } from './params';
 import { hasBounds, pathBounds, type Bounds } from './paths/paths';
 import { deepCopy } from './projectRecords';
 import { randomUuid } from '../platform/uuid';
@@ -339,37 +339,68 @@ export function knifePathCut(objects: readonly DesignObject[], cutterId: string)
 
 const EXCLUDED_MODES = new Set<StitchParams['mode']>(['ith', 'applique', 'manual']);
 
-/** Whether an object can be split into its separate areas. Gradient pairs are left whole. */
-export function splittable(o: DesignObject): boolean {
-  return !o.locked && !o.symmetry && !o.stitchSource && !o.registration && !o.bastingFrame && !EXCLUDED_MODES.has(o.params.mode) &&
-    !gradientOf(o) && o.path.subpaths.length > 1 && o.path.subpaths.every((s) => s.closed);
+/** The rules an object of a split must meet, a gradient's partner as much as the rest. */
+const meetsSplitRules = (o: DesignObject): boolean =>
+  !o.locked && !o.symmetry && !o.stitchSource && !o.registration && !o.bastingFrame && !EXCLUDED_MODES.has(o.params.mode) &&
+  o.path.subpaths.length > 1 && o.path.subpaths.every((s) => s.closed);
+
+const partnerOf = (objects: readonly DesignObject[], o: DesignObject) =>
+  isGradientPrimary(o) ? objects.find((p) => isGradientPartner(p) && p.genId === o.id) : undefined;
+
+/** The selection with the primary of every selected gradient partner, in list order: a pair splits together. */
+const splitSelection = (objects: readonly DesignObject[], selection: readonly string[]) => {
+  const ids = new Set(selection);
+  for (const o of objects) if (ids.has(o.id) && isGradientPartner(o) && o.genId) ids.add(o.genId);
+  return selectedInOrder(objects, [...ids]);
+};
+
+/** Whether an object can be split into its separate areas: never a gradient's partner by itself, nor a primary whose partner cannot. */
+export function splittable(objects: readonly DesignObject[], o: DesignObject): boolean {
+  if (isGradientPartner(o) || !meetsSplitRules(o)) return false;
+  const partner = partnerOf(objects, o);
+  return !partner || meetsSplitRules(partner);
 }
 
-/** Each qualifying object divided into one grouped object per outer ring with its holes. */
+/** Whether the split into parts has anything to split in the selection (the menu entry's enable rule). */
+export const canSplitParts = (objects: readonly DesignObject[], selection: readonly string[]): boolean =>
+  splitSelection(objects, selection).some((o) => splittable(objects, o));
+
+/**
+ * Each qualifying object divided into one grouped object per outer ring with
+ * its holes; a gradient's partner is divided with it, each part's partner
+ * pointing at its part.
+ */
 export function splitParts(objects: readonly DesignObject[], selection: readonly string[]): BooleanOutcome {
   const remove: string[] = [];
   const add: DesignObject[] = [];
   const addSlot: Record<string, string> = {};
-  for (const o of selectedInOrder(objects, selection).filter(splittable)) {
+  for (const o of splitSelection(objects, selection).filter((x) => splittable(objects, x))) {
     const parts = splitIntoParts(o.path);
     if (parts.length < 2) continue;
     const groupId = randomUuid();
-    const { genId: _g, patternPose: _p, startLocked, trimAfter, stopAfter, ...rest } = deepCopy(o);
-    parts.forEach((path, i) => {
-      const part: DesignObject = {
+    const partner = partnerOf(objects, o);
+    const piece = (from: DesignObject, i: number, path: Path, extra: Partial<DesignObject>): DesignObject => {
+      const { genId: _g, patternPose: _p, startLocked, trimAfter, stopAfter, ...rest } = deepCopy(from);
+      const made: DesignObject = {
         ...rest,
         id: randomUuid(),
         name: `${o.name} ${i + 1}`,
         path,
         groupId,
+        ...extra,
         ...(i === 0 && startLocked && { startLocked }),
         ...(i === parts.length - 1 && trimAfter && { trimAfter }),
         ...(i === parts.length - 1 && stopAfter && { stopAfter }),
       };
-      add.push(part);
-      addSlot[part.id] = o.id;
+      add.push(made);
+      addSlot[made.id] = from.id;
+      return made;
+    };
+    parts.forEach((path, i) => {
+      const part = piece(o, i, path, {});
+      if (partner) piece(partner, i, path, { genId: part.id });
     });
-    remove.push(o.id);
+    remove.push(o.id, ...(partner ? [partner.id] : []));
   }
   if (add.length === 0) return NO_CHANGE;
   return { status: 'ok', count: add.length, edits: { remove, add, addSlot } };

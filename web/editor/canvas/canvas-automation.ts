@@ -49,11 +49,11 @@ export function installCanvasAutomation(): void {
     tessalineCanvas: {
       load: (project: Project) => store.loadProject(project),
       select: (ids: string[]) => store.setSelection(ids),
-      /** The design as the tools left it: each object's id, name, bounds and closure, the selection, the tool and the undo depth. */
+      /** The design as the tools left it: each object's id, name, generated shape, bounds and closure, the selection, the tool and the undo depth. */
       design: () => {
         const s = store.get();
         return {
-          objects: s.project.objects.map((o) => ({ id: o.id, name: o.name, bounds: pathBounds(o.path), closed: o.path.subpaths.some((p) => p.closed), anchors: o.path.subpaths.reduce((n, p) => n + p.anchors.length, 0), angleLines: o.params.mode === 'fill' ? (o.params.fillAngleLines?.length ?? 0) : 0 })),
+          objects: s.project.objects.map((o) => ({ id: o.id, name: o.name, shape: o.genId ? (s.project.generators?.[o.genId] as { shape?: string } | undefined)?.shape ?? null : null, bounds: pathBounds(o.path), closed: o.path.subpaths.some((p) => p.closed), anchors: o.path.subpaths.reduce((n, p) => n + p.anchors.length, 0), angleLines: o.params.mode === 'fill' ? (o.params.fillAngleLines?.length ?? 0) : 0 })),
           selection: s.selection,
           activeTool: s.activeTool,
           undoSteps: s.past.length,

@@ -14,7 +14,12 @@ function recordingDocument() {
     createElement: () => {
       const calls: Call[] = [];
       tiles.push({ calls });
-      const gradient = { addColorStop: () => {} };
+      // A colour stop refuses what a canvas refuses: anything but a CSS hex colour here.
+      const gradient = {
+        addColorStop: (_: number, color: string) => {
+          if (!/^#([0-9a-f]{3,4}|[0-9a-f]{6}|[0-9a-f]{8})$/i.test(color)) throw new SyntaxError(`not a colour: ${color}`);
+        },
+      };
       const ctx = new Proxy({} as Record<string, unknown>, {
         get: (target, name) => (name in target ? target[name as string] : (...args: unknown[]) => {
           calls.push({ name: String(name), args });
@@ -87,5 +92,23 @@ describe('tints under the stitches', () => {
     ['no running line', square('r', { mode: 'running' }), null],
   ])('%s', (_, object, tint) => {
     expect(tintOf(object, [{ id: 'c', hex: '#123456', name: 'C' }])).toEqual(tint);
+  });
+});
+
+// #44: a teddy appliqué with the fabric "#fff" (which the model accepts) threw
+// on every frame, and the stitch canvas stayed blank.
+describe('fabric colours that are not six hex digits', () => {
+  it.each([
+    ['#fff', '#ffffff'],
+    ['#A0b', '#aa00bb'],
+    ['velvet', '#c4b8a8'],
+    ['', '#c4b8a8'],
+  ])('%s paints every swatch, in %s', (fabricHex, color) => {
+    const { doc } = recordingDocument();
+    for (const fabric of ['teddy', 'waffle', 'smooth']) {
+      const tint = tintOf(square('a', { mode: 'applique', fabricHex, fabric }), []);
+      expect(tint?.color).toBe(color);
+      expect(() => swatchTile(fabric, tint!.color, 48, doc)).not.toThrow();
+    }
   });
 });

@@ -6,6 +6,7 @@
 //   paintUnder(ctx, object, palette, pxPerMm, dpr);   // ctx scaled to millimetres
 import type { DesignObject, PaletteEntry, Path } from '../../document/model';
 import { shade } from '../render/threadColors';
+import { normalizeHex } from '../threads/colorPicker';
 
 /** The object's path as a canvas path (curves from the anchors' handles). */
 export function path2dOf(path: Path): Path2D {
@@ -32,6 +33,15 @@ export function path2dOf(path: Path): Path2D {
 
 const hasClosedContour = (o: DesignObject) => o.path.subpaths.some((s) => s.closed && s.anchors.length > 2);
 
+const FABRIC_DEFAULT = '#c4b8a8';
+
+/**
+ * The fabric colour as six hex digits, which the swatch's shades and fades
+ * need: "#rgb" written out, any text that is no hex colour the default
+ * fabric (the model keeps whatever text it was given).
+ */
+export const fabricColour = (hex: string | undefined): string => (hex === undefined ? null : normalizeHex(hex)) ?? FABRIC_DEFAULT;
+
 interface Applique {
   readonly fabricHex?: string;
   readonly fabric?: string;
@@ -47,7 +57,7 @@ export function isTexturedApplique(o: DesignObject): boolean {
 export function tintOf(o: DesignObject, palette: readonly PaletteEntry[]): { readonly color: string; readonly alpha: number } | null {
   const mode = o.params.mode;
   if ((mode !== 'fill' && mode !== 'applique' && mode !== 'satin') || !hasClosedContour(o)) return null;
-  if (mode === 'applique') return { color: (o.params as Applique).fabricHex ?? '#c4b8a8', alpha: 0.55 };
+  if (mode === 'applique') return { color: fabricColour((o.params as Applique).fabricHex), alpha: 0.55 };
   return { color: palette.find((p) => p.id === o.colorId)?.hex ?? '#808080', alpha: 0.14 };
 }
 

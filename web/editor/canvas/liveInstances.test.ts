@@ -122,6 +122,25 @@ describe('live instance sets', () => {
     expect(h.errors).toHaveLength(1);
   });
 
+  // #44: after an edit of a heavy design, a frame drawn while the new set computed
+  // was kept as the picture of the new object list, so the new stitches never showed.
+  it('tells whether the set it handed on last is the set of the current objects', async () => {
+    const h = harness();
+    const p = projectWith(fills(12));
+    h.live.update({ tabId: 't', objects: p.objects, palette: p.palette, liveCalc: true });
+    expect(h.live.showsCurrent()).toBe(false);
+    h.idles.shift()!();
+    h.jobs[0]!.resolve({ runs: p.objects.map(() => []), hexes: p.objects.map(() => []) });
+    await new Promise((r) => setTimeout(r));
+    expect(h.live.showsCurrent()).toBe(true);
+    const edited = p.objects.map((o, i) => (i === 0 ? square('f0', 1, 1, 6) : o));
+    h.live.update({ tabId: 't', objects: edited, palette: p.palette, liveCalc: true });
+    expect(h.live.showsCurrent()).toBe(false);
+    h.idles.shift()!();
+    expect(h.sets).toHaveLength(2);
+    expect(h.live.showsCurrent()).toBe(true);
+  });
+
   it('turning live calculation off starts nothing', () => {
     const h = harness();
     const p = projectWith(fills(2));

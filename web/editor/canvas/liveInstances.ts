@@ -67,6 +67,7 @@ export function createLiveInstances(deps: LiveDeps) {
   let pendingIdle: number | undefined;
   let job: JobHandle<unknown> | undefined;
   let shownTab: string | null = null;
+  let shownFor: LiveInputs | null = null;
 
   const cachedRuns = (o: DesignObject, key: string, palette: readonly PaletteEntry[]) => {
     const hit = runCache.get(o);
@@ -86,6 +87,7 @@ export function createLiveInstances(deps: LiveDeps) {
     const set = buildRunInstances(drawable, runs);
     deps.plans.slotPut('gl-inst', inputs.tabId, inputs.objects, inputs.palette, key, set);
     shownTab = inputs.tabId;
+    shownFor = inputs;
     deps.onBusy(false);
     deps.onSet(set, inputs.tabId);
   };
@@ -134,6 +136,7 @@ export function createLiveInstances(deps: LiveDeps) {
       const hit = deps.plans.slotGet<InstanceSet>('gl-inst', inputs.tabId, inputs.objects, inputs.palette, key);
       if (hit) {
         shownTab = inputs.tabId;
+        shownFor = inputs;
         deps.onBusy(false);
         deps.onSet(hit, inputs.tabId);
         return;
@@ -162,6 +165,13 @@ export function createLiveInstances(deps: LiveDeps) {
     },
     /** Whether the last set shown belongs to the tab (a tab switch clears the picture until its set is ready). */
     showsTab: (tabId: string) => shownTab === tabId,
+    /**
+     * Whether the last set shown is the set of the current inputs. While a
+     * newer one computes the canvas still draws the old set, and a frame of it
+     * must not be kept as the picture of the new object list.
+     */
+    showsCurrent: () =>
+      shownFor !== null && current !== null && shownFor.tabId === current.tabId && shownFor.objects === current.objects && shownFor.palette === current.palette,
     dispose(): void {
       cancelPending();
       current = null;

@@ -2,7 +2,7 @@
 // centre, snapping to the axis's snap targets) and the angle handle 48 px out
 // along the first line (drag turns the axis; Shift rounds to 22.5 degrees).
 // A 10 px wide band along each line selects the axis with the select tool.
-import type { Project, SymmetryAxis } from '../../document/model';
+import type { DesignObject, Project, SymmetryAxis } from '../../document/model';
 import { boundsCenter, hasBounds, pathBounds } from '../../document/paths/paths';
 import { NodeSnapIndex, type SnapTarget } from '../view/nodeSnapIndex';
 import { toScreen, type Point, type Viewport } from '../view/viewport';
@@ -42,18 +42,23 @@ export function onAxisLine(axis: SymmetryAxis, v: Viewport, px: Point): boolean 
   return false;
 }
 
-/** What an axis centre snaps to: the hoop's centre, corners and edge midpoints, the objects' and the image's centres, every anchor. */
-export function axisSnapIndex(project: Project): NodeSnapIndex {
+/**
+ * What an axis centre snaps to: the hoop's centre, corners and edge midpoints,
+ * the centres of the visible objects that are not its own mirrored copies
+ * (those move with the centre), a visible image's centre, then the anchors.
+ */
+export function axisSnapIndex(project: Project, axisId: string): NodeSnapIndex {
   const w = project.hoop.widthMm / 2, h = project.hoop.heightMm / 2;
   const extras: SnapTarget[] = [];
   for (const x of [-w, 0, w]) for (const y of [-h, 0, h]) extras.push({ key: `hoop:${x}:${y}`, p: { x, y } });
+  const copyOfAxis = (o: DesignObject) => !!o.symmetry && o.symmetry.variant !== 0 && project.symmetryLinks?.[o.symmetry.linkId]?.axisId === axisId;
   for (const o of project.objects) {
     const b = pathBounds(o.path);
-    if (o.visible && hasBounds(b)) extras.push({ key: `center:${o.id}`, p: boundsCenter(b) });
+    if (o.visible && !copyOfAxis(o) && hasBounds(b)) extras.push({ key: `center:${o.id}`, p: boundsCenter(b) });
   }
   const img = project.image;
-  if (img) extras.push({ key: 'image', p: { x: img.xMm + img.widthMm / 2, y: img.yMm + img.heightMm / 2 } });
-  return NodeSnapIndex.fromObjects(project.objects, extras);
+  if (img?.visible) extras.push({ key: 'image', p: { x: img.xMm + img.widthMm / 2, y: img.yMm + img.heightMm / 2 } });
+  return NodeSnapIndex.fromObjects(project.objects, extras, copyOfAxis);
 }
 
 /** The angle after a drag: the start angle plus the pointer's turn about the centre, Shift to 22.5 degrees, kept in 0..360. */

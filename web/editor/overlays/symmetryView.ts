@@ -1,8 +1,10 @@
 // What the symmetry overlay reads from the tab: the tab's axis, whether its
-// angle handle shows, and the wedge of a sector for the joined-mode shading.
+// angle handle shows, and the wedge of a sector for the joined-mode shading;
+// and deleting an axis with everything the tab showed of it.
 import type { SymmetryAxis } from '../../document/model';
 import type { ProjectState } from '../../stores/project/projectState';
-import type { SymmetryView } from '../view/viewState';
+import type { ProjectStore } from '../../stores/project/projectStore';
+import type { SymmetryView, ViewState } from '../view/viewState';
 import type { Point } from '../view/viewport';
 
 /** The tab's axis: the one its symmetry view names, else the project's first. */
@@ -33,4 +35,12 @@ export function sectorPolygon(axis: Pick<SymmetryAxis, 'center' | 'angleDeg' | '
     pts.push({ x: c.x + Math.cos(t) * reach, y: c.y + Math.sin(t) * reach });
   }
   return pts;
+}
+
+/** Deletes the axis and what the tab showed of it: its symmetry view (no axis, drawing off), an axis draft and the mirrored preview. */
+export function deleteAxis(store: Pick<ProjectStore, 'get' | 'deleteSymmetryAxis'>, view: Pick<ViewState, 'setSymmetryView' | 'setSymmetryAxisDraft' | 'setSymmetryPreview'>, axisId: string): void {
+  store.deleteSymmetryAxis(axisId);
+  view.setSymmetryView(store.get().activeTabId, { axisId: null, selected: false, enabled: false, joined: false, sector: undefined });
+  view.setSymmetryAxisDraft(null);
+  view.setSymmetryPreview(null);
 }

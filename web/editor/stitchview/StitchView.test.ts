@@ -11,6 +11,14 @@ function fakeCanvas(): HTMLCanvasElement {
   return { width: 1, height: 1, getContext: () => ctx, ownerDocument: doc } as unknown as HTMLCanvasElement;
 }
 
+/** A canvas that records the calls made on its 2D context. */
+function recordingCanvas(): { canvas: HTMLCanvasElement; calls: { name: string; args: unknown[] }[] } {
+  const calls: { name: string; args: unknown[] }[] = [];
+  const ctx = new Proxy({}, { get: (_t, k) => (k === 'canvas' ? undefined : (...args: unknown[]) => void calls.push({ name: String(k), args })), set: () => true });
+  const doc = { createElement: () => fakeCanvas() };
+  return { canvas: { width: 1, height: 1, getContext: () => ctx, ownerDocument: doc } as unknown as HTMLCanvasElement, calls };
+}
+
 const plan = (cmds: StitchPlan['stitches'][number]['cmd'][]): StitchPlan => ({
   stitches: cmds.map((cmd, i) => ({ x: i, y: i % 3, cmd })),
   threadOrder: [{ id: 'a', hex: '#ff0000', name: 'A' }, { id: 'b', hex: '#00ff00', name: 'B' }],
@@ -39,6 +47,24 @@ describe('stitch view', () => {
     expect(densityOf({ ...s, maxY: 0 })).toBeNull();
     expect(densityOf({ ...s, stitchCount: 0 })).toBeNull();
     expect(densityOf({ ...s, threadMm: 0 })).toBeNull();
+  });
+
+  it('outlines a focused block over its stitches drawn so far, and marks the needle with a cross and a dot', () => {
+    const { canvas, calls } = recordingCanvas();
+    const v = new StitchView(canvas, { heat: {} as never });
+    v.setPlan(plan(['stitch', 'stitch', 'colorChange', 'stitch', 'stitch', 'stitch', 'stitch', 'stitch']), { widthMm: 100, heightMm: 100 } as never, false, 5);
+    const rects = (upTo: number) => {
+      calls.length = 0;
+      v.setFocus([], upTo);
+      v.setFocus([1], upTo);
+      return calls.filter((c) => c.name === 'strokeRect').map((c) => c.args as number[]);
+    };
+    const [shortRect] = rects(5);
+    const [longRect] = rects(8);
+    // Stitches 3 and 4 are drawn at 5; 3 to 7 at 8: the outline grows with the stitch-out.
+    expect(shortRect![2]).toBeLessThan(longRect![2]!);
+    expect(shortRect![0]).toBeCloseTo(longRect![0]!);
+    expect(calls.some((c) => c.name === 'arc' && c.args[2] === 1.8)).toBe(true);
   });
 
   it('clamps the zoom to 0.5..16 and keeps the point under the cursor', () => {

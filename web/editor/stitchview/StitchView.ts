@@ -425,6 +425,10 @@ export class StitchView {
       ctx.moveTo(n.x, n.y - 5.5);
       ctx.lineTo(n.x, n.y + 5.5);
       ctx.stroke();
+      ctx.fillStyle = '#d43c3c';
+      ctx.beginPath();
+      ctx.arc(n.x, n.y, 1.8, 0, Math.PI * 2);
+      ctx.fill();
     }
   }
 
@@ -450,11 +454,17 @@ export class StitchView {
   private drawMarkers(ctx: CanvasRenderingContext2D, plan: StitchPlan, end: number): void {
     const { cuts, colorStarts } = this.overlayMarkers(end);
     for (const c of this.focus) {
-      const points = plan.stitches.filter((_, i) => this.classes!.color[i] === c);
-      if (points.length === 0) continue;
-      const a = points.map((p) => this.worldToScreen(p));
-      const minX = Math.min(...a.map((p) => p.x)) - 4, maxX = Math.max(...a.map((p) => p.x)) + 4;
-      const minY = Math.min(...a.map((p) => p.y)) - 4, maxY = Math.max(...a.map((p) => p.y)) + 4;
+      // The block's bounds over its stitches up to `end`, by a loop: a block may hold more points than a spread call takes.
+      let minX = Infinity, minY = Infinity, maxX = -Infinity, maxY = -Infinity;
+      for (let i = 0; i < end; i++) {
+        if (this.classes!.color[i] !== c) continue;
+        const p = this.worldToScreen(plan.stitches[i]!);
+        minX = Math.min(minX, p.x - 4);
+        maxX = Math.max(maxX, p.x + 4);
+        minY = Math.min(minY, p.y - 4);
+        maxY = Math.max(maxY, p.y + 4);
+      }
+      if (minX > maxX) continue;
       ctx.strokeStyle = '#ffffff';
       ctx.lineWidth = 3;
       ctx.strokeRect(minX, minY, maxX - minX, maxY - minY);

@@ -25,16 +25,16 @@ function services(h: ReturnType<typeof toolHarness>) {
 const entry = (list: (MenuEntry | null)[], key: string) => list.find((e) => e?.key === key)!;
 
 describe('context menu and file drop', () => {
-  it('split into parts from the menu: one undo step and its message; nothing to split says so', () => {
+  it('split into parts from the menu: one undo step and its message; disabled while nothing selected can split', () => {
     const islands = object('i', { subpaths: [rectPath(0, 0, 5, 5).subpaths[0]!, rectPath(10, 0, 5, 5).subpaths[0]!] }, { name: 'Two' });
     const h = toolHarness('select', [islands, square('one', 30, 0)], { selection: ['i'] });
     const { toasts, s } = services(h);
     entry(menuEntries(h.machine, s), 'ctx.splitParts').run();
     expect(h.objects().map((o) => o.name)).toEqual(['Two 1', 'Two 2', 'one']);
     expect(h.steps()).toBe(1);
+    expect(toasts).toEqual(['ctx.splitPartsDone{"n":2}']);
     h.host.store.setSelection(['one']);
-    entry(menuEntries(h.machine, s), 'ctx.splitParts').run();
-    expect(toasts).toEqual(['ctx.splitPartsDone{"n":2}', 'ctx.splitPartsNone']);
+    expect(entry(menuEntries(h.machine, s), 'ctx.splitParts').disabled).toBe(true);
   });
 
   it('entries that need a selection are disabled without one; the node tool adds its node entries', () => {

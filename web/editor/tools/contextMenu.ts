@@ -3,7 +3,7 @@
 // Entries are translation keys with their actions; null is a separator. The
 // shape operations report their outcome as a toast.
 import { writable } from 'svelte/store';
-import { removeHoles, smoothOutlines, splitParts } from '../../document/booleans';
+import { canSplitParts, removeHoles, smoothOutlines, splitParts } from '../../document/booleans';
 import type { Point } from '../../document/model';
 import type { ProjectStore } from '../../stores/project/projectStore';
 import { contourTool } from '../contour/contourTool';
@@ -51,7 +51,7 @@ export function menuEntries(machine: AnyMachine | null, s: MenuServices): (MenuE
     if (out.status === 'ok' && out.edits) {
       store.applyObjectEdits(out.edits);
       s.toast('ok', s.translate(done, { n: out.count ?? 0 }));
-    } else s.toast('ok', s.translate(none));
+    } else s.toast('ok', s.translate(none, { n: 0 }));
   };
   const node = machine?.ctx instanceof NodeContext ? machine.ctx : null;
   const start = node?.startAnchor() ?? null;
@@ -95,7 +95,7 @@ export function menuEntries(machine: AnyMachine | null, s: MenuServices): (MenuE
     { key: 'redwork.dissolve', disabled: redworks.length === 0, run: () => store.dissolveRedwork(redworks.map((o) => o.id), s.translate('redwork.lineName')) },
     null,
     { key: 'ctx.smooth', disabled: !has, run: shapeOp(smoothOutlines, 'ctx.smoothDone', 'ctx.smoothDone') },
-    { key: 'ctx.splitParts', disabled: !has, run: shapeOp(splitParts, 'ctx.splitPartsDone', 'ctx.splitPartsNone') },
+    { key: 'ctx.splitParts', disabled: !canSplitParts(objects, state.selection), run: shapeOp(splitParts, 'ctx.splitPartsDone', 'ctx.splitPartsNone') },
     { key: 'ctx.removeHoles', disabled: !has, run: shapeOp(removeHoles, 'ctx.removeHolesDone', 'ctx.removeHolesNone') },
     { key: 'applique.contour', disabled: !has, run: () => contourTool().start() },
     { key: 'redwork.create', disabled: !canOpenRedwork(store), run: () => openProjectRedwork(store) },

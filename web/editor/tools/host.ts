@@ -49,7 +49,8 @@ export interface OverlayValue {
   /** The knife's stroke (or straight line) in progress. */
   readonly knife: readonly Point[] | null;
   /** A tooltip by the pointer: a translation key with its values, or a plain text (numbers). */
-  readonly hint: { readonly key?: string; readonly values?: Readonly<Record<string, string | number>>; readonly text?: string; readonly at: Point } | null;
+  /** A hint at a point: a translation key with its values (after the translated `prefixes`), or a text. */
+  readonly hint: { readonly key?: string; readonly values?: Readonly<Record<string, string | number>>; readonly prefixes?: readonly string[]; readonly text?: string; readonly at: Point } | null;
   /** The snap target a dragged point or axis centre sits on, ringed. */
   readonly snapRing: Point | null;
   /** Live stitches of the stroke being drawn, as lines of needle points. */

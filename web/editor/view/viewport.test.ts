@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
-  clampZoom, fitBounds, fitHoop, keepVisible, rotateQuarter, rotatedSize, snapAngle45, snapDelta, snapPoint, toDesign, toScreen, zoomAt,
+  clampZoom, fitBounds, fitHoop, frameToStage, keepVisible, rotateQuarter, rotatedSize, snapAngle45, snapDelta, snapPoint, toDesign, toScreen, zoomAt,
 } from './viewport';
 
 describe('viewport', () => {
@@ -65,5 +65,17 @@ describe('viewport', () => {
     ]);
     expect(rotatedSize(4, 3, 1)).toEqual({ w: 3, h: 4 });
     expect(rotatedSize(4, 3, 2)).toEqual({ w: 4, h: 3 });
+  });
+
+  // #44: a right click in a turned view found no object under the pointer.
+  it.each([
+    [0, { x: 0, y: 0 }],
+    [1, { x: 200, y: 0 }],
+    [2, { x: 300, y: 200 }],
+    [3, { x: 0, y: 300 }],
+  ])('takes the frame\'s top left corner to the unturned stage at %d quarter turns', (q, stage) => {
+    const frame = { left: 100, top: 50, w: 300, h: 200 };
+    expect(frameToStage({ x: 100, y: 50 }, frame, q)).toEqual(stage);
+    expect(frameToStage({ x: 250, y: 150 }, frame, q)).toEqual(q % 2 ? { x: 100, y: 150 } : { x: 150, y: 100 });
   });
 });

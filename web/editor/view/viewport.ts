@@ -118,3 +118,13 @@ export function rotateQuarter(p: Point, q: number): Point {
 
 export const rotatedSize = (w: number, h: number, q: number): { w: number; h: number } =>
   (quarters(q) % 2 === 1 ? { w: h, h: w } : { w, h });
+
+/**
+ * A window point in pixels of the unturned stage that a frame of `w` x `h`
+ * at (`left`, `top`) shows turned by `q` quarter turns about its centre.
+ */
+export function frameToStage(client: Point, frame: { left: number; top: number; w: number; h: number }, q: number): Point {
+  const s = rotateQuarter({ x: client.x - frame.left - frame.w / 2, y: client.y - frame.top - frame.h / 2 }, q);
+  const stage = rotatedSize(frame.w, frame.h, q);
+  return { x: s.x + stage.w / 2, y: s.y + stage.h / 2 };
+}

@@ -6,10 +6,15 @@ import { runBoolean, runKnockout } from './railOperations';
 
 beforeAll(useTestEngine);
 
-function store(ids: string[]) {
-  const project = projectWith([square('a', 0, 0, 10), square('b', 5, 5, 10), square('far', 50, 50, 5)]);
+/** A store over three squares; a refusing one keeps its project, as the store does for a refused edit set. */
+function store(ids: string[], refuses = false) {
+  let project = projectWith([square('a', 0, 0, 10), square('b', 5, 5, 10), square('far', 50, 50, 5)]);
   const applied: ObjectEditSet[] = [];
-  return { s: { get: () => ({ project, selection: ids }) as never, applyObjectEdits: (e: ObjectEditSet) => void applied.push(e) }, applied };
+  const applyObjectEdits = (e: ObjectEditSet) => {
+    applied.push(e);
+    if (!refuses) project = { ...project };
+  };
+  return { s: { get: () => ({ project, selection: ids }) as never, applyObjectEdits }, applied };
 }
 const t = (key: string, vars?: Record<string, unknown>) => (vars ? `${key} ${JSON.stringify(vars)}` : key);
 
@@ -24,6 +29,14 @@ describe('the rail operations', () => {
     runBoolean(s, op, notify, t);
     expect(applied).toHaveLength(edits);
     expect(notify).toHaveBeenCalledWith(...toast);
+  });
+
+  // #44: a union the store refused (a mirrored object) still said it was applied.
+  it('says nothing of an edit set the store refused', () => {
+    const notify = vi.fn();
+    runBoolean(store(['a', 'b'], true).s, 'union', notify, t);
+    runKnockout(store(['a', 'b'], true).s, notify, t);
+    expect(notify).not.toHaveBeenCalled();
   });
 
   it('knocks out the lower square and says when nothing overlaps', () => {

@@ -1,3 +1,4 @@
+import { get } from 'svelte/store';
 import { beforeAll, describe, expect, it, vi } from 'vitest';
 import { projectWith, square, testSettings, useTestEngine } from '../../document/testing/fixtures';
 import type { DesignObject, Project } from '../../document/model';
@@ -38,8 +39,12 @@ describe('delete and cancel', () => {
     const axisId = Object.keys(store.get().project.symmetryAxes ?? {})[0]!;
     store.setSelection(['a', 'b']);
     view.setSymmetryView(store.get().activeTabId, { axisId, selected: true });
+    view.setSymmetryAxisDraft({ id: axisId });
+    view.setSymmetryPreview({ tabId: store.get().activeTabId, axisId, selection: ['a'] });
     deleteSelection(ctx);
     expect(store.get().project.symmetryAxes?.[axisId]).toBeUndefined();
+    // #44: the Delete key left the axis's draft and mirrored preview behind.
+    expect([get(view).symmetryAxisDraft, get(view).symmetryPreview]).toEqual([null, null]);
     expect(store.get().project.objects).toHaveLength(3);
     store.selectImage();
     deleteSelection(ctx);

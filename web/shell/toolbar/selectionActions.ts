@@ -9,6 +9,7 @@ import { get } from 'svelte/store';
 import type { MenuEntry } from '../../editor/tools/contextMenu';
 import type { AnyMachine } from '../../editor/tools/machines';
 import { NodeContext } from '../../editor/tools/node/nodeContext';
+import { deleteAxis } from '../../editor/overlays/symmetryView';
 import type { viewState as ViewStateStore } from '../../editor/view/viewState';
 import type { ProjectStore } from '../../stores/project/projectStore';
 import type { MenuItem } from './menuItem';
@@ -92,11 +93,7 @@ export function deleteSelection(ctx: SelectionContext): void {
   const { store, view } = ctx;
   const axis = axisSelected(ctx);
   const s = store.get();
-  if (axis) {
-    store.deleteSymmetryAxis(axis);
-    view.setSymmetryView(s.activeTabId, { axisId: null, selected: false, enabled: false, joined: false, sector: undefined });
-    return;
-  }
+  if (axis) return deleteAxis(store, view, axis);
   if (s.imageSelected && s.project.image && !s.project.image.locked) return store.setImage(null);
   const unlocked = s.project.objects.filter((o) => s.selection.includes(o.id) && !o.locked).map((o) => o.id);
   if (unlocked.length > 0) store.removeObjects(unlocked);

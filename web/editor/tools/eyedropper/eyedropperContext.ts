@@ -2,7 +2,9 @@
 // selected object (one undo step), or with nothing else selected makes it the
 // freehand colour, then the select tool returns. Other parts ask for one pick
 // with `requestColorPick`: the tool comes up, the next click on an object
-// answers that object's palette colour and the previous tool returns.
+// answers that object's palette colour and the previous tool returns. A pick
+// that is abandoned (Escape, another tool, another tab, the asking picker
+// closed) ends with the eyedropper, so it never answers a later click.
 import type { ProjectStore } from '../../../stores/project/projectStore';
 import { objectAt } from '../hitTest';
 import { pxToMm, type EditorHost } from '../host';
@@ -19,6 +21,11 @@ export function requestColorPick(store: Pick<ProjectStore, 'get' | 'setTool'>, o
 
 /** Whether a pick was requested (the tool then answers it instead of recolouring). */
 export const colorPickPending = () => pending !== null;
+
+/** Drops a requested pick without an answer. */
+export function cancelColorPick(): void {
+  pending = null;
+}
 
 export class EyedropperContext {
   constructor(readonly host: EditorHost) {}

@@ -14,6 +14,7 @@ import { joinedFreehandPath } from '../../../document/symmetry/sectorDrawing';
 import { activeJoinedSector, addDrawn, drawnObject } from '../newObjects';
 import type { ToolPointer } from '../toolTypes';
 import { pressureWidthProfile } from './widthProfile';
+import { freehandSatinWidth } from './widthRail';
 import { ClosedStrokeBaker, runningPreview, satinZigzag } from './livePreview';
 
 export const MAX_SAMPLES = 8192;
@@ -139,7 +140,7 @@ export class FreehandContext {
     if (v.freehandStitch !== 'satin') return undefined;
     const closed = path.subpaths.some((s) => s.closed);
     const { autoDensity: _auto, ...defaults } = deepCopy(this.host.settings().satin) as unknown as SatinParams;
-    const width = Math.round(Math.min(8, Math.max(1, v.freehandSatinWidthMm ?? defaults.widthMm)) * 10) / 10;
+    const width = freehandSatinWidth(v.freehandSatinWidthMm, defaults.widthMm);
     const satin: SatinParams = { ...defaults, mode: 'satin', widthMm: width, style: closed ? 'auto' : 'contour' };
     const { foam: _foam, ...withoutFoam } = satin;
     if (closed || !this.pressureSupported) return closed ? satin : withoutFoam;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { railAtWidth, widthAtRail } from './widthRail';
+import { freehandSatinWidth, railAtWidth, widthAtRail } from './widthRail';
 
 describe('freehand width rail', () => {
   it.each([
@@ -14,4 +14,10 @@ describe('freehand width rail', () => {
   it('places the thumb where a press would set its width', () => {
     for (const w of [1, 2.3, 8]) expect(widthAtRail(railAtWidth(w, 140), 140)).toBeCloseTo(w);
   });
+  // #44: without a chosen width the rail showed 3 mm while strokes took the satin default.
+  it.each([
+    ['the chosen width', 2.34, 5, 2.3],
+    ['the satin default without one', null, 4.5, 4.5],
+    ['a default beyond the rail, clamped', null, 12, 8],
+  ])('shows and draws %s', (_, chosen, satinDefault, width) => expect(freehandSatinWidth(chosen, satinDefault)).toBe(width));
 });

@@ -17,3 +17,7 @@ export function railAtWidth(widthMm: number, heightPx: number): number {
   const w = Math.min(MAX_WIDTH_MM, Math.max(MIN_WIDTH_MM, widthMm));
   return RAIL_INSET_PX + ((MAX_WIDTH_MM - w) / (MAX_WIDTH_MM - MIN_WIDTH_MM)) * span;
 }
+
+/** The width of a freehand satin stroke: the chosen width, else the satin default, in 1..8 mm at 0.1 steps. */
+export const freehandSatinWidth = (chosenMm: number | null, satinDefaultMm: number): number =>
+  Math.round(Math.min(MAX_WIDTH_MM, Math.max(MIN_WIDTH_MM, chosenMm ?? satinDefaultMm)) * 10) / 10;

@@ -1,7 +1,8 @@
 // The measure tool: a drag from a point (Shift rounds the direction to 45
 // degrees) reads the distance, dx, dy and the angle measured with y up, and
 // the stitch counts at 3 and 4 mm; the measurement stays until a click
-// without moving (under 3 px) or Escape clears it.
+// without moving (under 3 px) or Escape clears it. The canvas counts as
+// busy while a measurement exists.
 import type { Point } from '../../../document/model';
 import { measure, type Measurement } from './measurement';
 import { snapAngle45 } from '../../view/viewport';
@@ -25,6 +26,7 @@ export class MeasureContext {
     const to = e.shift ? snapAngle45(this.press.mm, e.mm) : e.mm;
     this.current = measure(this.press.mm, to);
     this.host.overlay.patch({ measure: this.current });
+    this.host.setBusy(true);
   }
 
   release(e: ToolPointer): void {
@@ -41,5 +43,6 @@ export class MeasureContext {
     this.press = null;
     this.current = null;
     this.host.overlay.patch({ measure: null });
+    this.host.setBusy(false);
   }
 }

@@ -24,9 +24,11 @@ describe('measure, eyedropper and the context bar', () => {
     h.drag({ x: 0, y: 0 }, { x: 10, y: 9 }, { shift: true });
     const m = h.host.overlay.get().measure!;
     expect(m.to.x).toBeCloseTo(m.to.y * 1);
+    expect(h.host.busy).toBe(true);
     h.down(5, 5);
     h.up(5 + 2 / SCALE, 5);
     expect(h.host.overlay.get().measure).toBeNull();
+    expect(h.host.busy).toBe(false);
     h.drag({ x: 0, y: 0 }, { x: 10, y: 0 });
     const [clear] = contextCommands(h.machine, h.host.overlay.get());
     expect(clear!.key).toBe('ctxbar.measure.clear');
@@ -56,6 +58,19 @@ describe('measure, eyedropper and the context bar', () => {
     expect(h.host.store.get().activeTool).toBe('node');
     expect(h.objects()[1]!.colorId).toBe('blue');
     expect(h.steps()).toBe(0);
+  });
+
+  // #44: a pick abandoned for another tool answered the next ordinary eyedropper click.
+  it('an abandoned pick answers nothing: the next eyedropper click recolours the selection', () => {
+    const h = toolHarness('eyedropper', [square('a', 0, 0, 10, { colorId: 'red' }), square('b', 20, 0, 10, { colorId: 'blue' })], { selection: ['b'] });
+    let picked = '';
+    requestColorPick(h.host.store, (id) => (picked = id));
+    // Choosing another tool cancels the eyedropper's machine; coming back makes a fresh one.
+    h.machine.cancel();
+    h.down(5, 5);
+    expect(picked).toBe('');
+    expect(h.objects()[1]!.colorId).toBe('red');
+    expect(h.host.store.get().activeTool).toBe('select');
   });
 
   it('the pen\'s bar offers close only with three anchors; the node tool\'s connect only for two open ends', () => {

@@ -22,7 +22,6 @@ import { gapsAfterDelete, gapsAfterInsert, hasGap, selectedRun, toggleGap, type 
 
 export const NODE_MOVE_PX = 5;
 export const NODE_HIT_PX = 8;
-export const INSERT_GUARD_PX = 4;
 
 export const nodeKey = (id: string, r: NodeRef) => `${id}:${r.sub}:${r.idx}`;
 function parseKey(key: string): { id: string; ref: NodeRef } {

@@ -5,6 +5,8 @@ import { object, rectPath, useTestEngine } from '../../../document/testing/fixtu
 beforeAll(useTestEngine);
 import { routedUndo } from '../undoRouter';
 import { toolHarness } from '../testing';
+import { axisSnapIndex } from '../../overlays/axisHandles';
+import { projectWith } from '../../../document/testing/fixtures';
 
 const axis = (p: Partial<SymmetryAxis> = {}): SymmetryAxis => ({ id: 'ax', name: 'A', center: { x: 0, y: 0 }, angleDeg: 90, count: 1, visible: true, locked: false, ...p });
 const withAxis = (a: SymmetryAxis, selected = false) => {
@@ -68,5 +70,17 @@ describe('symmetry axis handles', () => {
     h.down(0, -20);
     h.up(0, -20);
     expect(h.view.symmetryByTab[h.host.store.get().activeTabId]).toMatchObject({ axisId: 'ax', selected: true });
+  });
+
+  // #44: a centre snapped to a hidden image, and to the axis's own mirrored copies, which move with it.
+  it('snaps the centre to neither a hidden image nor the axis\'s mirrored copies', () => {
+    const source = object('src', rectPath(20, 0, 4, 4), { symmetry: { linkId: 'l', sourceId: 'src', variant: 0 } });
+    const copy = object('copy', rectPath(-24, 0, 4, 4), { symmetry: { linkId: 'l', sourceId: 'src', variant: 1 } });
+    const image = { dataUrl: '', xMm: -40, yMm: -40, widthMm: 10, heightMm: 10, rotationDeg: 0, opacity: 1, visible: false, locked: false };
+    const project = { ...projectWith([source, copy]), image, symmetryLinks: { l: { id: 'l', axisId: 'ax', sourceIds: ['src'] } } } as never;
+    const index = axisSnapIndex(project, 'ax');
+    expect([{ x: 22, y: 2 }, { x: -22, y: 2 }, { x: -35, y: -35 }].map((p) => index.nearest(p, 0.5)?.key ?? null)).toEqual(['center:src', null, null]);
+    const shown = axisSnapIndex({ ...(project as object), image: { ...image, visible: true } } as never, 'ax');
+    expect(shown.nearest({ x: -35, y: -35 }, 0.5)?.key).toBe('image');
   });
 });

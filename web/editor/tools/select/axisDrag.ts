@@ -36,7 +36,7 @@ export class AxisDrag {
       if (axis.locked) continue;
       const handle = axisHandleAt(axis, view.viewport, e.px, e.pointerType === 'touch', angleHandleShown(state, sym, axis.id));
       if (!handle) continue;
-      const snap = handle === 'center' && view.snapEnabled ? axisSnapIndex(state.project) : null;
+      const snap = handle === 'center' && view.snapEnabled ? axisSnapIndex(state.project, axis.id) : null;
       this.drag = { axis, handle, from: e.mm, snap, draft: axis };
       this.host.setBusy(true);
       setDraftHistory({ canUndo: () => true, canRedo: () => false, undo: () => this.cancel(), redo: () => undefined });

@@ -1,7 +1,7 @@
 // The select tool's gesture logic: what a press picks (handle, object, the
 // selection box or empty stage) and, for each drag kind, its preview while
 // the pointer moves and its one commit on release.
-import type { Point } from '../../../document/model';
+import type { DesignObject, Point, Project } from '../../../document/model';
 import { boundsCenter, hasBounds, pathBounds, rotation, scaling, translation, type Bounds } from '../../../document/paths/paths';
 import { boundsOf, clampMoveToArea, transformable } from '../../../document/edits/transforms';
 import { clickSelection, expandToGroups } from '../../../stores/project/projectStore';
@@ -29,9 +29,16 @@ export const MOVE_THRESHOLD_PX = 5;
 export const BAND_CLICK_PX = 3;
 /** Tolerance of smart guides and spacing snaps. */
 export const SNAP_PX = 6;
-/** Half the minimum hit width of an object's outline. */
+/** Half the minimum hit width of an object's outline: 10 px wide, 24 px under a finger. */
 export const HIT_PX = 5;
+export const HIT_TOUCH_PX = 12;
 export const NUDGE_MM = { plain: 0.5, shift: 5, alt: 0.1 };
+
+/** Whether an object is made by a text or stitch-text generator. */
+const isLettering = (project: Project, o: DesignObject): boolean => {
+  const kind = o.genId ? project.generators?.[o.genId]?.kind : undefined;
+  return kind === 'text' || kind === 'stitch-text';
+};
 
 const travel = (a: Point, b: Point) => Math.hypot(a.x - b.x, a.y - b.y);
 
@@ -121,7 +128,7 @@ export class SelectContext {
     if (handle === 'rotate') return this.beginRotate(frame!, e);
     const selected = project.objects.filter((o) => selection.includes(o.id));
     if (handle && !selected.some((o) => o.stitchSource)) return this.beginScale(frame!, handle, e);
-    const hit = objectAt(project, e.mm, this.tolMm(HIT_PX));
+    const hit = objectAt(project, e.mm, this.tolMm(e.pointerType === 'touch' ? HIT_TOUCH_PX : HIT_PX));
     if (hit) {
       const group = clickSelection(this.state, hit.id, false);
       if (e.add) {
@@ -130,6 +137,8 @@ export class SelectContext {
         if (all) return 'idle';
       } else if (selection.includes(hit.id)) {
         if (group.length > 1 && group.every((id) => selection.includes(id))) this.pressedMember = hit.id;
+      } else if (e.alt && selection.length > 0 && isLettering(project, hit)) {
+        // Alt on lettering keeps the selection: the press moves (or with Alt copies) what is selected.
       } else {
         this.host.store.setSelection(e.alt ? [hit.id] : group);
         if (!e.alt && group.length > 1) this.pressedMember = hit.id;
@@ -310,7 +319,8 @@ export class SelectContext {
     const ids = [...transformable(this.state.project, this.state.selection, 'scale')];
     this.host.overlay.patch({
       motion: { ids, matrix: scaling(sx, sy, anchor), copy: false },
-      hint: { key: 'editor.sizeHint', values: { w: w.toFixed(1), h: h.toFixed(1) }, at: e.mm },
+      // The modifiers that change the scaling name themselves before the size.
+      hint: { key: 'editor.sizeHint', values: { w: w.toFixed(1), h: h.toFixed(1) }, prefixes: [...(e.shift ? ['editor.mod.free'] : []), ...(e.alt ? ['editor.mod.center'] : [])], at: e.mm },
     });
   }
 

@@ -1,6 +1,6 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import { pathBounds } from '../../../document/paths/paths';
-import { square, useTestEngine } from '../../../document/testing/fixtures';
+import { line, square, useTestEngine } from '../../../document/testing/fixtures';
 import { SCALE, toolHarness } from '../testing';
 import { limitFactor, scaleFactors } from './scaleFactors';
 
@@ -46,6 +46,18 @@ describe('select tool: presses, thresholds and moves', () => {
     expect(boundsOfId(h, 'a').minX).toBe(0);
     const copy = h.objects().find((o) => o.id !== 'a')!;
     expect(pathBounds(copy.path).minX).toBeCloseTo(30);
+  });
+
+  it('Alt on lettering keeps the selection; on anything else it selects just that object', () => {
+    const text = square('t', 20, 0, 10, { genId: 'gt' });
+    const project = { generators: { gt: { kind: 'text' } } } as never;
+    const h = toolHarness('select', [square('a', 0, 0), text, square('b', 40, 0)], { selection: ['a'], project });
+    h.down(25, 5, { alt: true });
+    h.up(25, 5, { alt: true });
+    expect(h.host.store.get().selection).toEqual(['a']);
+    h.down(45, 5, { alt: true });
+    h.up(45, 5, { alt: true });
+    expect(h.host.store.get().selection).toEqual(['b']);
   });
 
   it('a far move stops one hoop size beyond everything', () => {
@@ -146,6 +158,28 @@ describe('select tool: scale and rotate', () => {
     expect(h.steps()).toBe(1);
     const b = boundsOfId(h, 'a');
     expect([b.minX, b.minY, b.maxX, b.maxY].map((v) => Math.round(v * 1e6) / 1e6)).toEqual([-10, -10, 0, 0]);
+  });
+
+  it.each([
+    ['plain', {}, []],
+    ['free with Shift', { shift: true }, ['editor.mod.free']],
+    ['from the centre with Alt', { alt: true }, ['editor.mod.center']],
+  ] as const)('the size hint of a scale names its modifiers: %s', (_, mods, prefixes) => {
+    const h = toolHarness('select', [square('a', 0, 0)], { selection: ['a'], view: { snapEnabled: false } });
+    h.down(10, 10);
+    h.move(15, 12, mods);
+    expect(h.host.overlay.get().hint).toMatchObject({ key: 'editor.sizeHint', prefixes });
+    h.up(15, 12, mods);
+  });
+
+  it.each([
+    ['a mouse misses it', 'mouse', []],
+    ['a finger takes it', 'touch', ['run']],
+  ] as const)('a press 9 px beside a thin line: %s', (_, pointerType, selected) => {
+    const h = toolHarness('select', [line('run', [{ x: 0, y: 0 }, { x: 30, y: 0 }])]);
+    h.down(15, 9 / SCALE, { pointerType });
+    h.up(15, 9 / SCALE, { pointerType });
+    expect(h.host.store.get().selection).toEqual(selected);
   });
 
   it('the rotation handle turns about the box centre; Shift rounds to 15 degrees', () => {

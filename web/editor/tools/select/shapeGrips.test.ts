@@ -44,4 +44,16 @@ describe('shape parameter grips', () => {
     const edited = h.host.store.get().project.generators!.gen as ShapeGenerator;
     expect(edited.params.inner).toBeCloseTo(0.45 * 1.5, 2);
   });
+
+  // #44: a click near a grip that did not move it still committed a value read from the pointer.
+  it('a press beside a grip released without moving edits nothing', () => {
+    const g = generator('star');
+    const [object] = shapeGeneratorObject('gen', g);
+    const h = toolHarness('select', [object], { selection: [object.id], project: { generators: { gen: g } } });
+    const grip = shapeGrips(g)[0]!;
+    h.down(grip.at.x + 1, grip.at.y);
+    expect(h.machine.path).toBe('select.shapeParam');
+    h.up(grip.at.x + 1, grip.at.y);
+    expect(h.steps()).toBe(0);
+  });
 });

@@ -1,0 +1,94 @@
+// The stitch canvas keeps up with the design: a heavy design (about 20,000
+// stitches, computed in the worker) edited and panned at once shows the new
+// stitches soon after they are computed, and a teddy appliqué whose fabric
+// colour is "#fff" is drawn like any other.
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { repo, screenshot as shoot, until } from './harness.mjs';
+import { closeCanvasSession, openCanvasSession, SHIFT } from './tools-actions.mjs';
+
+const defaults = JSON.parse(readFileSync(join(repo, 'engine/model/engine_defaults.json'), 'utf8'));
+const dense = { ...defaults.fill, underlay: 'none', spacingMm: 0.2, angleDeg: 0 };
+
+const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
+const rect = (x, y, w, h) => ({ subpaths: [{ closed: true, anchors: [corner(x, y), corner(x + w, y), corner(x + w, y + h), corner(x, y + h)] }] });
+const obj = (id, colorId, path, params) => ({ id, name: id, colorId, visible: true, locked: false, params, path });
+const palette = [{ id: 'plum', hex: '#7a2a8c', name: 'Plum', locked: false }, { id: 'gold', hex: '#e0a020', name: 'Gold', locked: false }];
+
+// Twelve dense squares: heavy by their number, about 20,000 stitches in all.
+const heavy = {
+  designName: 'Heavy', image: null, palette, hoop: { name: 'Big', widthMm: 200, heightMm: 160 },
+  objects: Array.from({ length: 12 }, (_, i) => obj(`sq${i}`, i === 0 ? 'gold' : 'plum', rect(-90 + (i % 4) * 40, -60 + Math.floor(i / 4) * 40, 34, 34), dense)),
+};
+
+let run;
+let t;
+const screenshot = (name) => shoot(run.session, `canvas-fresh-${name}`);
+const layer = () => t.page('() => tessalineCanvas.layer()');
+const frames = (n = 3) => run.session.script(`const done = arguments[0]; let k = ${n}; const f = () => (--k ? requestAnimationFrame(f) : done()); requestAnimationFrame(f);`);
+async function pixelsAt(x0, y0, x1, y1) {
+  const v = (await t.view()).viewport;
+  return t.page('(a, b, c, d) => tessalineCanvas.pixels(a, b, c, d)', x0 * v.scale + v.tx, y0 * v.scale + v.ty, (x1 - x0) * v.scale, (y1 - y0) * v.scale);
+}
+const stitchesReady = () => until('the stitches', async () => {
+  const [v, l] = await Promise.all([t.view(), layer()]);
+  return v.workBusy === null && l && l.setCount > 0 && l;
+}, 60000);
+
+before(async () => {
+  run = await openCanvasSession(heavy);
+  t = run.t;
+  await t.page('() => tessalineCanvas.setLiveCalc(true)');
+});
+after(() => closeCanvasSession(run));
+
+describe('a heavy design', () => {
+  test('edited and panned while its stitches compute, it shows the new stitches within a second of the compile', async () => {
+    const ready = await stitchesReady();
+    assert.ok(ready.setCount > 18000, `about 20,000 stitches: ${ready.setCount}`);
+    // The gold square is the first, top left at (-90, -60).
+    assert.ok((await pixelsAt(-85, -58, -60, -52)).covered > 0.8, 'the gold square is stitched');
+    assert.ok((await pixelsAt(-85, -24, -60, -21)).covered < 0.05, 'the gap below it is bare');
+    await t.page('() => tessalineCanvas.setTool("select")');
+    await t.page('() => tessalineCanvas.select(["sq0"])');
+    const before = (await layer()).setCount;
+    // Two nudges of 5 mm move it 10 mm down, over the gap below it; a middle-button pan follows at once.
+    for (let i = 0; i < 2; i++) await t.press(SHIFT, '\uE015');
+    const from = await t.px(0, 0);
+    await run.session.client.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
+      { type: 'pointerMove', x: from.x, y: from.y, origin: 'viewport', duration: 0 }, { type: 'pointerDown', button: 1 },
+      { type: 'pointerMove', x: from.x + 30, y: from.y + 20, origin: 'viewport', duration: 50 }, { type: 'pointerUp', button: 1 },
+    ] }]);
+    await run.session.client.releaseActions();
+    const busyAfterPan = (await t.view()).workBusy;
+    await until('the new stitches computed', async () => (await t.view()).workBusy === null && (await layer()).setCount > 0, 60000);
+    const computedAt = Date.now();
+    await until('the moved square drawn at its new place', async () => (await pixelsAt(-85, -24, -60, -21)).covered > 0.8 && (await pixelsAt(-85, -58, -60, -52)).covered < 0.05, 1000);
+    assert.ok(Date.now() - computedAt <= 1000);
+    assert.equal(busyAfterPan, 'compute', 'the pan came while the stitches were still computing');
+    assert.ok((await layer()).setCount >= before - 10);
+    await screenshot('moved-and-panned');
+  });
+});
+
+describe('a teddy fabric in a short hex colour', () => {
+  test('is drawn, and the stitches with it', async () => {
+    const teddy = { ...defaults.applique, fabric: 'teddy', fabricHex: '#fff' };
+    await t.page('(p) => tessalineCanvas.load(p)', {
+      designName: 'Teddy', image: null, palette, hoop: { name: 'Test', widthMm: 100, heightMm: 100 },
+      objects: [obj('patch', 'plum', rect(-30, -25, 60, 50), teddy)],
+    });
+    await until('the teddy design', async () => (await t.view()).stitchPictureIds === 'patch', 20000);
+    await stitchesReady();
+    await frames();
+    const l = await layer();
+    assert.equal(l.active, 'live');
+    assert.ok(l.renderer, 'the thread renderer is still there');
+    const inside = await pixelsAt(-15, -10, 15, 10);
+    assert.ok(inside.covered > 0.95 && Math.min(...inside.mean) > 150, `the white teddy fabric fills the patch: ${JSON.stringify(inside)}`);
+    assert.ok(inside.spread > 2, `the fur shows: ${inside.spread}`);
+    await screenshot('teddy-fff');
+  });
+});

@@ -282,6 +282,10 @@ def satin_cases():
         case("satin-smooth-ring", [satin("o", "green", [curved(ring_points(10, 10, 10), True), curved(ring_points(10, 10, 6.5), True)],
                                          underlay="centerWalk")]),
         case("satin-font-letters", font_letters("AB8")),
+        # Corner-anchored letters at a new satin's parameters: stroke pieces sewn as columns.
+        case("satin-font-letters-default", [dict(o, params={"mode": "satin", "style": "auto", "widthMm": 2.5, "spacingMm": 0.24,
+                                                              "underlay": "zigzag", "cap": "auto"})
+                                            for o in font_letters("E5K")]),
         # A stem through a bar (the two arms joined across it) and a ribbon
         # bent at a right angle (rungs fanned round its corner).
         case("satin-cross-and-corner", [satin("x", "red", [corners([(6, 0), (9, 0), (9, 8.75), (15, 8.75), (15, 11.25), (9, 11.25),
@@ -422,6 +426,10 @@ def other_mode_cases():
         case("fill-cover-thin", [fill("f", "red", rect(0, 0, 40, 20), coverThin=True, underlay="centerWalk"),
                                  fill("strip", "blue", rect(18, -2, 22, 22), angleDeg=90)]),
         case("fill-rigid-copies", [rigid_copy(k) for k in range(3)]),
+        # Three parts left between two strips, one zigzag underlay routed across them.
+        case("fill-cover-thin-underlay", [fill("f", "red", rect(0, 0, 50, 20), coverThin=True, underlay="zigzag"),
+                                          fill("s1", "blue", rect(14, -2, 18, 22), angleDeg=90),
+                                          fill("s2", "blue", rect(32, -2, 36, 22), angleDeg=90)]),
     ]
 
 
@@ -458,6 +466,10 @@ def redwork_quilt_cases():
                                        quilt("w", "blue", [corners(rect(40, 0, 70, 30), True)], pattern="windmills", sizeMm=8)]),
         case("quilt-lines-after-running", [polyline("l", "red", [(0, -5), (40, -5)]),
                                            quilt("q", "red", [corners(rect(0, 0, 40, 20), True)], angleDeg=90, sizeMm=8)]),
+        # "Set start": the quilt begins at its first anchor, far from the needle.
+        case("quilt-locked-start", [polyline("l", "red", [(-10, -1), (-1, -1)]),
+                                    dict(quilt("q", "red", [corners([(30, 30), (0, 30), (0, 0), (30, 0)], True)], pattern="diamonds",
+                                               sizeMm=8), startLocked=True)]),
     ]
 
 

@@ -15,6 +15,7 @@
 #include "engine/geometry/path_distance.h"
 #include "engine/geometry/polyline.h"
 #include "engine/ith/ith_items.h"
+#include "engine/ith/ith_motifs.h"
 #include "engine/ith/ith_workflow.h"
 #include "engine/model/defaults.h"
 #include "engine/plan/plan_builder.h"
@@ -47,6 +48,14 @@ std::optional<Point> firstPoint(const Items& items) {
     if (item.isRun() && !item.points.empty()) return item.points.front();
   }
   return std::nullopt;
+}
+
+// The objects of the sequence from index `from` up to the next in-the-hoop
+// object: those a compile may hide its travel under.
+ObjectList upToIth(const ObjectList& seq, std::size_t from) {
+  ObjectList later;
+  for (std::size_t j = from; j < seq.size() && seq[j]->mode != "ith"; ++j) later.push_back(seq[j]);
+  return later;
 }
 
 // A visible appliqué object marked as a patch (no registration mark).
@@ -204,8 +213,7 @@ void Assembler::continueFill(const DesignObject& o, Items& items, const ObjectLi
   if (!first.isRun() || first.points.empty() || first.hasLiteral() || first.trimBefore || first.forceTrimBefore) {
     return;
   }
-  ObjectList later;
-  for (std::size_t j = k; j < seq.size() && seq[j]->mode != "ith"; ++j) later.push_back(seq[j]);
+  const ObjectList later = upToIth(seq, k);
   const double step = std::min({kContinuationStepMm, stitch::fill::readFillParams(prev->params).maxStitchLenMm,
                                 stitch::fill::readFillParams(o.params).maxStitchLenMm});
   const Point from = *needle_.point, to = first.points.front();
@@ -235,8 +243,7 @@ CalcResult<std::optional<Point>> Assembler::endTarget(const ObjectList& seq, std
     probe.startNear = cur.path.subpaths[0].anchors[0].p;
   }
   probe.trimMm = snap_.trimThresholdMm;
-  ObjectList later(seq.begin() + static_cast<long>(k) + 2, seq.end());
-  auto items = compile(next, &probe, later);
+  auto items = compile(next, &probe, upToIth(seq, k + 2));
   if (!items) return items.error();
   return firstPoint(*items);
 }
@@ -254,8 +261,7 @@ CalcStatus Assembler::compileSequence(const ObjectList& seq) {
       if (auto sewn = sewIth(o); !sewn) return sewn.error();
       continue;
     }
-    ObjectList later;
-    for (std::size_t j = k + 1; j < seq.size() && seq[j]->mode != "ith"; ++j) later.push_back(seq[j]);
+    const ObjectList later = upToIth(seq, k + 1);
     PlannedStart planned = plannedFor(o);
     auto end = endTarget(seq, k);
     if (!end) return end.error();
@@ -273,7 +279,7 @@ CalcStatus Assembler::compileSequence(const ObjectList& seq) {
         k + 1 < seq.size() && seq[k + 1]->colorId == o.colorId && seq[k + 1]->mode != "ith";
     if (lookahead) {
       const DesignObject& succ = *seq[k + 1];
-      ObjectList succLater(later.begin() + (later.empty() ? 0 : 1), later.end());
+      const ObjectList succLater = upToIth(seq, k + 2);
       auto succEnd = endTarget(seq, k + 1);
       if (!succEnd) return succEnd.error();
       // The successor as it would start after the given items of o.
@@ -877,8 +883,15 @@ CalcResult<plan::StitchPlan> emitPlan(const std::vector<ColorBlock>& blocks, con
   return Emitter(project, options, snap).emit(blocks);
 }
 
-CalcResult<plan::StitchPlan> compileDesign(const model::Project& project, const CompileOptions& options,
+CalcResult<plan::StitchPlan> compileDesign(const model::Project& given, const CompileOptions& options,
                                            const model::Snap& snap) {
+  // In-the-hoop motif steps list what the outlines hold before anything is
+  // sewn; a design whose motifs cannot be assigned is refused.
+  auto normalised = ith::normalisedIthProject(given);
+  if (!normalised) {
+    return toCalculationError(normalised.error(), "stitch-plan", objectById(given, diagnosticOf(normalised.error()).objectId));
+  }
+  const model::Project& project = *normalised ? **normalised : given;
   const auto fail = [&](const CalculationError& e) {
     return toCalculationError(e, "stitch-plan", objectById(project, diagnosticOf(e).objectId));
   };

@@ -4,6 +4,7 @@
 
 #include "engine/compile/run_caches.h"
 #include "engine/compile/test_projects.h"
+#include "engine/ith/ith_test_objects.h"
 #include "engine/model/defaults.h"
 #include "engine/plan/plan_builder.h"
 
@@ -222,6 +223,32 @@ TEST(DesignCompile, RingsOpenNearTheNeedle) {
   const auto end = plan.stitches.end() - 2;
   EXPECT_DOUBLE_EQ(end->x, 12);
   EXPECT_DOUBLE_EQ(end->y, 0);
+}
+
+// The end target's probe compiled the next object with every object after
+// it, past the next in-the-hoop object, where the real compile stops: a
+// cover-thin fill then left out what an object after the in-the-hoop object
+// covers, and the ring before it ended where the fill did not start.
+TEST(DesignCompile, TheEndTargetLooksNoFurtherThanTheNextInTheHoopObject) {
+  const json fillParams = {{"mode", "fill"}, {"angleDeg", 0}, {"spacingMm", 0.4}, {"maxStitchLenMm", 4},
+                           {"underlay", "none"}, {"coverThin", true}};
+  json ring = runningObject("a", "red", {{0, -10}, {4, -10}, {4, 10}, {0, 10}}, true);
+  json fill = runningObject("b", "red", {{10, -10}, {30, -10}, {30, 10}, {12, 10}}, true);
+  fill["params"] = fillParams;
+  json cover = runningObject("c", "red", {{5, -12}, {35, -12}, {35, 2}, {5, 2}}, true);
+  cover["params"] = fillParams;
+  cover["params"]["coverThin"] = false;
+  const json article = ith::testing::ithRect("t", "blue", {100, 0}, 60, 40);
+  const auto lastOfRing = [](const plan::StitchPlan& p) {
+    const auto b = std::find_if(p.owners.begin(), p.owners.end(), [](const auto& r) { return r.objectId == "b"; });
+    EXPECT_NE(b, p.owners.end());
+    std::size_t i = b == p.owners.end() ? 0 : b->start;
+    while (i > 0 && p.stitches[i].cmd != Command::Stitch) --i;
+    return std::pair(p.stitches[i].x, p.stitches[i].y);
+  };
+  const plan::StitchPlan alone = compileJson(project({ring, fill}));
+  const plan::StitchPlan beforeArticle = compileJson(project({ring, fill, article, cover}));
+  EXPECT_EQ(lastOfRing(beforeArticle), lastOfRing(alone));
 }
 
 TEST(DesignCompile, AFailingObjectFailsTheCompileNamingIt) {

@@ -10,6 +10,7 @@
 #include "engine/geometry/box_tree.h"
 #include "engine/geometry/flatten.h"
 #include "engine/geometry/ring.h"
+#include "engine/ith/ith_motifs.h"
 #include "engine/model/defaults.h"
 #include "engine/model/satin_width.h"
 #include "engine/stitch/fill/fill_params.h"
@@ -347,29 +348,59 @@ ColorOrder sortObjectsByColor(const Project& p) {
   return {idsOf(p, order), order != given};
 }
 
-CalcResult<OrderResult> optimizeObjectOrder(const Project& p, const model::Snap& snap, const OrderBudgets& budgets) {
+CalcResult<OrderResult> optimizeObjectOrder(const Project& given, const model::Snap& snap, const OrderBudgets& budgets) {
+  // The motif assignment first: motif steps list what the outlines hold.
+  auto normalised = ith::normalisedIthProject(given);
+  if (!normalised) return normalised.error();
+  const Project& p = *normalised ? **normalised : given;
   const std::size_t n = p.objects.size();
-  const std::vector<std::size_t> given = identity(n);
-  // The repair works inside each scope: the objects between in-the-hoop objects.
-  std::vector<std::size_t> repaired;
+  const std::vector<std::size_t> identityOrder = identity(n);
+  // Scopes: the objects between in-the-hoop objects ("design:" and how many
+  // came before), and the objects of each motif step ("ith:", its object
+  // and its step). The repair works inside each scope, over its own slots.
   std::vector<int> scopeOf(n, 0);
-  for (std::size_t start = 0, scope = 0; start < n; ++scope) {
-    std::size_t end = start;
-    while (end < n && p.objects[end].mode != "ith") scopeOf[end++] = static_cast<int>(scope);
-    std::vector<std::size_t> part(given.begin() + static_cast<std::ptrdiff_t>(start), given.begin() + static_cast<std::ptrdiff_t>(end));
+  int scopeCount = 0;
+  {
+    std::map<std::string, std::string> stepOf;  // motif object id -> its scope's name
+    for (const DesignObject& o : p.objects) {
+      if (o.mode != "ith" || !o.params.is_object() || !o.params.contains("steps") || !o.params["steps"].is_array()) continue;
+      for (const json& step : o.params["steps"]) {
+        if (!step.is_object() || !step.contains("kind") || step["kind"] != "motif" || !step.contains("objectIds") ||
+            !step["objectIds"].is_array()) {
+          continue;
+        }
+        const std::string name = "ith:" + o.id + ":" + (step.contains("id") && step["id"].is_string() ? step["id"].get<std::string>() : "");
+        for (const json& id : step["objectIds"]) {
+          if (id.is_string()) stepOf.emplace(id.get<std::string>(), name);
+        }
+      }
+    }
+    std::map<std::string, int> scopes;
+    int before = 0;
+    scopeCount = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto step = stepOf.find(p.objects[i].id);
+      const std::string name = step != stepOf.end() ? step->second : "design:" + std::to_string(before);
+      scopeOf[i] = scopes.emplace(name, static_cast<int>(scopes.size())).first->second;
+      scopeCount = static_cast<int>(scopes.size());
+      if (p.objects[i].mode == "ith") ++before;
+    }
+  }
+  std::vector<std::size_t> repaired = identityOrder;
+  for (int scope = 0; scope < scopeCount; ++scope) {
+    std::vector<std::size_t> slots;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (scopeOf[i] == scope) slots.push_back(i);
+    }
+    std::vector<std::size_t> part = slots;
     repairApplique(p, part);
     bastingFirst(p, part);
-    repaired.insert(repaired.end(), part.begin(), part.end());
-    if (end < n) {
-      scopeOf[end] = static_cast<int>(scope);
-      repaired.push_back(end);
-    }
-    start = end + 1;
+    for (std::size_t k = 0; k < slots.size(); ++k) repaired[slots[k]] = part[k];
   }
   OrderResult result;
-  result.repaired = repaired != given;
+  result.repaired = repaired != identityOrder;
 
-  auto before = compileDesign(p, {}, snap);
+  auto before = compileDesign(given, {}, snap);
   if (!before) return before.error();
   result.before = planTravel(*before);
   auto base = compileDesign(reordered(p, repaired), {}, snap);
@@ -403,7 +434,9 @@ CalcResult<OrderResult> optimizeObjectOrder(const Project& p, const model::Snap&
 
   // Precedence: objects whose reach overlaps keep their order (two fills
   // that do not touch excepted), and no object crosses a stop.
-  std::vector<std::vector<char>> mustPrecede(n, std::vector<char>(n, 0));  // [a][b]: a stays before b
+  // The pairs (a, b) where a stays before b, at most budgets.pairs of them:
+  // memory grows with the pairs found, not with the square of the objects.
+  std::vector<std::pair<std::size_t, std::size_t>> precedence;
   bool pairsKnown = true;
   std::size_t tests = 0, pairs = 0, fillTests = 0;
   for (std::size_t x = 0; x < n && pairsKnown; ++x) {
@@ -417,14 +450,19 @@ CalcResult<OrderResult> optimizeObjectOrder(const Project& p, const model::Snap&
       const bool acrossStop = segmentOf[a] != segmentOf[b] || p.objects[b].stopAfter;
       if (acrossStop || (shapes[a].reach.overlaps(shapes[b].reach) &&
                          !(fillTests < kMaxFillTests && (++fillTests, fillsApart(shapes[a], shapes[b]))))) {
-        mustPrecede[a][b] = 1;
         if (++pairs > budgets.pairs) {
           pairsKnown = false;
           break;
         }
+        precedence.emplace_back(a, b);
       }
     }
   }
+
+  std::sort(precedence.begin(), precedence.end());
+  const auto mustPrecede = [&](std::size_t a, std::size_t b) {
+    return std::binary_search(precedence.begin(), precedence.end(), std::pair(a, b));
+  };
 
   // Distances between objects; shape-aware ones meet an object's path
   // (unless its start is fixed) rather than its first or last stitch.
@@ -517,7 +555,7 @@ CalcResult<OrderResult> optimizeObjectOrder(const Project& p, const model::Snap&
         const auto at = std::find(order.begin() + static_cast<std::ptrdiff_t>(slot), order.end(), *w);
         bool allowed = at != order.end();
         for (auto it = order.begin() + static_cast<std::ptrdiff_t>(slot); allowed && it != at; ++it) {
-          allowed = ++checks <= budgets.fixerChecks && region[*it] == r && !mustPrecede[*it][*w];
+          allowed = ++checks <= budgets.fixerChecks && region[*it] == r && !mustPrecede(*it, *w);
         }
         if (!allowed) continue;
         std::rotate(order.begin() + static_cast<std::ptrdiff_t>(slot), at, at + 1);
@@ -548,7 +586,7 @@ CalcResult<OrderResult> optimizeObjectOrder(const Project& p, const model::Snap&
     }
   }
   result.order = idsOf(p, best);
-  result.changed = best != given;
+  result.changed = best != identityOrder;
   result.after = result.changed ? bestMeasure : result.before;
   return result;
 }

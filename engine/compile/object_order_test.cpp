@@ -1,9 +1,14 @@
 #include "engine/compile/object_order.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <fstream>
 
 #include "engine/compile/design_compile.h"
 #include "engine/compile/test_projects.h"
+#include "engine/ith/ith_test_objects.h"
 
 namespace engine::compile {
 namespace {
@@ -136,6 +141,61 @@ TEST(OptimizeObjectOrder, AppliqueRepairMovesTheAppliqueFirst) {
   EXPECT_TRUE(r->repaired);
   EXPECT_EQ(r->order, ids({"patch", "dot"}));
   EXPECT_EQ(sortObjectsByColor(p).order, ids({"patch", "dot"}));
+}
+
+// Motif steps are scopes of their own: the appliqué of the second step is
+// not moved in front of the first step's dot it lies under, which the
+// article sews before it whatever the list's order.
+TEST(OptimizeObjectOrder, MotifStepsAreScopesOfTheirOwn) {
+  json dot = line("dot", "red", {44, 25}, {46, 25});
+  json patch = testing::square("patch", "red", {40, 20}, 10);
+  patch["params"] = {{"mode", "applique"}, {"placementStitchLenMm", 2.5}, {"tackStitchLenMm", 2}, {"coverWidthMm", 3},
+                     {"coverSpacingMm", 0.3}, {"fabricHex", "#ffffff"}};
+  json article = ith::testing::ithRect("t", "blue", {0, 0}, 100, 60);
+  json& steps = article["params"]["steps"];
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    if (steps[k]["kind"] != "motif") continue;
+    steps[k]["objectIds"] = {"dot"};
+    json second = {{"id", "motif-2"}, {"kind", "motif"}, {"objectIds", {"patch"}}};
+    steps.insert(steps.begin() + static_cast<std::ptrdiff_t>(k) + 1, second);
+    break;
+  }
+  const model::Project p = projectOf(project({article, dot, patch}));
+  auto r = optimizeObjectOrder(p, model::defaultSnap());
+  ASSERT_TRUE(r) << r.error().message;
+  EXPECT_FALSE(r->repaired);
+  EXPECT_EQ(r->order, ids({"t", "dot", "patch"}));
+}
+
+// The precedence table was n x n before any budget was checked: 20,000
+// objects took 400 MB, which in WebAssembly ends the worker. The optimiser
+// now runs within a fixed headroom above what the project itself holds, and
+// gives the order back unchanged when its pair budget runs out.
+TEST(OptimizeObjectOrder, TwentyThousandObjectsStayWithinTheirMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "TwentyThousandObjectsStayWithinTheirMemory: an address-space limit cannot hold under the sanitizer";
+#endif
+  json objects = json::array();
+  for (int i = 0; i < 20'000; ++i) {
+    const double x = (i % 200) * 3.0, y = (i / 200) * 3.0;
+    objects.push_back(line("o" + std::to_string(i), i % 2 ? "red" : "blue", {x, y}, {x + 1, y}));
+  }
+  const model::Project p = projectOf(project(objects));
+  const auto virtualBytes = [] {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  };
+  constexpr std::size_t kHeadroom = std::size_t{256} << 20;
+  const auto optimiseWithinTheHeadroom = [&] {
+    const rlim_t bytes = virtualBytes() + kHeadroom;
+    const rlimit limit{bytes, bytes};
+    setrlimit(RLIMIT_AS, &limit);
+    auto r = optimizeObjectOrder(p, model::defaultSnap());
+    std::exit(r && !r->changed && r->order.size() == 20'000 ? 0 : 1);
+  };
+  EXPECT_EXIT(optimiseWithinTheHeadroom(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

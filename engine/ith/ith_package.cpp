@@ -6,6 +6,7 @@
 #include "engine/compile/design_compile.h"
 #include "engine/geometry/flatten.h"
 #include "engine/ith/ith_envelope.h"
+#include "engine/ith/ith_motifs.h"
 #include "engine/ith/ith_outline.h"
 #include "engine/ith/ith_transport.h"
 #include "engine/ith/ith_workflow.h"
@@ -168,7 +169,10 @@ geometry::Bounds stitchExtent(const plan::StitchPlan& plan) {
 
 }  // namespace
 
-CalcResult<std::vector<PackageFrame>> ithPackage(const model::Project& project, const model::Snap& snap) {
+CalcResult<std::vector<PackageFrame>> ithPackage(const model::Project& given, const model::Snap& snap) {
+  auto normalised = normalisedIthProject(given);
+  if (!normalised) return normalised.error();
+  const model::Project& project = *normalised ? **normalised : given;
   auto checked = validateIth(project);
   if (!checked) return checked.error();
   std::vector<std::string> parts;

@@ -13,6 +13,10 @@ namespace {
 
 Error invalid(std::string message) { return makeError(kModelInvalid, std::move(message)); }
 
+// The largest sub-path or anchor index an appliqué cover gap may name: the
+// generator reads them as ints.
+constexpr double kMaxCoverGapIndex = 2'147'483'647;
+
 // "object 3" with "fillAngleLines[0].start" gives "object 3 (fillAngleLines[0].start)";
 // a place that names a field path already gets the new one appended to it.
 std::string nestedPlace(std::string_view place, const std::string& path) {
@@ -294,6 +298,12 @@ Result<J> appliqueParams(const J& r, std::string_view place) {
     J kept = J::array();
     for (const J& g : *gaps) {
       if (!g.is_object() || !allNumbers(g, {"sub", "from", "to"})) continue;
+      // Sub-path and anchor indices: a number no index can reach is a broken record.
+      for (const char* k : {"sub", "from", "to"}) {
+        if (!inRange(field(g, k), -kMaxCoverGapIndex, kMaxCoverGapIndex)) {
+          return invalid("invalid applique params in " + std::string(place));
+        }
+      }
       J gap = J::object();
       for (const char* k : {"sub", "from", "to"}) gap[k] = g[k];
       kept.push_back(std::move(gap));

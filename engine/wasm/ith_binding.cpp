@@ -1,11 +1,13 @@
 // The in-the-hoop parameters for the page: workflow templates, automatic
-// openings and carrying construction points to a new outline. Paths arrive
+// openings, carrying construction points to a new outline, and the motif
+// assignment the compile refuses a design by. Paths arrive
 // in the flat form of model/path.h, params as JSON text; answers are
 // replies of engine/wasm/reply.h (web/engine/ith.ts unwraps them).
 #include <emscripten/bind.h>
 
 #include <string>
 
+#include "engine/ith/ith_motifs.h"
 #include "engine/ith/ith_template.h"
 #include "engine/ith/ith_transport.h"
 #include "engine/wasm/reply.h"
@@ -85,9 +87,37 @@ val transportIthParams(const val& flatBefore, const val& flatAfter, const std::s
   return okReply(jsonValue(moved->has_value() ? **moved : Json(nullptr)));
 }
 
+// {owners: {motif id: in-the-hoop id}, issues: [{objectId, objectName,
+// messageKey}], steps: {in-the-hoop id: [per step its objectIds, null for
+// other kinds]}}: the assignment of a project's motifs, the steps listed
+// for every in-the-hoop object so the page rewrites only what changed.
+val assignIthMotifs(const std::string& projectJson) {
+  const nlohmann::json j = nlohmann::json::parse(projectJson, nullptr, false);
+  if (j.is_discarded()) return errorReply(engine::makeError("model.json", "the project is not JSON"));
+  auto project = engine::model::projectFromJson(j);
+  if (!project) return errorReply(project.error());
+  const engine::ith::MotifAssignment a = engine::ith::assignMotifs(*project);
+  nlohmann::json owners = nlohmann::json::object(), issues = nlohmann::json::array(), steps = nlohmann::json::object();
+  for (const auto& [motif, owner] : a.owners) owners[motif] = owner;
+  for (const engine::ith::IthIssue& i : a.issues) {
+    issues.push_back({{"objectId", i.objectId}, {"objectName", i.objectName}, {"messageKey", i.messageKey}});
+  }
+  for (const engine::model::DesignObject& o : a.project.objects) {
+    if (o.mode != "ith" || !o.params.contains("steps") || !o.params["steps"].is_array()) continue;
+    nlohmann::json list = nlohmann::json::array();
+    for (const nlohmann::json& step : o.params["steps"]) {
+      const bool motif = step.is_object() && step.contains("kind") && step["kind"] == "motif";
+      list.push_back(motif && step.contains("objectIds") ? step["objectIds"] : nlohmann::json(motif ? nlohmann::json::array() : nullptr));
+    }
+    steps[o.id] = std::move(list);
+  }
+  return okReply(engine::wasm::jsonValue(nlohmann::json{{"owners", owners}, {"issues", issues}, {"steps", steps}}));
+}
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(ith) {
+  emscripten::function("assignIthMotifs", &assignIthMotifs);
   emscripten::function("ithTemplate", &ithTemplate);
   emscripten::function("autoOpenings", &autoOpenings);
   emscripten::function("withAutoOpenings", &withAutoOpenings);

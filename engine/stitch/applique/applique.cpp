@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/geometry/flatten.h"
 #include "engine/geometry/needle.h"
@@ -35,7 +36,13 @@ double number(const json& j, const char* key, double fallback) {
   return fallback;
 }
 
-bool isInteger(const json& v) { return v.is_number() && std::floor(v.get<double>()) == v.get<double>(); }
+// A whole number an int holds: the record checks refuse larger gap indices,
+// and a gap read without them is left out rather than overflow.
+bool isInteger(const json& v) {
+  if (!v.is_number()) return false;
+  const double d = v.get<double>();
+  return std::floor(d) == d && std::abs(d) <= std::numeric_limits<int>::max();
+}
 
 // A sub-path flattened into a ring, with the ring index of each anchor.
 struct AnchoredRing {

@@ -10,6 +10,7 @@
 #include "engine/geometry/ring.h"
 #include "engine/stitch/fill/corridor_router.h"
 #include "engine/stitch/fill/hidden_travel.h"
+#include "engine/stitch/fill/underlay.h"
 
 namespace engine::stitch::fill {
 
@@ -69,19 +70,16 @@ double perimeterOf(const geometry::RegionPolygon& poly) {
   return p;
 }
 
-struct Part {
-  std::vector<Line> cover, underlay;
-};
 
 // Joins the part into the runs through the corridors: from a point of a
 // run to the part's start, and from its end back to that point.
-bool splice(std::vector<Line>& runs, Part part, CorridorRouter& router, double maxLen) {
-  if (part.cover.empty()) return true;
+bool splice(std::vector<Line>& runs, const std::vector<Line>& part, CorridorRouter& router, double maxLen) {
+  if (part.empty()) return true;
   struct Candidate {
     std::size_t run, index;
     double distance;
   };
-  const Point start = part.cover.front().front(), end = part.cover.back().back();
+  const Point start = part.front().front(), end = part.back().back();
   std::vector<Candidate> candidates;
   for (std::size_t r = 0; r < runs.size(); ++r) {
     const std::size_t step = std::max<std::size_t>(1, runs[r].size() / kCandidatesPerRun);
@@ -95,7 +93,7 @@ bool splice(std::vector<Line>& runs, Part part, CorridorRouter& router, double m
   if (candidates.size() > kTriedCandidates) candidates.resize(kTriedCandidates);
   for (const Candidate& c : candidates) {
     const Point at = runs[c.run][c.index];
-    std::vector<Line> cover = part.cover;
+    std::vector<Line> cover = part;
     if (geometry::distance(at, end) < geometry::distance(at, start)) {
       std::reverse(cover.begin(), cover.end());
       for (Line& l : cover) std::reverse(l.begin(), l.end());
@@ -120,6 +118,35 @@ bool splice(std::vector<Line>& runs, Part part, CorridorRouter& router, double m
     return true;
   }
   return false;
+}
+
+// The underlay of the kept components, planned towards the first cover
+// point and routed over the whole shape and the corridors (so it crosses
+// the thin part where the components are apart), then joined to the cover.
+std::vector<Line> withComponentUnderlay(const model::Path& path, const Region& components,
+                                        const std::vector<Rings>& corridors, const FillParams& p,
+                                        const FillContext& context, std::vector<Line> cover) {
+  Rings rings;
+  std::vector<bool> holes;
+  bool branched = false;
+  for (const geometry::RegionPolygon& c : components) {
+    Rings own{c.outline};
+    own.insert(own.end(), c.holes.begin(), c.holes.end());
+    branched = branched || branchedUnderlay(own, p);
+    for (std::size_t k = 0; k < own.size(); ++k) {
+      rings.push_back(std::move(own[k]));
+      holes.push_back(k > 0);
+    }
+  }
+  const Rings whole = geometry::pathRings(path, kFlattenMm);
+  std::vector<Rings> sets{whole};
+  sets.insert(sets.end(), corridors.begin(), corridors.end());
+  RouteFn router;
+  if (auto ring = ringRouterFor(sets)) router = safeRoutes(*ring);
+  std::vector<Line> underlay = planFillUnderlay(rings, holes, p, cover.front().front(), router);
+  const Rings guard = geometry::pathRings(path, kGuardToleranceMm);
+  return underlayIntoCover(std::move(underlay), std::move(cover), p, {whole, guard, corridors, branched, context.startNear},
+                           router, context.captureUnderlay);
 }
 
 }  // namespace
@@ -151,11 +178,15 @@ Result<std::vector<Line>> coverThinFill(const model::DesignObject& object, const
   std::vector<Rings> corridors{geometry::regionRings(thin)};
   for (Rings& c : coverCorridors(object, later)) corridors.push_back(std::move(c));
   std::stable_sort(rest.begin(), rest.end(), [](const auto& a, const auto& b) { return areaOf(a) > areaOf(b); });
-  std::vector<Part> parts;
+  // The components are filled without underlay: one underlay for all of
+  // them is planned once the cover's order is known.
+  FillParams coverParams = p;
+  coverParams.underlay = "none";
+  Region kept;
+  std::vector<std::vector<Line>> parts;
   for (std::size_t k = 0; k < rest.size(); ++k) {
     const double perimeter = perimeterOf(rest[k]);
     if (k > 0 && perimeter > kSmallPerimeterMm && 4 * areaOf(rest[k]) / perimeter < kMinThickness) continue;
-    Part part;
     FillContext ctx;
     ctx.maxSatinStitchMm = context.maxSatinStitchMm;
     ctx.trimMm = context.trimMm;
@@ -166,26 +197,28 @@ Result<std::vector<Line>> coverThinFill(const model::DesignObject& object, const
     // Travel may cross the thin part and the later objects' areas.
     ctx.corridors = corridors;
     ctx.walkThroughCorridors = true;
-    ctx.captureCover = [&](const std::vector<Line>& runs) { part.cover = runs; };
-    ctx.captureUnderlay = [&](const std::vector<Line>& runs) { part.underlay = runs; };
-    auto runs = generateFill(pathOf(rest[k]), p, ctx);
+    auto runs = generateFill(pathOf(rest[k]), coverParams, ctx);
     if (!runs) return runs.error();
-    if (!part.cover.empty() || !part.underlay.empty()) parts.push_back(std::move(part));
+    if (runs->empty()) continue;
+    parts.push_back(std::move(*runs));
+    kept.push_back(rest[k]);
   }
-  std::vector<Line> cover, underlay;
+  std::vector<Line> cover;
   if (!parts.empty()) {
     CorridorRouter router(corridors, kMaxSpliceMm);
     const double maxLen = std::max(kMinStitchMm, p.maxStitchLenMm > 0 ? p.maxStitchLenMm : kDefaultStitchMm);
-    cover = parts.front().cover;
+    cover = parts.front();
     for (std::size_t k = 1; k < parts.size(); ++k) {
-      if (!splice(cover, parts[k], router, maxLen)) cover.insert(cover.end(), parts[k].cover.begin(), parts[k].cover.end());
+      if (!splice(cover, parts[k], router, maxLen)) cover.insert(cover.end(), parts[k].begin(), parts[k].end());
     }
-    for (const Part& part : parts) underlay.insert(underlay.end(), part.underlay.begin(), part.underlay.end());
   }
   if (context.captureCover) context.captureCover(cover);
-  if (context.captureUnderlay) context.captureUnderlay(underlay);
-  underlay.insert(underlay.end(), cover.begin(), cover.end());
-  return underlay;
+  const bool underlaid = !p.underlay.empty() && p.underlay != "none" && !(p.hasGradient && p.gradient.part == 2);
+  if (cover.empty() || !underlaid) {
+    if (context.captureUnderlay) context.captureUnderlay({});
+    return cover;
+  }
+  return withComponentUnderlay(object.path, kept, corridors, p, context, std::move(cover));
 }
 
 }  // namespace engine::stitch::fill

@@ -2,7 +2,7 @@
 // cover (grown by a margin), sewing only what stays visible, its remaining
 // parts linked by travel through the covered area.
 //
-//   auto runs = coverThinFill(fill, later, context);   // underlay, then cover
+//   auto runs = coverThinFill(fill, later, context);   // the underlay led into the cover
 #pragma once
 
 #include <vector>
@@ -24,7 +24,9 @@ inline constexpr double kMaxSpliceMm = 160;
 // covers, or when they cover under 1 mm², the fill sews as usual. Slivers
 // thinner than 0.85 mm are left out; the parts are joined by travel under
 // the covers where a way of at most 160 mm exists. The cover runs go to
-// the context's captureCover; each part's underlay comes first.
+// the context's captureCover. The underlay of all parts is planned as one,
+// towards the cover's first point and routed across the covered area, and
+// sewn before the cover.
 Result<std::vector<geometry::Line>> coverThinFill(const model::DesignObject& object, const ObjectList& later,
                                                   const FillContext& context);
 

@@ -41,7 +41,6 @@ constexpr double kUnsplitRowMm = 1e9;
 constexpr double kSatinPruneShare = 0.5;
 constexpr double kSatinJitterShare = 0.25;
 // Underlay is kept inside the object's own outline, flattened this finely.
-constexpr double kGuardToleranceMm = 0.02;
 
 // The longest route the serpentine may take through cover corridors.
 constexpr double kCorridorTravelMm = 90;
@@ -369,20 +368,12 @@ bool hasUnderlay(const FillParams& p) { return !p.underlay.empty() && p.underlay
 // joined, cleaned and linked into the cover through the safe region.
 std::vector<Line> withUnderlay(const Shape& shape, const model::Path& path, const FillParams& p, const FillContext& ctx,
                                std::vector<Line> underlay, std::vector<Line> cover, const RouteFn& router) {
-  const double L = p.maxStitchLenMm;
   const Rings& rings = shape.fill.rings;
   if (underlay.empty()) underlay = planFillUnderlay(rings, shape.fill.holes, p, cover.front().front(), router);
-  if (ctx.startNear) underlay = approachUnderlay(*ctx.startNear, std::move(underlay), rings, router, L);
-  underlay = joinUnderlayRuns(underlay, rings, L, router);
   const Rings guard = geometry::pathRings(path, kGuardToleranceMm);
-  underlay = cleanUnderlay(underlay, rings, guard, p, {});
-  if (ctx.captureUnderlay) ctx.captureUnderlay(underlay);
-  auto safe = ringRouterFor({guard});
-  if (!safe) {
-    underlay.insert(underlay.end(), cover.begin(), cover.end());
-    return underlay;
-  }
-  return joinThroughRouter(underlay, cover, **safe, L);
+  const std::vector<Rings> noCorridors;
+  return underlayIntoCover(std::move(underlay), std::move(cover), p, {rings, guard, noCorridors, std::nullopt, ctx.startNear},
+                           router, ctx.captureUnderlay);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "engine/compile/test_projects.h"
 #include "engine/geometry/region_index.h"
 #include "engine/model/defaults.h"
+#include "engine/stitch/fill/cover_thin.h"
 #include "engine/stitch/fill/fill_shape.h"
 
 namespace engine::stitch::fill {
@@ -123,6 +124,44 @@ TEST(FillItems, CoverThinLeavesOutWhatALaterFillCoversAndTravelsUnderIt) {
       EXPECT_GT(inStrip, 40u);
     }
   }
+}
+
+// A cover-thin fill with underlay sewed each part's underlay in turn, then
+// went back to the first part for the cover, with no travel planned between
+// them. Now one underlay for all parts is routed across the covered strips
+// and led into the cover.
+TEST(FillItems, CoverThinUnderlayIsRoutedAcrossThePartsIntoTheCover) {
+  json params = kFill;
+  params["angleDeg"] = 0;
+  params["coverThin"] = true;
+  params["underlay"] = "zigzag";
+  std::vector<json> objects = {fillObject("f", "red", {{0, 0}, {50, 0}, {50, 20}, {0, 20}}, params),
+                               fillObject("s1", "blue", {{14, -2}, {18, -2}, {18, 22}, {14, 22}}, kFill),
+                               fillObject("s2", "blue", {{32, -2}, {36, -2}, {36, 22}, {32, 22}}, kFill)};
+  auto project = model::projectFromJson(compile::testing::project(objects));
+  ASSERT_TRUE(project.ok());
+  const ObjectList later{&project->objects[1], &project->objects[2]};
+  std::vector<geometry::Line> cover, underlay;
+  FillContext context;
+  context.captureCover = [&](const std::vector<geometry::Line>& runs) { cover = runs; };
+  context.captureUnderlay = [&](const std::vector<geometry::Line>& runs) { underlay = runs; };
+  auto runs = coverThinFill(project->objects[0], later, context);
+  ASSERT_TRUE(runs.ok());
+  // The underlay is one run, led into the cover's first run: it adds no run.
+  ASSERT_EQ(underlay.size(), 1u);
+  ASSERT_FALSE(cover.empty());
+  EXPECT_EQ(runs->size(), cover.size());
+  EXPECT_EQ(runs->front().front(), underlay.front().front());
+  // It reaches all three parts.
+  double left = INFINITY, right = -INFINITY;
+  for (const geometry::Line& u : underlay) {
+    for (const geometry::Point& q : u) {
+      left = std::min(left, q.x);
+      right = std::max(right, q.x);
+    }
+  }
+  EXPECT_LT(left, 13);
+  EXPECT_GT(right, 37);
 }
 
 }  // namespace

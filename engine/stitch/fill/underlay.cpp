@@ -272,6 +272,29 @@ Line removeSpikes(const Line& run, double stitchLen, const geometry::RegionIndex
   return pts;
 }
 
+bool branchedUnderlay(const Rings& rings, const FillParams& p) {
+  if (!sewsRows(p.underlay)) return false;
+  geometry::SkeletonOptions options;
+  options.pxPerMm = kBranchedPxPerMm;
+  return geometry::skeleton(rings, options).size() >= kBranchedMinBranches;
+}
+
+std::vector<Line> underlayIntoCover(std::vector<Line> underlay, std::vector<Line> cover, const FillParams& p,
+                                    const UnderlayJoin& at, const RouteFn& router,
+                                    const std::function<void(const std::vector<Line>&)>& captured) {
+  const double L = p.maxStitchLenMm;
+  if (at.startNear) underlay = approachUnderlay(*at.startNear, std::move(underlay), at.rings, router, L);
+  underlay = joinUnderlayRuns(underlay, at.rings, L, router);
+  underlay = cleanUnderlay(underlay, at.rings, at.guard, p, at.corridors, at.branched);
+  if (captured) captured(underlay);
+  auto safe = ringRouterFor({at.guard});
+  if (!safe) {
+    underlay.insert(underlay.end(), cover.begin(), cover.end());
+    return underlay;
+  }
+  return joinThroughRouter(underlay, cover, **safe, L);
+}
+
 std::vector<Line> cleanUnderlay(const std::vector<Line>& runs, const Rings& rings, const Rings& guardRings,
                                 const FillParams& p, const std::vector<Rings>& corridors, std::optional<bool> branched) {
   const double L = p.maxStitchLenMm;
@@ -280,12 +303,7 @@ std::vector<Line> cleanUnderlay(const std::vector<Line>& runs, const Rings& ring
   auto safeRegion = ringRouterFor(sets);
   if (!safeRegion) return runs;
   RingRouter& safe = **safeRegion;
-  const bool rows = sewsRows(p.underlay);
-  if (!branched) {
-    geometry::SkeletonOptions options;
-    options.pxPerMm = kBranchedPxPerMm;
-    branched = rows && geometry::skeleton(rings, options).size() >= kBranchedMinBranches;
-  }
+  if (!branched) branched = branchedUnderlay(rings, p);
   const geometry::RegionIndex index(rings);
   const auto inside = [&](Point a, Point b) { return insideSegment(a, b, index); };
   std::vector<Line> tidy;
@@ -298,7 +316,7 @@ std::vector<Line> cleanUnderlay(const std::vector<Line>& runs, const Rings& ring
   const SafeSegment safeSegment = [&](Point a, Point b) { return safe.safeSegment(a, b); };
   TravelSeparator separator(safeSegment, L);
   for (Line& r : tidy) {
-    if (rows) r = straightenRun(r, L, safeSegment);
+    if (sewsRows(p.underlay)) r = straightenRun(r, L, safeSegment);
     r = separator.spread(r);
   }
   return safe.keep(tidy, L);

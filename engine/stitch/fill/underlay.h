@@ -10,6 +10,7 @@
 //   std::vector<Line> all = joinThroughRouter(under, cover, **router, params.maxStitchLenMm);
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -27,6 +28,8 @@ using geometry::Rings;
 // Underlay rows lie this far apart, in the shape inset by kUnderlayInsetMm.
 inline constexpr double kUnderlayRowSpacingMm = 2;
 inline constexpr double kUnderlayInsetMm = 0.5;
+// The outline the underlay keeps inside, flattened this finely.
+inline constexpr double kGuardToleranceMm = 0.02;
 // Travel between underlay runs may be this long.
 inline constexpr double kUnderlayTravelMm = 2000;
 
@@ -69,6 +72,28 @@ std::vector<Line> orderToEndNear(std::vector<Line> runs, Point target);
 // at least 1.5 mm nearer to startNear than where the underlay begins.
 std::vector<Line> approachUnderlay(Point startNear, std::vector<Line> runs, const Rings& rings, const RouteFn& router,
                                    double stitchLen);
+
+// Whether the kind sews rows and the shape's skeleton has 3 branches or
+// more: rows routed through such a shape get their spikes removed.
+bool branchedUnderlay(const Rings& rings, const FillParams& p);
+
+// Where a planned underlay meets its cover: the shape's rings, the guard
+// rings of its outline, travel corridors beyond it, whether it is branched
+// (by default as branchedUnderlay of the rings) and where the needle is.
+struct UnderlayJoin {
+  const Rings& rings;
+  const Rings& guard;
+  const std::vector<Rings>& corridors;
+  std::optional<bool> branched;
+  std::optional<Point> startNear;
+};
+
+// The planned underlay led in from startNear, its runs joined through the
+// router, cleaned, handed to `captured`, and led into the cover through the
+// safe region of the guard rings: the object's runs in sewing order.
+std::vector<Line> underlayIntoCover(std::vector<Line> underlay, std::vector<Line> cover, const FillParams& p,
+                                    const UnderlayJoin& at, const RouteFn& router,
+                                    const std::function<void(const std::vector<Line>&)>& captured);
 
 // Tiny stitches dropped, spikes removed in branched shapes, everything moved
 // into the safe region over the guard rings and corridors, zig-zag rows

@@ -40,10 +40,9 @@ std::optional<std::vector<Point>> routeFromFirstAnchor(const model::DesignObject
     prototype = std::move(*placed);
     source = &*prototype;
   }
-  const auto anchor = std::find_if(source->path.subpaths.begin(), source->path.subpaths.end(),
-                                   [](const model::Subpath& s) { return !s.anchors.empty(); });
-  if (anchor == source->path.subpaths.end()) return std::nullopt;
-  auto routes = quiltRoutes(source->path, readQuiltParams(source->params), anchor->anchors.front().p);
+  const std::optional<Point> anchor = firstAnchor(source->path);
+  if (!anchor) return std::nullopt;
+  auto routes = quiltRoutes(source->path, readQuiltParams(source->params), anchor);
   if (!routes || routes->empty()) return std::nullopt;
   std::vector<Point> points = std::move(routes->front().points);
   if (quilt.stitchPlacement) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/checks/instances.h"
 #include "engine/compile/design_compile.h"
 #include "engine/compile/test_projects.h"
 #include "engine/stitch/quilt/quilt_routes.h"
@@ -78,6 +79,31 @@ TEST(QuiltAfterApplique, SingleOpenRunIsRoutedFromItsFirstAnchor) {
   ASSERT_TRUE(joinQuiltAfterApplique(applique, quiltObject, needle, &last, items));
   EXPECT_EQ(items[0].points.front(), needle);
   EXPECT_TRUE(items[0].continueFromPrevious);
+}
+
+// "Set start" on a quilt changed nothing: the plan and the preview began
+// near the needle or at the middle stroke instead of the first anchor.
+TEST(QuiltStart, ALockedQuiltBeginsAtItsFirstAnchor) {
+  json q = compile::testing::runningObject("q", "red", {{30, 30}, {0, 30}, {0, 0}, {30, 0}}, true);
+  q["params"] = {{"mode", "quilt"}, {"pattern", "diamonds"}, {"sizeMm", 8}};
+  q["startLocked"] = true;
+  // The needle ends next to (0, 0), far from the set start.
+  auto p = model::projectFromJson(project({compile::testing::line("a", "red", {-10, -1}, {-1, -1}), q}));
+  ASSERT_TRUE(p);
+  auto plan = compile::compileDesign(*p, {}, model::defaultSnap());
+  ASSERT_TRUE(plan) << plan.error().message;
+  const auto range = std::find_if(plan->owners.begin(), plan->owners.end(), [](const auto& r) { return r.objectId == "q"; });
+  ASSERT_NE(range, plan->owners.end());
+  std::size_t first = range->start;
+  while (first < plan->stitches.size() && plan->stitches[first].cmd != plan::Command::Stitch) ++first;
+  ASSERT_LT(first, plan->stitches.size());
+  EXPECT_NEAR(plan->stitches[first - 1].x, 30, 1e-6);
+  EXPECT_NEAR(plan->stitches[first - 1].y, 30, 1e-6);
+
+  auto preview = checks::previewRuns(p->objects[1], {}, nullptr, model::defaultSnap(), checks::paletteHexes(p->palette));
+  ASSERT_TRUE(preview);
+  ASSERT_FALSE(preview->empty());
+  EXPECT_EQ(preview->front().points.front(), (Point{30, 30}));
 }
 
 }  // namespace

@@ -10,7 +10,8 @@ constexpr double kClosedMm = 1e-7;
 
 compile::CalcResult<compile::Items> quiltItems(const compile::ModeInput& in) {
   const model::DesignObject& o = in.object;
-  const std::optional<Point> startNear = in.planned ? in.planned->startNear : std::nullopt;
+  // A locked start begins at the first anchor, in the plan and the preview alike.
+  const std::optional<Point> startNear = o.startLocked ? firstAnchor(o.path) : in.planned ? in.planned->startNear : std::nullopt;
   auto routes = quiltRoutes(o.path, readQuiltParams(o.params), startNear);
   if (!routes) return compile::fromError(routes.error());
   compile::Items items;

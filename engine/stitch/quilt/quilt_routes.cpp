@@ -280,6 +280,13 @@ QuiltParams readQuiltParams(const json& params) {
   return p;
 }
 
+std::optional<Point> firstAnchor(const model::Path& path) {
+  for (const model::Subpath& s : path.subpaths) {
+    if (!s.anchors.empty()) return s.anchors.front().p;
+  }
+  return std::nullopt;
+}
+
 Result<std::vector<QuiltRoute>> quiltRoutes(const model::Path& path, const QuiltParams& params, std::optional<Point> startNear,
                                             const QuiltBudgets& budgets) {
   auto shared = islandRoutes(path, params, startNear.has_value(), budgets);

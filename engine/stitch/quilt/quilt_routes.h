@@ -75,6 +75,10 @@ Result<std::vector<QuiltRoute>> quiltRoutes(const model::Path& path, const Quilt
                                             std::optional<Point> startNear = std::nullopt,
                                             const QuiltBudgets& budgets = {});
 
+// Where a quilt whose start is locked begins: the first anchor of its path
+// (nothing for a path without anchors).
+std::optional<Point> firstAnchor(const model::Path& path);
+
 // The route started at point, which must lie in the shape (or on its
 // border): reached by a straight link inside the shape within clearance,
 // divided into steps of at most step. An open route is entered at whichever

@@ -1,6 +1,6 @@
 // Capitals and digits of a free font (satin_letters.json, exported by
 // tools/export_satin_letters.py) sewn in the styles "auto" and
-// "centerline": each letter's bare area and longest stitch stay within the
+// "centerline", and at a new satin's parameters: each letter's bare area and longest stitch stay within the
 // limits of satin_letter_limits.json, and every run stays inside the
 // letter. Renders and the measured values go to build/satin-letters/ for
 // review.
@@ -17,6 +17,7 @@
 
 #include "engine/geometry/flatten.h"
 #include "engine/geometry/region_index.h"
+#include "engine/model/defaults.h"
 #include "engine/stitch/satin/generate_satin.h"
 #include "engine/stitch/satin/satin_coverage.h"
 #include "engine/test_paths.h"
@@ -69,13 +70,20 @@ TEST(SatinLetters, CoverageAndLongestStitchWithinLimits) {
   const std::string out = std::string(TESSALINE_SOURCE_DIR) + "/build/satin-letters";
   std::filesystem::create_directories(out);
   json measured;
-  for (const char* style : {"auto", "centerline"}) {
+  // "default" sews with a new satin's parameters (0.24 mm spacing, zigzag
+  // underlay, cap "auto"); the styles at 0.4 mm show the routes more plainly.
+  const std::pair<const char*, json> configurations[] = {
+      {"default", model::modeDefaults("satin")},
+      {"auto", {{"mode", "satin"}, {"style", "auto"}, {"spacingMm", 0.4}, {"underlay", "zigzag"}}},
+      {"centerline", {{"mode", "satin"}, {"style", "centerline"}, {"spacingMm", 0.4}, {"underlay", "zigzag"}}},
+  };
+  for (const auto& [style, params] : configurations) {
     for (const json& letter : letters["letters"]) {
       const std::string ch = letter["character"];
       SCOPED_TRACE(std::string(style) + " " + ch);
       auto path = model::pathFromJson(letter["path"]);
       ASSERT_TRUE(path);
-      const SatinParams p = readSatinParams({{"mode", "satin"}, {"style", style}, {"spacingMm", 0.4}, {"underlay", "zigzag"}}, 8);
+      const SatinParams p = readSatinParams(params, 8);
       const std::vector<Line> runs = generateSatin(*path, p, {}, {});
       const geometry::Rings rings = geometry::pathRings(*path, 0.05);
       const geometry::RegionIndex index(rings);

@@ -34,6 +34,8 @@ packages=(
   cups-daemon cups-client cups-bsd
   # the font whose letters tools/export_satin_letters.py exports once
   fonts-dejavu-core python3-fonttools
+  # the font-pack tests: reference zlib and bzip2, unzip -t on written backups
+  libbz2-dev unzip
 )
 
 missing=()

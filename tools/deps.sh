@@ -41,6 +41,8 @@ packages=(
   lintian appstream libglib2.0-bin
   # the font whose letters tools/export_satin_letters.py exports once
   fonts-dejavu-core python3-fonttools
+  # the font-pack tests: reference zlib and bzip2, unzip -t on written backups
+  libbz2-dev unzip
 )
 
 missing=()

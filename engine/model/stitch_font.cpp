@@ -31,14 +31,6 @@ bool fontText(const J* v, std::size_t max = kMaxTextLength) {
   return isTextUpTo(v, max);
 }
 
-// Exactly one code point, no C0 control character.
-bool isOneCharacter(const std::string& text) {
-  if (text.empty()) return false;
-  const unsigned char lead = static_cast<unsigned char>(text[0]);
-  const std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
-  return length == text.size() && lead >= 0x20;
-}
-
 template <class J>
 Result<J> stitchOf(const J& s) {
   if (!s.is_object()) return invalid("Invalid stitch font object");
@@ -65,6 +57,13 @@ Result<J> threadOf(const J& t) {
 
 }  // namespace
 
+bool isStitchFontCharacter(std::string_view text) {
+  if (text.empty()) return false;
+  const unsigned char lead = static_cast<unsigned char>(text[0]);
+  const std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+  return length == text.size() && lead >= 0x20;
+}
+
 template <class J>
 Result<J> validateStitchGlyph(const J& glyph) {
   if (!glyph.is_object()) return invalid("Invalid stitch font object");
@@ -75,7 +74,7 @@ Result<J> validateStitchGlyph(const J& glyph) {
   for (const char* k : {"advanceMm", "baselineMm", "offsetXMm"}) {
     if (!fontNumber(field(glyph, k))) return invalid("Invalid stitch font number");
   }
-  if (!isOneCharacter(character->template get_ref<const std::string&>())) return invalid("Invalid stitch font character");
+  if (!isStitchFontCharacter(character->template get_ref<const std::string&>())) return invalid("Invalid stitch font character");
 
   const J* stitches = field(glyph, "stitches");
   if (!stitches || !stitches->is_array() || stitches->empty() || stitches->size() > kMaxGlyphStitches) {

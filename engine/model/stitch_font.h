@@ -9,11 +9,17 @@
 //   Result<json> font = validateStitchFont(json::parse(text, nullptr, false));
 #pragma once
 
+#include <string_view>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/result.h"
 
 namespace engine::model {
+
+// Whether `text` is one code point and no C0 control character: what a
+// glyph's character must be.
+bool isStitchFontCharacter(std::string_view text);
 
 // One glyph: {character, stitches [{cmd, x, y}], threads [{id, name, hex}],
 // advanceMm, baselineMm, offsetXMm}. The character is one code point and no

@@ -48,26 +48,44 @@ describe('a heavy design', () => {
   test('edited and panned while its stitches compute, it shows the new stitches within a second of the compile', async () => {
     const ready = await stitchesReady();
     assert.ok(ready.setCount > 18000, `about 20,000 stitches: ${ready.setCount}`);
+    await frames();
     // The gold square is the first, top left at (-90, -60).
-    assert.ok((await pixelsAt(-85, -58, -60, -52)).covered > 0.8, 'the gold square is stitched');
+    const gold = await pixelsAt(-85, -58, -60, -52);
+    assert.ok(gold.covered > 0.8, `the gold square is stitched: ${JSON.stringify(gold)} of ${ready.setCount}`);
     assert.ok((await pixelsAt(-85, -24, -60, -21)).covered < 0.05, 'the gap below it is bare');
     await t.page('() => tessalineCanvas.setTool("select")');
-    await t.page('() => tessalineCanvas.select(["sq0"])');
+    // Every square moves, so all of them are computed again, in the worker.
+    await t.page('(ids) => tessalineCanvas.select(ids)', heavy.objects.map((o) => o.id));
     const before = (await layer()).setCount;
-    // Two nudges of 5 mm move it 10 mm down, over the gap below it; a middle-button pan follows at once.
-    for (let i = 0; i < 2; i++) await t.press(SHIFT, '\uE015');
+    // The page notes whether the view moved while the stitches were still being computed.
+    await t.page(`() => { const start = tessalineCanvas.view().viewport; globalThis.panWhileComputing = false;
+      globalThis.panWatch = setInterval(() => { const v = tessalineCanvas.view(); if (v.workBusy === 'compute' && v.viewport.tx !== start.tx) globalThis.panWhileComputing = true; }, 4); }`);
+    // Shift+Down twice moves them 10 mm down, the gold one over the gap below it; a middle-button pan runs alongside.
     const from = await t.px(0, 0);
-    await run.session.client.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
-      { type: 'pointerMove', x: from.x, y: from.y, origin: 'viewport', duration: 0 }, { type: 'pointerDown', button: 1 },
-      { type: 'pointerMove', x: from.x + 30, y: from.y + 20, origin: 'viewport', duration: 50 }, { type: 'pointerUp', button: 1 },
-    ] }]);
+    const keys = [{ type: 'keyDown', value: SHIFT }, { type: 'keyDown', value: '\uE015' }, { type: 'keyUp', value: '\uE015' }, { type: 'keyDown', value: '\uE015' }, { type: 'keyUp', value: '\uE015' }, { type: 'keyUp', value: SHIFT }];
+    const mouse = [{ type: 'pointerMove', x: from.x, y: from.y, origin: 'viewport', duration: 0 }, { type: 'pause', duration: 0 }, { type: 'pause', duration: 0 }, { type: 'pause', duration: 0 },
+      { type: 'pointerDown', button: 1 }, { type: 'pointerMove', x: from.x + 30, y: from.y + 20, origin: 'viewport', duration: 120 }, { type: 'pointerUp', button: 1 }];
+    while (keys.length < mouse.length) keys.push({ type: 'pause', duration: 0 });
+    await run.session.client.performActions([{ type: 'key', id: 'keys', actions: keys }, { type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: mouse }]);
     await run.session.client.releaseActions();
-    const busyAfterPan = (await t.view()).workBusy;
-    await until('the new stitches computed', async () => (await t.view()).workBusy === null && (await layer()).setCount > 0, 60000);
-    const computedAt = Date.now();
-    await until('the moved square drawn at its new place', async () => (await pixelsAt(-85, -24, -60, -21)).covered > 0.8 && (await pixelsAt(-85, -58, -60, -52)).covered < 0.05, 1000);
-    assert.ok(Date.now() - computedAt <= 1000);
-    assert.equal(busyAfterPan, 'compute', 'the pan came while the stitches were still computing');
+    // Timed in the page: from the moment the stitches are computed until the moved square shows at its new place.
+    const shownAfterMs = await t.page(`async () => {
+      const frame = () => new Promise((r) => requestAnimationFrame(r));
+      const at = (x0, y0, x1, y1) => { const v = tessalineCanvas.view().viewport;
+        return tessalineCanvas.pixels(x0 * v.scale + v.tx, y0 * v.scale + v.ty, (x1 - x0) * v.scale, (y1 - y0) * v.scale).covered; };
+      for (let i = 0; i < 3600 && tessalineCanvas.view().workBusy !== null; i++) await frame();
+      const computed = performance.now();
+      const uploads = tessalineCanvas.layer().renderer.uploads;
+      let uploaded = null;
+      while (performance.now() - computed < 5000) {
+        if (uploaded === null && tessalineCanvas.layer().renderer.uploads !== uploads) uploaded = performance.now() - computed;
+        if (at(-85, -24, -60, -21) > 0.8 && at(-85, -58, -60, -52) < 0.05) return { shown: performance.now() - computed, uploaded };
+        await frame();
+      }
+      return { shown: null, uploaded };
+    }`);
+    assert.ok(shownAfterMs.shown !== null && shownAfterMs.shown <= 1000, `the moved square shows within a second of the compile: ${JSON.stringify(shownAfterMs)} ms`);
+    assert.equal(await t.page('() => (clearInterval(globalThis.panWatch), globalThis.panWhileComputing)'), true, 'the view moved while the stitches were computing');
     assert.ok((await layer()).setCount >= before - 10);
     await screenshot('moved-and-panned');
   });

@@ -98,15 +98,23 @@ describe('a turned view', () => {
 });
 
 describe('fingers', () => {
-  /** Touch pointer events on the canvas frame, as a finger's press, moves and release. */
-  const finger = (points) => run.session.script(`const [points] = arguments; const f = document.querySelector('.lq-canvas-frame');
+  /**
+   * A finger's press, moves and release as touch pointer events on the canvas
+   * frame (WebKitWebDriver sends no touch input here). A made-up pointer has
+   * nothing to capture, so the frame's capture is left out for it.
+   */
+  const finger = (points) => run.session.script(`const [points, done] = arguments; const f = document.querySelector('.lq-canvas-frame');
+    f.setPointerCapture = () => {};
     const send = (type, p, buttons) => f.dispatchEvent(new PointerEvent(type, { pointerId: 41, pointerType: 'touch', isPrimary: true, clientX: p.x, clientY: p.y, button: 0, buttons, bubbles: true, cancelable: true }));
+    const frame = () => new Promise((r) => requestAnimationFrame(r));
     (async () => {
       send('pointerdown', points[0], 1);
-      for (const p of points.slice(1)) { await new Promise((r) => requestAnimationFrame(r)); send('pointermove', p, 1); }
-      await new Promise((r) => requestAnimationFrame(r));
+      for (const p of points.slice(1)) { await frame(); send('pointermove', p, 1); }
+      await frame();
       send('pointerup', points[points.length - 1], 0);
-      arguments[1](true);
+      await frame();
+      delete f.setPointerCapture;
+      done(true);
     })();`, points);
 
   test('with the finger switch on, a finger selects an object and moves it', async () => {

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "engine/compile/glyph_objects.h"
+#include "engine/geometry/disjoint_sets.h"
 #include "engine/geometry/flatten.h"
 #include "engine/geometry/region.h"
 #include "engine/geometry/region_index.h"
@@ -141,26 +142,6 @@ std::optional<Path> motifRegionPath(const DesignObject& o) {
   return outlines.empty() ? o.path : closedPath(outlines);
 }
 
-// Union-find over object indices.
-class Groups {
- public:
-  explicit Groups(std::size_t n) : parent_(n) {
-    for (std::size_t i = 0; i < n; ++i) parent_[i] = i;
-  }
-  std::size_t root(std::size_t i) {
-    while (parent_[i] != i) i = parent_[i] = parent_[parent_[i]];
-    return i;
-  }
-  void join(std::size_t a, std::size_t b) {
-    a = root(a);
-    b = root(b);
-    if (a != b) parent_[a] = b;
-  }
-
- private:
-  std::vector<std::size_t> parent_;
-};
-
 bool isGradientPartner(const DesignObject& o) {
   return o.mode == "fill" && member(member(o.params, "gradient"), "part") == 2;
 }
@@ -180,14 +161,14 @@ std::vector<std::vector<std::size_t>> motifGroups(const model::Project& p) {
     return o.mode != "ith" && o.mode != "none" && !o.registration && !o.bastingFrame;
   };
   const std::size_t n = p.objects.size();
-  Groups groups(n);
+  geometry::DisjointSets groups(n);
   std::map<std::string, std::size_t> firstByKey, indexOf;
   for (std::size_t i = 0; i < n; ++i) {
     if (candidate(p.objects[i])) indexOf.emplace(p.objects[i].id, i);
   }
   const auto joinByKey = [&](const std::string& key, std::size_t i) {
     const auto [it, added] = firstByKey.emplace(key, i);
-    if (!added) groups.join(it->second, i);
+    if (!added) groups.unite(static_cast<int>(it->second), static_cast<int>(i));
   };
   const bool haveGenerators = p.generators.is_object();
   for (std::size_t i = 0; i < n; ++i) {
@@ -198,14 +179,14 @@ std::vector<std::vector<std::size_t>> motifGroups(const model::Project& p) {
       joinByKey("generator\n" + o.genId, i);
     }
     if (isGradientPartner(o)) {
-      if (const auto it = indexOf.find(o.genId); it != indexOf.end()) groups.join(it->second, i);
+      if (const auto it = indexOf.find(o.genId); it != indexOf.end()) groups.unite(static_cast<int>(it->second), static_cast<int>(i));
     }
   }
   std::vector<std::vector<std::size_t>> out;
-  std::map<std::size_t, std::size_t> slotOfRoot;
+  std::map<int, std::size_t> slotOfRoot;
   for (std::size_t i = 0; i < n; ++i) {
     if (!candidate(p.objects[i])) continue;
-    const auto [it, added] = slotOfRoot.emplace(groups.root(i), out.size());
+    const auto [it, added] = slotOfRoot.emplace(groups.find(static_cast<int>(i)), out.size());
     if (added) out.emplace_back();
     out[it->second].push_back(i);
   }

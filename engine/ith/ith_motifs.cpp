@@ -4,6 +4,7 @@
 #include <set>
 
 #include "engine/compile/glyph_objects.h"
+#include "engine/compile/lru_cache.h"
 #include "engine/geometry/disjoint_sets.h"
 #include "engine/geometry/flatten.h"
 #include "engine/geometry/region.h"
@@ -371,9 +372,52 @@ bool hasIthObject(const model::Project& p) {
 
 Containment containment(const Path& a, const Path& b) { return containmentOf(shapeOf(a), shapeOf(b)); }
 
+namespace {
+
+// The assignment depends on the object records and which generators exist;
+// the compile asks for it again for every frame and every probe, so the
+// last few are remembered (8 entries, 8 MiB of keys).
+struct Remembered {
+  std::map<std::string, std::string> owners;
+  std::vector<IthIssue> issues;
+  std::vector<std::pair<std::size_t, json>> params;  // the rewritten in-the-hoop params by object index
+};
+
+std::string assignmentKey(const model::Project& p) {
+  std::string key;
+  for (const DesignObject& o : p.objects) key += o.raw.dump() + "\n";
+  if (p.generators.is_object()) {
+    for (auto it = p.generators.begin(); it != p.generators.end(); ++it) key += it.key() + "\n";
+  }
+  return key;
+}
+
+}  // namespace
+
 MotifAssignment assignMotifs(const model::Project& project) {
   if (!hasIthObject(project)) return {project, {}, {}, false};
-  return Assigner(project).run();
+  static compile::LruCache<Remembered> memo(8, 8 << 20);
+  const std::string key = assignmentKey(project);
+  if (const Remembered* hit = memo.get(key)) {
+    MotifAssignment a{project, hit->owners, hit->issues, !hit->params.empty()};
+    json* records = a.project.raw.is_object() && a.project.raw.contains("objects") ? &a.project.raw["objects"] : nullptr;
+    for (const auto& [i, params] : hit->params) {
+      DesignObject& o = a.project.objects[i];
+      o.params = params;
+      if (o.raw.is_object()) o.raw["params"] = params;
+      if (records && records->is_array() && i < records->size() && (*records)[i].is_object()) (*records)[i]["params"] = params;
+    }
+    return a;
+  }
+  MotifAssignment a = Assigner(project).run();
+  Remembered r{a.owners, a.issues, {}};
+  for (std::size_t i = 0; i < a.project.objects.size(); ++i) {
+    if (a.project.objects[i].mode == "ith" && a.project.objects[i].params != project.objects[i].params) {
+      r.params.emplace_back(i, a.project.objects[i].params);
+    }
+  }
+  memo.put(key, std::move(r), static_cast<double>(key.size()));
+  return a;
 }
 
 std::optional<compile::CalculationError> firstIthIssue(const MotifAssignment& assignment) {
@@ -389,7 +433,7 @@ std::optional<compile::CalculationError> firstIthIssue(const MotifAssignment& as
 
 compile::CalcResult<std::optional<model::Project>> normalisedIthProject(const model::Project& project) {
   if (!hasIthObject(project)) return std::optional<model::Project>{};
-  MotifAssignment a = Assigner(project).run();
+  MotifAssignment a = assignMotifs(project);
   if (auto issue = firstIthIssue(a)) return *issue;
   if (!a.changed) return std::optional<model::Project>{};
   return std::optional(std::move(a.project));

@@ -394,30 +394,43 @@ std::string assignmentKey(const model::Project& p) {
 
 }  // namespace
 
-MotifAssignment assignMotifs(const model::Project& project) {
-  if (!hasIthObject(project)) return {project, {}, {}, false};
+namespace {
+
+// The remembered assignment of a project with in-the-hoop objects.
+const Remembered& rememberedAssignment(const model::Project& project) {
   static compile::LruCache<Remembered> memo(8, 8 << 20);
   const std::string key = assignmentKey(project);
-  if (const Remembered* hit = memo.get(key)) {
-    MotifAssignment a{project, hit->owners, hit->issues, !hit->params.empty()};
-    json* records = a.project.raw.is_object() && a.project.raw.contains("objects") ? &a.project.raw["objects"] : nullptr;
-    for (const auto& [i, params] : hit->params) {
-      DesignObject& o = a.project.objects[i];
-      o.params = params;
-      if (o.raw.is_object()) o.raw["params"] = params;
-      if (records && records->is_array() && i < records->size() && (*records)[i].is_object()) (*records)[i]["params"] = params;
-    }
-    return a;
-  }
+  if (const Remembered* hit = memo.get(key)) return *hit;
   MotifAssignment a = Assigner(project).run();
-  Remembered r{a.owners, a.issues, {}};
+  Remembered r{std::move(a.owners), std::move(a.issues), {}};
   for (std::size_t i = 0; i < a.project.objects.size(); ++i) {
     if (a.project.objects[i].mode == "ith" && a.project.objects[i].params != project.objects[i].params) {
-      r.params.emplace_back(i, a.project.objects[i].params);
+      r.params.emplace_back(i, std::move(a.project.objects[i].params));
     }
   }
   memo.put(key, std::move(r), static_cast<double>(key.size()));
-  return a;
+  return *memo.get(key);
+}
+
+// The project with the remembered params in place, its records kept in step.
+model::Project withParams(const model::Project& project, const Remembered& r) {
+  model::Project out = project;
+  json* records = out.raw.is_object() && out.raw.contains("objects") ? &out.raw["objects"] : nullptr;
+  for (const auto& [i, params] : r.params) {
+    DesignObject& o = out.objects[i];
+    o.params = params;
+    if (o.raw.is_object()) o.raw["params"] = params;
+    if (records && records->is_array() && i < records->size() && (*records)[i].is_object()) (*records)[i]["params"] = params;
+  }
+  return out;
+}
+
+}  // namespace
+
+MotifAssignment assignMotifs(const model::Project& project) {
+  if (!hasIthObject(project)) return {project, {}, {}, false};
+  const Remembered& r = rememberedAssignment(project);
+  return {withParams(project, r), r.owners, r.issues, !r.params.empty()};
 }
 
 std::optional<compile::CalculationError> firstIthIssue(const MotifAssignment& assignment) {
@@ -433,10 +446,10 @@ std::optional<compile::CalculationError> firstIthIssue(const MotifAssignment& as
 
 compile::CalcResult<std::optional<model::Project>> normalisedIthProject(const model::Project& project) {
   if (!hasIthObject(project)) return std::optional<model::Project>{};
-  MotifAssignment a = assignMotifs(project);
-  if (auto issue = firstIthIssue(a)) return *issue;
-  if (!a.changed) return std::optional<model::Project>{};
-  return std::optional(std::move(a.project));
+  const Remembered& r = rememberedAssignment(project);
+  if (!r.issues.empty()) return *firstIthIssue({model::Project{}, {}, r.issues, false});
+  if (r.params.empty()) return std::optional<model::Project>{};
+  return std::optional(withParams(project, r));
 }
 
 }  // namespace engine::ith

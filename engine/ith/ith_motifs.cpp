@@ -4,6 +4,8 @@
 #include <set>
 
 #include "engine/compile/glyph_objects.h"
+#include "engine/compile/lru_cache.h"
+#include "engine/geometry/disjoint_sets.h"
 #include "engine/geometry/flatten.h"
 #include "engine/geometry/region.h"
 #include "engine/geometry/region_index.h"
@@ -141,26 +143,6 @@ std::optional<Path> motifRegionPath(const DesignObject& o) {
   return outlines.empty() ? o.path : closedPath(outlines);
 }
 
-// Union-find over object indices.
-class Groups {
- public:
-  explicit Groups(std::size_t n) : parent_(n) {
-    for (std::size_t i = 0; i < n; ++i) parent_[i] = i;
-  }
-  std::size_t root(std::size_t i) {
-    while (parent_[i] != i) i = parent_[i] = parent_[parent_[i]];
-    return i;
-  }
-  void join(std::size_t a, std::size_t b) {
-    a = root(a);
-    b = root(b);
-    if (a != b) parent_[a] = b;
-  }
-
- private:
-  std::vector<std::size_t> parent_;
-};
-
 bool isGradientPartner(const DesignObject& o) {
   return o.mode == "fill" && member(member(o.params, "gradient"), "part") == 2;
 }
@@ -180,14 +162,14 @@ std::vector<std::vector<std::size_t>> motifGroups(const model::Project& p) {
     return o.mode != "ith" && o.mode != "none" && !o.registration && !o.bastingFrame;
   };
   const std::size_t n = p.objects.size();
-  Groups groups(n);
+  geometry::DisjointSets groups(n);
   std::map<std::string, std::size_t> firstByKey, indexOf;
   for (std::size_t i = 0; i < n; ++i) {
     if (candidate(p.objects[i])) indexOf.emplace(p.objects[i].id, i);
   }
   const auto joinByKey = [&](const std::string& key, std::size_t i) {
     const auto [it, added] = firstByKey.emplace(key, i);
-    if (!added) groups.join(it->second, i);
+    if (!added) groups.unite(static_cast<int>(it->second), static_cast<int>(i));
   };
   const bool haveGenerators = p.generators.is_object();
   for (std::size_t i = 0; i < n; ++i) {
@@ -198,14 +180,14 @@ std::vector<std::vector<std::size_t>> motifGroups(const model::Project& p) {
       joinByKey("generator\n" + o.genId, i);
     }
     if (isGradientPartner(o)) {
-      if (const auto it = indexOf.find(o.genId); it != indexOf.end()) groups.join(it->second, i);
+      if (const auto it = indexOf.find(o.genId); it != indexOf.end()) groups.unite(static_cast<int>(it->second), static_cast<int>(i));
     }
   }
   std::vector<std::vector<std::size_t>> out;
-  std::map<std::size_t, std::size_t> slotOfRoot;
+  std::map<int, std::size_t> slotOfRoot;
   for (std::size_t i = 0; i < n; ++i) {
     if (!candidate(p.objects[i])) continue;
-    const auto [it, added] = slotOfRoot.emplace(groups.root(i), out.size());
+    const auto [it, added] = slotOfRoot.emplace(groups.find(static_cast<int>(i)), out.size());
     if (added) out.emplace_back();
     out[it->second].push_back(i);
   }
@@ -390,9 +372,65 @@ bool hasIthObject(const model::Project& p) {
 
 Containment containment(const Path& a, const Path& b) { return containmentOf(shapeOf(a), shapeOf(b)); }
 
+namespace {
+
+// The assignment depends on the object records and which generators exist;
+// the compile asks for it again for every frame and every probe, so the
+// last few are remembered (8 entries, 8 MiB of keys).
+struct Remembered {
+  std::map<std::string, std::string> owners;
+  std::vector<IthIssue> issues;
+  std::vector<std::pair<std::size_t, json>> params;  // the rewritten in-the-hoop params by object index
+};
+
+std::string assignmentKey(const model::Project& p) {
+  std::string key;
+  for (const DesignObject& o : p.objects) key += o.raw.dump() + "\n";
+  if (p.generators.is_object()) {
+    for (auto it = p.generators.begin(); it != p.generators.end(); ++it) key += it.key() + "\n";
+  }
+  return key;
+}
+
+}  // namespace
+
+namespace {
+
+// The remembered assignment of a project with in-the-hoop objects.
+const Remembered& rememberedAssignment(const model::Project& project) {
+  static compile::LruCache<Remembered> memo(8, 8 << 20);
+  const std::string key = assignmentKey(project);
+  if (const Remembered* hit = memo.get(key)) return *hit;
+  MotifAssignment a = Assigner(project).run();
+  Remembered r{std::move(a.owners), std::move(a.issues), {}};
+  for (std::size_t i = 0; i < a.project.objects.size(); ++i) {
+    if (a.project.objects[i].mode == "ith" && a.project.objects[i].params != project.objects[i].params) {
+      r.params.emplace_back(i, std::move(a.project.objects[i].params));
+    }
+  }
+  memo.put(key, std::move(r), static_cast<double>(key.size()));
+  return *memo.get(key);
+}
+
+// The project with the remembered params in place, its records kept in step.
+model::Project withParams(const model::Project& project, const Remembered& r) {
+  model::Project out = project;
+  json* records = out.raw.is_object() && out.raw.contains("objects") ? &out.raw["objects"] : nullptr;
+  for (const auto& [i, params] : r.params) {
+    DesignObject& o = out.objects[i];
+    o.params = params;
+    if (o.raw.is_object()) o.raw["params"] = params;
+    if (records && records->is_array() && i < records->size() && (*records)[i].is_object()) (*records)[i]["params"] = params;
+  }
+  return out;
+}
+
+}  // namespace
+
 MotifAssignment assignMotifs(const model::Project& project) {
   if (!hasIthObject(project)) return {project, {}, {}, false};
-  return Assigner(project).run();
+  const Remembered& r = rememberedAssignment(project);
+  return {withParams(project, r), r.owners, r.issues, !r.params.empty()};
 }
 
 std::optional<compile::CalculationError> firstIthIssue(const MotifAssignment& assignment) {
@@ -408,10 +446,10 @@ std::optional<compile::CalculationError> firstIthIssue(const MotifAssignment& as
 
 compile::CalcResult<std::optional<model::Project>> normalisedIthProject(const model::Project& project) {
   if (!hasIthObject(project)) return std::optional<model::Project>{};
-  MotifAssignment a = Assigner(project).run();
-  if (auto issue = firstIthIssue(a)) return *issue;
-  if (!a.changed) return std::optional<model::Project>{};
-  return std::optional(std::move(a.project));
+  const Remembered& r = rememberedAssignment(project);
+  if (!r.issues.empty()) return *firstIthIssue({model::Project{}, {}, r.issues, false});
+  if (r.params.empty()) return std::optional<model::Project>{};
+  return std::optional(withParams(project, r));
 }
 
 }  // namespace engine::ith

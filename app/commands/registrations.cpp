@@ -8,9 +8,11 @@
 #include "app/ios_export/commands.h"
 #include "app/known_paths/commands.h"
 #include "app/opened_files/commands.h"
+#include "app/outline_fonts/commands.h"
 #include "app/protected_documents/commands.h"
 #include "app/publication/commands.h"
 #include "app/stitch_fonts/commands.h"
+#include "app/system_fonts/commands.h"
 #include "app/updates/commands.h"
 
 namespace commands {
@@ -20,6 +22,8 @@ Registry register_all_commands() {
   opened_files::register_commands(registry);
   known_paths::register_commands(registry);
   stitch_fonts::register_commands(registry);
+  outline_fonts::register_commands(registry);
+  system_fonts::register_commands(registry);
   documents_folder::register_commands(registry);
   protected_documents::register_commands(registry);
   document_recovery::register_commands(registry);

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "engine/fonts/font_backup.h"
+#include "engine/fonts/font_identity.h"
+
 namespace publication {
 namespace {
 
@@ -232,6 +235,28 @@ TEST(FileGuard, FontBackupArchives) {
       for (std::size_t keep : {archive.size() - 1, archive.size() / 2, std::size_t(51)})
         EXPECT_FALSE(font_backup(ByteView(archive.data(), keep))) << keep;
     }
+  }
+}
+
+// What the engine's backup writer makes is what export_file lets through.
+TEST(FileGuard, PassesTheEnginesFontBackups) {
+  engine::fonts::StitchFont font;
+  font.name = font.family = "Block";
+  font.sizeLabel = "1.5 in";
+  font.nominalHeightMm = 38.1;
+  for (const char* c : {"A", "ä"}) {
+    engine::fonts::StitchGlyph& g = font.glyphs[c];
+    g.character = c;
+    g.stitches = {{0, 0, engine::plan::Command::Stitch}, {1.5, -2, engine::plan::Command::Stitch}};
+    g.threads = {{"t", "#123456", "Blue", {}}};
+    g.advanceMm = 1.5;
+  }
+  engine::fonts::assignIdentity(font);
+  for (std::size_t count : {1u, 300u}) {
+    auto archive = engine::fonts::writeFontBackup(std::vector<engine::fonts::StitchFont>(count, font));
+    ASSERT_TRUE(archive);
+    EXPECT_TRUE(font_backup(*archive)) << count;
+    EXPECT_TRUE(helper("Block 1.5 in-fonts.zip", *archive)) << count;
   }
 }
 

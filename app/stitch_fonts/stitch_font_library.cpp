@@ -45,9 +45,13 @@ commands::Result<fs::path> location() {
 commands::Result<std::string> read_library() {
   auto file = location();
   if (!file) return file.error();
+  // Only a catalogue that does not exist is an empty library: one that
+  // cannot be looked at must fail, or the page would write an empty
+  // catalogue over it.
   std::error_code ec;
-  (void)fs::status(*file, ec);
-  if (ec) return std::string("[]");
+  const fs::file_status status = fs::status(*file, ec);
+  if (status.type() == fs::file_type::not_found) return std::string("[]");
+  if (ec) return fail("font-storage-read", ec.message());
   std::uintmax_t size = fs::file_size(*file, ec);
   if (ec) return fail("font-storage-read", ec.message());
   if (size > kMaxCatalogBytes) return fail("font-storage-limit");

@@ -25,7 +25,7 @@ inline constexpr std::size_t kMaxCatalogEntries = 4096;
 // "font-storage-unavailable".
 commands::Result<std::filesystem::path> location();
 
-// The catalogue's text, "[]" when there is no catalogue file. Errors:
+// The catalogue's text, "[]" only when there is no catalogue file. Errors:
 // "font-storage-unavailable", "font-storage-read", "font-storage-limit".
 commands::Result<std::string> read_library();
 

@@ -1,30 +1,17 @@
 #include "app/stitch_fonts/stitch_font_library.h"
 
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <fstream>
+
+#include "app/util/temporary_data_folder.h"
 
 namespace stitch_fonts {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Points the application's data folder at a fresh folder of the test's own.
-class StitchFontLibrary : public ::testing::Test {
+class StitchFontLibrary : public util::testing::TemporaryDataFolder {
  protected:
-  void SetUp() override {
-    root_ = fs::temp_directory_path() / ("stitch-fonts-" + std::to_string(::getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-    ::setenv("XDG_DATA_HOME", root_.c_str(), 1);
-  }
-  void TearDown() override {
-    ::unsetenv("XDG_DATA_HOME");
-    fs::remove_all(root_);
-  }
-  fs::path catalog() const { return root_ / "com.harlowen.tessaline/stitch-fonts/catalog-v1.json"; }
+  fs::path catalog() const { return app_data() / "stitch-fonts/catalog-v1.json"; }
   std::vector<fs::path> folder_entries() const {
     std::vector<fs::path> out;
     for (const auto& e : fs::directory_iterator(catalog().parent_path())) out.push_back(e.path().filename());
@@ -35,8 +22,6 @@ class StitchFontLibrary : public ::testing::Test {
     for (std::size_t i = 0; i < n; ++i) text += i ? ",{}" : "{}";
     return text + "]";
   }
-
-  fs::path root_;
 };
 
 TEST_F(StitchFontLibrary, ReadsEmptyWithoutACatalogue) {
@@ -76,6 +61,14 @@ TEST_F(StitchFontLibrary, RefusesOversizedAndUnreadableCatalogues) {
   // A sparse file of 600 MiB takes no space but is over the limit.
   fs::resize_file(catalog(), 600ull * 1024 * 1024);
   EXPECT_EQ(read_library().error().code, "font-storage-limit");
+}
+
+// A catalogue that exists but cannot be looked at is no empty library:
+// answering "[]" would let the page write an empty catalogue over it.
+TEST_F(StitchFontLibrary, RefusesACatalogueItCannotLookAt) {
+  ASSERT_TRUE(read_library());
+  fs::create_symlink(catalog(), catalog());  // a loop
+  EXPECT_EQ(read_library().error().code, "font-storage-read");
 }
 
 TEST_F(StitchFontLibrary, KeepsTheOldCatalogueWhenPublishingFails) {

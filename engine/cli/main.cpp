@@ -5,12 +5,14 @@
 //   tessaline-cli convert IN OUT        machine files (machine_file_commands.h)
 //   tessaline-cli info FILE
 //   tessaline-cli compile PROJECT       the plan's statistics (see compile_command.h)
+//   tessaline-cli font-backup FONTS.json OUT.zip   (see font_commands.h)
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <string_view>
 
 #include "engine/cli/compile_command.h"
+#include "engine/cli/font_commands.h"
 #include "engine/cli/machine_file_commands.h"
 #include "engine/parity/parity.h"
 #include "engine/version.h"
@@ -22,7 +24,8 @@ int usage() {
                "       tessaline-cli parity CORPUS.jsonl\n"
                "       tessaline-cli convert IN OUT\n"
                "       tessaline-cli info FILE\n"
-               "       tessaline-cli compile PROJECT [--tie-stitches] [--snap SNAP.json] [--plan OUT.json]\n";
+               "       tessaline-cli compile PROJECT [--tie-stitches] [--snap SNAP.json] [--plan OUT.json]\n"
+               "       tessaline-cli font-backup FONTS.json OUT.zip\n";
   return 2;
 }
 
@@ -53,5 +56,6 @@ int main(int argc, char** argv) {
   if (command == "convert" && argc == 4) return engine::cli::runConvert(argv[2], argv[3]);
   if (command == "info" && argc == 3) return engine::cli::runInfo(argv[2]);
   if (command == "compile") return engine::cli::runCompile(argc, argv);
+  if (command == "font-backup" && argc == 4) return engine::cli::runFontBackup(argv[2], argv[3]);
   return usage();
 }

@@ -233,7 +233,7 @@ class GlyphReader {
     glyph.character = *character;
     glyph.advanceMm = box->maxX - box->minX;
     glyph.baselineMm = *baseline;
-    glyph.offsetXMm = -box->minX;
+    glyph.offsetXMm = 0.0 - box->minX;  // never -0, which JSON would keep
     at = p;
     return glyph;
   }

@@ -197,7 +197,7 @@ Result<StitchGlyph> letterGlyph(const PackItem& item, const std::vector<PackItem
   for (const plan::Thread& t : plan->threadOrder) glyph.threads.push_back({t.id, t.hex, t.name.substr(0, 512), {}});
   glyph.advanceMm = box->maxX - box->minX;
   glyph.baselineMm = box->maxY;
-  glyph.offsetXMm = -box->minX;
+  glyph.offsetXMm = 0.0 - box->minX;  // never -0, which JSON would keep
   return glyph;
 }
 

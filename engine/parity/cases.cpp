@@ -50,6 +50,7 @@ const std::vector<CaseKind>& caseKinds() {
       {"multihoop.query", multiHoopQueryCase},
       {"multihoop.frames", multiHoopFramesCase},
       {"checks.design", checksDesignCase},
+      {"fonts.import", fontsImportCase},
   };
   return kinds;
 }

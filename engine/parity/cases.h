@@ -75,6 +75,9 @@ json symmetryTransformTableCase(const json& args);
 json multiHoopQueryCase(const json& args);
 json multiHoopFramesCase(const json& args);
 
+// The font-pack import and the library backup (engine/fonts/fonts_parity.cpp).
+json fontsImportCase(const json& args);
+
 // The canvas's instance sets and thread heat, and the design checks with
 // footprints and counts (engine/checks/checks_parity.cpp).
 json checksCanvasCase(const json& args);

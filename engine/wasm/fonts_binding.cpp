@@ -1,0 +1,99 @@
+// Stitch fonts for the page: the font-pack import (run in its worker), the
+// library backup, the content identity and the descender baselines of the
+// import review. Bytes cross as Uint8Arrays, fonts as JSON.
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <set>
+#include <string>
+
+#include "engine/fonts/descender_rule.h"
+#include "engine/fonts/font_backup.h"
+#include "engine/fonts/font_identity.h"
+#include "engine/fonts/font_pack_import.h"
+#include "engine/wasm/reply.h"
+#include "engine/wasm/typed_arrays.h"
+
+namespace {
+
+using emscripten::val;
+using engine::wasm::errorReply;
+using engine::wasm::jsonValue;
+using engine::wasm::okReply;
+using engine::wasm::typedArrayOf;
+using engine::wasm::vectorFrom;
+using nlohmann::json;
+
+// files: [{filename, buffer: Uint8Array}]; progress: a function called with
+// each step's text, or undefined. Answers the draft {fonts, warnings, unresolved}.
+val importFontPacks(const val& files, const val& progress) {
+  std::vector<engine::fonts::PackItem> items;
+  const unsigned n = files["length"].as<unsigned>();
+  for (unsigned i = 0; i < n; ++i) {
+    const val file = files[i];
+    items.push_back({file["filename"].as<std::string>(), vectorFrom<std::uint8_t>(file["buffer"])});
+  }
+  const bool reports = progress.typeOf().as<std::string>() == "function";
+  auto draft = engine::fonts::importFontPacks(items, [&](const std::string& step) {
+    if (reports) progress(step);
+  });
+  if (!draft) return errorReply(draft.error());
+  return okReply(jsonValue(engine::fonts::draftToJson(*draft)));
+}
+
+// The backup archive of a JSON array of stitch fonts.
+val writeFontBackup(const std::string& fontsJson) {
+  auto zip = engine::fonts::writeFontBackupJson(fontsJson);
+  if (!zip) return errorReply(zip.error());
+  return okReply(typedArrayOf(*zip));
+}
+
+// {id, contentVersion, multicolor} of a stitch-font record, as computed.
+val stitchFontIdentity(const std::string& fontJson) {
+  const json record = json::parse(fontJson, nullptr, false);
+  if (record.is_discarded()) return errorReply(engine::makeError("model.json", "The font is not JSON"));
+  auto font = engine::fonts::fontFromJson(record);
+  if (!font) return errorReply(font.error());
+  engine::fonts::assignIdentity(*font);
+  return okReply(jsonValue(json{{"id", font->id}, {"contentVersion", font->contentVersion}, {"multicolor", *font->multicolor}}));
+}
+
+// {key: baseline} of the glyphs whose baseline the descender rule moves.
+// glyphsJson: {key: StitchGlyph} (glyphs whose key is no character may be
+// left out); charactersJson: a list limiting the rule, or "null".
+val descenderBaselines(const std::string& glyphsJson, const std::string& charactersJson, bool untouchedOnly) {
+  const json glyphs = json::parse(glyphsJson, nullptr, false);
+  const json characters = json::parse(charactersJson, nullptr, false);
+  if (!glyphs.is_object() || !(characters.is_null() || characters.is_array())) {
+    return errorReply(engine::makeError("model.json", "Glyphs and characters are not JSON of the expected shape"));
+  }
+  engine::fonts::StitchFont font;
+  for (auto it = glyphs.begin(); it != glyphs.end(); ++it) {
+    auto glyph = engine::fonts::glyphFromJson(it.value());
+    if (!glyph) return errorReply(glyph.error());
+    font.glyphs[it.key()] = std::move(*glyph);
+  }
+  engine::fonts::DescenderScope scope{std::nullopt, untouchedOnly};
+  if (characters.is_array()) {
+    scope.characters.emplace();
+    for (const json& c : characters) {
+      if (c.is_string()) scope.characters->insert(c.get<std::string>());
+    }
+  }
+  const engine::fonts::StitchFont before = font;
+  engine::fonts::applyDescenderRule(font, scope);
+  json moved = json::object();
+  for (const auto& [key, glyph] : font.glyphs) {
+    if (glyph.baselineMm != before.glyphs.at(key).baselineMm) moved[key] = glyph.baselineMm;
+  }
+  return okReply(jsonValue(moved));
+}
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(tessaline_fonts) {
+  emscripten::function("importFontPacks", &importFontPacks);
+  emscripten::function("writeFontBackup", &writeFontBackup);
+  emscripten::function("stitchFontIdentity", &stitchFontIdentity);
+  emscripten::function("descenderBaselines", &descenderBaselines);
+}

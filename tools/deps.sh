@@ -34,6 +34,9 @@ packages=(
   cups-daemon cups-client cups-bsd
   # the font whose letters tools/export_satin_letters.py exports once
   fonts-dejavu-core python3-fonttools
+  # drawing import tests: icon themes to import, rsvg-convert and xmllint as
+  # references, ezdxf to write and read DXF; potrace beside the tracer in make bench
+  tango-icon-theme adwaita-icon-theme librsvg2-bin libxml2-utils python3-ezdxf potrace
 )
 
 missing=()

@@ -50,6 +50,11 @@ const std::vector<CaseKind>& caseKinds() {
       {"multihoop.query", multiHoopQueryCase},
       {"multihoop.frames", multiHoopFramesCase},
       {"checks.design", checksDesignCase},
+      {"import.svg", importSvgCase},
+      {"import.dxf", importDxfCase},
+      {"trace.regions", traceRegionsCase},
+      {"trace.centerlines", traceCenterlinesCase},
+      {"trace.postProcess", tracePostProcessCase},
   };
   return kinds;
 }

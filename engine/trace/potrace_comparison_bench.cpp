@@ -3,7 +3,8 @@
 // each colour's mask of our labels as a PBM file, in its own process, and
 // its curves come back through our SVG importer. Counters: our time, the
 // eight potrace runs together, their ratio, and the largest difference
-// between a colour's traced area and potrace's for the same mask.
+// between a colour's traced area and potrace's for the same mask, with the
+// image dialog's simplification (0.1 mm, a pixel here) and with half a pixel.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -80,34 +81,44 @@ void TraceRegionsBesidePotrace(benchmark::State& state) {
   }
   // Areas in square pixels: ours from the final paths at 10 px/mm, potrace's
   // from its curves (one point per pixel, 25.4 / 72 mm through the importer).
-  double worst = 0;
   const double mmPerPotracePixel = 25.4 / 72;
+  std::vector<double> potraced(static_cast<std::size_t>(colours), 0);
   for (int k = 0; k < colours; ++k) {
-    double mine = 0;
-    for (const auto& r : first->regions) {
-      if (r.colorHex == first->paletteHex[static_cast<std::size_t>(k)]) mine += pathArea(r.path);
-    }
-    mine *= options.pxPerMm * options.pxPerMm;
     std::ifstream in(dir / ("mask" + std::to_string(k) + ".svg"));
     std::stringstream text;
     text << in.rdbuf();
     const auto curves = engine::import::importSvg(text.str());
-    double potraced = 0;
-    if (curves) {
-      engine::geometry::Region all;
-      for (const auto& o : curves->objects) {
-        all = engine::geometry::regionUnion(all, engine::geometry::regionFromRings(engine::geometry::pathRings(o.path, 0.01)));
-      }
-      potraced = engine::geometry::regionArea(all) / (mmPerPotracePixel * mmPerPotracePixel);
+    if (!curves) continue;
+    engine::geometry::Region all;
+    for (const auto& o : curves->objects) {
+      all = engine::geometry::regionUnion(all, engine::geometry::regionFromRings(engine::geometry::pathRings(o.path, 0.01)));
     }
-    worst = std::max(worst, potraced > 0 ? std::fabs(mine - potraced) / potraced * 100 : 100.0);
+    potraced[static_cast<std::size_t>(k)] = engine::geometry::regionArea(all) / (mmPerPotracePixel * mmPerPotracePixel);
   }
+  // The largest difference per colour, at the dialog's simplification and at half a pixel.
+  const auto worstDifference = [&](const TraceOptions& o) {
+    const auto t = traceRegions(picture, o);
+    double worst = 0;
+    for (int k = 0; t && k < colours; ++k) {
+      double mine = 0;
+      for (const auto& r : t->regions) {
+        if (r.colorHex == t->paletteHex[static_cast<std::size_t>(k)]) mine += pathArea(r.path);
+      }
+      mine *= o.pxPerMm * o.pxPerMm;
+      const double theirs = potraced[static_cast<std::size_t>(k)];
+      worst = std::max(worst, theirs > 0 ? std::fabs(mine - theirs) / theirs * 100 : 100.0);
+    }
+    return worst;
+  };
+  TraceOptions halfPixel = options;
+  halfPixel.simplifyTolMm = 0.5 / options.pxPerMm;
+  state.counters["worst_area_diff_pct"] = worstDifference(options);
+  state.counters["worst_area_diff_pct_half_px"] = worstDifference(halfPixel);
   fs::remove_all(dir);
   const double runs = static_cast<double>(state.iterations());
   state.counters["ours_ms"] = ours / runs;
   state.counters["potrace_8_runs_ms"] = theirs / runs;
   state.counters["ours_over_potrace"] = theirs > 0 ? ours / theirs : 0;
-  state.counters["worst_area_diff_pct"] = worst;
 }
 
 BENCHMARK(TraceRegionsBesidePotrace)->Unit(benchmark::kMillisecond)->Iterations(3);

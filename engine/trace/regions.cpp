@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <unordered_map>
 
 #include "engine/geometry/numeric.h"
@@ -153,8 +154,29 @@ struct Component {
   int cluster = 0;
   std::size_t pixelCount = 0;
   int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  std::vector<std::uint32_t> pixels;  // in reading order of the flood fill's discovery
 };
+
+// Each component's pixels in reading order, all in one list: component c
+// holds pixels[start[c]] to pixels[start[c + 1] - 1].
+struct ComponentPixels {
+  std::vector<std::uint32_t> pixels;
+  std::vector<std::uint32_t> start;
+};
+
+ComponentPixels pixelsByComponent(const std::vector<int>& compOf, std::size_t count) {
+  ComponentPixels out;
+  out.start.assign(count + 1, 0);
+  for (int c : compOf) {
+    if (c >= 0) ++out.start[static_cast<std::size_t>(c) + 1];
+  }
+  for (std::size_t c = 0; c < count; ++c) out.start[c + 1] += out.start[c];
+  out.pixels.resize(out.start[count]);
+  std::vector<std::uint32_t> next(out.start.begin(), out.start.end() - 1);
+  for (std::size_t p = 0; p < compOf.size(); ++p) {
+    if (compOf[p] >= 0) out.pixels[next[static_cast<std::size_t>(compOf[p])]++] = static_cast<std::uint32_t>(p);
+  }
+  return out;
+}
 
 // 4-connected areas of equal label, by flood fill in pixel order.
 Result<std::vector<Component>> componentsOf(const std::vector<int>& labels, int w, int h, std::vector<int>& compOf) {
@@ -175,7 +197,7 @@ Result<std::vector<Component>> componentsOf(const std::vector<int>& labels, int 
     while (!stack.empty()) {
       const std::uint32_t p = stack.back();
       stack.pop_back();
-      c.pixels.push_back(p);
+      ++c.pixelCount;
       const int x = static_cast<int>(p % w), y = static_cast<int>(p / w);
       c.x0 = std::min(c.x0, x), c.x1 = std::max(c.x1, x), c.y0 = std::min(c.y0, y), c.y1 = std::max(c.y1, y);
       const auto visit = [&](int xx, int yy) {
@@ -187,8 +209,6 @@ Result<std::vector<Component>> componentsOf(const std::vector<int>& labels, int 
       };
       visit(x + 1, y), visit(x - 1, y), visit(x, y + 1), visit(x, y - 1);
     }
-    std::sort(c.pixels.begin(), c.pixels.end());
-    c.pixelCount = c.pixels.size();
     comps.push_back(std::move(c));
   }
   return comps;
@@ -319,11 +339,12 @@ struct Segment {
 // touch. With shared borders, a cell where three components meet (or a
 // diagonal case among components) routes its segments through the cell
 // centre, so that every outline meeting there holds that point.
-Result<std::vector<GridRing>> outlineRings(const Component& comp, int id, const std::vector<int>& compOf, int w, int h,
+Result<std::vector<GridRing>> outlineRings(const ComponentPixels& all, int id, const std::vector<int>& compOf, int w, int h,
                                            bool sharedBorders, std::size_t& ringPointsLeft) {
   const auto at = [&](int x, int y) { return x >= 0 && y >= 0 && x < w && y < h ? compOf[static_cast<std::size_t>(y) * w + x] : -1; };
   std::vector<Segment> segments;
-  for (std::uint32_t p : comp.pixels) {
+  for (std::uint32_t k = all.start[static_cast<std::size_t>(id)]; k < all.start[static_cast<std::size_t>(id) + 1]; ++k) {
+    const std::uint32_t p = all.pixels[k];
     const int px = static_cast<int>(p % w), py = static_cast<int>(p / w);
     // The four cells with this pixel as a corner; each is visited once, from its first inside corner.
     for (int corner = 0; corner < 4; ++corner) {
@@ -650,7 +671,9 @@ Result<RegionTrace> traceRegions(const RgbaImage& input, const TraceOptions& o) 
   if (input.width == 0 || input.height == 0 || !(o.pxPerMm > 0)) return out;
   if (!input.fits()) return makeError("image.invalid", "pixel data does not fit width x height");
   const int r = static_cast<int>(std::clamp(num::jsRound(o.closeStrokes), 0.0, 3.0));
-  const RgbaImage img = r > 0 ? closeStrokes(input, r) : input;
+  std::optional<RgbaImage> closed;
+  if (r > 0) closed = closeStrokes(input, r);
+  const RgbaImage& img = closed ? *closed : input;
   const int w = img.width, h = img.height;
   ColorLabels labels = o.lineArt ? lineArtLabels(img, o) : clusterColors(img, o.colorCount, o.colorTolerance);
   std::vector<int> compOf;
@@ -662,14 +685,14 @@ Result<RegionTrace> traceRegions(const RgbaImage& input, const TraceOptions& o) 
     if (!comps) return comps.error();
   }
   for (std::uint32_t rgb : labels.paletteRgb) out.paletteHex.push_back(model::hexColor(rgb));
-  out.labels = labels.labels;
+  const ComponentPixels pixels = pixelsByComponent(compOf, comps->size());
   const double minPixels = std::max(0.0, o.minRegionAreaMm2) * o.pxPerMm * o.pxPerMm;
   std::size_t ringPointsLeft = kMaxRingPoints;
   std::vector<PendingRegion> pending;
   for (std::size_t c = 0; c < comps->size(); ++c) {
     const Component& comp = (*comps)[c];
     if (static_cast<double>(comp.pixelCount) < minPixels) continue;
-    auto rings = outlineRings(comp, static_cast<int>(c), compOf, w, h, !o.lineArt, ringPointsLeft);
+    auto rings = outlineRings(pixels, static_cast<int>(c), compOf, w, h, !o.lineArt, ringPointsLeft);
     if (!rings) return rings.error();
     if (rings->empty()) continue;
     std::vector<double> areas;
@@ -705,6 +728,7 @@ Result<RegionTrace> traceRegions(const RgbaImage& input, const TraceOptions& o) 
   }
   std::stable_sort(out.regions.begin(), out.regions.end(),
                    [](const TracedRegion& a, const TracedRegion& b) { return a.areaMm2 > b.areaMm2; });
+  out.labels = std::move(labels.labels);
   return out;
 }
 

@@ -12,9 +12,10 @@
 
 namespace engine {
 
-inline constexpr std::array<std::string_view, 34> kErrorCodes = {
+inline constexpr std::array<std::string_view, 41> kErrorCodes = {
     "arrays.invalid",               // the typed arrays beside a job's record do not fit it
     "compile.failed",               // a stitch job failed; its diagnostic says where
+    "dxf.invalid",                  // a DXF drawing that does not read, is empty or holds no supported entity
     "fill.unavailable",             // a fill pattern this engine does not sew
     "format.empty",                 // a machine file without bytes
     "format.invalid",               // a machine file that breaks its format
@@ -23,6 +24,10 @@ inline constexpr std::array<std::string_view, 34> kErrorCodes = {
     "format.truncated",             // a machine file that ends early
     "format.unsupported",           // a machine format this engine has no reader or writer for
     "geometry.singular",            // an affine transform without an inverse
+    "image.complexityLimit",        // a picture whose tracing would pass a component, outline or line budget
+    "image.dimensionsLimit",        // a picture beyond the side or pixel limits
+    "image.invalid",                // picture bytes or pixels that do not read
+    "import.tooComplex",            // a drawing whose import would pass a flattening, split, merge or spline budget
     "ith.points",                   // carried in-the-hoop points that do not fit the params
     "joined.arguments",             // a joined symmetry query with malformed arguments
     "model.check",                  // an unknown model check or query
@@ -42,6 +47,8 @@ inline constexpr std::array<std::string_view, 34> kErrorCodes = {
     "running.routeUnavailable",     // a running-stitch route this engine does not have
     "runs.invalid",                 // stitch runs that do not fit their plan
     "seed.invalid",                 // a worker's cache seed that does not read
+    "svg.invalid",                  // text that is not XML, or XML whose root is not <svg>
+    "svg.pathData",                 // SVG path data that does not read
     "symmetry.invalidAxis",         // a symmetry axis without a finite centre and angle or a count of 1 to 12
     "symmetry.joined.empty",        // a joined symmetry source that gives no component
     "symmetry.joined.invalidRegion",  // a sector outside the axis

@@ -43,6 +43,9 @@ packages=(
   fonts-dejavu-core python3-fonttools
   # the font-pack tests: reference zlib and bzip2, unzip -t on written backups
   libbz2-dev unzip
+  # drawing import tests: icon themes to import, rsvg-convert and xmllint as
+  # references, ezdxf to write and read DXF; potrace beside the tracer in make bench
+  tango-icon-theme adwaita-icon-theme librsvg2-bin libxml2-utils python3-ezdxf potrace
 )
 
 missing=()

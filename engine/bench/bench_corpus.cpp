@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "engine/formats/format_benchmarks.h"
+#include "engine/import/import_benchmarks.h"
 #include "engine/ith/ith_benchmarks.h"
 #include "engine/multihoop/multihoop_benchmarks.h"
 #include "engine/geometry/buffer.h"
@@ -23,6 +24,7 @@
 #include "engine/stitch/fill/fill_benchmarks.h"
 #include "engine/stitch/redwork/redwork_benchmarks.h"
 #include "engine/stitch/satin/satin_benchmarks.h"
+#include "engine/trace/trace_benchmarks.h"
 
 namespace engine::bench {
 
@@ -186,6 +188,10 @@ const std::vector<BenchCase>& benchCases() {
       {"formats/read-exp-100k", formats::benchmarks::readExp},
       {"formats/read-pes-100k", formats::benchmarks::readPes},
       {"formats/read-jef-100k", formats::benchmarks::readJef},
+      {"import/svg-largest-tango-icon", import::benchmarks::largestTangoIcon},
+      {"import/dxf-10000-entities", import::benchmarks::dxf10000Entities},
+      {"trace/regions-1000px-8-colours", trace::benchmarks::regions8Colors1000},
+      {"trace/centerlines-1000px-drawing", trace::benchmarks::centerlinesDrawing1000},
   };
   return cases;
 }

@@ -5,6 +5,7 @@
 
 #include "engine/geometry/cubic.h"
 #include "engine/geometry/polyline.h"
+#include "engine/model/corner_anchor.h"
 
 namespace engine::geometry {
 
@@ -115,9 +116,16 @@ struct Fitter {
   }
 };
 
-model::Anchor cornerAnchor(Point p) { return {p, std::nullopt, std::nullopt, false}; }
+using model::cornerAnchor;
 
 }  // namespace
+
+std::vector<Cubic> fitCubics(const std::vector<Point>& points, Point startTangent, Point endTangent, double tolerance) {
+  if (points.size() < 2) return {};
+  Fitter fitter{points, tolerance, kMaxCubics, {}, {}};
+  fitter.fit(0, points.size() - 1, startTangent, endTangent);
+  return std::move(fitter.out);
+}
 
 model::Subpath fitCurve(const std::vector<Point>& input, bool closed, double tolerance, double cornerAngleDeg,
                         bool smoothJoins) {

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "engine/geometry/cubic.h"
 #include "engine/geometry/point.h"
 #include "engine/model/path.h"
 
@@ -21,5 +22,11 @@ namespace engine::geometry {
 // of a closed line smooth too.
 model::Subpath fitCurve(const std::vector<Point>& points, bool closed, double tolerance = 0.25,
                         double cornerAngleDeg = 42, bool smoothJoins = false);
+
+// One piece of that fit: cubics through points, leaving the first along
+// startTangent and arriving at the last along -endTangent (unit vectors),
+// split at the worst point until within tolerance, at most 2048 cubics; two
+// points give one straight cubic.
+std::vector<Cubic> fitCubics(const std::vector<Point>& points, Point startTangent, Point endTangent, double tolerance);
 
 }  // namespace engine::geometry

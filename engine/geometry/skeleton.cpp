@@ -301,6 +301,12 @@ std::string skeletonKey(const Rings& rings, const SkeletonOptions& options) {
 
 }  // namespace
 
+void thinMask(std::vector<std::uint8_t>& mask, int width, int height) {
+  Grid g{width, height, std::move(mask)};
+  thin(g);
+  mask = std::move(g.on);
+}
+
 std::vector<SkeletonBranch> skeleton(const Rings& rings, const SkeletonOptions& options) {
   // Skeletons are costly and asked for again and again for the same shape.
   static SharedWeightedCache<std::vector<SkeletonBranch>> cache(128);

@@ -4,6 +4,7 @@
 //   for (const SkeletonBranch& b : skeleton(rings)) sewAlong(b.points, b.widths);
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/geometry/point.h"
@@ -28,5 +29,11 @@ struct SkeletonOptions {
 // drop branches shorter than 0.6 mm and extend free ends outward while they
 // stay inside the shape.
 std::vector<SkeletonBranch> skeleton(const Rings& rings, const SkeletonOptions& options = {});
+
+// Zhang-Suen thinning of a row-by-row mask (1 set) in place, down to a
+// one-pixel skeleton: repeated pairs of sub-passes remove border pixels with
+// 2 to 6 set neighbours, one off-to-on step round them and the sub-pass's
+// corner conditions. Pixels outside the mask count as unset.
+void thinMask(std::vector<std::uint8_t>& mask, int width, int height);
 
 }  // namespace engine::geometry

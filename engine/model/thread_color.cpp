@@ -28,6 +28,13 @@ J identityOf(const J& record, std::initializer_list<const char*> keys) {
 
 }  // namespace
 
+std::string hexColor(std::uint32_t rgb) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out = "#";
+  for (int shift = 20; shift >= 0; shift -= 4) out += kDigits[(rgb >> shift) & 0xF];
+  return out;
+}
+
 bool isHexColor(std::string_view text) {
   if ((text.size() != 4 && text.size() != 7) || text[0] != '#') return false;
   for (char c : text.substr(1)) {

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "engine/result.h"
@@ -26,5 +28,8 @@ Result<J> validateThreadColor(const J& entry, std::string_view fallbackId);
 
 // A # followed by 3 or 6 hexadecimal digits, in either case.
 bool isHexColor(std::string_view text);
+
+// "#" and six lower-case hexadecimal digits of 0xRRGGBB.
+std::string hexColor(std::uint32_t rgb);
 
 }  // namespace engine::model

@@ -51,6 +51,11 @@ const std::vector<CaseKind>& caseKinds() {
       {"multihoop.frames", multiHoopFramesCase},
       {"checks.design", checksDesignCase},
       {"fonts.import", fontsImportCase},
+      {"import.svg", importSvgCase},
+      {"import.dxf", importDxfCase},
+      {"trace.regions", traceRegionsCase},
+      {"trace.centerlines", traceCenterlinesCase},
+      {"trace.postProcess", tracePostProcessCase},
   };
   return kinds;
 }

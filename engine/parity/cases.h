@@ -83,4 +83,13 @@ json fontsImportCase(const json& args);
 json checksCanvasCase(const json& args);
 json checksDesignCase(const json& args);
 
+// SVG and DXF imports (engine/import/import_parity.cpp).
+json importSvgCase(const json& args);
+json importDxfCase(const json& args);
+
+// Picture tracing (engine/trace/trace_parity.cpp).
+json traceRegionsCase(const json& args);
+json traceCenterlinesCase(const json& args);
+json tracePostProcessCase(const json& args);
+
 }  // namespace engine::parity

@@ -49,6 +49,7 @@ function build() {
     saveDocument: saveProtectedDocument,
     jefNotice: (format, plan) => jefStopNotice.request(format, plan),
     exportFiles: exportMachineFiles,
+    allExported: (name, stitches) => notify('ok', translate('export.allSuccess', { name, n: formatInteger(stitches) })),
   });
   const renderBmp = (blocks: readonly StitchBlock[]) => {
     const pixels = stitchThumbnail(previewBlocks(blocks));

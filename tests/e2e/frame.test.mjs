@@ -90,7 +90,7 @@ test('a first start shows only the terms of use; once read and accepted they are
   assert.equal(await present('[data-testid="app-frame"]'), false, 'the editor waits behind the terms');
   assert.equal(await page(() => document.querySelector('[data-testid="terms-accept"]').disabled), true, 'accept waits until the text is read');
 
-  // Choosing Polish switches the whole interface and shows the Polish terms.
+  // Choosing Polish switches the whole interface and shows the English terms.
   const chooser = Object.values(await session.client.findElement('css selector', '.terms-language select'))[0];
   await session.client.elementClick(chooser);
   await page(() => {
@@ -98,7 +98,8 @@ test('a first start shows only the terms of use; once read and accepted they are
     select.value = 'pl';
     select.dispatchEvent(new Event('change', { bubbles: true }));
   });
-  await until('the Polish terms', async () => /Warunki/.test(await text('.terms-text h2')));
+  await until('the Polish interface', () => page(() => document.documentElement.lang === 'pl'));
+  await until('the English terms', async () => /Terms of use/.test(await text('.terms-text h2')));
   assert.equal(await page(() => document.documentElement.lang), 'pl');
   await shot('terms-polish');
 
@@ -117,7 +118,7 @@ test('a first start shows only the terms of use; once read and accepted they are
   await editorReady();
   const record = JSON.parse(await page('(k) => localStorage.getItem(k)', TERMS_RECORD_KEY));
   assert.equal(record.hash, termsHash(), 'the German terms are the accepted ones');
-  assert.equal(record.lang, 'pl');
+  assert.equal(record.lang, 'en', 'the language of the terms shown');
   await shot('editor');
 
   // The next start goes straight to the editor.

@@ -245,8 +245,8 @@ test('the settings add a hoop by its typed size and switch the language', async 
     await session.client.elementSendKeys(el, value);
   };
   await type('[data-testid="hoop-add-name"]', 'Quilt');
-  await type('[data-testid="hoop-add-width"]', '200.4');
-  await type('[data-testid="hoop-add-height"]', '199.6');
+  await type('[data-testid="hoop-add-width"] input', '200.4\uE007');
+  await type('[data-testid="hoop-add-height"] input', '199.6\uE007');
   await click('[data-testid="hoop-add"]');
   await until('the new hoop', async () => (await page(() => document.querySelectorAll('[data-testid="hoop-row"]').length)) === rows + 1);
   assert.equal(await page(() => [...document.querySelectorAll('.hoop-name')].at(-1).textContent), '200 × 200 mm (Quilt)');

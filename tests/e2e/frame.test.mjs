@@ -336,17 +336,17 @@ test('the Edit menu lists the canvas selection actions, and Delete and the calcu
   await until('calculation running', async () => (await text('[data-testid="toolbar-calc-pause"]')) === 'Pause');
 });
 
-test('entries whose engine is not part of this build answer with one toast', async () => {
-  const entries = [['import', 'image'], ['import', 'svg'], ['import', 'dxf'], ['export', 'svg'], ['export', 'dxf'], ['file', 'handoff']];
-  for (const [name, key] of entries) {
+test('entries whose feature is not part of this build say so in their own words, with one toast', async () => {
+  const entries = [['import', 'image', 'Picture'], ['import', 'svg', 'SVG'], ['import', 'dxf', 'DXF'], ['export', 'svg', 'Outlines as SVG'], ['export', 'dxf', 'Outlines as DXF'], ['file', 'help', 'Manual']];
+  for (const [name, key, feature] of entries) {
     await dismissToasts();
     await menu(name, key);
-    assert.match(await toast(/cannot be calculated yet/), /cannot/, `${name} > ${key}`);
+    assert.equal(await toast(/not available/), `“${feature}” is not available in this version.`, `${name} > ${key}`);
     assert.equal(await present('.modal-backdrop'), false, `${name} > ${key} leaves no dialog open`);
   }
   await dismissToasts();
   await click('[data-testid="tool-rail"] [data-help="text"]');
-  await toast(/cannot be calculated yet/);
+  await toast(/“Text” is not available/);
   await shot('unavailable');
   await dismissToasts();
 });
@@ -369,7 +369,7 @@ test('the settings edit the default palette, the stitch defaults and show the ac
 
   await dismissToasts();
   await click('.settings-tabs [data-tab="account"]');
-  await toast(/cannot be calculated yet/);
+  await toast(/“Account” is not available/);
   assert.ok(await present('[data-testid="settings-account-unavailable"]'));
   await click('.settings-dialog .modal-footer .btn-primary');
   await until('the settings closed', async () => !(await present('.modal-backdrop')));

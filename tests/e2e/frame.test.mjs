@@ -90,7 +90,7 @@ test('a first start shows only the terms of use; once read and accepted they are
   assert.equal(await present('[data-testid="app-frame"]'), false, 'the editor waits behind the terms');
   assert.equal(await page(() => document.querySelector('[data-testid="terms-accept"]').disabled), true, 'accept waits until the text is read');
 
-  // Choosing Polish switches the whole interface and shows the Polish terms.
+  // Choosing Polish switches the whole interface and shows the English terms.
   const chooser = Object.values(await session.client.findElement('css selector', '.terms-language select'))[0];
   await session.client.elementClick(chooser);
   await page(() => {
@@ -98,7 +98,8 @@ test('a first start shows only the terms of use; once read and accepted they are
     select.value = 'pl';
     select.dispatchEvent(new Event('change', { bubbles: true }));
   });
-  await until('the Polish terms', async () => /Warunki/.test(await text('.terms-text h2')));
+  await until('the Polish interface', () => page(() => document.documentElement.lang === 'pl'));
+  await until('the English terms', async () => /Terms of use/.test(await text('.terms-text h2')));
   assert.equal(await page(() => document.documentElement.lang), 'pl');
   await shot('terms-polish');
 
@@ -117,7 +118,7 @@ test('a first start shows only the terms of use; once read and accepted they are
   await editorReady();
   const record = JSON.parse(await page('(k) => localStorage.getItem(k)', TERMS_RECORD_KEY));
   assert.equal(record.hash, termsHash(), 'the German terms are the accepted ones');
-  assert.equal(record.lang, 'pl');
+  assert.equal(record.lang, 'en', 'the language of the terms shown');
   await shot('editor');
 
   // The next start goes straight to the editor.
@@ -244,8 +245,8 @@ test('the settings add a hoop by its typed size and switch the language', async 
     await session.client.elementSendKeys(el, value);
   };
   await type('[data-testid="hoop-add-name"]', 'Quilt');
-  await type('[data-testid="hoop-add-width"]', '200.4');
-  await type('[data-testid="hoop-add-height"]', '199.6');
+  await type('[data-testid="hoop-add-width"] input', '200.4\uE007');
+  await type('[data-testid="hoop-add-height"] input', '199.6\uE007');
   await click('[data-testid="hoop-add"]');
   await until('the new hoop', async () => (await page(() => document.querySelectorAll('[data-testid="hoop-row"]').length)) === rows + 1);
   assert.equal(await page(() => [...document.querySelectorAll('.hoop-name')].at(-1).textContent), '200 × 200 mm (Quilt)');
@@ -335,17 +336,17 @@ test('the Edit menu lists the canvas selection actions, and Delete and the calcu
   await until('calculation running', async () => (await text('[data-testid="toolbar-calc-pause"]')) === 'Pause');
 });
 
-test('entries whose engine is not part of this build answer with one toast', async () => {
-  const entries = [['import', 'image'], ['import', 'svg'], ['import', 'dxf'], ['export', 'svg'], ['export', 'dxf'], ['file', 'handoff']];
-  for (const [name, key] of entries) {
+test('entries whose feature is not part of this build say so in their own words, with one toast', async () => {
+  const entries = [['import', 'image', 'Picture'], ['import', 'svg', 'SVG'], ['import', 'dxf', 'DXF'], ['export', 'svg', 'Outlines as SVG'], ['export', 'dxf', 'Outlines as DXF'], ['file', 'help', 'Manual']];
+  for (const [name, key, feature] of entries) {
     await dismissToasts();
     await menu(name, key);
-    assert.match(await toast(/cannot be calculated yet/), /cannot/, `${name} > ${key}`);
+    assert.equal(await toast(/not available/), `“${feature}” is not available in this version.`, `${name} > ${key}`);
     assert.equal(await present('.modal-backdrop'), false, `${name} > ${key} leaves no dialog open`);
   }
   await dismissToasts();
   await click('[data-testid="tool-rail"] [data-help="text"]');
-  await toast(/cannot be calculated yet/);
+  await toast(/“Text” is not available/);
   await shot('unavailable');
   await dismissToasts();
 });
@@ -368,7 +369,7 @@ test('the settings edit the default palette, the stitch defaults and show the ac
 
   await dismissToasts();
   await click('.settings-tabs [data-tab="account"]');
-  await toast(/cannot be calculated yet/);
+  await toast(/“Account” is not available/);
   assert.ok(await present('[data-testid="settings-account-unavailable"]'));
   await click('.settings-dialog .modal-footer .btn-primary');
   await until('the settings closed', async () => !(await present('.modal-backdrop')));

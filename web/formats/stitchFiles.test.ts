@@ -37,6 +37,7 @@ function setup(options: { notice?: boolean; savedPath?: string | null } = {}) {
   const saves: { json: string; name: string; knownPath: string | null; serialKey: string }[] = [];
   const exports: { files: readonly NamedFile[]; folder: boolean }[] = [];
   const notices: string[] = [];
+  const toasts: [string, number][] = [];
   const deps: StitchFileDependencies = {
     store,
     files: () => files,
@@ -53,8 +54,9 @@ function setup(options: { notice?: boolean; savedPath?: string | null } = {}) {
       exports.push({ files: list, folder });
       return { count: list.length };
     },
+    allExported: (name, stitches) => void toasts.push([name, stitches]),
   };
-  return { store, actions: createStitchFileActions(deps), saves, exports, notices };
+  return { store, actions: createStitchFileActions(deps), saves, exports, notices, toasts };
 }
 
 /** The INF of em-star.dst's two colour sections in other colours. */
@@ -145,14 +147,17 @@ describe('saving and exporting stitch files', () => {
   });
 
   it('exports EXP with its INF and BMP, every format into a folder, and reads back within 0.1 mm', async () => {
-    const { store, actions, exports } = setup();
+    const { store, actions, exports, toasts } = setup();
     await actions.openStitchFile({ name: 'em-star.dst', bytes: sample('em-star.dst') });
     await actions.exportStitchFileTab('exp', () => new Uint8Array([66, 77]));
     const exp = exports[0]!.files[0]!;
     expect(exp.name).toBe('em-star.exp');
     expect(exp.sidecars!.map((s) => s.ext)).toEqual(['inf', 'bmp']);
+    expect(toasts).toEqual([]);
     await actions.exportStitchFileAllFormats();
     expect(exports[1]!.folder).toBe(true);
+    const sewn = store.active()!.doc.blocks.flatMap((b) => b.stitches).filter((s) => s.cmd === 'stitch').length;
+    expect(toasts).toEqual([['em-star.dst', sewn]]);
     expect(exports[1]!.files.map((f) => f.name)).toEqual(['exp', 'dst', 'pes', 'jef', 'vp3', 'xxx', 'tap'].map((e) => `em-star.${e}`));
     const needles = (plan: StitchPlan) => plan.stitches.filter((s) => s.cmd === 'stitch');
     const original = needles(files.readMachineFile('a.dst', sample('em-star.dst')));

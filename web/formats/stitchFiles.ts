@@ -31,6 +31,8 @@ export interface StitchFileDependencies {
   /** The JEF stop notice: false abandons the export. */
   jefNotice(format: string, plan: StitchPlan): Promise<boolean>;
   exportFiles(files: readonly NamedFile[], folder: boolean): Promise<{ count: number } | null>;
+  /** Tells the user a tab went out in every format: its name and its needle stitches. */
+  allExported(name: string, stitches: number): void;
 }
 
 /** The picture of a document's blocks: the 256-pixel preview as a PNG data URL, or none. */
@@ -82,7 +84,9 @@ export function createStitchFileActions(deps: StitchFileDependencies) {
     // The user may have switched documents while the notice was open.
     if (deps.store.active()?.doc !== tab.doc) return null;
     const files = formats.map((f) => machineFile(f, plan, base, tab.doc.blocks, renderBmp));
-    return deps.exportFiles(files, formats.length > 1);
+    const written = await deps.exportFiles(files, formats.length > 1);
+    if (written && notice === 'all') deps.allExported(tab.doc.name, plan.stitches.filter((s) => s.cmd === 'stitch').length);
+    return written;
   }
 
   return {

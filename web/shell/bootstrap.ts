@@ -16,6 +16,7 @@ import Root from './Root.svelte';
 import { isTouchPrimary } from '../platform/platform';
 import { startTabletLanguageSync } from '../platform/tabletLanguage';
 import { installViewportGuard } from './viewportGuard';
+import { manualView } from './helpWindow';
 
 /** Performance marks and measures of the start-up, read by the start-up benchmark. */
 const STARTUP_MARKS = {
@@ -50,13 +51,9 @@ function timedEngineLoad() {
   });
 }
 
-/** The manual's view, once the manual's chunk exists; until then the manual mode shows an empty frame. */
-const manualChunks = import.meta.glob<{ default: LoadedView['component'] }>('../manual/HelpView.svelte');
-
 async function loadManual(): Promise<LoadedView> {
-  const load = manualChunks['../manual/HelpView.svelte'];
-  if (!load) throw new Error('the manual is not part of this build');
-  return { component: (await load()).default, props: {}, frame: isTouchPrimary() ? 'app-shell touch-primary' : 'app-shell' };
+  if (!manualView) throw new Error('the manual is not part of this build');
+  return { component: (await manualView()).default, props: {}, frame: isTouchPrimary() ? 'app-shell touch-primary' : 'app-shell' };
 }
 
 /**

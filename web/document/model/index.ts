@@ -277,6 +277,13 @@ export interface Project {
 
 export const NEW_DESIGN_NAME = 'Neues Design';
 
+/**
+ * The design name as shown. The stored default stays "Neues Design", which
+ * marks a design never named for the name question before a save, but it
+ * reads in the interface language while it is unchanged.
+ */
+export const shownDesignName = (name: string, tr: (key: string) => string) => (name === NEW_DESIGN_NAME ? tr('app.newDesignName') : name);
+
 const FREEZE = import.meta.env?.DEV ?? false;
 
 /**

@@ -1,6 +1,8 @@
 // German texts: application title and subtitle, common buttons and units, language choice.
 export default {
   'app.title': 'Tessaline',
+  'app.unavailable': '„{feature}“ ist in dieser Version nicht verfügbar.',
+  'app.newDesignName': 'Neues Design',
   'app.subtitle': 'Stickdatei-Editor',
   'common.ok': 'OK',
   'common.cancel': 'Abbrechen',

@@ -80,7 +80,7 @@ export default {
   'settings.hideStatusBarHint': 'Blendet die Statusleiste der App und des Systems aus, um mehr Platz zu gewinnen.',
   'settings.calcPauseHeading': 'Neuberechnung',
   'settings.showCalcPause': 'Schalter zum Anhalten der Berechnung zeigen',
-  'settings.showCalcPauseHint': 'Der Schalter erscheint in der Werkzeugleiste. Bei großen Designs lässt sich so flüssiger bearbeiten.',
+  'settings.showCalcPauseHint': 'Der Schalter erscheint in der Werkzeugleiste. Bei großen Designs lässt sich so flüssiger bearbeiten. Ausblenden setzt die Berechnung fort.',
   'settings.multiHoop': 'Multi-Hoop',
   'settings.multiHoopEnableHint': 'Teilt Designs, die größer als der Rahmen sind, auf mehrere Rahmungen auf.',
   'settings.hoopOverlap': 'Überlappung der Rahmungen',

@@ -1,6 +1,8 @@
 // English texts: application title and subtitle, common buttons and units, language choice.
 export default {
   'app.title': 'Tessaline',
+  'app.unavailable': '“{feature}” is not available in this version.',
+  'app.newDesignName': 'New design',
   'app.subtitle': 'Embroidery File Editor',
   'common.ok': 'OK',
   'common.cancel': 'Cancel',

@@ -80,7 +80,7 @@ export default {
   'settings.hideStatusBarHint': 'Hides the app’s and the system’s status bar to gain space.',
   'settings.calcPauseHeading': 'Recalculation',
   'settings.showCalcPause': 'Show the switch that pauses calculation',
-  'settings.showCalcPauseHint': 'The switch appears in the toolbar. With large designs, editing stays smoother.',
+  'settings.showCalcPauseHint': 'The switch appears in the toolbar. With large designs, editing stays smoother. Hiding it resumes recalculation.',
   'settings.multiHoop': 'Multi-hoop',
   'settings.multiHoopEnableHint': 'Splits designs larger than the hoop into several hoopings.',
   'settings.hoopOverlap': 'Hooping overlap',

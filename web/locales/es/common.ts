@@ -1,6 +1,8 @@
 // Spanish texts: application title and subtitle, common buttons and units, language choice.
 export default {
   'app.title': 'Tessaline',
+  'app.unavailable': '«{feature}» no está disponible en esta versión.',
+  'app.newDesignName': 'Nuevo diseño',
   'app.subtitle': 'Editor de archivos de bordado',
   'common.ok': 'Aceptar',
   'common.cancel': 'Cancelar',

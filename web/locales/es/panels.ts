@@ -80,7 +80,7 @@ export default {
   'settings.hideStatusBarHint': 'Oculta la barra de estado de la app y del sistema para ganar espacio.',
   'settings.calcPauseHeading': 'Recálculo',
   'settings.showCalcPause': 'Mostrar el interruptor que pausa el cálculo',
-  'settings.showCalcPauseHint': 'El interruptor aparece en la barra de herramientas. Con diseños grandes, la edición es más fluida.',
+  'settings.showCalcPauseHint': 'El interruptor aparece en la barra de herramientas. Con diseños grandes, la edición es más fluida. Ocultarlo reanuda el cálculo.',
   'settings.multiHoop': 'Varios bastidores',
   'settings.multiHoopEnableHint': 'Divide los diseños más grandes que el bastidor en varias colocaciones.',
   'settings.hoopOverlap': 'Solape de colocaciones',

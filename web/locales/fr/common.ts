@@ -1,6 +1,8 @@
 // French texts: application title and subtitle, common buttons and units, language choice.
 export default {
   'app.title': 'Tessaline',
+  'app.unavailable': '«\u00a0{feature}\u00a0» n’est pas disponible dans cette version.',
+  'app.newDesignName': 'Nouveau motif',
   'app.subtitle': 'Éditeur de fichiers de broderie',
   'common.ok': 'OK',
   'common.cancel': 'Annuler',

@@ -80,7 +80,7 @@ export default {
   'settings.hideStatusBarHint': 'Masque la barre d’état de l’application et du système pour gagner de la place.',
   'settings.calcPauseHeading': 'Recalcul',
   'settings.showCalcPause': 'Afficher l’interrupteur qui met le calcul en pause',
-  'settings.showCalcPauseHint': 'L’interrupteur apparaît dans la barre d’outils. Avec les grands motifs, l’édition reste plus fluide.',
+  'settings.showCalcPauseHint': 'L’interrupteur apparaît dans la barre d’outils. Avec les grands motifs, l’édition reste plus fluide. Le masquer relance le calcul.',
   'settings.multiHoop': 'Multicadre',
   'settings.multiHoopEnableHint': 'Répartit les motifs plus grands que le cadre sur plusieurs encadrements.',
   'settings.hoopOverlap': 'Chevauchement des encadrements',

@@ -1,6 +1,8 @@
 // Polish texts: application title and subtitle, common buttons and units, language choice.
 export default {
   'app.title': 'Tessaline',
+  'app.unavailable': '„{feature}” nie jest dostępne w tej wersji.',
+  'app.newDesignName': 'Nowy wzór',
   'app.subtitle': 'Edytor plików hafciarskich',
   'common.ok': 'OK',
   'common.cancel': 'Anuluj',

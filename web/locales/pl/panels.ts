@@ -80,7 +80,7 @@ export default {
   'settings.hideStatusBarHint': 'Ukrywa pasek stanu aplikacji i systemu, aby zyskać miejsce.',
   'settings.calcPauseHeading': 'Ponowne obliczanie',
   'settings.showCalcPause': 'Pokaż przełącznik wstrzymujący obliczenia',
-  'settings.showCalcPauseHint': 'Przełącznik pojawia się na pasku narzędzi. Przy dużych haftach edycja przebiega płynniej.',
+  'settings.showCalcPauseHint': 'Przełącznik pojawia się na pasku narzędzi. Przy dużych haftach edycja przebiega płynniej. Ukrycie go wznawia przeliczanie.',
   'settings.multiHoop': 'Wiele tamborków',
   'settings.multiHoopEnableHint': 'Dzieli hafty większe niż tamborek na kilka zapięć.',
   'settings.hoopOverlap': 'Zakładka zapięć',

@@ -20,6 +20,19 @@ const PITCH = 17;
 /** Quilt lengths run to 5 mm: switching to quilt lowers longer ones. */
 export const quiltLengths = (lengths: readonly number[]) => lengths.map((l) => Math.min(l, 5));
 
+export interface MatrixRange {
+  readonly min: number;
+  readonly max: number;
+  readonly step: number;
+  readonly digits: number;
+}
+
+/** What each mode's columns (stitch lengths) and rows (row spacings, pattern sizes) may hold, in mm. */
+export const MATRIX_RANGES: Readonly<Record<'fill' | 'quilt', { lengths: MatrixRange; rows: MatrixRange }>> = {
+  fill: { lengths: { min: 1, max: 7, step: 0.5, digits: 1 }, rows: { min: 0.15, max: 1, step: 0.05, digits: 2 } },
+  quilt: { lengths: { min: 1, max: 5, step: 0.5, digits: 1 }, rows: { min: 1, max: 100, step: 0.5, digits: 1 } },
+};
+
 const corner = (x: number, y: number) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
 
 export function testMatrixObjects(

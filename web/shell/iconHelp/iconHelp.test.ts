@@ -3,7 +3,7 @@ import { get } from 'svelte/store';
 import { describe, expect, it } from 'vitest';
 import { viewState } from '../../editor/view/viewState';
 import { iconHelp, installIconHelpShot } from './iconHelp';
-import { layoutPage, PAGES, type Box } from './iconHelpLayout';
+import { arrowPath, layoutPage, PAGES, type Box, type Label } from './iconHelpLayout';
 
 const limits = { top: 60, bottom: 860, left: 60, right: 1380 };
 const column = (keys: readonly string[], pitch: number, x = 10): Map<string, Box> => new Map(keys.map((k, i) => [k, { x, y: 100 + i * pitch, w: 36, h: 36 }]));
@@ -31,6 +31,18 @@ describe('layoutPage', () => {
     expect(spread.every((l) => l.column === 0)).toBe(true);
     expect(spread.map((l) => l.key)).toEqual([...objects.keys].reverse());
   });
+});
+
+describe('arrowPath', () => {
+  const page = (id: string) => PAGES.find((p) => p.id === id)!;
+  const label = (extra: Partial<Label>): Label => ({ key: 'k', target: { x: 500, y: 300, w: 20, h: 20 }, x: 100, y: 100, width: 200, height: 19, lines: 0, column: 0, ...extra });
+  it.each([
+    ['a first-column label curves to 8 pixels beside the target', 'view', label({}), 'M 306 110 C 366 110 432 310 492 310'],
+    ['a second-column label first runs to 10 pixels past the first column', 'view', label({ column: 1, target: { x: 800, y: 300, w: 20, h: 20 } }), 'M 306 110 L 544 110 C 604 110 732 310 792 310'],
+    ['a label of the right side leaves its left edge', 'tools', label({ x: 600, target: { x: 500, y: 100, w: 20, h: 20 } }), 'M 594 110 C 567.6 110 554.4 110 528 110'],
+    ['an attached-above label runs level, turns with radius 10 and ends 9 pixels above the target', 'objects', label({}), 'M 306 110 L 500 110 Q 510 110 510 120 L 510 291'],
+    ['the turn is no wider than the drop', 'objects', label({ target: { x: 500, y: 115, w: 20, h: 20 } }), 'M 306 110 L 510 110 Q 510 110 510 110 L 510 106'],
+  ])('%s', (_, id, l, path) => expect(arrowPath(page(id), l)).toBe(path));
 });
 
 describe('the icon help store', () => {

@@ -113,3 +113,32 @@ function settle(labels: Label[], limits: Limits, spread: boolean): Label[] {
     return { ...l, y: (a + b) / 2 - l.height / 2 + (spread ? (l.height - TITLE) / 2 : 0) };
   });
 }
+
+/**
+ * The arrow from a label to its target, as SVG path data. It leaves the
+ * label's inner edge 6 pixels out; from the second column it first runs
+ * straight to 10 pixels past the first column. On pages attached above it
+ * runs level, turns down with a radius of at most 10 and ends 9 pixels above
+ * the target's top centre; elsewhere a cubic curve ends 8 pixels beside the
+ * target's middle.
+ */
+export function arrowPath(page: HelpPage, l: Label): string {
+  const left = page.side === 'left';
+  const out = left ? 1 : -1;
+  const sx = left ? l.x + l.width + 6 : l.x - 6;
+  const sy = l.y + 10;
+  const firstColumnEdge = left ? l.x + 2 * l.width + GAP : l.x - l.width - GAP;
+  const runX = l.column === 1 ? firstColumnEdge + 10 * out : sx;
+  const start = `M ${sx} ${sy}` + (runX !== sx ? ` L ${runX} ${sy}` : '');
+  if (page.spread) {
+    const tx = l.target.x + l.target.w / 2;
+    const ty = l.target.y - 9;
+    const dir = tx >= runX ? 1 : -1;
+    const r = Math.max(0, Math.min(10, Math.abs(tx - runX), ty - sy));
+    return `${start} L ${tx - r * dir} ${sy} Q ${tx} ${sy} ${tx} ${sy + r} L ${tx} ${ty}`;
+  }
+  const tx = left ? l.target.x - 8 : l.target.x + l.target.w + 8;
+  const ty = l.target.y + l.target.h / 2;
+  const reach = Math.min(60, Math.max(20, Math.abs(tx - runX) * 0.4)) * out;
+  return `${start} C ${runX + reach} ${sy} ${tx - reach} ${ty} ${tx} ${ty}`;
+}

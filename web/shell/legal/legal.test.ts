@@ -17,10 +17,17 @@ describe('termsHash', () => {
 
   it('hashes the German terms whatever language is shown', () => {
     expect(bindingTermsHash()).toBe(termsHash(legalDocument('licence', 'de')));
-    expect(legalDocument('licence', 'pl')).not.toBe(legalDocument('licence', 'de'));
-    expect(legalLanguage('pl')).toBe('pl');
-    expect(legalLanguage('it')).toBe('en');
+    expect(legalDocument('licence', 'en')).not.toBe(legalDocument('licence', 'de'));
   });
+
+  it.each([
+    ['de', 'de'],
+    ['en', 'en'],
+    ['pl', 'en'],
+    ['fr', 'en'],
+    ['es', 'en'],
+    ['it', 'en'],
+  ])('a %s interface shows the %s legal texts', (locale, language) => expect(legalLanguage(locale)).toBe(language));
 });
 
 describe('the stored acceptance', () => {

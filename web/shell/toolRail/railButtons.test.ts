@@ -1,6 +1,6 @@
 // When the rail's actions are enabled, and where the shape flyout opens.
 import { describe, expect, it } from 'vitest';
-import { flyoutTop, railActions, toolKeyText, type RailSelection } from './railButtons';
+import { flyoutTop, mirrorAxis, railActions, toolKeyText, type RailSelection } from './railButtons';
 
 const enabled = (s: RailSelection) => Object.fromEntries(railActions(s).map((a) => [a.id, a.enabled]));
 
@@ -16,6 +16,18 @@ describe('railActions', () => {
     expect(actions.find((a) => a.id === 'bool-union')).toEqual({ id: 'bool-union', enabled: false, reason: 'objlist.unionOpen' });
     expect(actions.filter((a) => a.id.startsWith('bool-') && a.enabled).map((a) => a.id)).toEqual(['bool-difference', 'bool-intersect', 'bool-exclude']);
   });
+});
+
+describe('mirrorAxis', () => {
+  it.each([
+    ['mirrorH', 0, 'horizontal'],
+    ['mirrorV', 0, 'vertical'],
+    ['mirrorH', 1, 'vertical'],
+    ['mirrorV', 1, 'horizontal'],
+    ['mirrorH', 2, 'horizontal'],
+    ['mirrorH', 3, 'vertical'],
+    ['mirrorV', -1, 'horizontal'],
+  ] as const)('%s after %i quarter turns flips the design %s', (action, turns, axis) => expect(mirrorAxis(action, turns)).toBe(axis));
 });
 
 describe('flyoutTop', () => {

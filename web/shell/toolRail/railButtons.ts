@@ -55,5 +55,14 @@ export function railActions(s: RailSelection): RailAction[] {
   ];
 }
 
+/**
+ * The design axis a rail mirror flips, so the object flips as seen on screen:
+ * an odd number of quarter turns of the view swaps the screen's axes.
+ */
+export function mirrorAxis(action: 'mirrorH' | 'mirrorV', quarterTurns: number): 'horizontal' | 'vertical' {
+  const turned = Math.abs(quarterTurns) % 2 === 1;
+  return (action === 'mirrorH') !== turned ? 'horizontal' : 'vertical';
+}
+
 /** The flyout's top: at the button's top, kept between 8 pixels and the window height less 340. */
 export const flyoutTop = (buttonTop: number, windowHeight: number) => Math.max(8, Math.min(buttonTop, windowHeight - 340));

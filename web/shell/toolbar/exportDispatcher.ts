@@ -6,7 +6,7 @@
 //
 //   const exports = createExportDispatcher(exportDependencies());
 //   await runExport(() => exports.exportFormat('dst'));
-import type { Project, DesignObject, PaletteEntry } from '../../document/model';
+import { shownDesignName, type Project, type DesignObject, type PaletteEntry } from '../../document/model';
 import type { JobHandle } from '../../stores/compute/jobQueue';
 import type { ExportPlanning, FrameProjects } from '../../engine/multiHoop';
 import type { StitchPlan } from '../../engine/plan';
@@ -176,7 +176,7 @@ export function createExportDispatcher(deps: ExportDependencies) {
     const answer = await deps.exportFiles(files, true);
     if (answer === null) return;
     deps.showExportLocation();
-    deps.notify('ok', warning + t('export.allSuccess', { name: project.designName, n: deps.formatInteger(plan.stats.stitchCount) }));
+    deps.notify('ok', warning + t('export.allSuccess', { name: shownDesignName(project.designName, t), n: deps.formatInteger(plan.stats.stitchCount) }));
   }
 
   /**

@@ -49,6 +49,7 @@ function build() {
     saveDocument: saveProtectedDocument,
     jefNotice: (format, plan) => jefStopNotice.request(format, plan),
     exportFiles: exportMachineFiles,
+    allExported: (name, stitches) => notify('ok', translate('export.allSuccess', { name, n: formatInteger(stitches) })),
   });
   const renderBmp = (blocks: readonly StitchBlock[]) => {
     const pixels = stitchThumbnail(previewBlocks(blocks));
@@ -123,8 +124,8 @@ function build() {
     },
     addRecent: (project) => recentProjects.add(project),
     openStitchFile: async (name, bytes, companion, path) => void (await stitchFiles.openStitchFile({ name, bytes }, companion, path ?? undefined)),
-    importImage: () => notifyUnavailable(),
-    importVector: () => notifyUnavailable(),
+    importImage: () => notifyUnavailable(translate('toolbar.importImage')),
+    importVector: (kind) => notifyUnavailable(translate(kind === 'svg' ? 'toolbar.importSvg' : 'toolbar.importDxf')),
     markLoading,
   });
   const nudge = createNameNudge((name) => store.setDesignName(name));

@@ -9,5 +9,8 @@ export type NoticeKind = 'ok' | 'err';
 
 export const notify = (kind: NoticeKind, text: string) => showToast(kind, text);
 
-/** The answer of an entry whose feature is not part of this build. */
-export const notifyUnavailable = () => notify('err', translate('compute.unavailable'));
+/** The answer of an entry whose feature is not part of this build, named as the entry names it. */
+export const notifyUnavailable = (feature: string) => notify('err', unavailableText(feature));
+
+/** "“Picture” is not available in this version.", from an entry's label without its trailing ellipsis. */
+export const unavailableText = (feature: string, tr = translate) => tr('app.unavailable', { feature: feature.replace(/\s*…$/, '') });

@@ -60,5 +60,7 @@ export interface StitchStoreCore {
   stopLiveWork(): void;
   isCurrent(serial: number): boolean;
   clearLiveState(): void;
+  /** Clears the live-work error and diagnostic; a bake still running stays busy. */
+  clearLiveError(): void;
   convertPiece(piece: StitchBlock): StitchBlock | null;
 }

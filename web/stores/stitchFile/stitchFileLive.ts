@@ -232,7 +232,7 @@ export function liveActions(core: StitchStoreCore) {
   function editLiveBlocks(changes: readonly { id: string; patch: LivePatch }[]) {
     const tab = core.active();
     if (!tab) return;
-    core.clearLiveState();
+    core.clearLiveError();
     const byId = new Map(tab.doc.blocks.map((b) => [b.id, b]));
     const edits = changes.flatMap(({ id, patch }) => {
       const block = byId.get(id);

@@ -51,6 +51,7 @@ function tab() {
     saveDocument: async () => null,
     jefNotice: async () => true,
     exportFiles: async () => null,
+    allExported: () => {},
   });
   return { store, actions };
 }

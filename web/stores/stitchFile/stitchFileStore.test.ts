@@ -242,6 +242,18 @@ describe('stitch-file store: live work', () => {
     expect(blocks()[0]!.stitches).toHaveLength(3);
   });
 
+  it('an immediate edit while a bake runs keeps the tab busy until the bake lands', async () => {
+    const { store, bakes, blocks } = setup();
+    store.openDoc(doc([block('q', red, { source: { object: quilt('q') } }), block('l', red, { source: { object: line('l') } })]));
+    store.editLiveBlocks([{ id: 'q', patch: { params: { mode: 'quilt', spacingMm: 6 } as unknown as DesignObject['params'] } }]);
+    store.editLiveBlocks([{ id: 'l', patch: { params: { mode: 'running', stitchLenMm: 3 } } }]);
+    expect(store.get().liveWorkBusy).toBe(true);
+    bakes[0]!.resolve([[st(9, 9)]]);
+    await flush();
+    expect(store.get().liveWorkBusy).toBe(false);
+    expect(blocks()[0]!.stitches).toEqual([st(9, 9)]);
+  });
+
   it('a recolour during a redwork merge makes it stale, but not a parameter edit', async () => {
     const { store, bakes, blocks } = setup();
     store.openDoc(doc([block('a', red, { source: { object: line('a') } }), block('b', red, { source: { object: line('b') } })]));

@@ -64,6 +64,15 @@ export function createStitchFileStore(services: StitchFileServices = pageStitchS
   let serial = 0;
   let controller = new AbortController();
 
+  /** The tabs of the file at this path; a tablet's document reference matches by its root. */
+  const tabsShowing = (path: string) => {
+    const key = pathKey(path);
+    return state.tabs.filter((id) => {
+      const p = state.docs[id]!.filePath;
+      return p !== undefined && pathKey(p) === key;
+    });
+  };
+
   const keepExisting = (ids: readonly string[], blocks: readonly StitchBlock[]) => {
     const present = new Set(blocks.map((b) => b.id));
     const kept = ids.filter((id) => present.has(id));
@@ -111,6 +120,10 @@ export function createStitchFileStore(services: StitchFileServices = pageStitchS
     clearLiveState() {
       if (!state.liveWorkBusy && state.liveWorkError === null && state.liveWorkDiagnostic === null) return;
       core.set({ ...state, liveWorkBusy: false, liveWorkError: null, liveWorkDiagnostic: null });
+    },
+    clearLiveError() {
+      if (state.liveWorkError === null && state.liveWorkDiagnostic === null) return;
+      core.set({ ...state, liveWorkError: null, liveWorkDiagnostic: null });
     },
     convertPiece(piece) {
       const converted = pieceObject(piece, services.conversion());
@@ -218,19 +231,9 @@ export function createStitchFileStore(services: StitchFileServices = pageStitchS
     tabInfo: () => state.tabs.map((id) => ({ id, name: state.docs[id]!.doc.name, dirty: isTabDirty(state.docs[id]!) })),
     anyDirty: () => Object.values(state.docs).some(isTabDirty),
     tabCount: () => state.tabs.length,
-    docIdForPath(path: string): string | null {
-      const key = pathKey(path);
-      return state.tabs.find((id) => {
-        const p = state.docs[id]!.filePath;
-        return p !== undefined && pathKey(p) === key;
-      }) ?? null;
-    },
+    docIdForPath: (path: string): string | null => tabsShowing(path)[0] ?? null,
     closeDocForPath(path: string) {
-      for (;;) {
-        const id = state.tabs.find((t) => state.docs[t]!.filePath === path);
-        if (!id) return;
-        closeTab(id);
-      }
+      for (const id of tabsShowing(path)) closeTab(id);
     },
     setDocFilePath(path: string) {
       const tab = core.active();

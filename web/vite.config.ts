@@ -10,11 +10,19 @@ const here = (p: string) => fileURLToPath(new URL(p, import.meta.url));
 const accountServiceBase =
   process.env.TESSALINE_ACCOUNT_SERVICE_BASE ?? readFileSync(here('../app/config/account-service-base.txt'), 'utf8').trim();
 
+// The program's version, the same as the native side's (the engine's test compares them).
+const version = JSON.parse(readFileSync(here('package.json'), 'utf8')).version;
+
 export default defineConfig({
   root: here('.'),
+  // The account and update settings of the build (tools/account-config.mjs writes them).
+  envDir: here('../build/account'),
   base: './',
   plugins: [svelte(), thirdPartyNotices(here('.'))],
-  define: { __TESSALINE_ACCOUNT_SERVICE_BASE__: JSON.stringify(accountServiceBase) },
+  define: {
+    __TESSALINE_ACCOUNT_SERVICE_BASE__: JSON.stringify(accountServiceBase),
+    __TESSALINE_VERSION__: JSON.stringify(version),
+  },
   resolve: {
     // Component tests mount Svelte in a DOM, which needs its browser build.
     ...(process.env.VITEST && { conditions: ['browser'] }),

@@ -369,8 +369,7 @@ test('the settings edit the default palette, the stitch defaults and show the ac
 
   await dismissToasts();
   await click('.settings-tabs [data-tab="account"]');
-  await toast(/“Account” is not available/);
-  assert.ok(await present('[data-testid="settings-account-unavailable"]'));
+  await until('the account section', () => present('[data-testid="account-section"]'));
   await click('.settings-dialog .modal-footer .btn-primary');
   await until('the settings closed', async () => !(await present('.modal-backdrop')));
   await dismissToasts();

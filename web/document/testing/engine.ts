@@ -1,12 +1,13 @@
 // The engine's WebAssembly build for page tests, instantiated once per test
 // file and handed to the model's checks and the symmetry geometry.
 import { readFileSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
+import { resolve } from 'node:path';
 import { instantiateEngine, type EngineModule } from '../../engine/engine';
 import { installJoinedSymmetryEngine } from '../../engine/joinedSymmetry';
 import { useModelEngine } from '../params';
 
-const wasmPath = fileURLToPath(new URL('../../../build/wasm/engine/wasm/tessaline-engine.wasm', import.meta.url));
+// From the file's own folder, which a DOM test environment's URL cannot resolve.
+const wasmPath = resolve(import.meta.dirname, '../../../build/wasm/engine/wasm/tessaline-engine.wasm');
 
 export async function loadTestEngine(): Promise<EngineModule> {
   const engine = await instantiateEngine(new WebAssembly.Module(readFileSync(wasmPath)));

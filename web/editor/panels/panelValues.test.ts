@@ -1,7 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { delayedCommit, gradientSeed, newGradient, snapPosition } from './gradientControls';
 import { MemoryStorage } from '../../platform/testing/memoryStorage';
-import { dialAngle, lineAngle, loadPresets, PULL_COMP_KEY, savePresets, transformScale, turnedImage, withPreset } from './panelValues';
+import { fieldsOf } from './paramFields';
+import { dialAngle, lineAngle, sewnFanDensity, loadPresets, PULL_COMP_KEY, savePresets, transformScale, turnedImage, withPreset } from './panelValues';
 
 let storage: MemoryStorage;
 beforeEach(() => {
@@ -81,5 +82,15 @@ describe('fill-angle lines and the transform panel', () => {
     expect(transformScale(size, 'w', 80, true)).toEqual({ sx: 2, sy: 2 });
     expect(transformScale(size, 'h', 10, false)).toEqual({ sx: 1, sy: 0.5 });
     expect(transformScale(size, 'w', 40.001, true)).toBeNull();
+  });
+});
+
+describe('what the panels show for keys a record leaves out', () => {
+  it('shows the fan density and the satin cap the engine sews without them', () => {
+    const cap = fieldsOf({ mode: 'satin', widthMm: 3, spacingMm: 0.4 } as never).choices.find((c) => c.key === 'cap')!;
+    expect(cap.fallback).toBe('none');
+    const fill = { mode: 'fill', angleDeg: 0, spacingMm: 0.4 } as const;
+    expect([sewnFanDensity({ ...fill, pattern: 'satin' } as never), sewnFanDensity({ ...fill, pattern: 'standard' } as never), sewnFanDensity({ ...fill, pattern: 'satin', fanDensity: 'strong' } as never)])
+      .toEqual(['off', 'normal', 'strong']);
   });
 });

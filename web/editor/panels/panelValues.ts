@@ -7,6 +7,7 @@
 //   dialAngle({ x: 0, y: -1 });          // 90: straight up
 import { boundsOf } from '../../document/edits/transforms';
 import type { DesignObject, Project } from '../../document/model';
+import type { FillParams } from '../../document/model/params';
 import { hasBounds } from '../../document/paths/paths';
 import { fitsOneHooping } from './multiHoopFields';
 import { readStored, writeStored } from '../../platform/storage';
@@ -57,6 +58,15 @@ export const savePresets = (list: readonly PullCompPreset[]) => writeStored(PULL
 export function withPreset(list: readonly PullCompPreset[], name: string, mm: number, pct: number, id: string): PullCompPreset[] | null {
   const trimmed = name.trim().slice(0, PRESET_NAME_MAX);
   return trimmed === '' ? null : [...list, { id, name: trimmed, mm, pct }];
+}
+
+/**
+ * The fan density a fill's direction lines are sewn with: the stored one, or
+ * the pattern's own when the record leaves it out (the satin pattern fans
+ * nothing, every other pattern fans normally).
+ */
+export function sewnFanDensity(p: FillParams): NonNullable<FillParams['fanDensity']> {
+  return p.fanDensity ?? (p.pattern === 'satin' ? 'off' : 'normal');
 }
 
 /** A fill-angle line's angle as listed: atan2(-dy, dx) folded into 0..180 whole degrees. */

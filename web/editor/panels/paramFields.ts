@@ -100,7 +100,8 @@ const FILL: ModeFields = {
 const SATIN: ModeFields = {
   choices: [
     { key: 'style', label: 'satin.styleLabel', fallback: 'auto', options: () => ['auto', 'centerline', 'contour'], optionLabel: (v) => `satin.style.${v}` },
-    { key: 'cap', label: 'satin.capLabel', fallback: 'auto', options: () => ['none', 'auto', 'both', 'start', 'end'], optionLabel: (v) => `satin.cap.${v}`, info: () => 'satin.capHint' },
+    // A record without a cap is sewn without caps (new satins are given "auto").
+    { key: 'cap', label: 'satin.capLabel', fallback: 'none', options: () => ['none', 'auto', 'both', 'start', 'end'], optionLabel: (v) => `satin.cap.${v}`, info: () => 'satin.capHint' },
     {
       key: 'underlay', label: 'param.underlay', fallback: 'none', shown: not(isFoam),
       options: () => ['none', 'centerWalk', 'zigzag', 'centerZigzag'], optionLabel: (v) => `underlay.${v}`,

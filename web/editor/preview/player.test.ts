@@ -1,6 +1,6 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import type { Stitch } from '../../engine/plan';
-import { COLOR_NOTICE_MS, StitchPlayer } from './player';
+import { animateWhilePlaying, COLOR_NOTICE_MS, StitchPlayer } from './player';
 
 const plan = (cmds: Stitch['cmd'][]) => ({
   stitches: cmds.map((cmd, i) => ({ x: i, y: 0, cmd })),
@@ -53,6 +53,30 @@ describe('stitch player', () => {
     expect(player.state.colorNotice).not.toBeNull();
     advance(1);
     expect(player.state.colorNotice).toBeNull();
+  });
+
+  it('lets the colour notice expire when playback ends or pauses right after the change', () => {
+    // Animation frames from a queue the test runs, 100 ms apart.
+    const frames: FrameRequestCallback[] = [];
+    vi.stubGlobal('requestAnimationFrame', (f: FrameRequestCallback) => frames.push(f));
+    vi.stubGlobal('cancelAnimationFrame', () => {});
+    try {
+      for (const stopsBy of ['end', 'pause'] as const) {
+        const player = new StitchPlayer();
+        player.setPlan(plan([...many(3), 'colorChange', ...many(stopsBy === 'end' ? 2 : 100)]));
+        player.play(0);
+        animateWhilePlaying(player);
+        let now = 0;
+        for (let k = 0; k < 40 && frames.length > 0; k++) {
+          frames.shift()!((now += 100));
+          if (stopsBy === 'pause' && now === 200) player.pause();
+        }
+        expect(player.state).toMatchObject({ playing: false, colorNotice: null });
+        expect(now).toBeLessThan(200 + COLOR_NOTICE_MS + 200);
+      }
+    } finally {
+      vi.unstubAllGlobals();
+    }
   });
 
   it('steps to runs of jumps, staying at 0 before the first and going to the end after the last', () => {

@@ -178,12 +178,15 @@ export function nextJumpStart(stitches: PlayerPlan['stitches'], i: number): numb
   return stitches.length;
 }
 
-/** Ticks the player on every animation frame while it plays; answers the stop. */
+/** Whether the player needs animation frames: while it plays, and until a colour notice expires. */
+export const wantsFrames = (s: PlayerState): boolean => s.playing || s.colorNotice !== null;
+
+/** Ticks the player on every animation frame while it wants them; answers the stop. */
 export function animateWhilePlaying(player: StitchPlayer): () => void {
   let frame = 0;
   const loop = (now: number) => {
     player.tick(now);
-    if (player.state.playing) frame = requestAnimationFrame(loop);
+    if (wantsFrames(player.state)) frame = requestAnimationFrame(loop);
   };
   frame = requestAnimationFrame(loop);
   return () => cancelAnimationFrame(frame);

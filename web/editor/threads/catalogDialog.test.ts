@@ -1,0 +1,52 @@
+// @vitest-environment happy-dom
+// The catalogue dialog, mounted: picks survive a change of series, and "Add n" adds every one it counts.
+import { flushSync, mount, tick, unmount } from 'svelte';
+import { afterEach, expect, it, vi } from 'vitest';
+import type { PaletteEntry } from '../../document/model';
+import CatalogDialog from './CatalogDialog.svelte';
+
+let mounted: Record<string, unknown> | null = null;
+afterEach(() => {
+  if (mounted) unmount(mounted);
+  mounted = null;
+  document.body.replaceChildren();
+});
+
+const $ = <T extends Element>(selector: string) => document.querySelector<T>(selector)!;
+const cards = () => [...document.querySelectorAll<HTMLButtonElement>('[data-testid="catalog-card"]')];
+
+/** Chooses a series and waits until only its cards are shown. */
+async function chooseSeries(id: string, series: string) {
+  const select = $<HTMLSelectElement>('[data-testid="catalog-series"]');
+  // The DOM here matches no option to ":checked", so the binding takes the
+  // first enabled option: the others are disabled for the change.
+  const options = [...select.options];
+  options.forEach((o) => (o.disabled = o.value !== id));
+  select.value = id;
+  select.dispatchEvent(new Event('change'));
+  options.forEach((o) => (o.disabled = false));
+  flushSync();
+  await vi.waitFor(() => expect(cards().length > 0 && cards().every((c) => c.title.startsWith(series))).toBe(true), { timeout: 5000 });
+}
+
+it('keeps threads picked under one series after switching to another and adds them all', async () => {
+  const onAdd = vi.fn<(entries: PaletteEntry[]) => void>();
+  mounted = mount(CatalogDialog, { target: document.body, props: { onAdd, onClose: () => {} } });
+  await chooseSeries('sulky-40', 'SULKY 40');
+  const sulky = cards().slice(0, 2);
+  const sulkyCodes = sulky.map((c) => c.dataset.code);
+  sulky.forEach((c) => c.click());
+  await chooseSeries('isacord-40', 'Isacord 40');
+  cards()[0]!.click();
+  const isacordCode = cards()[0]!.dataset.code;
+  await tick();
+  const addButton = $<HTMLButtonElement>('[data-testid="catalog-add"]');
+  expect(addButton.textContent).toContain('3');
+  addButton.click();
+  const added = onAdd.mock.calls[0]![0];
+  expect(added.map((e) => [e.thread?.series, e.thread?.code])).toEqual([
+    ['SULKY 40', sulkyCodes[0]],
+    ['SULKY 40', sulkyCodes[1]],
+    ['Isacord 40', isacordCode],
+  ]);
+});

@@ -172,7 +172,8 @@ test('the test matrix keeps its columns and rows within their ranges', async () 
 });
 
 test('a touch-first window has its larger targets', async () => {
-  await page(() => document.querySelector('.app-shell').classList.add('touch-primary'));
+  // The window under test is not touch-first; the classes its start-up sets there show the larger targets.
+  await page(() => [document.documentElement, document.querySelector('.app-shell')].forEach((e) => e.classList.add('touch-primary')));
   const size = (selector) => page('(s) => { const r = document.querySelector(s).getBoundingClientRect(); return [r.width, r.height]; }', selector);
   const [railW, railH] = await size('[data-testid="tool-rail"] button');
   assert.ok(railW >= 40 && railH >= 40, `rail button ${railW} x ${railH}`);
@@ -189,5 +190,5 @@ test('a touch-first window has its larger targets', async () => {
   await shot('touch-settings');
   await closeAll();
   await shot('touch-editor');
-  await page(() => document.querySelector('.app-shell').classList.remove('touch-primary'));
+  await page(() => [document.documentElement, document.querySelector('.app-shell')].forEach((e) => e.classList.remove('touch-primary')));
 });

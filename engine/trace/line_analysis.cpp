@@ -15,6 +15,20 @@ int binDistance(int a, int b) {
   return std::min(d, kHueBins - d);
 }
 
+int strongestNeighbour(const LineAnalysis& a, int x, int y, bool anyNeighbour) {
+  const std::size_t i = static_cast<std::size_t>(y) * a.width + x;
+  int strongest = 0;
+  for (int dy = -1; dy <= 1; ++dy) {
+    for (int dx = -1; dx <= 1; ++dx) {
+      const int xx = x + dx, yy = y + dy;
+      if ((dx == 0 && dy == 0) || xx < 0 || yy < 0 || xx >= a.width || yy >= a.height) continue;
+      const std::size_t q = static_cast<std::size_t>(yy) * a.width + xx;
+      if (anyNeighbour || (a.mask[q] && binDistance(a.bin[q], a.bin[i]) <= 2)) strongest = std::max<int>(strongest, a.contrast[q]);
+    }
+  }
+  return strongest;
+}
+
 int chromaOf(const std::uint8_t* p) { return std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}); }
 
 namespace {
@@ -94,16 +108,7 @@ LineAnalysis analyseLines(const RgbaImage& img, double bias) {
         const std::size_t i = static_cast<std::size_t>(y) * w + x;
         if (!a.mask[i]) continue;
         const bool neutral = chroma[i] < 0.4 * a.contrast[i];
-        int strongest = 0;
-        for (int dy = -1; dy <= 1; ++dy) {
-          for (int dx = -1; dx <= 1; ++dx) {
-            const int xx = x + dx, yy = y + dy;
-            if ((dx == 0 && dy == 0) || xx < 0 || yy < 0 || xx >= w || yy >= h) continue;
-            const std::size_t q = static_cast<std::size_t>(yy) * w + xx;
-            if (neutral || (a.mask[q] && binDistance(a.bin[q], a.bin[i]) <= 2)) strongest = std::max<int>(strongest, a.contrast[q]);
-          }
-        }
-        if (a.contrast[i] < strongest / 2.0) kept[i] = 0;
+        if (a.contrast[i] < strongestNeighbour(a, x, y, neutral) / 2.0) kept[i] = 0;
       }
     }
     a.mask = std::move(kept);

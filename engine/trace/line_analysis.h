@@ -47,6 +47,10 @@ bool isLineArt(const LineAnalysis& analysis);
 // False for pictures under 3 x 3 or with a wrong data length.
 bool detectLineArt(const RgbaImage& image);
 
+// The highest contrast among the 3 x 3 neighbours of (x, y) that are ink
+// within 2 bins of its own, or among all of them with anyNeighbour.
+int strongestNeighbour(const LineAnalysis& a, int x, int y, bool anyNeighbour);
+
 // The RGB channels of pixel i, and their largest minus smallest.
 inline const std::uint8_t* rgbAt(const RgbaImage& img, std::size_t i) { return &img.data[i * 4]; }
 int chromaOf(const std::uint8_t* rgb);

@@ -155,16 +155,7 @@ class GroupBuilder {
         if (!a_.mask[i]) continue;
         const double need = a_.weak + (a_.bin[i] >= kHueBins ? 14 : 4);
         if (a_.contrast[i] < need) continue;
-        int strongest = 0;
-        for (int dy = -1; dy <= 1; ++dy) {
-          for (int dx = -1; dx <= 1; ++dx) {
-            const int xx = x + dx, yy = y + dy;
-            if ((dx == 0 && dy == 0) || xx < 0 || yy < 0 || xx >= w || yy >= h) continue;
-            const std::size_t q = static_cast<std::size_t>(yy) * w + xx;
-            if (a_.mask[q] && binDistance(a_.bin[q], a_.bin[i]) <= 2) strongest = std::max<int>(strongest, a_.contrast[q]);
-          }
-        }
-        if (a_.contrast[i] >= 0.85 * strongest) {
+        if (a_.contrast[i] >= 0.85 * strongestNeighbour(a_, x, y, false)) {
           core[i] = 1;
           any = true;
         }

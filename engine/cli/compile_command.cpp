@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/compile/job_dispatch.h"
+#include "engine/model/design.h"
 
 namespace engine::cli {
 
@@ -65,6 +66,12 @@ int runCompile(int argc, char** argv) {
   if (!readJson(argv[2], document)) return 1;
   // A project document holds the project under "project"; a bare project is taken as it is.
   payload["project"] = document.is_object() && document.contains("project") ? document["project"] : document;
+  // The model's check first: its detail says what is wrong, where the job's
+  // reply names only the step that refused the project.
+  if (auto project = model::projectFromJson(payload["project"]); !project) {
+    std::cerr << "tessaline-cli: the project is invalid: " << project.error().detail << "\n";
+    return 1;
+  }
 
   const compile::JobReply reply = compile::dispatchJob(payload);
   if (!reply.ok) {

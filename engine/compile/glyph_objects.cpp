@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cmath>
 
+#include "engine/geometry/region.h"
+
 namespace engine::compile {
 
 namespace {
@@ -23,7 +25,9 @@ std::optional<Point> pointOf(const json& j) {
   if (!j.is_object() || !j.contains("x") || !j.contains("y") || !j["x"].is_number() || !j["y"].is_number()) {
     return std::nullopt;
   }
-  return Point{j["x"].get<double>(), j["y"].get<double>()};
+  const Point p{j["x"].get<double>(), j["y"].get<double>()};
+  if (!geometry::inEngineRange(p)) return std::nullopt;
+  return p;
 }
 
 std::string lowerHex(const json& thread) {

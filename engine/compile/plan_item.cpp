@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/geometry/region.h"
+
 namespace engine::compile {
 
 namespace {
@@ -26,7 +28,9 @@ Result<std::vector<plan::Stitch>> stitchesFromJson(const json& list) {
     }
     auto cmd = plan::commandFromName(s["cmd"].get<std::string>());
     if (!cmd) return invalid("literal command of unknown kind");
-    out.push_back({s["x"].get<double>(), s["y"].get<double>(), *cmd});
+    const geometry::Point p{s["x"].get<double>(), s["y"].get<double>()};
+    if (!geometry::inEngineRange(p)) return invalid(std::string("literal command beyond ") + geometry::kEngineRangeText);
+    out.push_back({p.x, p.y, *cmd});
   }
   return out;
 }

@@ -8,6 +8,7 @@
 #include "engine/formats/tap.h"
 #include "engine/formats/vp3.h"
 #include "engine/formats/xxx.h"
+#include "engine/geometry/region.h"
 
 namespace engine::formats {
 
@@ -79,7 +80,13 @@ Result<plan::StitchPlan> readMachineFile(std::string_view fileName, std::span<co
   if (!read) return read.error();
   if (f->trims) collapseTrimJumps(read->records, *f->trims);
   if (f->colorsFromInf) read->threads = infCompanion ? infThreads(readInf(*infCompanion)) : std::vector<plan::Thread>{};
-  return recordsToPlan(read->records, read->threads, machineSpeedSpm);
+  plan::StitchPlan plan = recordsToPlan(read->records, read->threads, machineSpeedSpm);
+  for (const plan::Stitch& s : plan.stitches) {
+    if (!geometry::inEngineRange(geometry::Point{s.x, s.y})) {
+      return makeError("format.invalid", std::string(fileName) + ": its moves reach beyond " + geometry::kEngineRangeText);
+    }
+  }
+  return plan;
 }
 
 }  // namespace engine::formats

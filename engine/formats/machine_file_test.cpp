@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/formats/format_test_util.h"
+#include "engine/geometry/region.h"
 
 namespace engine::formats {
 namespace {
@@ -124,6 +125,12 @@ TEST(MachineFile, BadInputGivesAClearErrorOrABoundedPlan) {
   const Bytes jefCount(jefClamped.begin(), jefClamped.begin() + 400);
   Bytes jefOffset = jef;
   jefOffset[3] = 0x40;
+  // Issue 40: moves that end at the engine range's edge read; one 0.1 mm
+  // further is refused, as every point beyond the range is.
+  const auto reaching = [](double x) {
+    return *formatByExtension("exp")->write(
+        planOf({{0, 0, Command::Stitch}, {x, 0, Command::Jump}, {x, 0, Command::Stitch}, {x, 0, Command::End}}), "x");
+  };
   struct Case {
     const char* name;
     Bytes bytes;
@@ -146,6 +153,8 @@ TEST(MachineFile, BadInputGivesAClearErrorOrABoundedPlan) {
       {"noise.exp", noise(4003, 13), nullptr},
       {"cut.jef", Bytes(jef.begin(), jef.begin() + 301), nullptr},
       {"clamped.jef", jefClamped, nullptr},
+      {"edge.exp", reaching(geometry::kEngineRangeMm), nullptr},
+      {"beyond.exp", reaching(geometry::kEngineRangeMm + 0.1), "beyond.exp: its moves reach beyond +-1048575 mm"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -9,6 +9,7 @@
 #include "engine/geometry/numeric.h"
 #include "engine/geometry/offset.h"
 #include "engine/geometry/ring.h"
+#include "engine/geometry/saturating_cast.h"
 #include "engine/geometry/weighted_cache.h"
 
 namespace engine::geometry {
@@ -45,7 +46,7 @@ void addGrownRing(std::vector<Region>& pieces, const Ring& input, double d) {
     if (cross(b - a, c - b) * s <= 0) continue;
     const double from = num::atan2(n1.y, n1.x);
     double sweep = num::atan2(cross(n1, n2), dot(n1, n2));
-    const int steps = std::max(1, static_cast<int>(std::ceil(std::fabs(radToDeg(sweep)) / kMaxArcStepDeg)));
+    const int steps = std::max(1, num::saturatingCast<int>(std::ceil(std::fabs(radToDeg(sweep)) / kMaxArcStepDeg)));
     Ring fan{b};
     for (int k = 0; k <= steps; ++k) {
       const double angle = from + sweep * k / steps;

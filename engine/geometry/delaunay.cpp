@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/geometry/ring.h"
+#include "engine/geometry/saturating_cast.h"
 
 namespace engine::geometry {
 
@@ -73,7 +74,7 @@ class TriangleIndex {
   static constexpr std::size_t kWideCells = 16;
   std::size_t clampCell(double v) const {
     if (!(v > 0)) return 0;
-    return std::min(cells_ - 1, static_cast<std::size_t>(v));
+    return std::min(cells_ - 1, num::saturatingCast<std::size_t>(v));
   }
   std::size_t column(double x) const { return clampCell((x - minX_) / cell_); }
   std::size_t row(double y) const { return clampCell((y - minY_) / cell_); }

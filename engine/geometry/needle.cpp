@@ -6,13 +6,20 @@
 #include "engine/geometry/flatten.h"
 #include "engine/geometry/numeric.h"
 #include "engine/geometry/polyline.h"
+#include "engine/geometry/saturating_cast.h"
 
 namespace engine::geometry {
 
 namespace {
 
-// Points at equal arc spacing: `pieces` parts of the open line pts.
-std::vector<Point> divideEvenly(const std::vector<Point>& pts, double total, std::size_t pieces) {
+// The most parts one division makes: a budget for lines far longer than
+// their step, whose division is then coarser than asked instead of unbounded.
+constexpr double kMaxPieces = 1 << 20;
+
+// Points at equal arc spacing: `parts` parts of the open line pts (at least
+// one, at most kMaxPieces).
+std::vector<Point> divideEvenly(const std::vector<Point>& pts, double total, double parts) {
+  const std::size_t pieces = std::max<std::size_t>(1, num::saturatingCast<std::size_t>(std::min(parts, kMaxPieces)));
   std::vector<Point> out;
   out.reserve(pieces + 1);
   out.push_back(pts.front());
@@ -47,7 +54,7 @@ std::vector<Point> resample(const std::vector<Point>& points, double L, bool clo
   if (!(total > 0) || !(L > 0)) return {points.front()};
   const double ratio = total / L;
   const double n = std::max(1.0, roundUp ? std::ceil(ratio) : num::jsRound(ratio));
-  return divideEvenly(pts, total, static_cast<std::size_t>(n));
+  return divideEvenly(pts, total, n);
 }
 
 std::vector<Point> adaptiveResample(const std::vector<Point>& points, double L, double maxDeviation, double shortMm) {
@@ -61,7 +68,7 @@ std::vector<Point> adaptiveResample(const std::vector<Point>& points, double L, 
     const Point cur = points[i];
     const double first = distance(cur, points[i + 1]);
     if (first > step) {
-      const auto piece = divideEvenly({cur, points[i + 1]}, first, static_cast<std::size_t>(std::ceil(first / step)));
+      const auto piece = divideEvenly({cur, points[i + 1]}, first, std::ceil(first / step));
       out.insert(out.end(), piece.begin() + 1, piece.end());
       ++i;
       continue;

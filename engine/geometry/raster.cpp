@@ -19,8 +19,9 @@ Raster rasterize(const Rings& rings, double pxPerMm) {
   Raster r;
   Bounds b;
   for (const Ring& ring : rings) b.add(pointsBounds(ring));
-  if (b.empty() || !(pxPerMm > 0)) return r;
   const double side = std::max(b.width(), b.height());
+  // An extent that is not finite (a derived point beyond the engine's range) has no raster.
+  if (b.empty() || !(pxPerMm > 0) || !std::isfinite(side)) return r;
   if (side * pxPerMm > kMaxPixels) pxPerMm = kMaxPixels / side;
   r.pxPerMm = pxPerMm;
   r.w = static_cast<int>(std::ceil(b.width() * pxPerMm)) + 2 * kMargin;

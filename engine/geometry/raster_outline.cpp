@@ -7,6 +7,7 @@
 #include "engine/geometry/raster.h"
 #include "engine/geometry/raster_fields.h"
 #include "engine/geometry/ring.h"
+#include "engine/geometry/saturating_cast.h"
 
 namespace engine::geometry {
 namespace {
@@ -29,7 +30,7 @@ Grid gridFor(const std::vector<Point>& points, double spacing, double reach) {
   Grid g;
   g.cell = 0.4 * spacing;
   g.radius = reach * spacing;
-  auto count = [&](double extent) { return static_cast<int>(std::ceil((extent + 4 * g.radius) / g.cell)) + 2; };
+  auto count = [&](double extent) { return num::saturatingCast<int>(std::ceil((extent + 4 * g.radius) / g.cell) + 2); };
   const int larger = std::max(count(maxX - minX), count(maxY - minY));
   if (larger > kMaxCellsPerAxis) {
     g.cell *= static_cast<double>(larger) / kMaxCellsPerAxis;

@@ -4,11 +4,13 @@
 #include <boost/polygon/polygon.hpp>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <tuple>
 #include <unordered_map>
 
 #include "engine/geometry/numeric.h"
 #include "engine/geometry/ring.h"
+#include "engine/geometry/saturating_cast.h"
 
 namespace engine::geometry {
 
@@ -27,6 +29,14 @@ using ILoop = std::vector<IPoint>;
 // round every intersection to the same grid point.
 constexpr double kGridLimit = 1048576.0 - 4;
 constexpr double kFinestScale = 1024;
+static_assert(kFinestScale == 1 / kRegionGridMm);
+static_assert(2 * kEngineRangeMm * kFinestScale + 1 <= std::numeric_limits<int>::max(),
+              "a coordinate in the engine's range, less any origin in it, must fit the grid's int");
+
+// A grid coordinate held within the grid's limits. Points in the engine's
+// range always lie within them; only a derived point from beyond the range
+// is moved to the grid's edge (and a NaN to 0) instead of overflowing.
+int gridCoordinate(double v) { return num::saturatingCast<int>(std::clamp(v, -kGridLimit, kGridLimit)); }
 
 struct Grid {
   double scale = kFinestScale;  // grid units per millimetre
@@ -34,8 +44,8 @@ struct Grid {
   double originY = 0;
 
   IPoint toGrid(Point p) const {
-    return IPoint(static_cast<int>(std::floor(p.x * scale + 0.5) - originX),
-                  static_cast<int>(std::floor(p.y * scale + 0.5) - originY));
+    return IPoint(gridCoordinate(std::floor(p.x * scale + 0.5) - originX),
+                  gridCoordinate(std::floor(p.y * scale + 0.5) - originY));
   }
   Point toMm(IPoint q) const { return {(q.x() + originX) / scale, (q.y() + originY) / scale}; }
 };
@@ -137,7 +147,7 @@ std::vector<ILoop> simpleLoops(const ILoop& ring) {
         const double rx = static_cast<double>(b.x()) - ax, ry = static_cast<double>(b.y()) - ay;
         const double sx = static_cast<double>(d.x()) - c.x(), sy = static_cast<double>(d.y()) - c.y();
         const double t = ((c.x() - ax) * sy - (c.y() - ay) * sx) / (rx * sy - ry * sx);
-        const IPoint p(static_cast<int>(std::floor(ax + t * rx + 0.5)), static_cast<int>(std::floor(ay + t * ry + 0.5)));
+        const IPoint p(gridCoordinate(std::floor(ax + t * rx + 0.5)), gridCoordinate(std::floor(ay + t * ry + 0.5)));
         addSplit(e, p);
         addSplit(o, p);
         continue;

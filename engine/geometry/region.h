@@ -66,4 +66,20 @@ Result<Region> chunkedUnion(const std::vector<Region>& pieces);
 // The grid step in millimetres for regions of ordinary size.
 inline constexpr double kRegionGridMm = 1.0 / 1024;
 
+// The range the engine computes in: every coordinate it takes from outside
+// (project records, bindings, readers) lies within +-kEngineRangeMm, and
+// input beyond it is refused with the reader's invalid-input error. It is
+// the largest whole millimetre whose grid value stays exact in the layer's
+// int grid wherever the layer places it: at the finest step a coordinate in
+// range has a grid value within +-2^30, and its offset from any origin the
+// layer picks in the same range (the middle of an operation's extent) within
+// +-(2^31 - 2048); coarser steps for wider extents only make both smaller.
+inline constexpr double kEngineRangeMm = 1048575;
+// The range as error details say it.
+inline constexpr const char* kEngineRangeText = "+-1048575 mm";
+
+// Whether v lies within the engine's range (NaN and infinities do not).
+constexpr bool inEngineRange(double v) { return v >= -kEngineRangeMm && v <= kEngineRangeMm; }
+constexpr bool inEngineRange(Point p) { return inEngineRange(p.x) && inEngineRange(p.y); }
+
 }  // namespace engine::geometry

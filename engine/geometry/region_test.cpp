@@ -9,6 +9,7 @@
 #include <random>
 
 #include "engine/geometry/buffer.h"
+#include "engine/geometry/number_text.h"
 #include "engine/geometry/ring.h"
 
 namespace engine::geometry {
@@ -190,6 +191,54 @@ TEST(Region, UnionsOfManyPiecesAgree) {
   });
   EXPECT_EQ(r.mismatched, 0);
   EXPECT_EQ(*chunkedUnion({}), Region{});
+}
+
+std::vector<std::pair<double, double>> sortedVertices(const Ring& ring) {
+  std::vector<std::pair<double, double>> v;
+  for (const Point& p : ring) v.emplace_back(p.x, p.y);
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+// Issue 40: a path anchor at x = 1.1e37 reached the grid conversion, whose
+// int cast overflowed. Rings at the edges of the engine's range keep their
+// exact vertices on the finest grid (and their area on the coarse grid that
+// the whole range needs); a derived point beyond the range is held at the
+// grid's edge rather than overflowing.
+TEST(Region, TheEngineRangesEdges) {
+  constexpr double kEdge = kEngineRangeMm;
+  struct Case {
+    const char* name;
+    Ring ring;
+    double area;
+    bool exactVertices;
+  };
+  const Case cases[] = {
+      {"a square in the far corner", square(kEdge - 1, kEdge - 1, 1), 1, true},
+      {"a square in the near corner", square(-kEdge, -kEdge, 1), 1, true},
+      {"a 2 m square ending at the far edge", square(kEdge - 2000, kEdge - 2000, 2000), 4e6, true},
+      {"a square over the whole range", square(-kEdge, -kEdge, 2 * kEdge), 4 * kEdge * kEdge, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Region r = regionFromRings({c.ring});
+    ASSERT_EQ(r.size(), 1u);
+    if (c.exactVertices) {
+      EXPECT_EQ(sortedVertices(r[0].outline), sortedVertices(c.ring));
+      EXPECT_EQ(regionArea(r), c.area);
+    } else {
+      EXPECT_NEAR(regionArea(r), c.area, 1e-6 * c.area);
+    }
+  }
+  EXPECT_FALSE(inEngineRange(std::nextafter(kEdge, INFINITY)));
+  EXPECT_FALSE(inEngineRange(Point{0, NAN}));
+  EXPECT_EQ(kEngineRangeText, "+-" + num::numberToText(kEdge) + " mm");
+
+  const Ring finding = {{0, 0}, {1.1e37, 0}, {871, 60}, {0, 60}};
+  const Region withSquare = regionUnion(regionFromRings({finding}), {{square(0, 0, 10), {}}});
+  for (const Region& r : {regionFromRings({finding}), unionOfRings({finding}), withSquare}) {
+    EXPECT_TRUE(std::isfinite(regionArea(r)));
+  }
 }
 
 TEST(Buffer, GrowErodeAndClose) {

@@ -5,6 +5,7 @@
 
 #include "engine/geometry/affine.h"
 #include "engine/geometry/numeric.h"
+#include "engine/geometry/saturating_cast.h"
 
 namespace engine::geometry {
 
@@ -48,7 +49,7 @@ std::vector<Point> zigzagCap(Point centre, Point direction, Point side, double h
   const double start = (lo + hi) / 2;
   const double span = cap.length * (1 - start);
   const double step = std::max(0.05, pitch);
-  const int n = std::max(1, static_cast<int>(std::ceil(span / step)));
+  const int n = std::max(1, num::saturatingCast<int>(std::ceil(span / step)));
   std::vector<Point> out;
   for (int k = 0; k <= n; ++k) {
     const double c = cap.length > 0 ? start + (1 - start) * k / n : 1;

@@ -11,6 +11,7 @@
 #include "engine/geometry/keys.h"
 #include "engine/geometry/polyline.h"
 #include "engine/geometry/raster.h"
+#include "engine/geometry/saturating_cast.h"
 #include "engine/geometry/weighted_cache.h"
 
 namespace engine::geometry {
@@ -489,8 +490,8 @@ std::vector<SkeletonBranch> skeletonOf(const Rings& rings, const SkeletonOptions
         std::vector<double> grownWidths;
         for (int s = 1; s <= steps; ++s) {
           const Point q = tip + dir * (s / px);
-          const int i = static_cast<int>(std::floor((q.x - raster.cx0) * px + 0.5));
-          const int j = static_cast<int>(std::floor((q.y - raster.cy0) * px + 0.5));
+          const int i = num::saturatingCast<int>(std::floor((q.x - raster.cx0) * px + 0.5));
+          const int j = num::saturatingCast<int>(std::floor((q.y - raster.cy0) * px + 0.5));
           if (!raster.inside(i, j)) break;
           grown.push_back(q);
           grownWidths.push_back(std::max(0.3, 2 * field.distance[static_cast<std::size_t>(j * raster.w + i)] / px));

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "engine/geometry/affine.h"
+#include "engine/geometry/region.h"
 #include "engine/model/defaults.h"
 
 namespace engine::model {
@@ -18,8 +20,21 @@ bool boolOr(const json& j, const char* key, bool fallback) {
   return j.contains(key) && j[key].is_boolean() ? j[key].get<bool>() : fallback;
 }
 
-bool finitePositive(const json& j, const char* key) {
-  return j.contains(key) && j[key].is_number() && std::isfinite(j[key].get<double>()) && j[key].get<double>() > 0;
+bool positiveInRange(const json& j, const char* key) {
+  return j.contains(key) && j[key].is_number() && geometry::inEngineRange(j[key].get<double>()) && j[key].get<double>() > 0;
+}
+
+// Whether every point and handle of the path, placed by m, stays in the
+// engine's range (a placement can carry a path in range beyond it).
+bool placedInRange(const Path& path, const geometry::Affine& m) {
+  for (const Subpath& sub : path.subpaths) {
+    for (const Anchor& a : sub.anchors) {
+      for (const std::optional<Point>& p : {std::optional<Point>(a.p), a.hIn, a.hOut}) {
+        if (p && !geometry::inEngineRange(geometry::applyAffine(m, *p))) return false;
+      }
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -45,9 +60,9 @@ Result<PaletteEntry> paletteEntryFromJson(const json& j) {
 }
 
 Result<Hoop> hoopFromJson(const json& j) {
-  if (!j.is_object() || !j.contains("name") || !j["name"].is_string() || !finitePositive(j, "widthMm") ||
-      !finitePositive(j, "heightMm")) {
-    return invalid("hoop without a name and finite positive widthMm and heightMm");
+  if (!j.is_object() || !j.contains("name") || !j["name"].is_string() || !positiveInRange(j, "widthMm") ||
+      !positiveInRange(j, "heightMm")) {
+    return invalid(std::string("hoop without a name and positive widthMm and heightMm within ") + geometry::kEngineRangeText);
   }
   Hoop h;
   h.name = j["name"].get<std::string>();
@@ -89,6 +104,9 @@ Result<DesignObject> designObjectFromJson(const json& j) {
     for (std::size_t i = 0; i < 6; ++i) {
       if (!m[i].is_number() || !std::isfinite(m[i].get<double>())) return invalid(ref + " has a non-finite stitchPlacement");
       a[i] = m[i].get<double>();
+    }
+    if (!placedInRange(o.path, a)) {
+      return invalid(ref + " has a stitchPlacement that moves its path beyond " + geometry::kEngineRangeText);
     }
     o.stitchPlacement = a;
   }

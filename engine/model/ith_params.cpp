@@ -13,8 +13,6 @@ using namespace internal;
 
 namespace {
 
-constexpr double kCoordinateLimit = 1e6;
-
 // Each reader answers its normalised record, or nothing when it breaks a rule.
 template <class J>
 using Read = std::optional<J>;
@@ -112,13 +110,8 @@ Read<J> step(const J& s, const std::set<std::string>& layerIds) {
 }
 
 template <class J>
-bool farPoint(const J* v) {
-  return isPoint(v, kCoordinateLimit);
-}
-
-template <class J>
 Read<J> envelope(const J& e) {
-  if (!farPoint(field(e, "start")) || !farPoint(field(e, "end")) || !inRange(field(e, "overlapMm"), 1, 100) ||
+  if (!isPoint(field(e, "start")) || !isPoint(field(e, "end")) || !inRange(field(e, "overlapMm"), 1, 100) ||
       !inRange(field(e, "hemMm"), 1, 50)) {
     return std::nullopt;
   }
@@ -132,7 +125,7 @@ Read<J> envelope(const J& e) {
 
 template <class J>
 Read<J> hardware(const J& h) {
-  if (!farPoint(field(h, "center")) || !inRange(field(h, "radiusMm"), 1, 100)) return std::nullopt;
+  if (!isPoint(field(h, "center")) || !inRange(field(h, "radiusMm"), 1, 100)) return std::nullopt;
   J out = J::object();
   out["center"] = pointOf(h["center"]);
   out["radiusMm"] = h["radiusMm"];
@@ -141,7 +134,7 @@ Read<J> hardware(const J& h) {
 
 template <class J>
 Read<J> zip(const J& z) {
-  const bool valid = farPoint(field(z, "start")) && farPoint(field(z, "end")) && inRange(field(z, "teethWidthMm"), 1, 12) &&
+  const bool valid = isPoint(field(z, "start")) && isPoint(field(z, "end")) && inRange(field(z, "teethWidthMm"), 1, 12) &&
                      inRange(field(z, "stitchOffsetMm"), 1, 20) && inRange(field(z, "foldMm"), 1, 30) &&
                      inRange(field(z, "sliderPosition"), 0.1, 0.9) && inRange(field(z, "clearanceMm"), 1, 30);
   if (!valid) return std::nullopt;
@@ -160,7 +153,7 @@ Read<J> zip(const J& z) {
 template <class J>
 Read<J> attachment(const J& a, const J& preparedPartIds) {
   const J* partId = field(a, "partId");
-  if (!isId(partId) || !farPoint(field(a, "position")) || !inRange(field(a, "angleDeg"), -360, 360)) return std::nullopt;
+  if (!isId(partId) || !isPoint(field(a, "position")) || !inRange(field(a, "angleDeg"), -360, 360)) return std::nullopt;
   bool prepared = false;
   for (const J& id : preparedPartIds) prepared = prepared || id == *partId;
   if (!prepared) return std::nullopt;

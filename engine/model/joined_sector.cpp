@@ -5,6 +5,7 @@
 
 #include "engine/geometry/flatten.h"
 #include "engine/geometry/numeric.h"
+#include "engine/geometry/region.h"
 #include "engine/geometry/region_path.h"
 
 namespace engine::model {
@@ -273,7 +274,7 @@ Result<SymmetryAxisGeometry> axisFromJson(const nlohmann::json& j) {
   auto center = j.is_object() ? j.find("center") : j.end();
   if (center == j.end()) return invalidAxis;
   const auto x = number(*center, "x"), y = number(*center, "y"), angle = number(j, "angleDeg");
-  if (!x || !y || !angle || std::fabs(*x) > 1e7 || std::fabs(*y) > 1e7) return invalidAxis;
+  if (!x || !y || !angle || !geometry::inEngineRange(Point{*x, *y})) return invalidAxis;
   auto count = j.find("count");
   const bool counted = count != j.end() && count->is_number_integer() && count->get<long long>() >= 1 && count->get<long long>() <= 12;
   if (!counted) return makeError("symmetry.invalidAxis", "invalid symmetry count");

@@ -4,6 +4,7 @@
 
 #include "engine/model/joined_components.h"
 #include "engine/model/joined_sector.h"
+#include "engine/geometry/region.h"
 
 namespace engine::model {
 
@@ -11,14 +12,14 @@ namespace {
 
 using json = nlohmann::json;
 
-Error badArgs(const char* detail) { return makeError("joined.arguments", detail); }
+Error badArgs(const std::string& detail) { return makeError("joined.arguments", detail); }
 
 Result<Point> pointFrom(const json& j) {
   if (!j.is_object() || !j.contains("x") || !j.contains("y") || !j["x"].is_number() || !j["y"].is_number()) {
     return badArgs("a point needs numeric x and y");
   }
   const Point p{j["x"].get<double>(), j["y"].get<double>()};
-  if (!std::isfinite(p.x) || !std::isfinite(p.y)) return badArgs("a point needs finite x and y");
+  if (!geometry::inEngineRange(p)) return badArgs(std::string("a point needs x and y within ") + geometry::kEngineRangeText);
   return p;
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "engine/geometry/region.h"
 #include "engine/model/defaults.h"
 #include "engine/model/design.h"
 #include "engine/model/snap.h"
@@ -97,6 +100,61 @@ TEST(DesignModel, RejectsBadRecordsWithTheirReference) {
   EXPECT_FALSE(pathFromFlat({1, 0, 1, 0, 0}));
   EXPECT_FALSE(pathFromFlat({1, 0, 0, 7}));
   EXPECT_FALSE(pathsFromFlat({2, 0}));
+}
+
+// Issue 40: a path anchor at x = 1.1e37 reached the region grid, whose int
+// conversion overflowed. Every point and handle is held to the engine's
+// range, in the JSON and in the flat form, with the reader's own error.
+TEST(DesignModel, HoldsPointsToTheEngineRange) {
+  constexpr double kEdge = geometry::kEngineRangeMm;
+  const double beyond = std::nextafter(kEdge, INFINITY);
+  struct Case {
+    const char* name;
+    geometry::Point point;
+    bool asHandle;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"the far corner", {kEdge, kEdge}, false, true},
+      {"the near corner as a handle", {-kEdge, -kEdge}, true, true},
+      {"just beyond in x", {beyond, 0}, false, false},
+      {"just beyond in -y", {0, -beyond}, false, false},
+      {"a handle just beyond", {0, beyond}, true, false},
+      {"the fuzz finding's anchor", {1.1e37, 0}, false, false},
+      {"infinite", {-INFINITY, 0}, false, false},
+      {"not a number", {0, NAN}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Anchor far;
+    if (c.asHandle) {
+      far.hOut = c.point;
+    } else {
+      far.p = c.point;
+    }
+    const Path path{{Subpath{{Anchor{}, far}, true}}};
+    const json project = {{"objects", {{{"id", "o1"}, {"path", pathToJson(path)}}}}};
+    auto fromJson = projectFromJson(project);
+    auto fromFlat = pathFromFlat(pathToFlat(path));
+    EXPECT_EQ(bool(fromJson), c.accepted);
+    EXPECT_EQ(bool(fromFlat), c.accepted);
+    if (c.accepted) continue;
+    EXPECT_EQ(fromJson.error().code, "model.invalid");
+    EXPECT_NE(fromJson.error().detail.find("object o1: path: subpath 0 anchor 1"), std::string::npos) << fromJson.error().detail;
+    EXPECT_NE(fromJson.error().detail.find(geometry::kEngineRangeText), std::string::npos);
+    EXPECT_EQ(fromFlat.error().code, "path.invalid");
+  }
+}
+
+TEST(DesignModel, HoldsPlacedPathsAndHoopsToTheEngineRange) {
+  const json path = pathToJson(Path{{Subpath{{Anchor{}, Anchor{{1000, 0}, std::nullopt, std::nullopt, false}}, false}}});
+  const auto placedBy = [&](json m) { return projectFromJson({{"objects", {{{"id", "o1"}, {"path", path}, {"stitchPlacement", m}}}}}); };
+  EXPECT_TRUE(placedBy({1000, 0, 0, 1, 48575, 0}));  // the far end lands on the edge
+  EXPECT_FALSE(placedBy({1000, 0, 0, 1, 48576, 0}));
+  EXPECT_FALSE(placedBy({1, 0, 0, 1, 0, -1048576}));
+  const auto hoop = [](double w) { return projectFromJson({{"hoop", {{"name", "h"}, {"widthMm", w}, {"heightMm", 100}}}}); };
+  EXPECT_TRUE(hoop(geometry::kEngineRangeMm));
+  EXPECT_FALSE(hoop(1e37));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include "engine/geometry/region.h"
+
 namespace engine::model {
 
 namespace {
@@ -14,7 +16,7 @@ std::optional<Point> pointFromJson(const json& j) {
     return std::nullopt;
   }
   const Point p{j["x"].get<double>(), j["y"].get<double>()};
-  if (!std::isfinite(p.x) || !std::isfinite(p.y)) return std::nullopt;
+  if (!geometry::inEngineRange(p)) return std::nullopt;
   return p;
 }
 
@@ -47,10 +49,10 @@ Result<Path> pathFromJson(const json& j) {
       if (!aj.is_object() || !aj.contains("p")) return invalidPath(at + " has no point");
       Anchor anchor;
       const auto p = pointFromJson(aj["p"]);
-      if (!p) return invalidPath(at + " has no finite point");
+      if (!p) return invalidPath(at + " has no point within " + geometry::kEngineRangeText);
       anchor.p = *p;
       if (!readHandle(aj, "hIn", anchor.hIn) || !readHandle(aj, "hOut", anchor.hOut)) {
-        return invalidPath(at + " has a handle that is no finite point");
+        return invalidPath(at + " has a handle that is no point within " + geometry::kEngineRangeText);
       }
       anchor.smooth = aj.contains("smooth") && aj["smooth"].is_boolean() && aj["smooth"].get<bool>();
       sub.anchors.push_back(anchor);
@@ -99,7 +101,9 @@ Result<Path> readFlatPath(const std::vector<double>& flat, std::size_t& i) {
     for (Anchor& a : sub.anchors) {
       double v[kFlatAnchorSize];
       for (double& x : v) {
-        if (!take(x)) return invalidPath("anchor number not finite");
+        if (!take(x) || !geometry::inEngineRange(x)) {
+          return invalidPath(std::string("anchor number not within ") + geometry::kEngineRangeText);
+        }
       }
       a.p = {v[0], v[1]};
       a.smooth = v[2] != 0;

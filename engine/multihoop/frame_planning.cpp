@@ -6,6 +6,7 @@
 
 #include "engine/compile/object_compile.h"
 #include "engine/geometry/flatten.h"
+#include "engine/model/internal/record_rules.h"
 
 namespace engine::multihoop {
 
@@ -22,7 +23,10 @@ double coveredLength(int count, double size, double overlap) {
 
 double clampTo(double v, double limit) { return std::min(limit, std::max(-limit, v)); }
 
-bool finite(const json& j) { return j.is_number() && std::isfinite(j.get<double>()); }
+// Frame places and sizes, overlaps and offsets are millimetres in the
+// engine's range.
+using model::internal::isCoordinate;
+using model::internal::notACoordinate;
 
 double numberOr(const json& j, const char* key, double fallback) {
   return j.contains(key) && j[key].is_number() ? j[key].get<double>() : fallback;
@@ -165,7 +169,7 @@ json frameToJson(const Frame& f) {
 Result<Frame> frameFromJson(const json& j) {
   if (!j.is_object()) return invalid("a frame is not an object");
   for (const char* key : {"x", "y", "w", "h"}) {
-    if (!j.contains(key) || !finite(j[key])) return invalid(std::string("a frame's ") + key + " is not a finite number");
+    if (!j.contains(key) || !isCoordinate(&j[key])) return invalid(notACoordinate(std::string("a frame's ") + key));
   }
   Frame f{j["x"].get<double>(), j["y"].get<double>(), j["w"].get<double>(), j["h"].get<double>(), 0, 0, std::nullopt};
   if (!(f.w > 0) || !(f.h > 0)) return invalid("a frame without area");
@@ -177,7 +181,7 @@ Result<Frame> frameFromJson(const json& j) {
   f.col = static_cast<int>(j.value("col", 0LL));
   f.row = static_cast<int>(j.value("row", 0LL));
   if (j.contains("rot") && !j["rot"].is_null()) {
-    if (!finite(j["rot"])) return invalid("a frame's rot is not a finite number");
+    if (!model::internal::isNumber(&j["rot"])) return invalid("a frame's rot is not a finite number");
     if (j["rot"].get<double>() != 0) f.rot = j["rot"].get<double>();
   }
   return f;
@@ -207,11 +211,11 @@ Result<MultiHoopSettings> multiHoopSettingsFromJson(const json& j) {
     if (!j["mode"].is_string()) return invalid("mode is not text");
     s.mode = j["mode"].get<std::string>() == "manual" ? "manual" : "grid";
   }
-  if (j.contains("hoopOverlapMm") && !finite(j["hoopOverlapMm"])) return invalid("hoopOverlapMm is not a finite number");
+  if (j.contains("hoopOverlapMm") && !isCoordinate(&j["hoopOverlapMm"])) return invalid(notACoordinate("hoopOverlapMm"));
   s.hoopOverlapMm = numberOr(j, "hoopOverlapMm", s.hoopOverlapMm);
   if (j.contains("offsetMm") && !j["offsetMm"].is_null()) {
     const json& o = j["offsetMm"];
-    if (!o.is_object() || !o.contains("x") || !o.contains("y") || !finite(o["x"]) || !finite(o["y"])) {
+    if (!o.is_object() || !o.contains("x") || !o.contains("y") || !isCoordinate(&o["x"]) || !isCoordinate(&o["y"])) {
       return invalid("offsetMm is not a point");
     }
     s.offsetMm = {o["x"].get<double>(), o["y"].get<double>()};

@@ -4,6 +4,7 @@
 
 #include "engine/multihoop/design_split.h"
 #include "engine/multihoop/registration_marks.h"
+#include "engine/model/internal/record_rules.h"
 
 namespace engine::multihoop {
 
@@ -13,14 +14,16 @@ using compile::CalcResult;
 
 Error invalid(std::string detail) { return makeError("multihoop.invalid", std::move(detail)); }
 
-bool finiteNumber(const json& j) { return j.is_number() && std::isfinite(j.get<double>()); }
+// Every number read here is a coordinate or length in millimetres.
+using model::internal::isCoordinate;
+using model::internal::notACoordinate;
 
 Result<double> numberAt(const json& args, const char* key, std::optional<double> fallback = std::nullopt) {
   if (!args.contains(key) || args[key].is_null()) {
     if (fallback) return *fallback;
     return invalid(std::string(key) + " is missing");
   }
-  if (!finiteNumber(args[key])) return invalid(std::string(key) + " is not a finite number");
+  if (!isCoordinate(&args[key])) return invalid(notACoordinate(key));
   return args[key].get<double>();
 }
 
@@ -31,8 +34,8 @@ Result<bool> flagAt(const json& args, const char* key, bool fallback) {
 }
 
 Result<Point> pointFrom(const json& j) {
-  if (!j.is_object() || !j.contains("x") || !j.contains("y") || !finiteNumber(j["x"]) || !finiteNumber(j["y"])) {
-    return invalid("a point is not {x, y} of finite numbers");
+  if (!j.is_object() || !j.contains("x") || !j.contains("y") || !isCoordinate(&j["x"]) || !isCoordinate(&j["y"])) {
+    return invalid(std::string("a point is not {x, y} within ") + geometry::kEngineRangeText);
   }
   return Point{j["x"].get<double>(), j["y"].get<double>()};
 }
@@ -54,8 +57,8 @@ Result<Bounds> boundsFrom(const json& j) {
   Bounds b;
   for (auto [key, field] : {std::pair{"minX", &b.minX}, {"minY", &b.minY}, {"maxX", &b.maxX}, {"maxY", &b.maxY}}) {
     if (!j.contains(key) || !j[key].is_number()) return invalid(std::string("bounds lack ") + key);
+    if (!isCoordinate(&j[key])) return invalid(notACoordinate(std::string("the bounds' ") + key));
     *field = j[key].get<double>();
-    if (std::isnan(*field)) return invalid("bounds hold NaN");
   }
   return b;
 }
@@ -77,7 +80,7 @@ Result<std::vector<FrameSize>> sizesFrom(const json& j) {
   if (j.is_null()) return out;
   if (!j.is_array()) return invalid("the sizes are not a list");
   for (const json& s : j) {
-    if (!s.is_object() || !s.contains("w") || !s.contains("h") || !finiteNumber(s["w"]) || !finiteNumber(s["h"]) ||
+    if (!s.is_object() || !s.contains("w") || !s.contains("h") || !isCoordinate(&s["w"]) || !isCoordinate(&s["h"]) ||
         !(s["w"].get<double>() > 0) || !(s["h"].get<double>() > 0)) {
       return invalid("a size is not {w, h} of positive numbers");
     }

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "engine/geometry/region.h"
 #include "engine/ith/ith_motifs.h"
 #include "engine/ith/ith_template.h"
 #include "engine/ith/ith_transport.h"
@@ -80,7 +81,12 @@ val transportIthParams(const val& flatBefore, const val& flatAfter, const std::s
     const std::vector<double> xy = vectorFrom<double>(mappedXY);
     if (xy.size() % 2 != 0) return errorReply(engine::makeError("ith.points", "mapped points come as x, y pairs"));
     mapped.emplace();
-    for (std::size_t i = 0; i < xy.size(); i += 2) mapped->push_back({xy[i], xy[i + 1]});
+    for (std::size_t i = 0; i < xy.size(); i += 2) {
+      mapped->push_back({xy[i], xy[i + 1]});
+      if (!engine::geometry::inEngineRange(mapped->back())) {
+        return errorReply(engine::makeError("ith.points", std::string("a mapped point is not within ") + engine::geometry::kEngineRangeText));
+      }
+    }
   }
   auto moved = engine::ith::transportIthParams(*before, *after, *params, mapped);
   if (!moved) return errorReply(moved.error());

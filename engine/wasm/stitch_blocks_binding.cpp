@@ -1,7 +1,8 @@
 // The stitch-file editor's block reshaping for the page: stitches cross as a
 // flat xy array with one packed command code per entry (the codes of packed
 // plans), points as a flat xy array. Each answers a reply (reply.h): arrays
-// that do not pair up fail with "arrays.invalid".
+// that do not pair up, or hold a point beyond the engine's range, fail with
+// "arrays.invalid".
 //
 //   respaceStitches(xy, commands, maxLen, minLen, devTol) -> {xy, commands}
 //   longestStitch(xy, commands) -> mm
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/geometry/region.h"
 #include "engine/plan/fill_detection.h"
 #include "engine/plan/stitch_blocks.h"
 #include "engine/result.h"
@@ -34,6 +36,8 @@ using engine::wasm::xyOf;
 
 engine::Error invalid(const std::string& detail) { return engine::makeError("arrays.invalid", detail); }
 
+engine::Error beyondRange() { return invalid(std::string("a point is not within ") + engine::geometry::kEngineRangeText); }
+
 // Codes past "end" are read as plain stitches: a stray value must not become
 // an undefined command.
 Result<std::vector<Stitch>> stitchesFrom(const val& xyArray, const val& commandArray) {
@@ -43,6 +47,7 @@ Result<std::vector<Stitch>> stitchesFrom(const val& xyArray, const val& commandA
   std::vector<Stitch> out(commands.size());
   for (std::size_t i = 0; i < out.size(); i++) {
     const std::uint8_t code = commands[i];
+    if (!engine::geometry::inEngineRange(Point{xy[2 * i], xy[2 * i + 1]})) return beyondRange();
     out[i] = {xy[2 * i], xy[2 * i + 1], code <= static_cast<std::uint8_t>(Command::End) ? static_cast<Command>(code) : Command::Stitch};
   }
   return out;
@@ -52,7 +57,10 @@ Result<std::vector<Point>> pointsFrom(const val& xyArray) {
   const auto xy = engine::wasm::vectorFrom<double>(xyArray);
   if (xy.size() % 2 != 0) return invalid("points come as x, y pairs");
   std::vector<Point> points(xy.size() / 2);
-  for (std::size_t i = 0; i < points.size(); i++) points[i] = {xy[2 * i], xy[2 * i + 1]};
+  for (std::size_t i = 0; i < points.size(); i++) {
+    points[i] = {xy[2 * i], xy[2 * i + 1]};
+    if (!engine::geometry::inEngineRange(points[i])) return beyondRange();
+  }
   return points;
 }
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/geometry/region.h"
+
 namespace engine::model::internal {
 
 // The field `key` of an object; nullptr when the record is no object, the
@@ -102,10 +104,21 @@ bool isTextUpTo(const J* v, std::size_t maxLength) {
   return v && v->is_string() && textLength(v->template get_ref<const std::string&>()) <= maxLength;
 }
 
-// A point {x, y} of finite numbers, each within ±limit.
+// A coordinate or length in millimetres: a number in the engine's range.
 template <class J>
-bool isPoint(const J* v, double limit = INFINITY) {
-  return v && v->is_object() && inRange(field(*v, "x"), -limit, limit) && inRange(field(*v, "y"), -limit, limit);
+bool isCoordinate(const J* v) {
+  return inRange(v, -geometry::kEngineRangeMm, geometry::kEngineRangeMm);
+}
+
+// The error detail for a field `what` that is no coordinate.
+inline std::string notACoordinate(std::string_view what) {
+  return std::string(what) + " is not a number within " + geometry::kEngineRangeText;
+}
+
+// A point {x, y} of coordinates.
+template <class J>
+bool isPoint(const J* v) {
+  return v && v->is_object() && isCoordinate(field(*v, "x")) && isCoordinate(field(*v, "y"));
 }
 
 // The point with only its two coordinates.

@@ -6,6 +6,7 @@
 
 #include "engine/geometry/affine.h"
 #include "engine/geometry/numeric.h"
+#include "engine/geometry/region.h"
 
 namespace engine::stitch::fill {
 
@@ -41,7 +42,7 @@ std::optional<geometry::Point> pointOf(const json& v) {
     return std::nullopt;
   }
   const geometry::Point q{v["x"].get<double>(), v["y"].get<double>()};
-  if (!std::isfinite(q.x) || !std::isfinite(q.y)) return std::nullopt;
+  if (!geometry::inEngineRange(q)) return std::nullopt;
   return q;
 }
 

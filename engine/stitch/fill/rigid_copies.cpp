@@ -4,6 +4,7 @@
 
 #include "engine/geometry/keys.h"
 #include "engine/geometry/number_text.h"
+#include "engine/geometry/region.h"
 #include "engine/stitch/fill/fill.h"
 #include "engine/stitch/fill/placed.h"
 
@@ -20,7 +21,11 @@ struct PartRuns {
   std::vector<geometry::Line> runs;
 };
 
-bool number(const json& j, const char* key) { return j.contains(key) && j[key].is_number(); }
+// A pose's numbers (part index, place, angles) all lie in the engine's range,
+// which also keeps the part index an int.
+bool number(const json& j, const char* key) {
+  return j.contains(key) && j[key].is_number() && geometry::inEngineRange(j[key].get<double>());
+}
 
 // Runs per generator part and compile setting: genId, NUL, part, NUL, setting.
 std::map<std::string, PartRuns>& partRuns() {

@@ -76,6 +76,7 @@ Result<json> post(const Host& host, std::string_view environment, const json& re
   call.headers = {{"Content-Type", "application/json"}};
   call.body = request.dump();
   call.timeout = kServiceTimeout;
+  call.max_answer_bytes = kMaxServiceAnswer;
   auto answer = host.fetch(call);
   if (!answer) return fail(codes::network, "the account service cannot be reached");
   if (answer->body.size() > kMaxServiceAnswer) return fail(codes::network, "the account service answered too much");

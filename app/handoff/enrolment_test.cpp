@@ -141,6 +141,7 @@ TEST_F(EnrolmentTest, PostsToTheEnvironmentsEndpointAndJudgesTheAnswer) {
   EXPECT_EQ(seen[0].method, "POST");
   EXPECT_EQ(seen[0].body, R"({"a":"x","b":1})");
   EXPECT_EQ(seen[0].timeout, std::chrono::seconds(10));
+  EXPECT_EQ(seen[0].max_answer_bytes, kMaxServiceAnswer);
   ASSERT_TRUE(post(host, "production", {}).ok());
   EXPECT_EQ(seen.back().url, "https://account.test/licence/account.php");
 }

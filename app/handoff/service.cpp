@@ -1,6 +1,8 @@
 #include "app/handoff/service.h"
 
+#include "app/account/pinned.h"
 #include "app/config/app_config.h"
+#include "app/handoff/account_port.h"
 #include "lan-transfer/identity.h"
 
 namespace handoff {
@@ -25,11 +27,16 @@ std::optional<std::string> record_account_id(const nlohmann::json& record) {
 }
 
 Service& service() {
-  static Service process{Host{protected_documents::application_storage(),
-                              nullptr,
-                              platform::https_fetch,
-                              std::string(config::kAccountServiceBase),
-                              {}}};
+  static Service process = [] {
+    Service s{Host{protected_documents::application_storage(),
+                   nullptr,
+                   platform::https_fetch,
+                   std::string(config::kAccountServiceBase),
+                   {}}};
+    s.host.account =
+        account_port(account::Keyring{platform::system_secret_store()}, account::embedded_config_text(), s.state);
+    return s;
+  }();
   return process;
 }
 

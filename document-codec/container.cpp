@@ -71,8 +71,8 @@ using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_f
 
 // Runs AES-256-GCM over `data` in place. Encrypting writes the tag to `tag`;
 // decrypting checks it. False on any failure, including a tag mismatch.
-bool gcm_in_place(bool encrypt, const SecretKey& key, const std::uint8_t* nonce, ByteView aad_bytes,
-                  std::uint8_t* data, std::size_t size, std::uint8_t* tag) {
+bool gcm_in_place(bool encrypt, const SecretKey& key, const std::uint8_t* nonce, ByteView aad_bytes, std::uint8_t* data,
+                  std::size_t size, std::uint8_t* tag) {
   CipherContext ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
   if (!ctx) return false;
   const int enc = encrypt ? 1 : 0;

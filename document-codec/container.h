@@ -112,8 +112,7 @@ struct Opened {
 // 4 MiB, or no memory for the result), "documents.random", "documents.key"
 // (current id not held or not a valid id) or "documents.authentication".
 // Makes exactly one allocation of the final size and encrypts in place.
-Result<Bytes> seal(const Keyring& keyring, Kind kind, ByteView body,
-                   std::optional<ByteView> preview);
+Result<Bytes> seal(const Keyring& keyring, Kind kind, ByteView body, std::optional<ByteView> preview);
 
 // Opens a whole container. The bytes must be exactly header + segments.
 Result<Opened> open(const Keyring& keyring, ByteView container);

@@ -25,7 +25,8 @@ TEST(ErrorCodes, SortedAndUnique) {
 TEST(ErrorCodes, EveryRaisedCodeIsListed) {
   const std::regex raised(R"re(makeError\(\s*"([^"]+)")re");
   std::set<std::string> found;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(TESSALINE_SOURCE_DIR) + "/engine")) {
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(std::string(TESSALINE_SOURCE_DIR) + "/engine")) {
     const std::string name = entry.path().filename().string();
     const bool source = name.ends_with(".cpp") || name.ends_with(".h");
     if (!entry.is_regular_file() || !source || name.ends_with("_test.cpp")) continue;

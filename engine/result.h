@@ -49,8 +49,6 @@ class [[nodiscard]] Result {
 struct Ok {};
 using Status = Result<Ok>;
 
-inline Error makeError(std::string code, std::string detail) {
-  return Error{std::move(code), std::move(detail)};
-}
+inline Error makeError(std::string code, std::string detail) { return Error{std::move(code), std::move(detail)}; }
 
 }  // namespace engine

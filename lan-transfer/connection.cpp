@@ -66,8 +66,7 @@ timeval to_timeval(std::chrono::milliseconds d) {
 Result<std::unique_ptr<TlsConnection>> make_session(int fd, const TlsConfig& config, bool server,
                                                     std::unique_ptr<TlsConnection> (*wrap)(int, SSL*)) {
   SSL* ssl = SSL_new(config.context());
-  if (ssl == nullptr || SSL_set_fd(ssl, fd) != 1 ||
-      (!server && (SSL_set_tlsext_host_name(ssl, kServerName) != 1))) {
+  if (ssl == nullptr || SSL_set_fd(ssl, fd) != 1 || (!server && (SSL_set_tlsext_host_name(ssl, kServerName) != 1))) {
     SSL_free(ssl);
     close(fd);
     return fail(codes::authentication, "no TLS session");

@@ -155,9 +155,9 @@ void on_browse(AvahiServiceBrowser*, AvahiIfIndex interface, AvahiProtocol proto
   c.events->send(Lost{full});
 }
 
-void on_resolved(AvahiServiceResolver*, AvahiIfIndex interface, AvahiProtocol, AvahiResolverEvent event,
-                 const char*, const char*, const char*, const char* host, const AvahiAddress*, uint16_t port,
-                 AvahiStringList*, AvahiLookupResultFlags, void* data) {
+void on_resolved(AvahiServiceResolver*, AvahiIfIndex interface, AvahiProtocol, AvahiResolverEvent event, const char*,
+                 const char*, const char*, const char* host, const AvahiAddress*, uint16_t port, AvahiStringList*,
+                 AvahiLookupResultFlags, void* data) {
   auto& o = *static_cast<Owned*>(data);
   if (event != AVAHI_RESOLVER_FOUND || !good_text(host)) return;
   o.context->queue(Lookup{interface, port, host, o.full_name, o.key});
@@ -210,9 +210,9 @@ void carry_out(Context& c) {
       o.port = l->port;
       const std::uint16_t types[2] = {AVAHI_DNS_TYPE_A, AVAHI_DNS_TYPE_AAAA};
       for (int i = 0; i < 2; ++i) {
-        o.records[i] = avahi_record_browser_new(c.client, l->interface, AVAHI_PROTO_UNSPEC, l->host.c_str(),
-                                                AVAHI_DNS_CLASS_IN, types[i], static_cast<AvahiLookupFlags>(0),
-                                                on_record, &o);
+        o.records[i] =
+            avahi_record_browser_new(c.client, l->interface, AVAHI_PROTO_UNSPEC, l->host.c_str(), AVAHI_DNS_CLASS_IN,
+                                     types[i], static_cast<AvahiLookupFlags>(0), on_record, &o);
       }
       if (o.records[0] == nullptr || o.records[1] == nullptr) {
         o.close();
@@ -307,8 +307,8 @@ void run(std::uint16_t port, std::string instance, std::shared_ptr<std::atomic<b
   };
   if (poll == nullptr) return refuse("no poll loop for service discovery");
   int error = 0;
-  c.client = avahi_client_new(avahi_simple_poll_get(poll), static_cast<AvahiClientFlags>(0), on_client, nullptr,
-                              &error);
+  c.client =
+      avahi_client_new(avahi_simple_poll_get(poll), static_cast<AvahiClientFlags>(0), on_client, nullptr, &error);
   if (c.client == nullptr) return refuse("no avahi-daemon answers");
   // The daemon may still be settling its own host name.
   const auto give_up = std::chrono::steady_clock::now() + kStartup - std::chrono::milliseconds(500);

@@ -54,7 +54,7 @@ class Rig : public ::testing::Test {
     std::map<std::string, std::vector<std::string>> out;
     const auto until = std::chrono::steady_clock::now() + wait;
     while (auto line = p.wait_for("found ", std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                 until - std::chrono::steady_clock::now()))) {
+                                                until - std::chrono::steady_clock::now()))) {
       const auto space = line->find(' ', 6);
       out[line->substr(6, space - 6)].push_back(line->substr(space + 1));
     }
@@ -93,7 +93,12 @@ TEST_F(Rig, FoundOncePerAddressAndLostOnWithdrawal) {
 TEST_F(Rig, The129thServiceIsIgnored) {
   // 129 other services on B's host, then A browses.
   std::vector<std::string> script = {
-      "run", id, "b", "--", "bash", "-c",
+      "run",
+      id,
+      "b",
+      "--",
+      "bash",
+      "-c",
       "echo 'ready 1 - -'; for i in $(seq 129); do avahi-publish -s svc$i _tessa-line._tcp 4000 >/dev/null 2>&1 & "
       "done; cat >/dev/null; kill $(jobs -p); wait"};
   PeerProcess b(script, LAN_RIG_SCRIPT);

@@ -63,8 +63,7 @@ Key load_public(std::span<const std::uint8_t> point) {
   char group[] = "prime256v1";
   OSSL_PARAM params[] = {
       OSSL_PARAM_construct_utf8_string(OSSL_PKEY_PARAM_GROUP_NAME, group, 0),
-      OSSL_PARAM_construct_octet_string(OSSL_PKEY_PARAM_PUB_KEY, const_cast<std::uint8_t*>(point.data()),
-                                        point.size()),
+      OSSL_PARAM_construct_octet_string(OSSL_PKEY_PARAM_PUB_KEY, const_cast<std::uint8_t*>(point.data()), point.size()),
       OSSL_PARAM_construct_end()};
   EVP_PKEY* key = nullptr;
   if (EVP_PKEY_fromdata(ctx.get(), &key, EVP_PKEY_PUBLIC_KEY, params) <= 0) return nullptr;
@@ -86,9 +85,9 @@ bool verify_fixed(const Key& key, std::span<const std::uint8_t> message, std::sp
   const int der_length = i2d_ECDSA_SIG(sig.get(), &der);
   if (der_length <= 0) return false;
   DigestContext md(EVP_MD_CTX_new());
-  const bool ok = md && EVP_DigestVerifyInit(md.get(), nullptr, EVP_sha256(), nullptr, key.get()) == 1 &&
-                  EVP_DigestVerify(md.get(), der, static_cast<std::size_t>(der_length), message.data(),
-                                   message.size()) == 1;
+  const bool ok =
+      md && EVP_DigestVerifyInit(md.get(), nullptr, EVP_sha256(), nullptr, key.get()) == 1 &&
+      EVP_DigestVerify(md.get(), der, static_cast<std::size_t>(der_length), message.data(), message.size()) == 1;
   OPENSSL_free(der);
   return ok;
 }
@@ -96,8 +95,8 @@ bool verify_fixed(const Key& key, std::span<const std::uint8_t> message, std::sp
 std::optional<Membership> read_membership(std::string_view payload) {
   auto value = strict_json::parse(payload);
   if (!value || !value->is_object() ||
-      !strict_json::only_members(*value, {"kind", "version", "environment", "account_id", "device_key_id",
-                                          "tls_key_id", "platform", "issued_at", "expires_at"})) {
+      !strict_json::only_members(*value, {"kind", "version", "environment", "account_id", "device_key_id", "tls_key_id",
+                                          "platform", "issued_at", "expires_at"})) {
     return std::nullopt;
   }
   Membership m;
@@ -202,8 +201,7 @@ int verify_peer(X509_STORE_CTX* store, void* arg) {
 
 TlsConfig::~TlsConfig() { SSL_CTX_free(context_); }
 
-Result<Membership> Trust::verify(std::string_view token, std::span<const std::uint8_t> key,
-                                 std::uint64_t time) const {
+Result<Membership> Trust::verify(std::string_view token, std::span<const std::uint8_t> key, std::uint64_t time) const {
   if (token.size() > kMaxTokenBytes) return refuse("the token is longer than 4096 bytes");
   if (key.size() != 65 || key[0] != 0x04) return refuse("the public key is no uncompressed P-256 point");
   const auto dot = token.find('.');

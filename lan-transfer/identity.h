@@ -61,8 +61,7 @@ struct Trust {
   std::uint64_t minimum_time = 0;
 
   // The membership of a token bound to `public_key` (65-byte point) at `time`.
-  Result<Membership> verify(std::string_view token, std::span<const std::uint8_t> public_key,
-                            std::uint64_t time) const;
+  Result<Membership> verify(std::string_view token, std::span<const std::uint8_t> public_key, std::uint64_t time) const;
   // The membership carried by a DER certificate, bound to its key, at `time`.
   Result<Membership> certificate(std::span<const std::uint8_t> der, std::uint64_t time) const;
 };
@@ -103,8 +102,7 @@ class TlsConfig {
 
  private:
   friend Result<Configurations> configurations(const Identity& identity, const Trust& trust);
-  TlsConfig(ssl_ctx_st* context, std::unique_ptr<Trust> trust)
-      : context_(context), verifier_trust_(std::move(trust)) {}
+  TlsConfig(ssl_ctx_st* context, std::unique_ptr<Trust> trust) : context_(context), verifier_trust_(std::move(trust)) {}
   ssl_ctx_st* context_;
   std::unique_ptr<Trust> verifier_trust_;  // what the context's verifier checks against
 };

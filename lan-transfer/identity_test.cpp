@@ -105,8 +105,8 @@ TEST(Identity, TokenChecks) {
          return fx.issuer.token(m);
        },
        false, T - 10000, T},
-      {"minimum_time earlier than the clock",
-       [](const Fixture& fx, Json m) { return fx.issuer.token(m); }, true, T, T - 50000},
+      {"minimum_time earlier than the clock", [](const Fixture& fx, Json m) { return fx.issuer.token(m); }, true, T,
+       T - 50000},
       {"padding",
        [](const Fixture& fx, Json m) {
          std::string t = fx.issuer.token(m);
@@ -135,7 +135,11 @@ TEST(Identity, TokenChecks) {
                 base64url::encode(der);
        },
        false},
-      {"no dot", [](const Fixture& fx, Json m) { std::string t = fx.issuer.token(m); return t.erase(t.find('.'), 1); },
+      {"no dot",
+       [](const Fixture& fx, Json m) {
+         std::string t = fx.issuer.token(m);
+         return t.erase(t.find('.'), 1);
+       },
        false},
       {"signed by another key", [](const Fixture&, Json m) { return Issuer().token(m); }, false},
       {"4095 bytes",
@@ -152,7 +156,12 @@ TEST(Identity, TokenChecks) {
          return fx.issuer.token_over(payload);
        },
        false},
-      {"extra member", [](const Fixture& fx, Json m) { m["extra"] = 1; return fx.issuer.token(m); }, false},
+      {"extra member",
+       [](const Fixture& fx, Json m) {
+         m["extra"] = 1;
+         return fx.issuer.token(m);
+       },
+       false},
       {"member twice",
        [](const Fixture& fx, Json m) {
          std::string payload = m.dump();
@@ -161,28 +170,71 @@ TEST(Identity, TokenChecks) {
        },
        false},
       {"upper-case account id",
-       [](const Fixture& fx, Json m) { m["account_id"] = "0123456789ABCDEF0123456789ABCDEF"; return fx.issuer.token(m); },
+       [](const Fixture& fx, Json m) {
+         m["account_id"] = "0123456789ABCDEF0123456789ABCDEF";
+         return fx.issuer.token(m);
+       },
        false},
       {"other account",
-       [](const Fixture& fx, Json m) { m["account_id"] = "ffffffffffffffffffffffffffffffff"; return fx.issuer.token(m); },
+       [](const Fixture& fx, Json m) {
+         m["account_id"] = "ffffffffffffffffffffffffffffffff";
+         return fx.issuer.token(m);
+       },
        false},
       {"other environment",
-       [](const Fixture& fx, Json m) { m["environment"] = "production"; return fx.issuer.token(m); }, false},
-      {"version 2", [](const Fixture& fx, Json m) { m["version"] = 2; return fx.issuer.token(m); }, false},
-      {"version 1.0", [](const Fixture& fx, Json m) { m["version"] = 1.0; return fx.issuer.token(m); }, false},
-      {"kind", [](const Fixture& fx, Json m) { m["kind"] = "kiv-remote"; return fx.issuer.token(m); }, false},
-      {"platform beos", [](const Fixture& fx, Json m) { m["platform"] = "beos"; return fx.issuer.token(m); }, false},
-      {"platform android", [](const Fixture& fx, Json m) { m["platform"] = "android"; return fx.issuer.token(m); },
+       [](const Fixture& fx, Json m) {
+         m["environment"] = "production";
+         return fx.issuer.token(m);
+       },
+       false},
+      {"version 2",
+       [](const Fixture& fx, Json m) {
+         m["version"] = 2;
+         return fx.issuer.token(m);
+       },
+       false},
+      {"version 1.0",
+       [](const Fixture& fx, Json m) {
+         m["version"] = 1.0;
+         return fx.issuer.token(m);
+       },
+       false},
+      {"kind",
+       [](const Fixture& fx, Json m) {
+         m["kind"] = "kiv-remote";
+         return fx.issuer.token(m);
+       },
+       false},
+      {"platform beos",
+       [](const Fixture& fx, Json m) {
+         m["platform"] = "beos";
+         return fx.issuer.token(m);
+       },
+       false},
+      {"platform android",
+       [](const Fixture& fx, Json m) {
+         m["platform"] = "android";
+         return fx.issuer.token(m);
+       },
        true},
       {"device key id too short",
-       [](const Fixture& fx, Json m) { m["device_key_id"] = std::string(42, 'A'); return fx.issuer.token(m); }, false},
+       [](const Fixture& fx, Json m) {
+         m["device_key_id"] = std::string(42, 'A');
+         return fx.issuer.token(m);
+       },
+       false},
       {"tls key id of another key",
        [](const Fixture& fx, Json m) {
          m["tls_key_id"] = key_id(*public_key(*new_key()));
          return fx.issuer.token(m);
        },
        false},
-      {"issued_at negative", [](const Fixture& fx, Json m) { m["issued_at"] = -1; return fx.issuer.token(m); }, false},
+      {"issued_at negative",
+       [](const Fixture& fx, Json m) {
+         m["issued_at"] = -1;
+         return fx.issuer.token(m);
+       },
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -34,10 +34,10 @@ inline constexpr std::uint64_t kMaxDocumentBytes = 134217728;
 
 // The announcement of one document transfer.
 struct IncomingInfo {
-  std::string id;       // transfer id, a lower-case hyphenated UUID
-  std::string kind;     // "stitch" or "project"
+  std::string id;    // transfer id, a lower-case hyphenated UUID
+  std::string kind;  // "stitch" or "project"
   std::uint64_t size = 0;
-  std::string digest;   // SHA-256 of the bytes, 64 lower-case hex digits
+  std::string digest;                   // SHA-256 of the bytes, 64 lower-case hex digits
   std::optional<std::string> encoding;  // absent or "json-v1"
 };
 
@@ -56,8 +56,8 @@ enum class Op { hello, send, status };
 
 struct Request {
   Op op = Op::hello;
-  IncomingInfo info;   // "send" only
-  std::string id;      // "status" only: the transfer id
+  IncomingInfo info;  // "send" only
+  std::string id;     // "status" only: the transfer id
 };
 
 struct Reply {

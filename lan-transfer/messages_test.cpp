@@ -33,12 +33,11 @@ TEST(Messages, RequestReader) {
       {"send without info", R"({"op":"send"})", false},
       {"info with unknown member", R"({"op":"send","info":)" + info_text(R"(,"x":1)") + "}", false},
       {"info member twice", R"({"op":"send","info":)" + info_text(R"(,"size":11)") + "}", false},
-      {"info size 10.0", R"({"op":"send","info":{"id":")" + kId +
-                             R"(","kind":"stitch","size":10.0,"digest":")" + kDigest + "\"}}",
+      {"info size 10.0",
+       R"({"op":"send","info":{"id":")" + kId + R"(","kind":"stitch","size":10.0,"digest":")" + kDigest + "\"}}",
        false},
-      {"info size -1", R"({"op":"send","info":{"id":")" + kId + R"(","kind":"stitch","size":-1,"digest":")" +
-                           kDigest + "\"}}",
-       false},
+      {"info size -1",
+       R"({"op":"send","info":{"id":")" + kId + R"(","kind":"stitch","size":-1,"digest":")" + kDigest + "\"}}", false},
       {"info encoding null", R"({"op":"send","info":)" + info_text(R"(,"encoding":null)") + "}", false},
       {"status", R"({"op":"status","id":"x"})", true},
       {"status without id", R"({"op":"status"})", false},

@@ -232,8 +232,12 @@ Result<Node> Node::start(Identity identity, const Trust& trust, std::string name
   auto state = std::make_shared<NodeState>();
   state->trust = trust;
   state->tls = std::move(*tls);
-  state->own = Peer{identity.membership.tls_key_id, std::move(name), identity.membership.platform,
-                    std::move(version), kDocumentTransport, std::nullopt};
+  state->own = Peer{identity.membership.tls_key_id,
+                    std::move(name),
+                    identity.membership.platform,
+                    std::move(version),
+                    kDocumentTransport,
+                    std::nullopt};
   state->timing = std::move(options.timing);
   state->handler = std::move(handler);
   auto listener = open_listener(state->port);

@@ -40,15 +40,15 @@ using Clock = std::chrono::steady_clock;
 // The node's time limits, and the clock of its peer table (both injectable
 // so tests need not wait for them).
 struct Timing {
-  std::chrono::milliseconds connect{2000};        // TCP connect
-  std::chrono::milliseconds io{8000};             // each read or write
-  std::chrono::milliseconds connection{120000};   // a whole exchange
-  std::chrono::milliseconds handshake{5000};      // accept to authenticated
-  std::chrono::milliseconds accept_pause{50};     // poll of the listener
-  std::chrono::milliseconds event_wait{250};      // peer-table thread's wait
-  std::chrono::seconds expiry{90};                // a peer not seen this long is gone
-  std::chrono::seconds reprobe{20};               // re-probe a known peer after
-  std::chrono::seconds repeat{5};                 // probe one discovery result again after
+  std::chrono::milliseconds connect{2000};       // TCP connect
+  std::chrono::milliseconds io{8000};            // each read or write
+  std::chrono::milliseconds connection{120000};  // a whole exchange
+  std::chrono::milliseconds handshake{5000};     // accept to authenticated
+  std::chrono::milliseconds accept_pause{50};    // poll of the listener
+  std::chrono::milliseconds event_wait{250};     // peer-table thread's wait
+  std::chrono::seconds expiry{90};               // a peer not seen this long is gone
+  std::chrono::seconds reprobe{20};              // re-probe a known peer after
+  std::chrono::seconds repeat{5};                // probe one discovery result again after
   std::function<Clock::time_point()> clock = [] { return Clock::now(); };
 };
 

@@ -37,8 +37,8 @@ struct Pair {
   std::optional<Node> a;
 
   Pair() {
-    auto handler = std::make_shared<testing::RecordingHandler>(testing::RecordingHandler::Answers{},
-                                                               [](const std::string&) {});
+    auto handler =
+        std::make_shared<testing::RecordingHandler>(testing::RecordingHandler::Answers{}, [](const std::string&) {});
     auto node = Node::start(*issuer.identity(*new_key()), issuer.trust(), "Bench", "1.0.15", handler,
                             NodeOptions{Timing{}, injected_discovery(events)});
     if (!node || !b.ok()) return;

@@ -38,7 +38,7 @@ class DocumentReader : public ByteReader {
  public:
   explicit DocumentReader(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
   std::vector<std::size_t> requests;
-  std::size_t ends_after = SIZE_MAX;             // bytes, then end of input
+  std::size_t ends_after = SIZE_MAX;  // bytes, then end of input
   std::shared_ptr<std::atomic<bool>> cancel_after_first;
 
   Result<std::size_t> read(std::span<std::uint8_t> into) override {
@@ -302,8 +302,7 @@ TEST_F(TwoNodes, EncodingNeedsTransferLevel2) {
     PeerProcess old({"--service-key", testing::hex(issuer->key()), "--fake-hello", "--level", level});
     ASSERT_TRUE(a->find(std::string("old-") + level, {loopback(old.port)}, old.id));
     DocumentReader reader(bytes);
-    EXPECT_EQ(a->node->send_reader(old.id, info_for(bytes, "json-v1"), reader, nullptr).error().code,
-              codes::document);
+    EXPECT_EQ(a->node->send_reader(old.id, info_for(bytes, "json-v1"), reader, nullptr).error().code, codes::document);
     // Without an encoding it goes ahead (and this bare server answers "ready").
     EXPECT_EQ(a->node->send_reader(old.id, info_for(bytes), reader, nullptr).error().code, codes::protocol);
   }
@@ -314,11 +313,12 @@ TEST_F(TwoNodes, HelloAnswersThatDoNotFitAreRefused) {
   PeerProcess empty({"--service-key", key, "--fake-hello", "--name", ""});
   PeerProcess long_name({"--service-key", key, "--fake-hello", "--name", std::string(101, 'n')});
   PeerProcess long_version({"--service-key", key, "--fake-hello", "--version", std::string(33, '1')});
-  PeerProcess longest({"--service-key", key, "--fake-hello", "--name", std::string(100, 'n'), "--version",
-                       std::string(32, '1')});
+  PeerProcess longest(
+      {"--service-key", key, "--fake-hello", "--name", std::string(100, 'n'), "--version", std::string(32, '1')});
   // Three refusals use up the three addresses a result may try.
-  a->events->send(Found{"refused", {loopback(empty.port), loopback(long_name.port), loopback(long_version.port),
-                                    loopback(longest.port)}});
+  a->events->send(
+      Found{"refused",
+            {loopback(empty.port), loopback(long_name.port), loopback(long_version.port), loopback(longest.port)}});
   EXPECT_FALSE(a->find("refused", {}, longest.id));
   // The next address after a refusal is tried.
   ASSERT_TRUE(a->find("accepted", {loopback(empty.port), loopback(longest.port)}, longest.id));

@@ -24,7 +24,8 @@ Result<ClientConnection> open_checked(const NodeState& s, const Peer& peer) {
   if (!connection) return connection.error();
   auto membership = authenticated_client(*connection, s.trust);
   if (!membership) return membership.error();
-  if (membership->tls_key_id != peer.id) return fail(codes::authentication, "the peer's certificate names another device");
+  if (membership->tls_key_id != peer.id)
+    return fail(codes::authentication, "the peer's certificate names another device");
   return std::move(*connection);
 }
 
@@ -188,9 +189,9 @@ Result<std::string> Node::send_reader(const std::string& peer_id, const Incoming
 
 void run_peer_table(std::shared_ptr<NodeState> state, std::shared_ptr<EventChannel> events) {
   NodeState& s = *state;
-  std::map<std::string, std::string> names;                // full service name -> peer id
-  std::map<std::string, Clock::time_point> attempts;       // discovery result -> last probe
-  std::map<std::string, Clock::time_point> reprobes;       // peer id -> last re-probe
+  std::map<std::string, std::string> names;           // full service name -> peer id
+  std::map<std::string, Clock::time_point> attempts;  // discovery result -> last probe
+  std::map<std::string, Clock::time_point> reprobes;  // peer id -> last re-probe
   while (!s.stop.load()) {
     try {
       auto event = events->next(s.timing.event_wait);

@@ -19,8 +19,8 @@ using namespace std::chrono_literals;
 using testing::Issuer;
 
 void write_file(const std::string& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // An identity as the PEM files the openssl tool reads.
@@ -45,8 +45,8 @@ class OpensslTool : public ::testing::Test {
     mine.emplace(*issuer.identity(*new_key()), dir + "/mine");
     other.emplace(*issuer.identity(*new_key()), dir + "/other");
     // A certificate and key of the right kind, but without a token.
-    testing::run_shell("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj / -days 1 -keyout " + dir +
-        "/plain.key -out " + dir + "/plain.crt");
+    testing::run_shell("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -subj / -days 1 -keyout " +
+                       dir + "/plain.key -out " + dir + "/plain.crt");
   }
   void TearDown() override {
     if (!dir.empty()) testing::run_shell("rm -rf " + dir);
@@ -62,7 +62,8 @@ const char* kHelloFrame = R"(printf '\000\000\000\016{"op":"hello"}'; sleep 1.5)
 TEST_F(OpensslTool, ServerRefusesWhatItMust) {
   testing::PeerProcess b({"--service-key", testing::hex(issuer.key())});
   ASSERT_TRUE(b.ok());
-  const std::string connect = "openssl s_client -connect [::1]:" + std::to_string(b.port) + " -servername kiv-handoff.local ";
+  const std::string connect =
+      "openssl s_client -connect [::1]:" + std::to_string(b.port) + " -servername kiv-handoff.local ";
   struct Case {
     const char* name;
     std::string options;
@@ -85,16 +86,18 @@ TEST_F(OpensslTool, ServerRefusesWhatItMust) {
 TEST_F(OpensslTool, NoSessionIsEverResumed) {
   testing::PeerProcess b({"--service-key", testing::hex(issuer.key())});
   ASSERT_TRUE(b.ok());
-  const std::string connect = "openssl s_client -connect [::1]:" + std::to_string(b.port) + " -cert " + mine->cert +
-                              " -key " + mine->key + " ";
+  const std::string connect =
+      "openssl s_client -connect [::1]:" + std::to_string(b.port) + " -cert " + mine->cert + " -key " + mine->key + " ";
   const std::string session = dir + "/session";
-  const std::string first = testing::run_shell(std::string("(") + kHelloFrame + ") | " + connect + "-sess_out " + session);
+  const std::string first =
+      testing::run_shell(std::string("(") + kHelloFrame + ") | " + connect + "-sess_out " + session);
   EXPECT_NE(first.find("New, TLSv1.3"), std::string::npos) << first;
   EXPECT_NE(first.find(R"("status":"ready")"), std::string::npos) << first;
   // Without tickets the tool has no session to keep; should it keep one, the
   // server must still not resume it.
   if (access(session.c_str(), R_OK) == 0) {
-    const std::string second = testing::run_shell(std::string("(") + kHelloFrame + ") | " + connect + "-sess_in " + session);
+    const std::string second =
+        testing::run_shell(std::string("(") + kHelloFrame + ") | " + connect + "-sess_in " + session);
     EXPECT_EQ(second.find("Reused"), std::string::npos) << second;
     EXPECT_NE(second.find(R"("status":"ready")"), std::string::npos) << second;
   }
@@ -153,7 +156,9 @@ TEST_F(OpensslTool, ClientRefusesWhatItMust) {
     std::vector<std::string> args;
     bool accepted;
   } cases[] = {
-      {"TLS 1.3 with a member's certificate", {"-cert", mine->cert, "-key", mine->key, "-tls1_3", "-Verify", "1"}, true},
+      {"TLS 1.3 with a member's certificate",
+       {"-cert", mine->cert, "-key", mine->key, "-tls1_3", "-Verify", "1"},
+       true},
       {"TLS 1.2", {"-cert", mine->cert, "-key", mine->key, "-tls1_2"}, false},
       {"a certificate without a token", {"-cert", dir + "/plain.crt", "-key", dir + "/plain.key"}, false},
   };

@@ -37,9 +37,13 @@ function compare(nativeLines, wasmLines) {
 
 const results = [];
 let selfCheckDone = false;
-for (const file of readdirSync(corpusDir).filter((f) => f.endsWith('.jsonl')).sort()) {
+for (const file of readdirSync(corpusDir)
+  .filter((f) => f.endsWith('.jsonl'))
+  .sort()) {
   const path = join(corpusDir, file);
-  const cases = readFileSync(path, 'utf8').split('\n').filter((l) => l.length > 0);
+  const cases = readFileSync(path, 'utf8')
+    .split('\n')
+    .filter((l) => l.length > 0);
   const nativeLines = execFileSync(cli, ['parity', path], { encoding: 'utf8', maxBuffer: 1 << 30 })
     .split('\n')
     .filter((l) => l.length > 0);
@@ -72,7 +76,10 @@ if (junitFile) {
   const cases = results
     .map((r) => `<testcase classname="parity" name="${r.file}">${r.failed ? `<failure message="${r.failed} cases differ"/>` : ''}</testcase>`)
     .join('');
-  writeFileSync(junitFile, `<?xml version="1.0"?><testsuites><testsuite name="parity" tests="${results.length}" failures="${failed}">${cases}</testsuite></testsuites>\n`);
+  writeFileSync(
+    junitFile,
+    `<?xml version="1.0"?><testsuites><testsuite name="parity" tests="${results.length}" failures="${failed}">${cases}</testsuite></testsuites>\n`,
+  );
 }
 console.log(`parity: ${results.length - failed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);

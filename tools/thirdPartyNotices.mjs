@@ -11,9 +11,22 @@ const MODULE_ID = 'virtual:third-party-notices';
 
 // Compiled into the engine or the shell (header-only libraries), or linked by it.
 const DEBIAN_PACKAGES = [
-  'nlohmann-json3-dev', 'libboost1.74-dev', 'libstb-dev', 'libspdlog1.10', 'libfmt9', 'libbrotli1', 'zlib1g',
-  'libssl3', 'libcurl4', 'libwebkit2gtk-4.1-0', 'libgtk-3-0', 'libsecret-1-0', 'libavahi-client3',
-  'libfontconfig1', 'libfreetype6', 'libuuid1',
+  'nlohmann-json3-dev',
+  'libboost1.74-dev',
+  'libstb-dev',
+  'libspdlog1.10',
+  'libfmt9',
+  'libbrotli1',
+  'zlib1g',
+  'libssl3',
+  'libcurl4',
+  'libwebkit2gtk-4.1-0',
+  'libgtk-3-0',
+  'libsecret-1-0',
+  'libavahi-client3',
+  'libfontconfig1',
+  'libfreetype6',
+  'libuuid1',
 ];
 
 function npmPackages(nodeModules, roots) {
@@ -38,14 +51,17 @@ function installedVersions(names) {
   } catch (error) {
     text = error.stdout ?? '';
   }
-  return new Map(text.split('\n').filter(Boolean).map((line) => line.split(' ')));
+  return new Map(
+    text
+      .split('\n')
+      .filter(Boolean)
+      .map((line) => line.split(' ')),
+  );
 }
 
 function debianPackage(name, version) {
   const copyright = `/usr/share/doc/${name}/copyright`;
-  const licences = existsSync(copyright)
-    ? [...new Set([...readFileSync(copyright, 'utf8').matchAll(/^License:\s*(\S.*)$/gm)].map((m) => m[1].trim()))]
-    : [];
+  const licences = existsSync(copyright) ? [...new Set([...readFileSync(copyright, 'utf8').matchAll(/^License:\s*(\S.*)$/gm)].map((m) => m[1].trim()))] : [];
   return { name, version, licence: licences.join(', ') || 'see /usr/share/doc/' + name };
 }
 

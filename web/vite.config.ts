@@ -7,8 +7,7 @@ import { thirdPartyNotices } from '../tools/thirdPartyNotices.mjs';
 const here = (p: string) => fileURLToPath(new URL(p, import.meta.url));
 
 // The account service base, from the same setting the native build reads.
-const accountServiceBase =
-  process.env.TESSALINE_ACCOUNT_SERVICE_BASE ?? readFileSync(here('../app/config/account-service-base.txt'), 'utf8').trim();
+const accountServiceBase = process.env.TESSALINE_ACCOUNT_SERVICE_BASE ?? readFileSync(here('../app/config/account-service-base.txt'), 'utf8').trim();
 
 // The program's version, the same as the native side's (the engine's test compares them).
 const version = JSON.parse(readFileSync(here('package.json'), 'utf8')).version;

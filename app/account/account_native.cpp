@@ -64,8 +64,8 @@ engine::Result<std::uint64_t> check_record(const Json& record, const Vault& vaul
   const std::string* environment = text_member(record, "environment");
   const std::string* device = text_member(record, "deviceKeyId");
   auto trusted = integer(member(record, "trustedServerTime"));
-  if (version != 1 || !environment || *environment != vault.environment() || !device || *device != key_id ||
-      !trusted || *trusted < 1 || *trusted > kMaxSafeInteger)
+  if (version != 1 || !environment || *environment != vault.environment() || !device || *device != key_id || !trusted ||
+      *trusted < 1 || *trusted > kMaxSafeInteger)
     return storage("the session record does not belong to this vault");
   const Json* session = member(record, "session");
   const Json* profile = session ? member(*session, "profile") : nullptr;
@@ -117,7 +117,9 @@ engine::Result<Json> identity_or_sign(const Vault& vault, const Request& request
   if (request.method == "identity") {
     auto clock = vault.clock();
     if (!clock) return clock.error();
-    return Json{{"deviceKeyId", key->key_id}, {"platform", "linux"}, {"publicKey", key->public_key},
+    return Json{{"deviceKeyId", key->key_id},
+                {"platform", "linux"},
+                {"publicKey", key->public_key},
                 {"trustedServerTime", *clock}};
   }
   if (!request.challenge) return storage("sign needs a challenge");
@@ -190,8 +192,8 @@ std::optional<Challenge> challenge_from(const Json& value) {
   if (!value.is_object()) return std::nullopt;
   Challenge out;
   const std::pair<const char*, std::string*> required[] = {
-      {"environment", &out.environment}, {"accountId", &out.account_id},     {"sessionId", &out.session_id},
-      {"challengeId", &out.challenge_id}, {"nonce", &out.nonce},             {"publicKey", &out.public_key}};
+      {"environment", &out.environment},  {"accountId", &out.account_id}, {"sessionId", &out.session_id},
+      {"challengeId", &out.challenge_id}, {"nonce", &out.nonce},          {"publicKey", &out.public_key}};
   std::size_t known = 0;
   for (const auto& [name, slot] : required) {
     const std::string* text = text_member(value, name);
@@ -238,8 +240,7 @@ engine::Result<Json> read_record(const Vault& vault, const Clock& now_of) {
   if (!now) return storage(now.error().detail);
   auto clock = vault.clock();
   if (!clock) return clock.error();
-  if (*trusted < *clock || *now + kClockSlack < *clock)
-    return storage("the device clock is behind the trusted time");
+  if (*trusted < *clock || *now + kClockSlack < *clock) return storage("the device clock is behind the trusted time");
   if (*trusted < *now) {
     record["trustedServerTime"] = *now;
     const std::string text = compact(record);

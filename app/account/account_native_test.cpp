@@ -24,8 +24,8 @@ class VaultTest : public ::testing::Test {
   void SetUp() override {
     TESSALINE_NEED_KEYRING();
     for (std::string_view environment : {kProduction, kSandbox})
-      for (std::string_view item : {"session", "clock", "active-context", "device-key", "handoff-key", "handoff-proof",
-                                    "handoff-enabled"})
+      for (std::string_view item :
+           {"session", "clock", "active-context", "device-key", "handoff-key", "handoff-proof", "handoff-enabled"})
         ASSERT_TRUE(store().remove(service_name(environment), item));
   }
 
@@ -35,8 +35,8 @@ class VaultTest : public ::testing::Test {
   }
   engine::Result<Json> call(std::string_view environment, std::string method, std::optional<Json> record = {},
                             std::optional<Challenge> challenge = {}) {
-    return account_native("main", Request{std::string(environment), std::move(method), std::move(record),
-                                          std::move(challenge)},
+    return account_native("main",
+                          Request{std::string(environment), std::move(method), std::move(record), std::move(challenge)},
                           keyring());
   }
   Json identity(std::string_view environment) {
@@ -64,8 +64,13 @@ class VaultTest : public ::testing::Test {
     return bytes ? *bytes : std::nullopt;
   }
   Challenge challenge(std::string_view environment, std::string purpose = std::string(kBindPurpose)) {
-    return Challenge{std::string(environment), kAccountId, kSessionId, "00112233445566778899aabbccddeeff",
-                     std::string(43, 'n'), identity(environment)["publicKey"], std::move(purpose)};
+    return Challenge{std::string(environment),
+                     kAccountId,
+                     kSessionId,
+                     "00112233445566778899aabbccddeeff",
+                     std::string(43, 'n'),
+                     identity(environment)["publicKey"],
+                     std::move(purpose)};
   }
 
   std::uint64_t now = kNow;
@@ -114,8 +119,8 @@ TEST_F(VaultTest, SignsTheDeviceMessageThatOpensslVerifies) {
   write("device.der", spki.data(), spki.size());
   write("signature.der", signature->data(), signature->size());
   write("message.txt", message.data(), message.size());
-  const std::string verify = "openssl dgst -sha256 -keyform DER -verify " + folder + "device.der -signature " +
-                             folder + "signature.der " + folder + "message.txt >/dev/null";
+  const std::string verify = "openssl dgst -sha256 -keyform DER -verify " + folder + "device.der -signature " + folder +
+                             "signature.der " + folder + "message.txt >/dev/null";
   EXPECT_EQ(std::system(verify.c_str()), 0) << message;
 }
 
@@ -265,8 +270,7 @@ TEST_F(VaultTest, TheStoredSessionMovesTheRememberedEnvironmentAndClearRemovesBo
 TEST_F(VaultTest, AnswersOnlyTheMainWindowKnownEnvironmentsAndMethods) {
   Request read{"production", "read", {}, {}};
   EXPECT_EQ(account_native("help", read, keyring()).error().code, kStorageUnavailable);
-  EXPECT_EQ(account_native("main", Request{"Production", "read", {}, {}}, keyring()).error().code,
-            kStorageUnavailable);
+  EXPECT_EQ(account_native("main", Request{"Production", "read", {}, {}}, keyring()).error().code, kStorageUnavailable);
   EXPECT_EQ(account_native("main", Request{"production", "erase", {}, {}}, keyring()).error().code,
             kStorageUnavailable);
   EXPECT_EQ(call(kProduction, "write").error().code, kStorageUnavailable);  // no record
@@ -298,8 +302,12 @@ TEST_F(VaultTest, HandoffItemsFollowTheGeneration) {
   Challenge c = challenge(kProduction, purpose);
   Json request{{"operation", "sign"},
                {"challenge",
-                {{"environment", c.environment}, {"accountId", c.account_id}, {"sessionId", c.session_id},
-                 {"challengeId", c.challenge_id}, {"nonce", c.nonce}, {"publicKey", c.public_key},
+                {{"environment", c.environment},
+                 {"accountId", c.account_id},
+                 {"sessionId", c.session_id},
+                 {"challengeId", c.challenge_id},
+                 {"nonce", c.nonce},
+                 {"publicKey", c.public_key},
                  {"purpose", purpose}}}};
   EXPECT_TRUE(handoff_vault(kProduction, request, keyring(), 5));
   request["challenge"]["purpose"] = "bind";
@@ -330,8 +338,7 @@ TEST(Vault, AKeyringThatDoesNotAnswerIsAStorageErrorAndNothingElse) {
   Keyring keyring{store};
   for (const char* method : {"identity", "read", "clear"}) {
     SCOPED_TRACE(method);
-    EXPECT_EQ(account_native("main", Request{"production", method, {}, {}}, keyring).error().code,
-              kStorageUnavailable);
+    EXPECT_EQ(account_native("main", Request{"production", method, {}, {}}, keyring).error().code, kStorageUnavailable);
   }
 }
 
@@ -344,8 +351,8 @@ TEST(Vault, WithoutASecretServiceTheSystemStoreRefuses) {
       {
         ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
         ::unsetenv("DISPLAY");
-        auto answer = account_native("main", Request{"production", "identity", {}, {}},
-                                     Keyring{platform::system_secret_store()});
+        auto answer =
+            account_native("main", Request{"production", "identity", {}, {}}, Keyring{platform::system_secret_store()});
         std::_Exit(!answer && answer.error().code == kStorageUnavailable ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");

@@ -10,8 +10,8 @@ void register_commands(commands::Registry& registry) {
   registry.add(
       "account_context", {"loginEnvironment"},
       [](const commands::Call& call, std::optional<std::string> login_environment) -> commands::Reply {
-        auto context = account_context(call.window, login_environment, platform::system_secret_store(),
-                                       embedded_config_text());
+        auto context =
+            account_context(call.window, login_environment, platform::system_secret_store(), embedded_config_text());
         if (!context) return context.error();
         return commands::Answer(to_json(*context));
       },

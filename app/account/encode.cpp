@@ -6,14 +6,27 @@
 namespace account {
 namespace {
 
-constexpr std::array<std::string_view, 18> kActions{
-    "request_login",     "login",          "login_two_factor", "refresh",           "profile",
-    "logout",            "request_email_change", "verify_old_email", "change_email", "request_delete",
-    "delete",            "two_factor_status",    "request_two_factor", "begin_two_factor",
-    "confirm_two_factor", "manage_two_factor",   "device_challenge",   "prove_device"};
+constexpr std::array<std::string_view, 18> kActions{"request_login",
+                                                    "login",
+                                                    "login_two_factor",
+                                                    "refresh",
+                                                    "profile",
+                                                    "logout",
+                                                    "request_email_change",
+                                                    "verify_old_email",
+                                                    "change_email",
+                                                    "request_delete",
+                                                    "delete",
+                                                    "two_factor_status",
+                                                    "request_two_factor",
+                                                    "begin_two_factor",
+                                                    "confirm_two_factor",
+                                                    "manage_two_factor",
+                                                    "device_challenge",
+                                                    "prove_device"};
 
 constexpr std::array<std::string_view, 14> kMembers{
-    "access_token", "challenge_id", "code",      "email",         "factor",         "nonce",    "operation",
+    "access_token", "challenge_id", "code",          "email",         "factor",   "nonce",     "operation",
     "platform",     "public_key",   "refresh_token", "session_token", "setup_id", "signature", "two_factor_token"};
 
 template <std::size_t N>

@@ -12,7 +12,7 @@
 
 namespace account {
 
-inline constexpr std::size_t kMaxEncodedMembers = 12;    // besides "action"
+inline constexpr std::size_t kMaxEncodedMembers = 12;  // besides "action"
 inline constexpr std::size_t kMaxMemberValueBytes = 512;
 inline constexpr std::size_t kMaxRequestBytes = 65536;
 

@@ -8,9 +8,9 @@ namespace account {
 namespace {
 
 Json with_members(std::size_t count) {
-  const char* names[] = {"access_token", "challenge_id", "code",       "email",      "factor",
-                         "nonce",        "operation",    "platform",   "public_key", "refresh_token",
-                         "session_token", "setup_id",    "signature",  "two_factor_token"};
+  const char* names[] = {"access_token",  "challenge_id", "code",      "email",           "factor",
+                         "nonce",         "operation",    "platform",  "public_key",      "refresh_token",
+                         "session_token", "setup_id",     "signature", "two_factor_token"};
   Json payload{{"action", "login"}};
   for (std::size_t i = 0; i < count; ++i) payload[names[i]] = "x";
   return payload;

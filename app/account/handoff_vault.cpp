@@ -52,9 +52,9 @@ engine::Result<Json> handoff_vault(std::string_view environment, const Json& req
   if (!request.is_object()) return storage("the request is not an object");
   std::lock_guard lock(vault_lock());
   auto generation = request.find("generation");
-  const bool counted = generation != request.end() &&
-                       (generation->is_number_unsigned() ||
-                        (generation->is_number_integer() && generation->get<std::int64_t>() >= 0));
+  const bool counted =
+      generation != request.end() &&
+      (generation->is_number_unsigned() || (generation->is_number_integer() && generation->get<std::int64_t>() >= 0));
   if (counted && generation->get<std::uint64_t>() != current_generation)
     return engine::Error{kHandoffCancelled, "the hand-off generation moved on"};
   const Vault vault(keyring.store, std::string(environment));
@@ -76,8 +76,8 @@ engine::Result<Json> handoff_vault(std::string_view environment, const Json& req
   if (!proof) return proof.error();
   auto enabled = text_item(vault, "handoff-enabled");
   if (!enabled) return enabled.error();
-  return Json{{"record", record}, {"key", std::move(*key)}, {"proof", std::move(*proof)},
-              {"enabled", *enabled == "true"}};
+  return Json{
+      {"record", record}, {"key", std::move(*key)}, {"proof", std::move(*proof)}, {"enabled", *enabled == "true"}};
 }
 
 }  // namespace account

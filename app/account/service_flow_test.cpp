@@ -33,12 +33,12 @@ Json vault(const std::string& method, std::optional<Json> record = {}, std::opti
 // The service's session answer as the page's session record holds it.
 Json session_of(const Json& answer) {
   const Json& profile = answer["profile"];
-  return Json{{"profile",
-               {{"accountId", profile["account_id"]}, {"email", profile["email"]}, {"environment", "production"}}},
-              {"accessToken", answer["access_token"]},
-              {"refreshToken", answer["refresh_token"]},
-              {"accessExpiresAt", answer["access_expires_at"]},
-              {"refreshExpiresAt", answer["refresh_expires_at"]}};
+  return Json{
+      {"profile", {{"accountId", profile["account_id"]}, {"email", profile["email"]}, {"environment", "production"}}},
+      {"accessToken", answer["access_token"]},
+      {"refreshToken", answer["refresh_token"]},
+      {"accessExpiresAt", answer["access_expires_at"]},
+      {"refreshExpiresAt", answer["refresh_expires_at"]}};
 }
 
 // Binds the device key to `session` and answers the record to store.
@@ -63,7 +63,8 @@ Json bind_device(const AccountDouble& service, const Json& session) {
   // clock once ahead and since corrected does not lock the user out.
   const auto server_time = proof["server_time"].get<std::uint64_t>();
   const auto device_time = static_cast<std::uint64_t>(std::time(nullptr));
-  const bool agrees = (server_time > device_time ? server_time - device_time : device_time - server_time) <= kClockSlack;
+  const bool agrees =
+      (server_time > device_time ? server_time - device_time : device_time - server_time) <= kClockSlack;
   const auto trusted = agrees ? server_time : std::max(server_time, who["trustedServerTime"].get<std::uint64_t>());
   return Json{{"version", 1},
               {"environment", "production"},
@@ -93,7 +94,8 @@ TEST(HandoffMembership, IsSignedWithTheBuildsProductionKeyForTheTlsKey) {
   ASSERT_TRUE(tls_point);
   const std::string tls_public = lan_transfer::base64url::encode(*tls_point);
   const Json& access = record["session"]["accessToken"];
-  Json challenge = service.post({{"action", "handoff_challenge"}, {"access_token", access}, {"public_key", tls_public}});
+  Json challenge =
+      service.post({{"action", "handoff_challenge"}, {"access_token", access}, {"public_key", tls_public}});
   ASSERT_EQ(challenge["ok"], true) << challenge.dump();
   auto signature = handoff_vault("production",
                                  Json{{"operation", "sign"},
@@ -166,9 +168,11 @@ TEST(RestoreAtStart, ReadRefreshBindAndWrite) {
     return values[values.size() / 2];
   };
   const double median = median_of(took);
-  std::printf("restore at start (read, refresh, bind, write): median %.1f ms (%.1f, %.1f, %.1f, %.1f), slowest %.1f ms of %zu\n",
-              median, median_of(steps[0]), median_of(steps[1]), median_of(steps[2]), median_of(steps[3]),
-              *std::ranges::max_element(took), took.size());
+  std::printf(
+      "restore at start (read, refresh, bind, write): median %.1f ms (%.1f, %.1f, %.1f, %.1f), slowest %.1f ms of "
+      "%zu\n",
+      median, median_of(steps[0]), median_of(steps[1]), median_of(steps[2]), median_of(steps[3]),
+      *std::ranges::max_element(took), took.size());
   RecordProperty("median_ms", std::to_string(median));
   // The bound holds for the optimised build on a quiet machine: make bench
   // asks for it; the test suites (sanitizers, every core busy) check the flow.

@@ -82,8 +82,8 @@ engine::Result<Bytes> Vault::sign(std::string_view message) const {
   if (!der) return der.error();
   if (!lan_transfer::public_key(bytes_of(*der))) return storage("the stored device key cannot be read");
   const auto* p = reinterpret_cast<const unsigned char*>(der->data());
-  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pkey(d2i_AutoPrivateKey(nullptr, &p, static_cast<long>(der->size())),
-                                                          EVP_PKEY_free);
+  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pkey(
+      d2i_AutoPrivateKey(nullptr, &p, static_cast<long>(der->size())), EVP_PKEY_free);
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   std::size_t length = 0;
   if (!pkey || !ctx || EVP_DigestSignInit(ctx.get(), nullptr, EVP_sha256(), nullptr, pkey.get()) != 1 ||

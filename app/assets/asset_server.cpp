@@ -38,8 +38,7 @@ std::vector<Directive> parse_policy(std::string_view policy) {
     std::size_t end = policy.find(';', i);
     if (end == std::string_view::npos) end = policy.size();
     auto words = split_words(policy.substr(i, end - i));
-    if (!words.empty())
-      directives.push_back({words.front(), std::vector<std::string>(words.begin() + 1, words.end())});
+    if (!words.empty()) directives.push_back({words.front(), std::vector<std::string>(words.begin() + 1, words.end())});
     i = end + 1;
   }
   return directives;
@@ -55,8 +54,7 @@ std::string join_policy(const std::vector<Directive>& directives) {
   return out;
 }
 
-void add_to(std::vector<Directive>& directives, std::string_view name,
-            std::span<const std::string> sources) {
+void add_to(std::vector<Directive>& directives, std::string_view name, std::span<const std::string> sources) {
   auto it = std::ranges::find(directives, name, &Directive::name);
   if (it == directives.end()) {
     directives.push_back({std::string(name), {}});
@@ -114,8 +112,7 @@ std::optional<std::vector<std::uint8_t>> decompress(std::span<const std::uint8_t
   do {
     std::uint8_t* next_out = buffer.data();
     std::size_t available_out = buffer.size();
-    result = BrotliDecoderDecompressStream(state, &available_in, &next_in, &available_out,
-                                           &next_out, nullptr);
+    result = BrotliDecoderDecompressStream(state, &available_in, &next_in, &available_out, &next_out, nullptr);
     out.insert(out.end(), buffer.data(), next_out);
   } while (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT);
   BrotliDecoderDestroyInstance(state);
@@ -168,8 +165,7 @@ std::string percent_decode(std::string_view text) {
   return util::make_valid_utf8(bytes);
 }
 
-AssetServer::AssetServer(const AssetTable& table, PolicyInputs policy)
-    : table_(table), policy_(std::move(policy)) {}
+AssetServer::AssetServer(const AssetTable& table, PolicyInputs policy) : table_(table), policy_(std::move(policy)) {}
 
 Served AssetServer::serve(std::string_view request_path) const {
   std::string_view raw = request_path;
@@ -179,8 +175,8 @@ Served AssetServer::serve(std::string_view request_path) const {
   else if (path.front() == '/') path.erase(0, 1);
 
   // The stored file, else the fallbacks a client-side route needs.
-  const std::array<std::string, 4> candidates = {"/" + path, "/" + path + ".html",
-                                                 "/" + path + "/index.html", "/index.html"};
+  const std::array<std::string, 4> candidates = {"/" + path, "/" + path + ".html", "/" + path + "/index.html",
+                                                 "/index.html"};
   Served served;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     const Asset* asset = table_.find(candidates[i]);

@@ -12,8 +12,7 @@ std::vector<std::uint8_t> brotli(const std::string& text) {
   std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(text.size()) + 16);
   std::size_t size = out.size();
   EXPECT_TRUE(BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, text.size(),
-                                    reinterpret_cast<const std::uint8_t*>(text.data()), &size,
-                                    out.data()));
+                                    reinterpret_cast<const std::uint8_t*>(text.data()), &size, out.data()));
   out.resize(size);
   return out;
 }
@@ -23,18 +22,20 @@ std::vector<std::uint8_t> brotli(const std::string& text) {
 class AssetServing : public ::testing::Test {
  protected:
   AssetServing()
-      : streams_{brotli("console.log(1)"), brotli("worker()"), brotli("PNG"), brotli("<p>about</p>"),
-                 brotli("<style nonce=\"__TESSALINE_STYLE_NONCE__\"></style>"), brotli("a b")},
+      : streams_{brotli("console.log(1)"),
+                 brotli("worker()"),
+                 brotli("PNG"),
+                 brotli("<p>about</p>"),
+                 brotli("<style nonce=\"__TESSALINE_STYLE_NONCE__\"></style>"),
+                 brotli("a b")},
         assets_{
-            {"/about.html", streams_[3]},
-            {"/assets/index-1a.js", streams_[0]},
-            {"/assets/photo 1.png", streams_[5]},
-            {"/assets/pic-2b.png", streams_[2]},
-            {"/assets/worker-3c.js", streams_[1]},
-            {"/index.html", streams_[4]},
+            {"/about.html", streams_[3]},          {"/assets/index-1a.js", streams_[0]},
+            {"/assets/photo 1.png", streams_[5]},  {"/assets/pic-2b.png", streams_[2]},
+            {"/assets/worker-3c.js", streams_[1]}, {"/index.html", streams_[4]},
         },
         table_{assets_, script_digests_, pages_},
-        server_(table_, {"default-src 'self'; style-src 'self' 'unsafe-inline'", {"'wasm-unsafe-eval'"},
+        server_(table_, {"default-src 'self'; style-src 'self' 'unsafe-inline'",
+                         {"'wasm-unsafe-eval'"},
                          {"'self'", "ipc://localhost"}}) {}
 
   std::string body_of(const Served& s) { return std::string(s.body.begin(), s.body.end()); }

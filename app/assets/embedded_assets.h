@@ -18,7 +18,7 @@
 namespace assets {
 
 struct Asset {
-  std::string_view path;          // URL path with a leading "/": "/assets/index-1a2b.js"
+  std::string_view path;                 // URL path with a leading "/": "/assets/index-1a2b.js"
   std::span<const std::uint8_t> brotli;  // the file compressed as one Brotli stream
 };
 

@@ -47,8 +47,8 @@ Result<bool> resolve(Json& value, const Data& data, int depth) {
 
 Result<Json> open_envelope(const Bytes& body) {
   if (body.size() < 4) return fail("the envelope is shorter than its header");
-  const std::size_t json_length = std::size_t(body[0]) | std::size_t(body[1]) << 8 | std::size_t(body[2]) << 16 |
-                                  std::size_t(body[3]) << 24;
+  const std::size_t json_length =
+      std::size_t(body[0]) | std::size_t(body[1]) << 8 | std::size_t(body[2]) << 16 | std::size_t(body[3]) << 24;
   if (json_length > body.size() - 4) return fail("the envelope is shorter than its JSON text");
   const auto json_begin = body.begin() + 4;
   Json args = Json::parse(json_begin, json_begin + static_cast<std::ptrdiff_t>(json_length), nullptr, false);

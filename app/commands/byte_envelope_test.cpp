@@ -62,9 +62,9 @@ TEST(ByteEnvelope, RefusesBadBodies) {
 // The router decodes an envelope's arguments by the same rules as JSON ones.
 TEST(ByteEnvelope, ReachesTheBodyThroughTheRouter) {
   Registry registry;
-  registry.add("desktop_machine_export", {"files", "folder"}, [](const Call&, std::vector<NamedFile> files, bool) -> Reply {
-    return Answer(Json(files.at(0).data.size()));
-  });
+  registry.add(
+      "desktop_machine_export", {"files", "folder"},
+      [](const Call&, std::vector<NamedFile> files, bool) -> Reply { return Answer(Json(files.at(0).data.size())); });
   Router router(std::move(registry), [](Runs, std::function<void()> job) { job(); });
   auto send = [&](Bytes body) {
     std::optional<Reply> reply;

@@ -29,8 +29,7 @@ std::optional<bool> Decode<bool>::from(const Json& v) {
 
 std::optional<std::uint64_t> Decode<std::uint64_t>::from(const Json& v) {
   if (v.is_number_unsigned()) return v.get<std::uint64_t>();
-  if (v.is_number_integer() && v.get<std::int64_t>() >= 0)
-    return static_cast<std::uint64_t>(v.get<std::int64_t>());
+  if (v.is_number_integer() && v.get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(v.get<std::int64_t>());
   return std::nullopt;
 }
 
@@ -103,8 +102,7 @@ Result<Arguments> Arguments::parse(const Call& call) {
 
 namespace {
 [[noreturn]] void registration_error(std::string_view name, const char* problem) {
-  std::fprintf(stderr, "command registration: %.*s %s\n", static_cast<int>(name.size()), name.data(),
-               problem);
+  std::fprintf(stderr, "command registration: %.*s %s\n", static_cast<int>(name.size()), name.data(), problem);
   std::abort();
 }
 }  // namespace
@@ -140,15 +138,12 @@ void log_fault(const std::string& command, const char* what) noexcept {
 }
 }  // namespace
 
-Router::Router(Registry registry, Schedule schedule)
-    : registry_(std::move(registry)), schedule_(std::move(schedule)) {}
+Router::Router(Registry registry, Schedule schedule) : registry_(std::move(registry)), schedule_(std::move(schedule)) {}
 
 bool Router::dispatch(Call call, Respond respond) const {
   auto runs = runs_of(call.name);
   if (!runs) return false;
-  schedule_(*runs, [this, call = std::move(call), respond = std::move(respond)]() {
-    respond(run(call));
-  });
+  schedule_(*runs, [this, call = std::move(call), respond = std::move(respond)]() { respond(run(call)); });
   return true;
 }
 
@@ -158,8 +153,7 @@ Reply Router::run(const Call& call) const noexcept {
   try {
     Reply reply = (*handler)(call);
     if (!reply && !reply.error().detail.empty())
-      spdlog::info("command {} failed: {} ({})", call.name, reply.error().code,
-                   reply.error().detail);
+      spdlog::info("command {} failed: {} ({})", call.name, reply.error().code, reply.error().detail);
     return reply;
   } catch (const std::exception& e) {
     log_fault(call.name, e.what());

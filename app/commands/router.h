@@ -128,9 +128,7 @@ Reply json_reply(Result<T> result) {
 
 // An error answer whose text is `text` (an error code such as "documents.io",
 // a fixed phrase, or the operating system's error text).
-inline Error fail(std::string text, std::string detail = {}) {
-  return Error{std::move(text), std::move(detail)};
-}
+inline Error fail(std::string text, std::string detail = {}) { return Error{std::move(text), std::move(detail)}; }
 
 // A file to write and its companions, as the page sends them.
 struct Sidecar {
@@ -329,8 +327,7 @@ Handler bind_body(std::string_view name, std::initializer_list<std::string_view>
 }
 
 template <typename F>
-void Registry::add(std::string_view name, std::initializer_list<std::string_view> keys, F body,
-                   std::string fault) {
+void Registry::add(std::string_view name, std::initializer_list<std::string_view> keys, F body, std::string fault) {
   insert(name, bind_body(name, keys, std::move(body)), std::move(fault));
 }
 

@@ -65,18 +65,17 @@ TEST(Router, AnswersEveryTableNameAndOnlyThose) {
 Registry typed_registry(int* runs) {
   Registry r;
   r.add("export_file", {"defaultName", "data", "sidecars"},
-        [runs](const Call&, std::string name, Bytes data,
-               std::optional<std::vector<Sidecar>> sidecars) -> Reply {
+        [runs](const Call&, std::string name, Bytes data, std::optional<std::vector<Sidecar>> sidecars) -> Reply {
           ++*runs;
           Json out = {{"name", name}, {"size", data.size()}, {"sidecars", sidecars ? Json(sidecars->size()) : Json()}};
           return Answer(out);
         });
-  r.add("recovery_write", {"slot", "token", "revision", "text"},
-        [runs](const Call&, std::string, std::string, std::uint64_t revision,
-               std::optional<std::string> text) -> Reply {
-          ++*runs;
-          return Answer(Json{{"revision", revision}, {"text", text ? Json(*text) : Json()}});
-        });
+  r.add(
+      "recovery_write", {"slot", "token", "revision", "text"},
+      [runs](const Call&, std::string, std::string, std::uint64_t revision, std::optional<std::string> text) -> Reply {
+        ++*runs;
+        return Answer(Json{{"revision", revision}, {"text", text ? Json(*text) : Json()}});
+      });
   r.add("handoff_configure", {"enabled", "visible"},
         [runs](const Call&, std::optional<bool> enabled, bool visible) -> Reply {
           ++*runs;
@@ -111,16 +110,17 @@ TEST(Router, DecodesArgumentsBeforeTheBodyRuns) {
       {"fractional byte", "export_file", R"({"defaultName":"a.pdf","data":[1.5]})", "", "data"},
       {"required missing", "export_file", R"({"data":[]})", "", "defaultName"},
       {"required null", "export_file", R"({"defaultName":null,"data":[]})", "", "defaultName"},
-      {"bad companion", "export_file", R"({"defaultName":"a","data":[],"sidecars":[{"ext":1,"data":[]}]})", "", "sidecars"},
+      {"bad companion", "export_file", R"({"defaultName":"a","data":[],"sidecars":[{"ext":1,"data":[]}]})", "",
+       "sidecars"},
       {"text null decodes", "recovery_write", R"({"slot":"s","token":"t","revision":3,"text":null})",
        R"({"revision":3,"text":null})", ""},
       {"text missing decodes", "recovery_write", R"({"slot":"s","token":"t","revision":3})",
        R"({"revision":3,"text":null})", ""},
       {"negative count", "recovery_write", R"({"slot":"s","token":"t","revision":-1})", "", "revision"},
       {"flag as a string", "handoff_configure", R"({"enabled":"yes","visible":true})", "", "enabled"},
-      {"optional flag missing", "handoff_configure", R"({"visible":false})",
-       R"({"enabled":null,"visible":false})", ""},
-      {"files", "desktop_machine_export", R"({"folder":true,"files":[{"name":"a.dst","data":[1],"sidecars":[]}]})", "1", ""},
+      {"optional flag missing", "handoff_configure", R"({"visible":false})", R"({"enabled":null,"visible":false})", ""},
+      {"files", "desktop_machine_export", R"({"folder":true,"files":[{"name":"a.dst","data":[1],"sidecars":[]}]})", "1",
+       ""},
       {"file without data", "desktop_machine_export", R"({"folder":true,"files":[{"name":"a.dst"}]})", "", "files"},
       {"arguments not an object", "export_file", "[1,2]", "", ""},
       {"arguments not JSON", "export_file", "{", "", ""},
@@ -152,7 +152,8 @@ TEST(Router, PassesAnswersAndErrorsThrough) {
     if (path == "throw") throw std::runtime_error("boom");
     return Answer(RawBytes{{1, 2, 255}});
   });
-  r.add("recovery_read", {"slot"}, [](const Call&, std::string) -> Reply { throw 42; }, "documents.io");
+  r.add(
+      "recovery_read", {"slot"}, [](const Call&, std::string) -> Reply { throw 42; }, "documents.io");
   Harness h{std::move(r)};
 
   auto bytes = h.call("read_opened_file", R"({"path":"a.kiv"})");

@@ -25,7 +25,9 @@ TEST(ConfigThread, BuildsTheConfigurationOnAnEightMebibyteStack) {
 TEST(ConfigThreadDeathTest, AFailingBuilderEndsTheProcessWithStatus101) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const std::function<engine::Result<AppConfig>()> failing[] = {
-      [] { return engine::Result<AppConfig>(engine::Error{"config.invalid", "a broken window table"}); },
+      [] {
+        return engine::Result<AppConfig>(engine::Error{"config.invalid", "a broken window table"});
+      },
       []() -> engine::Result<AppConfig> { throw std::runtime_error("out of memory"); },
   };
   for (const auto& builder : failing)

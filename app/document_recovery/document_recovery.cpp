@@ -92,8 +92,7 @@ engine::Status archive(const Storage& storage, std::string_view slot, std::strin
   if (!file) return file.error();
   const Kind kind = *slot_kind(slot);
   const fs::path archive_file =
-      file->parent_path() / ("legacy-" + file_safe(slot) + "-" + util::sha256_hex(bytes_of(text)) +
-                             ".protected");
+      file->parent_path() / ("legacy-" + file_safe(slot) + "-" + util::sha256_hex(bytes_of(text)) + ".protected");
   auto sealed = seal_text(storage, kind, text);
   if (!sealed) return sealed.error();
   if (auto written = util::atomic_bytes(archive_file, *sealed); !written) return written.error();

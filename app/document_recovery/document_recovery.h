@@ -34,9 +34,9 @@ namespace document_recovery {
 
 namespace fs = std::filesystem;
 using protected_documents::Bytes;
-using protected_documents::Storage;
 using protected_documents::kRecoveryFolder;
 using protected_documents::kTestRecoveryFolder;
+using protected_documents::Storage;
 
 // Slot files above this are refused before they are read: the largest sealed
 // body plus a header.

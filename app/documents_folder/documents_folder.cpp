@@ -41,8 +41,7 @@ bool is_listed_extension(const fs::path& path) {
 }
 
 // The preview of a sealed document, checked to be a PNG the page can show.
-engine::Result<std::optional<std::string>> sealed_preview(const fs::path& path,
-                                                          document_codec::Keyring (*keyring)()) {
+engine::Result<std::optional<std::string>> sealed_preview(const fs::path& path, document_codec::Keyring (*keyring)()) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return io_error("could not open " + path.string());
   auto preview = document_codec::read_preview(keyring(), file);
@@ -196,8 +195,8 @@ engine::Result<std::vector<DocEntry>> list_documents(const engine::Result<fs::pa
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) continue;
     known_paths::remember_path(path);
-    entries.push_back({path_text(path.filename()), path_text(path), static_cast<std::uint64_t>(info.st_size),
-                       modified_millis(info)});
+    entries.push_back(
+        {path_text(path.filename()), path_text(path), static_cast<std::uint64_t>(info.st_size), modified_millis(info)});
   }
   std::stable_sort(entries.begin(), entries.end(),
                    [](const DocEntry& a, const DocEntry& b) { return a.modified > b.modified; });

@@ -40,10 +40,10 @@ inline constexpr std::string_view kPngDataUrlPrefix = "data:image/png;base64,";
 
 // One row of the document list.
 struct DocEntry {
-  std::string name;           // file name with extension (invalid UTF-8 replaced by U+FFFD)
-  std::string path;           // the full path (same replacement)
-  std::uint64_t size = 0;     // bytes
-  std::uint64_t modified = 0; // milliseconds since 1970 UTC; 0 when unknown or earlier
+  std::string name;            // file name with extension (invalid UTF-8 replaced by U+FFFD)
+  std::string path;            // the full path (same replacement)
+  std::uint64_t size = 0;      // bytes
+  std::uint64_t modified = 0;  // milliseconds since 1970 UTC; 0 when unknown or earlier
 };
 
 // {name, path, size, modified}.

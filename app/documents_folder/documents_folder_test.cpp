@@ -21,7 +21,7 @@ class DocumentsFolderTest : public protected_documents::testing::StorageTest {
   fs::path document(const std::string& name, const std::string& text, long seconds = 1'700'000'000) {
     const fs::path path = file(name);
     write_text(path, text);
-    const struct utimbuf times {seconds, seconds};
+    const struct utimbuf times { seconds, seconds };
     ::utime(path.c_str(), &times);
     return path;
   }
@@ -51,7 +51,7 @@ TEST_F(DocumentsFolderTest, ListsCurrentDocumentsNewestFirst) {
 
   const auto put = [&](const std::string& name, long seconds) {
     write_text(folder / name, name);
-    const struct utimbuf times {seconds, seconds};
+    const struct utimbuf times { seconds, seconds };
     ::utime((folder / name).c_str(), &times);
   };
   put("old.kiv", 1000);
@@ -79,10 +79,8 @@ TEST_F(DocumentsFolderTest, ListsCurrentDocumentsNewestFirst) {
   EXPECT_EQ(first.path, (folder / "NEW.KIV").native());
   EXPECT_EQ(first.size, 7u);
   EXPECT_EQ(first.modified, 3'000'000u);
-  EXPECT_EQ(to_json(first), nlohmann::json({{"name", "NEW.KIV"},
-                                            {"path", first.path},
-                                            {"size", 7},
-                                            {"modified", 3'000'000}}));
+  EXPECT_EQ(to_json(first),
+            nlohmann::json({{"name", "NEW.KIV"}, {"path", first.path}, {"size", 7}, {"modified", 3'000'000}}));
   EXPECT_TRUE(known_paths::is_known_path(folder / "old.kiv"));
   EXPECT_FALSE(known_paths::is_known_path(folder / "older.loomquill"));
 
@@ -192,7 +190,9 @@ TEST_F(DocumentsFolderTest, DeletesKnownFilesAndPicksDocuments) {
   EXPECT_EQ(shown.extensions,
             (std::vector<std::string>{"kiv", "loomquill", "tessal", "lqstitch", "exp", "dst", "pes", "jef", "tap"}));
   EXPECT_FALSE(pick_document([](const FileFilter&) { return DialogChoice{}; })->has_value());
-  EXPECT_EQ(pick_document([](const FileFilter&) { return DialogChoice{DialogChoice::Outcome::notAPath, {}}; })
+  EXPECT_EQ(pick_document([](const FileFilter&) {
+              return DialogChoice{DialogChoice::Outcome::notAPath, {}};
+            })
                 .error()
                 .code,
             "documents.access");
@@ -201,7 +201,7 @@ TEST_F(DocumentsFolderTest, DeletesKnownFilesAndPicksDocuments) {
 TEST(PathText, ReplacesInvalidUtf8) {
   EXPECT_EQ(path_text("/a/\xc3\xa9.kiv"), "/a/\xc3\xa9.kiv");
   EXPECT_EQ(path_text("/a/\xff.kiv"), "/a/\xef\xbf\xbd.kiv");
-  EXPECT_EQ(path_text("\xe2\x82"), "\xef\xbf\xbd");  // one replacement for a cut sequence
+  EXPECT_EQ(path_text("\xe2\x82"), "\xef\xbf\xbd");                              // one replacement for a cut sequence
   EXPECT_EQ(path_text("\xed\xa0\x80"), "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd");  // a surrogate
 }
 

@@ -13,8 +13,8 @@ DialogChoice choice_of(const std::optional<std::filesystem::path>& path) {
 }  // namespace
 
 DialogChoice platform_save_dialog(std::string_view suggested_name, const FileFilter& filter) {
-  return choice_of(platform::dialogs().save_file(
-      {.suggested_name = std::string(suggested_name), .filter = platform::FileFilter{filter.label, filter.extensions}}));
+  return choice_of(platform::dialogs().save_file({.suggested_name = std::string(suggested_name),
+                                                  .filter = platform::FileFilter{filter.label, filter.extensions}}));
 }
 
 DialogChoice platform_open_dialog(const FileFilter& filter) {

@@ -24,16 +24,17 @@ class AccountPortTest : public ::testing::Test {
     EXPECT_TRUE(who) << who.error().detail;
     identity_ = *who;
     const std::uint64_t now = lan_transfer::now();
-    json record = {{"version", 1},
-                   {"environment", "production"},
-                   {"deviceKeyId", identity_["deviceKeyId"]},
-                   {"trustedServerTime", now},
-                   {"session",
-                    {{"profile", {{"accountId", testing::kAccount}, {"email", "a@b.test"}, {"environment", "production"}}},
-                     {"accessToken", std::string(kSessionId) + "." + std::string(43, 'A')},
-                     {"refreshToken", std::string(kSessionId) + "." + std::string(43, 'B')},
-                     {"accessExpiresAt", now + 900},
-                     {"refreshExpiresAt", now + 86400}}}};
+    json record = {
+        {"version", 1},
+        {"environment", "production"},
+        {"deviceKeyId", identity_["deviceKeyId"]},
+        {"trustedServerTime", now},
+        {"session",
+         {{"profile", {{"accountId", testing::kAccount}, {"email", "a@b.test"}, {"environment", "production"}}},
+          {"accessToken", std::string(kSessionId) + "." + std::string(43, 'A')},
+          {"refreshToken", std::string(kSessionId) + "." + std::string(43, 'B')},
+          {"accessExpiresAt", now + 900},
+          {"refreshExpiresAt", now + 86400}}}};
     auto written = account::account_native("main", {"production", "write", record, std::nullopt}, keyring());
     EXPECT_TRUE(written) << written.error().detail;
     device_.service.host.account = account_port(keyring(), config_, device_.service.state);

@@ -23,10 +23,8 @@ const std::string kOtherProject = R"({"kind":"tessaline-project","project":{"des
 template <typename T>
 std::string code(const Result<T>& r) {
   if (r) {
-    if constexpr (std::is_same_v<T, std::string>)
-      return *r;
-    else
-      return "ok";
+    if constexpr (std::is_same_v<T, std::string>) return *r;
+    else return "ok";
   }
   return r.error().code;
 }

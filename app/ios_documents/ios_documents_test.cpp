@@ -170,7 +170,7 @@ TEST_F(BridgeTest, PublishChecksTheTargetIdBeforeAnything) {
   EXPECT_EQ(code(publish(app_, kTarget, root_, {"a/b.png"})), kAccessError);
   EXPECT_TRUE(service_.requests.empty());
   for (const std::string& target : {kTarget, "{" + kTarget + "}", "urn:uuid:" + kTarget, "URN:UUID:" + kTarget,
-                                   std::string("0F8FAD5BD9CB469FA16570867728950E")}) {
+                                    std::string("0F8FAD5BD9CB469FA16570867728950E")}) {
     SCOPED_TRACE(target);
     EXPECT_EQ(code(publish(app_, target, root_, {"a.png"})), kIosOnly);
   }

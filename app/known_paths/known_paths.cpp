@@ -96,8 +96,7 @@ bool safe_name(std::string_view name) {
 
 bool has_openable_extension(std::string_view path) {
   static constexpr std::array<std::string_view, 14> kOpenable = {
-      "kiv", "dst", "exp", "pes", "jef", "png", "jpg", "jpeg", "svg", "dxf", "tap",
-      "lqstitch", "tessal", "loomquill"};
+      "kiv", "dst", "exp", "pes", "jef", "png", "jpg", "jpeg", "svg", "dxf", "tap", "lqstitch", "tessal", "loomquill"};
   while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
   std::string_view name = path.substr(path.find_last_of('/') + 1);
   std::size_t dot = name.find_last_of('.');
@@ -119,7 +118,8 @@ commands::Result<commands::Bytes> read_opened_file(const std::string& path) {
                 (!ec && (is_known_path(canonical) || opened_files::was_handed_over(canonical)));
   // The INF colours beside a DST or EXP the page was given: read, never remembered.
   const auto readable = [](const fs::path& p) { return opened_files::was_handed_over(p) || is_known_path(p); };
-  if (!chosen && !ec && opened_files::is_inf_companion(path, readable) && opened_files::is_inf_companion(canonical, readable)) {
+  if (!chosen && !ec && opened_files::is_inf_companion(path, readable) &&
+      opened_files::is_inf_companion(canonical, readable)) {
     return read_whole_file(canonical);
   }
   if (!chosen) return commands::fail(kNotChosen);

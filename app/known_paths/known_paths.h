@@ -61,5 +61,4 @@ bool has_openable_extension(std::string_view path);
 // kNotChosen, kNotOpenable, or the operating system's error text.
 commands::Result<commands::Bytes> read_opened_file(const std::string& path);
 
-
 }  // namespace known_paths

@@ -22,8 +22,8 @@ class ReadOpenedFile : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
-           ("known-paths-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-            "-" + std::to_string(::getpid()));
+           ("known-paths-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+            std::to_string(::getpid()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -49,9 +49,9 @@ TEST(SafeName, JudgesOneComponent) {
     const char* name;
     bool safe;
   };
-  const Case cases[] = {{"", false},        {".", false},       {"..", false},    {"...", true},
-                        {".hidden", true},  {" ", true},        {"a:b.kiv", true}, {"a/b", false},
-                        {"a\\b", false},    {"Rosé.kiv", true}, {"/", false}};
+  const Case cases[] = {{"", false},       {".", false},       {"..", false},     {"...", true},
+                        {".hidden", true}, {" ", true},        {"a:b.kiv", true}, {"a/b", false},
+                        {"a\\b", false},   {"Rosé.kiv", true}, {"/", false}};
   for (const Case& c : cases) EXPECT_EQ(safe_name(c.name), c.safe) << '"' << c.name << '"';
   EXPECT_FALSE(safe_name(std::string_view("a\0b", 3)));
 }
@@ -61,10 +61,10 @@ TEST(OpenableExtension, UsesTheLastExtensionInAnyCase) {
     const char* path;
     bool openable;
   };
-  const Case cases[] = {{"Design.KIV", true},      {"photo.JPEG", true},   {"/tmp/a.b.dst", true},
-                        {"x.loomquill", true},     {"x.tessal", true},     {"notes.txt", false},
-                        {"README", false},         {"archive.kiv.bak", false}, {".kiv", false},
-                        {"dir.kiv/file", false},   {"a.kiv/", true},       {"a.", false},
+  const Case cases[] = {{"Design.KIV", true},    {"photo.JPEG", true},       {"/tmp/a.b.dst", true},
+                        {"x.loomquill", true},   {"x.tessal", true},         {"notes.txt", false},
+                        {"README", false},       {"archive.kiv.bak", false}, {".kiv", false},
+                        {"dir.kiv/file", false}, {"a.kiv/", true},           {"a.", false},
                         {"b.inf", false}};
   for (const Case& c : cases) EXPECT_EQ(has_openable_extension(c.path), c.openable) << c.path;
 }

@@ -57,7 +57,8 @@ std::vector<std::string> take_opened_files() {
 
 bool was_handed_over(const std::filesystem::path& path) { return handed_over().contains(path); }
 
-bool is_inf_companion(const std::filesystem::path& path, const std::function<bool(const std::filesystem::path&)>& readable) {
+bool is_inf_companion(const std::filesystem::path& path,
+                      const std::function<bool(const std::filesystem::path&)>& readable) {
   const std::string name = path.filename().string();
   if (name.size() <= 4 || !(name.ends_with(".inf") || name.ends_with(".INF"))) return false;
   const std::string stem = name.substr(0, name.size() - 4);

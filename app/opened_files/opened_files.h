@@ -40,7 +40,7 @@ bool was_handed_over(const std::filesystem::path& path);
 // its thread colours from that file; nothing else is reachable this way.
 //
 //   if (is_inf_companion(path, [](const auto& p) { return was_handed_over(p); })) ...
-bool is_inf_companion(const std::filesystem::path& path, const std::function<bool(const std::filesystem::path&)>& readable);
-
+bool is_inf_companion(const std::filesystem::path& path,
+                      const std::function<bool(const std::filesystem::path&)>& readable);
 
 }  // namespace opened_files

@@ -23,8 +23,8 @@ using Texts = std::vector<std::string>;
 TEST(OpenedPaths, FiltersTheArgumentList) {
   EXPECT_EQ(opened_paths({"/usr/bin/tessaline"}), Texts{});
   EXPECT_EQ(opened_paths({}), Texts{});
-  EXPECT_EQ(opened_paths({"prog", "--open=a.kiv", "-x.dst", "Design.KIV", "photo.JPEG", "/tmp/a.b.dst",
-                          "notes.txt", "README", "archive.kiv.bak", "rel/b.dst", "missing/dir.svg"}),
+  EXPECT_EQ(opened_paths({"prog", "--open=a.kiv", "-x.dst", "Design.KIV", "photo.JPEG", "/tmp/a.b.dst", "notes.txt",
+                          "README", "archive.kiv.bak", "rel/b.dst", "missing/dir.svg"}),
             (Texts{"Design.KIV", "photo.JPEG", "/tmp/a.b.dst", "rel/b.dst", "missing/dir.svg"}));
   // The first argument is the program even when it looks like a design.
   EXPECT_EQ(opened_paths({"a.kiv", "b.kiv"}), Texts{"b.kiv"});
@@ -85,8 +85,8 @@ TEST(InfCompanion, ReadsOnlyTheSameStemInfBesideAGivenDstOrExp) {
     const char* name;
     bool readable;
   };
-  for (const Case& c : {Case{"rose.INF", true}, Case{"rose.inf", false}, Case{"rose.Inf", false}, Case{"tulip.inf", false},
-                        Case{"other.inf", false}, Case{"rose.txt", false}}) {
+  for (const Case& c : {Case{"rose.INF", true}, Case{"rose.inf", false}, Case{"rose.Inf", false},
+                        Case{"tulip.inf", false}, Case{"other.inf", false}, Case{"rose.txt", false}}) {
     SCOPED_TRACE(c.name);
     auto read = known_paths::read_opened_file((dir / c.name).string());
     EXPECT_EQ(static_cast<bool>(read), c.readable);

@@ -20,11 +20,10 @@ void register_commands(commands::Registry& registry) {
     if (!font) return font.error();
     return commands::Answer(*font ? commands::Json(**font) : commands::Json(nullptr));
   });
-  registry.add("outline_font_write", {"name", "data", "favorite", "legacy"},
-               [](const commands::Call&, std::string name, std::optional<std::string> data,
-                  std::optional<bool> favorite, std::optional<bool> legacy) {
-                 return answer(write_font(name, data, favorite, legacy.value_or(false)));
-               });
+  registry.add(
+      "outline_font_write", {"name", "data", "favorite", "legacy"},
+      [](const commands::Call&, std::string name, std::optional<std::string> data, std::optional<bool> favorite,
+         std::optional<bool> legacy) { return answer(write_font(name, data, favorite, legacy.value_or(false))); });
   registry.add("outline_font_remove", {"name"},
                [](const commands::Call&, std::string name) { return answer(remove_font(name)); });
   registry.add("outline_font_migrate", {"favorites", "complete"},

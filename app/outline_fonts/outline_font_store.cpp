@@ -46,7 +46,8 @@ std::size_t code_points(const std::string& text) {
 }
 
 bool valid_digest(const std::string& hex) {
-  return hex.size() == 64 && std::all_of(hex.begin(), hex.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  return hex.size() == 64 &&
+         std::all_of(hex.begin(), hex.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 bool valid(const Index& index) {
@@ -56,7 +57,8 @@ bool valid(const Index& index) {
   }
   std::uint64_t total = 0;
   for (const auto& [name, entry] : index.fonts) {
-    if (!valid_name(name) || !valid_digest(entry.sha256) || entry.bytes < kMinFontBytes || entry.bytes > kMaxFontBytes) {
+    if (!valid_name(name) || !valid_digest(entry.sha256) || entry.bytes < kMinFontBytes ||
+        entry.bytes > kMaxFontBytes) {
       return false;
     }
     total += entry.bytes;
@@ -269,7 +271,8 @@ Result<Preferences> write_font(const std::string& name, const std::optional<std:
       std::error_code ec;
       fs::create_directories(dir, ec);
       if (ec) return fail(kWrite, ec.message());
-      if (auto done = util::atomic_bytes(blob_path(dir, digest), *bytes); !done) return fail(kWrite, done.error().detail);
+      if (auto done = util::atomic_bytes(blob_path(dir, digest), *bytes); !done)
+        return fail(kWrite, done.error().detail);
       wrote = true;
       index.removed.erase(name);
     }

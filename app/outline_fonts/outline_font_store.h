@@ -29,10 +29,10 @@ namespace outline_fonts {
 inline constexpr std::size_t kMaxFonts = 1024;
 inline constexpr std::size_t kMaxNames = 4096;
 inline constexpr std::uint64_t kMinFontBytes = 12;
-inline constexpr std::uint64_t kMaxFontBytes = 33'554'432;     // 32 MiB
-inline constexpr std::uint64_t kMaxTotalBytes = 134'217'728;   // 128 MiB
-inline constexpr std::uint64_t kMaxIndexBytes = 8'388'608;     // 8 MiB
-inline constexpr std::size_t kMaxBase64Length = 44'739'244;    // 4 * ceil(32 MiB / 3)
+inline constexpr std::uint64_t kMaxFontBytes = 33'554'432;    // 32 MiB
+inline constexpr std::uint64_t kMaxTotalBytes = 134'217'728;  // 128 MiB
+inline constexpr std::uint64_t kMaxIndexBytes = 8'388'608;    // 8 MiB
+inline constexpr std::size_t kMaxBase64Length = 44'739'244;   // 4 * ceil(32 MiB / 3)
 
 // {favorites, saved, legacyMigrated}: the answer of every command but read.
 struct Preferences {

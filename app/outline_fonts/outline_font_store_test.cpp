@@ -13,7 +13,8 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes font_bytes(std::size_t size, std::uint8_t fill = 7, std::string_view signature = std::string_view("\0\1\0\0", 4)) {
+Bytes font_bytes(std::size_t size, std::uint8_t fill = 7,
+                 std::string_view signature = std::string_view("\0\1\0\0", 4)) {
   Bytes b(size, fill);
   std::copy(signature.begin(), signature.end(), b.begin());
   return b;
@@ -50,12 +51,12 @@ TEST_F(OutlineFontStore, StartsEmptyAndStoresFonts) {
   auto unknown = read_font("Other");
   ASSERT_TRUE(unknown);
   EXPECT_FALSE(*unknown);
-  EXPECT_EQ(to_json(*preferences()), commands::Json::parse(
-      R"({"favorites":["Grotesk"],"saved":["Grotesk"],"legacyMigrated":false})"));
+  EXPECT_EQ(to_json(*preferences()),
+            commands::Json::parse(R"({"favorites":["Grotesk"],"saved":["Grotesk"],"legacyMigrated":false})"));
   std::ifstream in(dir() / "index-v1.json");
   std::string index((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_EQ(index, R"({"version":1,"favorites":["Grotesk"],"fonts":{"Grotesk":{"sha256":")" +
-                       util::sha256_hex(a) + R"(","bytes":100}},"legacyMigrated":false,)"
+  EXPECT_EQ(index, R"({"version":1,"favorites":["Grotesk"],"fonts":{"Grotesk":{"sha256":")" + util::sha256_hex(a) +
+                       R"(","bytes":100}},"legacyMigrated":false,)"
                        R"("favoriteOverrides":{"Grotesk":true},"removed":[]})");
 }
 
@@ -94,7 +95,8 @@ TEST_F(OutlineFontStore, RefusesBadFontData) {
     EXPECT_EQ(done.error().code, c.code);
   }
   for (std::string_view signature : {"OTTO", "true", "wOFF"}) {
-    EXPECT_TRUE(write_font(std::string(signature), b64(font_bytes(12, 0, signature)), std::nullopt, false)) << signature;
+    EXPECT_TRUE(write_font(std::string(signature), b64(font_bytes(12, 0, signature)), std::nullopt, false))
+        << signature;
   }
   EXPECT_TRUE(write_font("Largest", b64(font_bytes(kMaxFontBytes)), std::nullopt, false));
   for (const std::string& name : {std::string(" \t"), std::string("a\0b", 3), std::string(1025, 'x')}) {
@@ -105,7 +107,8 @@ TEST_F(OutlineFontStore, RefusesBadFontData) {
 TEST_F(OutlineFontStore, RefusesABrokenIndex) {
   const std::string digest(64, 'a');
   std::string many = R"({"version":1,"fonts":{)";
-  for (int i = 0; i < 1025; ++i) many += (i ? "," : "") + ("\"f" + std::to_string(i) + R"(":{"sha256":")" + digest + R"(","bytes":12})");
+  for (int i = 0; i < 1025; ++i)
+    many += (i ? "," : "") + ("\"f" + std::to_string(i) + R"(":{"sha256":")" + digest + R"(","bytes":12})");
   many += "}}";
   const std::string cases[] = {
       many,

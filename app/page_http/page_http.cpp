@@ -48,8 +48,8 @@ commands::Reply fetch(const config::AppConfig& config, const commands::Call& cal
     Json& slot = answer_headers[name];
     slot = slot.is_string() ? Json(slot.get<std::string>() + ", " + value) : Json(value);
   }
-  return commands::Answer(Json{{"status", answer->status}, {"headers", std::move(answer_headers)},
-                               {"body", std::move(answer->body)}});
+  return commands::Answer(
+      Json{{"status", answer->status}, {"headers", std::move(answer_headers)}, {"body", std::move(answer->body)}});
 }
 
 }  // namespace page_http

@@ -27,11 +27,13 @@ TEST(PageHttp, RefusesBeforeConnecting) {
     std::string error;
   };
   const Case cases[] = {
-      {"another host", {{"url", "https://elsewhere.example/licence/account.php"}},
+      {"another host",
+       {{"url", "https://elsewhere.example/licence/account.php"}},
        "url not allowed: https://elsewhere.example/licence/account.php"},
       {"out of the base", {{"url", base + "/../admin"}}, "url not allowed: " + base + "/../admin"},
       {"no url", {{"method", "POST"}}, "invalid arguments for command http_fetch: key url is missing"},
-      {"headers that are not texts", {{"url", base + "/account.php"}, {"headers", {{"Accept", 1}}}},
+      {"headers that are not texts",
+       {{"url", base + "/account.php"}, {"headers", {{"Accept", 1}}}},
        "invalid arguments for command http_fetch: key headers must be an object of texts"},
   };
   for (const Case& c : cases) {

@@ -101,7 +101,8 @@ engine::Result<HttpsAnswer> https_fetch(const HttpsRequest& request) {
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &received);
 
   const CURLcode result = curl_easy_perform(c);
-  if (received.too_large) return failed("the answer is larger than " + std::to_string(request.max_answer_bytes) + " bytes");
+  if (received.too_large)
+    return failed("the answer is larger than " + std::to_string(request.max_answer_bytes) + " bytes");
   if (result != CURLE_OK) return failed(curl_easy_strerror(result));
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &received.answer.status);
   return std::move(received.answer);

@@ -55,14 +55,14 @@ class LocalHttpsServer : public ::testing::Test {
     fs::create_directories(folder);
     const std::string make_certificate =
         "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj /CN=localhost "
-        "-addext subjectAltName=DNS:localhost -keyout " + (folder / "key.pem").string() + " -out " +
-        certificate().string() + " 2>/dev/null";
+        "-addext subjectAltName=DNS:localhost -keyout " +
+        (folder / "key.pem").string() + " -out " + certificate().string() + " 2>/dev/null";
     ASSERT_EQ(std::system(make_certificate.c_str()), 0);
     port = free_loopback_port();
     std::string accept = "127.0.0.1:" + std::to_string(port), cert = certificate().string(),
                 key = (folder / "key.pem").string();
-    const char* argv[] = {"openssl", "s_server", "-quiet", "-www", "-accept", accept.c_str(),
-                          "-cert", cert.c_str(), "-key", key.c_str(), nullptr};
+    const char* argv[] = {"openssl", "s_server",   "-quiet", "-www",      "-accept", accept.c_str(),
+                          "-cert",   cert.c_str(), "-key",   key.c_str(), nullptr};
     ASSERT_EQ(posix_spawnp(&server, "openssl", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
     for (int i = 0; i < 200 && !accepts_connections(port); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(25));

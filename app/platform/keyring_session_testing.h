@@ -120,8 +120,8 @@ class KeyringSession {
 
 }  // namespace platform::testing
 
-#define TESSALINE_NEED_KEYRING()                                                              \
-  do {                                                                                        \
-    const std::string& problem = ::platform::testing::KeyringSession::get().problem();        \
+#define TESSALINE_NEED_KEYRING()                                                                   \
+  do {                                                                                             \
+    const std::string& problem = ::platform::testing::KeyringSession::get().problem();             \
     if (!problem.empty()) GTEST_SKIP() << "skipped: no keyring for this test (" << problem << ")"; \
   } while (0)

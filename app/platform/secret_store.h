@@ -28,8 +28,7 @@ class SecretStore {
   virtual ~SecretStore() = default;
 
   // The item's bytes, nullopt when there is none.
-  virtual engine::Result<std::optional<std::string>> read(std::string_view service,
-                                                          std::string_view account) = 0;
+  virtual engine::Result<std::optional<std::string>> read(std::string_view service, std::string_view account) = 0;
   // Creates the item or replaces its bytes.
   virtual engine::Status write(std::string_view service, std::string_view account, std::string_view bytes) = 0;
   // Deletes the item; an item that does not exist counts as deleted.

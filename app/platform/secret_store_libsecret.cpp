@@ -17,7 +17,14 @@ const SecretSchema* schema() {
       "com.harlowen.tessaline.Secret",
       SECRET_SCHEMA_NONE,
       {{"service", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"account", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, {}}},
-      0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+      0,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr,
+      nullptr};
   return &kSchema;
 }
 
@@ -34,8 +41,8 @@ class LibsecretStore : public SecretStore {
   engine::Result<std::optional<std::string>> read(std::string_view service, std::string_view account) override {
     const std::string s(service), a(account);
     GError* error = nullptr;
-    SecretValue* value = secret_password_lookup_binary_sync(schema(), nullptr, &error, "service", s.c_str(),
-                                                            "account", a.c_str(), nullptr);
+    SecretValue* value = secret_password_lookup_binary_sync(schema(), nullptr, &error, "service", s.c_str(), "account",
+                                                            a.c_str(), nullptr);
     if (error) return failure(error, "keyring lookup");
     if (!value) return std::optional<std::string>();
     std::unique_ptr<SecretValue, decltype(&secret_value_unref)> owned(value, secret_value_unref);
@@ -49,9 +56,9 @@ class LibsecretStore : public SecretStore {
     SecretValue* value = secret_value_new(bytes.data(), static_cast<gssize>(bytes.size()), "application/octet-stream");
     std::unique_ptr<SecretValue, decltype(&secret_value_unref)> owned(value, secret_value_unref);
     GError* error = nullptr;
-    const gboolean stored = secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                                              value, nullptr, &error, "service", s.c_str(),
-                                                              "account", a.c_str(), nullptr);
+    const gboolean stored =
+        secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), value, nullptr, &error,
+                                          "service", s.c_str(), "account", a.c_str(), nullptr);
     if (error || !stored) return failure(error, "keyring store");
     return engine::Ok{};
   }

@@ -7,8 +7,7 @@ engine::Error unavailable() { return engine::Error{kSecretStoreFailed, "the test
 
 }  // namespace
 
-engine::Result<std::optional<std::string>> MemorySecretStore::read(std::string_view service,
-                                                                   std::string_view account) {
+engine::Result<std::optional<std::string>> MemorySecretStore::read(std::string_view service, std::string_view account) {
   std::lock_guard lock(mutex_);
   if (failing_) return unavailable();
   auto it = items_.find({std::string(service), std::string(account)});
@@ -16,8 +15,7 @@ engine::Result<std::optional<std::string>> MemorySecretStore::read(std::string_v
   return std::optional<std::string>(it->second);
 }
 
-engine::Status MemorySecretStore::write(std::string_view service, std::string_view account,
-                                        std::string_view bytes) {
+engine::Status MemorySecretStore::write(std::string_view service, std::string_view account, std::string_view bytes) {
   std::lock_guard lock(mutex_);
   if (failing_) return unavailable();
   items_[{std::string(service), std::string(account)}] = std::string(bytes);

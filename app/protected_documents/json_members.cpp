@@ -52,8 +52,7 @@ class Scanner {
       } while (depth > 0 && at_ < text_.size());
       return;
     }
-    while (at_ < text_.size() && !is_space(text_[at_]) && text_[at_] != ',' && text_[at_] != '}' &&
-           text_[at_] != ']') {
+    while (at_ < text_.size() && !is_space(text_[at_]) && text_[at_] != ',' && text_[at_] != '}' && text_[at_] != ']') {
       ++at_;
     }
   }

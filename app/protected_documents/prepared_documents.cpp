@@ -26,7 +26,7 @@ namespace {
 using Json = nlohmann::json;
 namespace codes = document_codec::codes;
 
-constexpr std::uint64_t kMaxBodyText = 536'870'897;  // bodies must stay below this
+constexpr std::uint64_t kMaxBodyText = 536'870'897;   // bodies must stay below this
 constexpr std::size_t kMaxPreviewBase64 = 5'592'408;  // the Base64 length of 4 MiB
 constexpr std::uint64_t kMaxDecodeBase64 = 721'420'632;
 
@@ -76,7 +76,7 @@ const KindRow* document_kind(Kind kind) {
 // Checks the prepared file against its record, under the table's lock, and
 // answers the record.
 engine::Result<PreparedRecord> check_prepared(std::string_view document_id, const fs::path& file,
-                                    const char* digest_mismatch_code) {
+                                              const char* digest_mismatch_code) {
   PreparedTable& table = prepared_table();
   std::lock_guard lock(table.lock);
   const auto record = table.records.find(document_id);
@@ -251,8 +251,8 @@ engine::Status validate_body(Kind kind, std::string_view json) {
   if (body_kind == envelope.end()) return error(codes::invalid, "the document has no kind");
   const Json kind_value = Json::parse(body_kind->second, nullptr, false);
   if (!kind_value.is_string()) return error(codes::invalid, "the document's kind is no text");
-  if (!row || std::find(std::begin(row->body_kinds), std::end(row->body_kinds),
-                        kind_value.get<std::string>()) == std::end(row->body_kinds)) {
+  if (!row || std::find(std::begin(row->body_kinds), std::end(row->body_kinds), kind_value.get<std::string>()) ==
+                  std::end(row->body_kinds)) {
     return error(codes::invalid, "the document's kind does not fit");
   }
   const auto content = envelope.find(row->content_member);

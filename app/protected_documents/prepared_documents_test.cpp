@@ -17,7 +17,8 @@ using testing::text_of_bytes;
 using testing::view;
 using Outcome = DialogChoice::Outcome;
 
-const std::string kProject = R"({"kind":"tessaline-project","version":3,"project":{"designName":"Design","objects":[]}})";
+const std::string kProject =
+    R"({"kind":"tessaline-project","version":3,"project":{"designName":"Design","objects":[]}})";
 const std::string kStitch = R"({"kind":"loomquill-stitchdoc","name":"Blocks","blocks":[]})";
 
 // A save dialog that must not be asked.
@@ -111,9 +112,8 @@ TEST_F(PreparedDocumentsTest, PreparesASealedFileInTheCache) {
   EXPECT_EQ(path, root_ / "cache" / "protected-documents" / (doc.document_id + ".prepared"));
   EXPECT_TRUE(util::is_uuid(doc.document_id));
   EXPECT_EQ(doc.byte_length, fs::file_size(path));
-  EXPECT_EQ(to_json(doc), nlohmann::json({{"documentId", doc.document_id},
-                                          {"byteLength", doc.byte_length},
-                                          {"kind", "stitch"}}));
+  EXPECT_EQ(to_json(doc),
+            nlohmann::json({{"documentId", doc.document_id}, {"byteLength", doc.byte_length}, {"kind", "stitch"}}));
   EXPECT_EQ(body_of(path), kStitch);
   EXPECT_EQ(document_prepare(storage_, Kind::project, kProject, "data:image/gif;base64,").error().code,
             "documents.invalid");
@@ -138,8 +138,7 @@ TEST_F(PreparedDocumentsTest, PublishesThroughTheDialogAndRenamesTheDesign) {
             R"({"kind":"tessaline-project","project":{"designName":"Other","objects":[]},"version":3})");
   // The prepared file itself was resealed (here shorter), so its record no
   // longer matches.
-  EXPECT_EQ(publish(doc, "Design.kiv", std::nullopt, choose(file("Third.kiv"))).error().code,
-            "documents.invalid");
+  EXPECT_EQ(publish(doc, "Design.kiv", std::nullopt, choose(file("Third.kiv"))).error().code, "documents.invalid");
 }
 
 TEST_F(PreparedDocumentsTest, DialogOutcomesAndNames) {
@@ -239,8 +238,7 @@ TEST_F(PreparedDocumentsTest, ChecksThePreparedFileAgainstItsRecord) {
   const std::string orphan = util::random_uuid();
   write_text(*prepared(storage_, orphan), bytes);
   EXPECT_EQ(publish({orphan, 0, Kind::project}, "Design.kiv", std::nullopt).error().code, "documents.invalid");
-  EXPECT_EQ(publish({"not-a-uuid", 0, Kind::project}, "Design.kiv", std::nullopt).error().code,
-            "documents.invalid");
+  EXPECT_EQ(publish({"not-a-uuid", 0, Kind::project}, "Design.kiv", std::nullopt).error().code, "documents.invalid");
 }
 
 TEST_F(PreparedDocumentsTest, HandsOffCheckedFilesAndDiscards) {

@@ -63,9 +63,8 @@ void register_commands(commands::Registry& registry) {
     if (!file) return file.error();
     return answer_or_null(export_file(file->name, file->data(call), file->sidecars));
   });
-  registry.add("export_files", {"files"}, [](const Call&, std::vector<NamedFile> files) -> Reply {
-    return answer_or_null(export_files(files));
-  });
+  registry.add("export_files", {"files"},
+               [](const Call&, std::vector<NamedFile> files) -> Reply { return answer_or_null(export_files(files)); });
   registry.add(
       "desktop_machine_export", {"files", "folder"},
       [](const Call&, std::vector<NamedFile> files, bool folder) -> Reply {

@@ -58,8 +58,7 @@ commands::Result<std::optional<std::size_t>> export_files(const std::vector<Name
 // counted, or nullopt when cancelled. Errors: kInvalid, kAccess (the
 // destination cannot take the files, or a companion would replace a file
 // the dialog did not confirm), "documents.io".
-commands::Result<std::optional<std::size_t>> desktop_machine_export(const std::vector<NamedFile>& files,
-                                                                    bool folder);
+commands::Result<std::optional<std::size_t>> desktop_machine_export(const std::vector<NamedFile>& files, bool folder);
 
 // Prints a PDF: writes it into a private temporary folder (mode 0700) and
 // starts the system print command on it without waiting; the folder is

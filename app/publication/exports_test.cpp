@@ -119,7 +119,9 @@ class Exports : public ::testing::Test {
   static Json file(std::string name, std::string_view data, std::vector<Json> sidecars = {}) {
     return {{"name", std::move(name)}, {"data", bytes(data)}, {"sidecars", Json(std::move(sidecars))}};
   }
-  static Json sidecar(std::string ext, std::string_view data) { return {{"ext", std::move(ext)}, {"data", bytes(data)}}; }
+  static Json sidecar(std::string ext, std::string_view data) {
+    return {{"ext", std::move(ext)}, {"data", bytes(data)}};
+  }
 
   fs::path out() const { return root / "out"; }
   fs::path staging() const { return root / "cache" / "tessaline" / kStagingFolder; }
@@ -161,15 +163,24 @@ TEST_F(Exports, ExportFileRefusalsAndCancel) {
   };
   const std::vector<Case> cases = {
       {"cancelled", {{"defaultName", "Sheet.pdf"}, {"data", pdf}}, std::nullopt, nullptr, 1},
-      {"a companion", {{"defaultName", "Sheet.pdf"}, {"data", pdf}, {"sidecars", Json::array({sidecar("inf", "x")})}},
-       out() / "Sheet.pdf", kInvalid, 0},
-      {"refused by the check", {{"defaultName", "Sheet.pdf"}, {"data", bytes("%PDF")}}, out() / "Sheet.pdf",
-       kInvalid, 0},
+      {"a companion",
+       {{"defaultName", "Sheet.pdf"}, {"data", pdf}, {"sidecars", Json::array({sidecar("inf", "x")})}},
+       out() / "Sheet.pdf",
+       kInvalid,
+       0},
+      {"refused by the check",
+       {{"defaultName", "Sheet.pdf"}, {"data", bytes("%PDF")}},
+       out() / "Sheet.pdf",
+       kInvalid,
+       0},
       {"a machine file", {{"defaultName", "Rose.dst"}, {"data", bytes("LA:Rose")}}, out() / "Rose.dst", kInvalid, 0},
       {"another extension typed", {{"defaultName", "Design.pdf"}, {"data", pdf}}, out() / "Design.txt", kInvalid, 1},
       {"no extension typed", {{"defaultName", "Design.pdf"}, {"data", pdf}}, out() / "Design", kInvalid, 1},
-      {"data as text", {{"defaultName", "Sheet.pdf"}, {"data", kPdf}}, out() / "Sheet.pdf",
-       "invalid arguments for command export_file: key data must be an array of numbers 0 to 255", 0},
+      {"data as text",
+       {{"defaultName", "Sheet.pdf"}, {"data", kPdf}},
+       out() / "Sheet.pdf",
+       "invalid arguments for command export_file: key data must be an array of numbers 0 to 255",
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -190,10 +201,8 @@ TEST_F(Exports, ExportFileRefusalsAndCancel) {
 TEST_F(Exports, ExportFileReplacesAConfirmedFileOnlyWhole) {
   write(out() / "Sheet.pdf", "%PDF-old");
   // A failing write leaves the confirmed file as it was.
-  util::set_fault_hook([](util::WriteStep step) {
-    return step == util::WriteStep::write ? util::Fault::fail
-                                                         : util::Fault::none;
-  });
+  util::set_fault_hook(
+      [](util::WriteStep step) { return step == util::WriteStep::write ? util::Fault::fail : util::Fault::none; });
   dialogs.answers = {out() / "Sheet.pdf"};
   expect_error(call("export_file", {{"defaultName", "Sheet.pdf"}, {"data", bytes(kPdf)}}), "documents.io");
   EXPECT_EQ(read(out() / "Sheet.pdf"), "%PDF-old");
@@ -225,13 +234,13 @@ TEST_F(Exports, ExportFilesIntoAFolderWithoutReplacing) {
   write(out() / "Sheet.pdf", "%PDF-mine");
   dialogs.answers = {out() / "new"};
   auto reply = call("export_files", {{"files", files({file("Sheet.pdf", kPdf), file("Sheet.pdf", kPdf + "2"),
-                                                 file("Shot.png", "\x89PNG\r\n\x1a\n")})}});
+                                                      file("Shot.png", "\x89PNG\r\n\x1a\n")})}});
   ASSERT_TRUE(reply) << reply.error().code;
   EXPECT_EQ(reply->json(), 3);
   dialogs.answers = {out()};
   ASSERT_TRUE(call("export_files", {{"files", files({file("Sheet.pdf", kPdf)})}}));
   EXPECT_EQ(listing(out()), (std::vector<std::string>{"Sheet (2).pdf", "Sheet.pdf", "new/Sheet (2).pdf",
-                                                       "new/Sheet.pdf", "new/Shot.png"}));
+                                                      "new/Sheet.pdf", "new/Shot.png"}));
   EXPECT_EQ(read(out() / "Sheet.pdf"), "%PDF-mine");
   EXPECT_EQ(read(out() / "new/Sheet (2).pdf"), kPdf + "2");
 }
@@ -239,8 +248,9 @@ TEST_F(Exports, ExportFilesIntoAFolderWithoutReplacing) {
 TEST_F(Exports, ExportFilesRefusalsAndCancel) {
   dialogs.answers = {out()};
   expect_error(call("export_files", {{"files", files({file("Sheet.pdf", kPdf, {sidecar("inf", "x")})})}}), kInvalid);
-  expect_error(call("export_files", {{"files", files({file("Sheet.pdf", kPdf), file("../Shot.png", "\x89PNG\r\n\x1a\n")})}}),
-               kInvalid);
+  expect_error(
+      call("export_files", {{"files", files({file("Sheet.pdf", kPdf), file("../Shot.png", "\x89PNG\r\n\x1a\n")})}}),
+      kInvalid);
   EXPECT_EQ(dialogs.asked(), 0);
   dialogs.answers = {std::nullopt};
   auto reply = call("export_files", {{"files", files({file("Sheet.pdf", kPdf)})}});
@@ -251,8 +261,9 @@ TEST_F(Exports, ExportFilesRefusalsAndCancel) {
 
 TEST_F(Exports, MachineExportOfOneFileWithCompanions) {
   dialogs.answers = {out() / "Rose"};  // the extension is added
-  auto reply = call("desktop_machine_export",
-                    {{"folder", false}, {"files", files({file("Rose.exp", "EXP", {sidecar("INF", "INF"), sidecar("bmp", "BM")})})}});
+  auto reply = call(
+      "desktop_machine_export",
+      {{"folder", false}, {"files", files({file("Rose.exp", "EXP", {sidecar("INF", "INF"), sidecar("bmp", "BM")})})}});
   ASSERT_TRUE(reply) << reply.error().code;
   EXPECT_EQ(reply->json(), 1);
   EXPECT_EQ(listing(out()), (std::vector<std::string>{"Rose.bmp", "Rose.exp", "Rose.inf"}));
@@ -290,14 +301,15 @@ TEST_F(Exports, MachineExportReplacesOnlyWhatTheDialogConfirmed) {
 TEST_F(Exports, MachineExportOfSeveralIntoAFolder) {
   write(out() / "Rose_Rahmen1.inf", "theirs");
   dialogs.answers = {out()};
-  auto reply = call("desktop_machine_export",
-                    {{"folder", true},
-                     {"files", files({file("Rose_Rahmen1.exp", "EXP1", {sidecar("inf", "INF1")}),
-                                file("Rose_Rahmen2.exp", "EXP2", {sidecar("inf", "INF2")}), file("Rose.dst", "DST")})}});
+  auto reply =
+      call("desktop_machine_export",
+           {{"folder", true},
+            {"files", files({file("Rose_Rahmen1.exp", "EXP1", {sidecar("inf", "INF1")}),
+                             file("Rose_Rahmen2.exp", "EXP2", {sidecar("inf", "INF2")}), file("Rose.dst", "DST")})}});
   ASSERT_TRUE(reply) << reply.error().code;
   EXPECT_EQ(reply->json(), 3);
   EXPECT_EQ(listing(out()), (std::vector<std::string>{"Rose.dst", "Rose_Rahmen1 (2).exp", "Rose_Rahmen1 (2).inf",
-                                                       "Rose_Rahmen1.inf", "Rose_Rahmen2.exp", "Rose_Rahmen2.inf"}));
+                                                      "Rose_Rahmen1.inf", "Rose_Rahmen2.exp", "Rose_Rahmen2.inf"}));
   EXPECT_EQ(read(out() / "Rose_Rahmen1 (2).inf"), "INF1");
   EXPECT_EQ(read(out() / "Rose_Rahmen1.inf"), "theirs");
   EXPECT_EQ(listing(staging()), std::vector<std::string>{});
@@ -311,12 +323,18 @@ TEST_F(Exports, MachineExportRefusalsCancelAndFailures) {
   };
   const std::vector<Case> cases = {
       {"no files", {{"folder", true}, {"files", Json::array()}}, kInvalid},
-      {"two files without folder", {{"folder", false}, {"files", files({file("a.dst", "1"), file("b.dst", "2")})}}, kInvalid},
+      {"two files without folder",
+       {{"folder", false}, {"files", files({file("a.dst", "1"), file("b.dst", "2")})}},
+       kInvalid},
       {"not a machine file", {{"folder", false}, {"files", files({file("notes.txt", "hello")})}}, kInvalid},
       {"only a companion", {{"folder", false}, {"files", files({file("a.inf", "1")})}}, kInvalid},
       {"an unsafe name", {{"folder", false}, {"files", files({file("../a.dst", "1")})}}, kInvalid},
-      {"a companion of another kind", {{"folder", false}, {"files", files({file("a.exp", "1", {sidecar("txt", "x")})})}}, kInvalid},
-      {"an empty companion extension", {{"folder", false}, {"files", files({file("a.exp", "1", {sidecar("", "x")})})}}, kInvalid},
+      {"a companion of another kind",
+       {{"folder", false}, {"files", files({file("a.exp", "1", {sidecar("txt", "x")})})}},
+       kInvalid},
+      {"an empty companion extension",
+       {{"folder", false}, {"files", files({file("a.exp", "1", {sidecar("", "x")})})}},
+       kInvalid},
       {"cancelled", {{"folder", false}, {"files", files({file("a.dst", "1")})}}, nullptr},
       {"cancelled folder", {{"folder", true}, {"files", files({file("a.dst", "1")})}}, nullptr},
   };
@@ -337,11 +355,11 @@ TEST_F(Exports, MachineExportRefusalsCancelAndFailures) {
   // A failing copy answers its code; the staging folder still goes.
   util::set_fault_hook([](util::WriteStep step) {
     static int renames = 0;  // staging renames once, the copy is the second
-    return step == util::WriteStep::rename && ++renames == 2 ? util::Fault::fail
-                                                                            : util::Fault::none;
+    return step == util::WriteStep::rename && ++renames == 2 ? util::Fault::fail : util::Fault::none;
   });
   dialogs.answers = {out() / "a.dst"};
-  expect_error(call("desktop_machine_export", {{"folder", false}, {"files", files({file("a.dst", "1")})}}), "documents.io");
+  expect_error(call("desktop_machine_export", {{"folder", false}, {"files", files({file("a.dst", "1")})}}),
+               "documents.io");
   EXPECT_EQ(listing(out()), std::vector<std::string>{});
   EXPECT_EQ(listing(staging()), std::vector<std::string>{});
 
@@ -367,11 +385,13 @@ class Printing : public Exports {
     // lpr runs.
     write(root / "bin" / "lpr",
           "#!/bin/sh\n"
-          "rec=\"" + (root / "record").string() + "\"\n"
-          "printf '%s\\n' \"$#\" \"$1\" > \"$rec.args\"\n"
-          "stat -c %a \"$(dirname \"$1\")\" > \"$rec.mode\"\n"
-          "cat \"$1\" > \"$rec.pdf\"\n"
-          "i=0; while [ ! -e \"$rec.gate\" ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done\n");
+          "rec=\"" +
+              (root / "record").string() +
+              "\"\n"
+              "printf '%s\\n' \"$#\" \"$1\" > \"$rec.args\"\n"
+              "stat -c %a \"$(dirname \"$1\")\" > \"$rec.mode\"\n"
+              "cat \"$1\" > \"$rec.pdf\"\n"
+              "i=0; while [ ! -e \"$rec.gate\" ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done\n");
     fs::permissions(root / "bin" / "lpr", fs::perms::owner_all);
     const char* path = std::getenv("PATH");
     save_env("PATH", (root / "bin").string() + ":" + (path ? path : "/usr/bin:/bin"));

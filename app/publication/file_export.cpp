@@ -35,8 +35,7 @@ commands::Result<std::optional<std::string>> export_file(const std::string& defa
 
 commands::Result<std::optional<std::size_t>> export_files(const std::vector<NamedFile>& files) {
   for (const NamedFile& file : files) {
-    if (file.sidecars && !file.sidecars->empty())
-      return engine::Error{kInvalid, "export_files writes no companions"};
+    if (file.sidecars && !file.sidecars->empty()) return engine::Error{kInvalid, "export_files writes no companions"};
     if (auto checked = helper(file.name, file.data); !checked) return checked.error();
   }
   std::optional<fs::path> folder = platform::dialogs().choose_folder();
@@ -50,8 +49,7 @@ commands::Result<std::optional<std::size_t>> export_files(const std::vector<Name
   auto names = free_names(*folder, groups);
   if (!names) return engine::Error{kAccess, "no free names in " + folder->string()};
   for (std::size_t i = 0; i < files.size(); ++i)
-    if (auto written = util::atomic_bytes(*folder / (*names)[i][0], files[i].data); !written)
-      return written.error();
+    if (auto written = util::atomic_bytes(*folder / (*names)[i][0], files[i].data); !written) return written.error();
   return std::optional<std::size_t>(files.size());
 }
 

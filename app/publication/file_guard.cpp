@@ -15,17 +15,13 @@ namespace {
 
 engine::Error refused(std::string detail) { return engine::Error{kInvalid, std::move(detail)}; }
 
-std::string_view as_text(ByteView data) {
-  return {reinterpret_cast<const char*>(data.data()), data.size()};
-}
+std::string_view as_text(ByteView data) { return {reinterpret_cast<const char*>(data.data()), data.size()}; }
 
 bool begins_with(ByteView data, std::initializer_list<std::uint8_t> prefix) {
   return data.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), data.begin());
 }
 
-bool begins_with(ByteView data, std::string_view prefix) {
-  return as_text(data).starts_with(prefix);
-}
+bool begins_with(ByteView data, std::string_view prefix) { return as_text(data).starts_with(prefix); }
 
 bool utf8_containing(ByteView data, std::initializer_list<std::string_view> needles) {
   std::string_view text = as_text(data);
@@ -143,8 +139,7 @@ bool backup_document(ByteView json_text) {
   if (doc.is_discarded() || !doc.is_object()) return false;
   auto kind = doc.find("kind"), version = doc.find("version"), fonts = doc.find("fonts");
   if (kind == doc.end() || version == doc.end() || fonts == doc.end()) return false;
-  return kind->is_string() && kind->get<std::string>() == kBackupKind &&
-         version->is_number() && *version == 1 &&
+  return kind->is_string() && kind->get<std::string>() == kBackupKind && version->is_number() && *version == 1 &&
          fonts->is_array() && fonts->size() <= kMaxBackupFonts;
 }
 
@@ -204,8 +199,8 @@ bool font_backup(ByteView data) {
 
   // The end record, directly after it, and nothing after its comment.
   std::uint64_t end = central + header_length;
-  if (f.u32(end) != kEndSignature || f.u16(end + 8) != 1 || f.u16(end + 10) != 1 ||
-      f.u32(end + 12) != header_length || f.u32(end + 16) != central)
+  if (f.u32(end) != kEndSignature || f.u16(end + 8) != 1 || f.u16(end + 10) != 1 || f.u32(end + 12) != header_length ||
+      f.u32(end + 16) != central)
     return false;
   std::uint64_t comment = f.u16(end + 20);
   if (f.failed() || data.size() != end + kEndRecord + comment) return false;

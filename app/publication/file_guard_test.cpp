@@ -57,8 +57,8 @@ Bytes zip(const std::vector<Entry>& entries, const Bytes& trailing = {}) {
   Bytes archive, central;
   for (const Entry& e : entries) {
     Bytes data = e.deflate ? raw_deflate(e.content) : bytes(e.content);
-    std::uint32_t crc = std::uint32_t(
-        crc32(0, reinterpret_cast<const Bytef*>(e.content.data()), uInt(e.content.size())));
+    std::uint32_t crc =
+        std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(e.content.data()), uInt(e.content.size())));
     std::uint32_t size = std::uint32_t(e.content.size() + e.declared_size_delta);
     std::uint32_t offset = std::uint32_t(archive.size());
     auto header_fields = [&](Bytes& b) {
@@ -83,8 +83,7 @@ Bytes zip(const std::vector<Entry>& entries, const Bytes& trailing = {}) {
 std::string fonts_json(std::size_t count, int version = 1) {
   std::string fonts;
   for (std::size_t i = 0; i < count; ++i) fonts += i ? ",{}" : "{}";
-  return R"({"kind":"tessa-line-font-library","version":)" + std::to_string(version) +
-         R"(,"fonts":[)" + fonts + "]}";
+  return R"({"kind":"tessa-line-font-library","version":)" + std::to_string(version) + R"(,"fonts":[)" + fonts + "]}";
 }
 
 struct Case {
@@ -96,7 +95,10 @@ struct Case {
 
 TEST(FileGuard, ExtensionsNamesAndContent) {
   const Bytes png = bytes({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0});
-  const Bytes mp4 = bytes("\0\0\0\x18" "ftypisom" "\0\0\0\0"sv);
+  const Bytes mp4 = bytes(
+      "\0\0\0\x18"
+      "ftypisom"
+      "\0\0\0\0"sv);
   const Bytes webm = bytes({0x1A, 0x45, 0xDF, 0xA3, 0x9F});
   const std::vector<Case> cases = {
       {"pdf", "a.pdf", bytes("%PDF-1.4\n"), true},
@@ -117,8 +119,15 @@ TEST(FileGuard, ExtensionsNamesAndContent) {
       {"dxf without EOF", "o.dxf", bytes("0\nSECTION\n0\nENDSEC\n"), false},
       {"dxf not UTF-8", "o.dxf", bytes("SECTION \xFF EOF"), false},
       {"mp4", "clip.mp4", mp4, true},
-      {"mp4 of 11 bytes", "clip.mp4", bytes("\0\0\0\x18" "ftypiso"sv), false},
-      {"mp4 without ftyp", "clip.mp4", bytes("\0\0\0\x18" "moovisom" "\0\0\0\0"sv), false},
+      {"mp4 of 11 bytes", "clip.mp4",
+       bytes("\0\0\0\x18"
+             "ftypiso"sv),
+       false},
+      {"mp4 without ftyp", "clip.mp4",
+       bytes("\0\0\0\x18"
+             "moovisom"
+             "\0\0\0\0"sv),
+       false},
       {"webm", "clip.webm", webm, true},
       {"webm with mp4 content", "clip.webm", mp4, false},
       {"zip backup", "fonts.zip", zip({Entry{}}), true},
@@ -173,9 +182,8 @@ TEST(FileGuard, SizeLimits) {
 
 TEST(FileGuard, Extension) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"a.PDF", "pdf"},     {"a.tar.GZ", "gz"},   {"dir/a.Png", "png"}, {"dir.d/a", ""},
-      {".hidden", ""},      {"a.", ""},           {"..", ""},           {"a.\xC3\x84", "\xC3\x84"},
-      {"a.p\xFF", ""},      {"", ""},
+      {"a.PDF", "pdf"}, {"a.tar.GZ", "gz"}, {"dir/a.Png", "png"},       {"dir.d/a", ""}, {".hidden", ""},
+      {"a.", ""},       {"..", ""},         {"a.\xC3\x84", "\xC3\x84"}, {"a.p\xFF", ""}, {"", ""},
   };
   for (const auto& [name, ext] : cases) EXPECT_EQ(extension(name), ext) << name;
 }

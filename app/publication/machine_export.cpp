@@ -22,8 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::array<std::string_view, 7> kMachineExtensions = {"dst", "exp", "pes", "jef",
-                                                                "vp3", "xxx", "tap"};
+constexpr std::array<std::string_view, 7> kMachineExtensions = {"dst", "exp", "pes", "jef", "vp3", "xxx", "tap"};
 constexpr std::array<std::string_view, 2> kCompanionExtensions = {"inf", "bmp"};
 
 bool is_machine(std::string_view ext) { return std::ranges::find(kMachineExtensions, ext) != kMachineExtensions.end(); }
@@ -66,8 +65,7 @@ commands::Result<std::vector<StagedGroup>> stage(const Staging& staging, const s
   std::vector<StagedGroup> groups;
   for (const NamedFile& file : files) {
     if (!known_paths::safe_name(file.name)) return invalid("unsafe file name");
-    if (auto written = util::atomic_bytes(staging.path() / file.name, file.data); !written)
-      return written.error();
+    if (auto written = util::atomic_bytes(staging.path() / file.name, file.data); !written) return written.error();
     StagedGroup group{file.name};
     for (const Sidecar& sidecar : file.sidecars.value_or(std::vector<Sidecar>{})) {
       if (!is_companion(lower_ascii(sidecar.ext))) return invalid("companion extension '" + sidecar.ext + "'");
@@ -139,8 +137,7 @@ commands::Result<std::optional<std::vector<Copy>>> beside_chosen_file(const Stag
 
 }  // namespace
 
-commands::Result<std::optional<std::size_t>> desktop_machine_export(const std::vector<NamedFile>& files,
-                                                                    bool folder) {
+commands::Result<std::optional<std::size_t>> desktop_machine_export(const std::vector<NamedFile>& files, bool folder) {
   if (files.empty()) return invalid("no files");
   if (files.size() > 1 && !folder) return invalid("several files need a folder");
   auto staging = Staging::create();

@@ -40,8 +40,8 @@ bool occupied(const std::filesystem::path& path) {
   return std::filesystem::exists(std::filesystem::symlink_status(path, ec));
 }
 
-std::optional<std::vector<std::vector<std::string>>> free_names(
-    const std::filesystem::path& folder, const std::vector<std::vector<std::string>>& groups) {
+std::optional<std::vector<std::vector<std::string>>> free_names(const std::filesystem::path& folder,
+                                                                const std::vector<std::vector<std::string>>& groups) {
   std::vector<std::vector<std::string>> placed;
   std::set<std::string> taken;
   for (const auto& group : groups) {

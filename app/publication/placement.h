@@ -31,7 +31,7 @@ bool occupied(const std::filesystem::path& path);
 // the names it takes in `folder`: its own when none of them is occupied
 // there or taken by an earlier group, else the same names with " (2)",
 // " (3)", ... before each extension. nullopt when no free names are found.
-std::optional<std::vector<std::vector<std::string>>> free_names(
-    const std::filesystem::path& folder, const std::vector<std::vector<std::string>>& groups);
+std::optional<std::vector<std::vector<std::string>>> free_names(const std::filesystem::path& folder,
+                                                                const std::vector<std::vector<std::string>>& groups);
 
 }  // namespace publication

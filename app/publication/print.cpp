@@ -54,8 +54,7 @@ int write_new_file(const fs::path& path, ByteView data) {
 }  // namespace
 
 engine::Status print_file(const std::string& name, ByteView data) {
-  const bool is_pdf =
-      std::string_view(reinterpret_cast<const char*>(data.data()), data.size()).starts_with("%PDF-");
+  const bool is_pdf = std::string_view(reinterpret_cast<const char*>(data.data()), data.size()).starts_with("%PDF-");
   if (!known_paths::safe_name(name) || extension(name) != "pdf" || !is_pdf)
     return engine::Error{kInvalid, "not a PDF file with a safe name"};
 

@@ -24,9 +24,8 @@ void add_filter(GtkFileChooser* chooser, const platform::FileFilter& filter) {
 }
 
 // Runs one chooser on the main thread and answers the chosen path.
-std::optional<std::filesystem::path> run_chooser(
-    GtkWindow* parent, GtkFileChooserAction action,
-    const std::function<void(GtkFileChooser*)>& prepare) {
+std::optional<std::filesystem::path> run_chooser(GtkWindow* parent, GtkFileChooserAction action,
+                                                 const std::function<void(GtkFileChooser*)>& prepare) {
   GtkFileChooserNative* native = gtk_file_chooser_native_new(nullptr, parent, action, nullptr, nullptr);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
   prepare(GTK_FILE_CHOOSER(native));
@@ -63,9 +62,8 @@ std::optional<std::filesystem::path> GtkDialogs::open_file(const platform::OpenD
 }
 
 std::optional<std::filesystem::path> GtkDialogs::choose_folder() {
-  return main_thread::call([&] {
-    return run_chooser(parent_(), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, [](GtkFileChooser*) {});
-  });
+  return main_thread::call(
+      [&] { return run_chooser(parent_(), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, [](GtkFileChooser*) {}); });
 }
 
 }  // namespace shell

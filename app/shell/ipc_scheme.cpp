@@ -72,8 +72,8 @@ void answer(WebKitURISchemeRequest* request, commands::Reply& reply) {
 
 }  // namespace
 
-void handle_ipc_request(WebKitURISchemeRequest* request, const commands::Router& router,
-                        std::string window_label, const ShellOperations& shell_operations) {
+void handle_ipc_request(WebKitURISchemeRequest* request, const commands::Router& router, std::string window_label,
+                        const ShellOperations& shell_operations) {
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   if (method && std::strcmp(method, "OPTIONS") == 0) {
     finish_request(request, 204, "text/plain", {}, cors_headers());
@@ -86,8 +86,7 @@ void handle_ipc_request(WebKitURISchemeRequest* request, const commands::Router&
   if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request))
     soup_message_headers_foreach(headers, collect_header, &call.headers);
   call.content_type = call.header("content-type").value_or("");
-  std::ranges::transform(call.content_type, call.content_type.begin(),
-                         [](unsigned char c) { return std::tolower(c); });
+  std::ranges::transform(call.content_type, call.content_type.begin(), [](unsigned char c) { return std::tolower(c); });
   call.body = read_body(request, call.header(kBodyLengthHeader));
 
   g_object_ref(request);
@@ -102,8 +101,8 @@ void handle_ipc_request(WebKitURISchemeRequest* request, const commands::Router&
   if (shell_operations(call, respond)) return;
   std::string name = call.name;
   if (!router.dispatch(std::move(call), respond)) {
-    finish_request(request, 404, "text/plain; charset=utf-8",
-                   text_bytes("command " + name + " not found"), cors_headers());
+    finish_request(request, 404, "text/plain; charset=utf-8", text_bytes("command " + name + " not found"),
+                   cors_headers());
     g_object_unref(request);
   }
 }

@@ -15,8 +15,8 @@ engine::Status install_logging() {
   std::filesystem::create_directories(*folder, ec);
   if (ec) return engine::makeError("logging.unavailable", ec.message());
   try {
-    auto file = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
-        (*folder / "tessa-line.log").string(), kLogFileBytes, 1);
+    auto file =
+        std::make_shared<spdlog::sinks::rotating_file_sink_mt>((*folder / "tessa-line.log").string(), kLogFileBytes, 1);
     auto out = std::make_shared<spdlog::sinks::stdout_sink_mt>();
     auto logger = std::make_shared<spdlog::logger>("tessaline", spdlog::sinks_init_list{file, out});
     logger->set_level(spdlog::level::info);

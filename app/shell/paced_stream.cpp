@@ -71,14 +71,15 @@ void paced_read_async(GInputStream* stream, void* buffer, gsize count, int, GCan
     return;
   }
   const gint64 wait_ms = std::max<gint64>(1, (self->window_start + kWindowMicroseconds - now + 999) / 1000);
-  g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(wait_ms),
-                     [](gpointer data) -> gboolean {
-                       auto* read = static_cast<PendingRead*>(data);
-                       complete(read->task, read->buffer, read->count);
-                       delete read;
-                       return G_SOURCE_REMOVE;
-                     },
-                     new PendingRead{task, buffer, count}, nullptr);
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, static_cast<guint>(wait_ms),
+      [](gpointer data) -> gboolean {
+        auto* read = static_cast<PendingRead*>(data);
+        complete(read->task, read->buffer, read->count);
+        delete read;
+        return G_SOURCE_REMOVE;
+      },
+      new PendingRead{task, buffer, count}, nullptr);
 }
 
 gssize paced_read_finish(GInputStream*, GAsyncResult* result, GError** error) {

@@ -13,11 +13,16 @@ void free_vector(gpointer data) { delete static_cast<std::vector<std::uint8_t>*>
 
 const char* reason_of(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 204: return "No Content";
-    case 400: return "Bad Request";
-    case 404: return "Not Found";
-    default: return "Error";
+    case 200:
+      return "OK";
+    case 204:
+      return "No Content";
+    case 400:
+      return "Bad Request";
+    case 404:
+      return "Not Found";
+    default:
+      return "Error";
   }
 }
 
@@ -30,8 +35,8 @@ void finish_request(WebKitURISchemeRequest* request, int status, const std::stri
   GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(), free_vector, owned);
   // Large answers yield to redraws while WebKit reads them in small pieces.
   constexpr gsize kPacedFrom = 1 << 20;
-  GInputStream* stream = g_bytes_get_size(bytes) >= kPacedFrom ? paced_stream_new(bytes)
-                                                               : g_memory_input_stream_new_from_bytes(bytes);
+  GInputStream* stream =
+      g_bytes_get_size(bytes) >= kPacedFrom ? paced_stream_new(bytes) : g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
   webkit_uri_scheme_response_set_status(response, status, reason_of(status));

@@ -41,7 +41,7 @@ using ShellOperations = std::function<bool(const commands::Call&, const commands
 
 // Answers one ipc-scheme request: a shell operation, or a command from the
 // router, when its reply is there.
-void handle_ipc_request(WebKitURISchemeRequest* request, const commands::Router& router,
-                        std::string window_label, const ShellOperations& shell_operations);
+void handle_ipc_request(WebKitURISchemeRequest* request, const commands::Router& router, std::string window_label,
+                        const ShellOperations& shell_operations);
 
 }  // namespace shell

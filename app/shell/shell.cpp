@@ -36,9 +36,9 @@ Shell::~Shell() {
 int Shell::run(int argc, char** argv) {
   main_thread::adopt_current_thread();
   arguments_.assign(argv, argv + argc);
-  app_ = gtk_application_new(config_.identifier.c_str(),
-                             static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_OPEN |
-                                                            G_APPLICATION_HANDLES_COMMAND_LINE));
+  app_ = gtk_application_new(
+      config_.identifier.c_str(),
+      static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_OPEN | G_APPLICATION_HANDLES_COMMAND_LINE));
   g_signal_connect(app_, "startup", G_CALLBACK(on_startup), this);
   g_signal_connect(app_, "activate", G_CALLBACK(on_activate), this);
   g_signal_connect(app_, "command-line", G_CALLBACK(on_command_line), this);
@@ -86,9 +86,8 @@ void Shell::create_context() {
   // A data manager of our own keeps the page's storage in the application's
   // folders, apart from any other WebKit program.
   WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-      "base-data-directory", folder_or_empty(platform::folders().data(), "webview").c_str(),
-      "base-cache-directory", folder_or_empty(platform::folders().cache(), "webview").c_str(),
-      nullptr);
+      "base-data-directory", folder_or_empty(platform::folders().data(), "webview").c_str(), "base-cache-directory",
+      folder_or_empty(platform::folders().cache(), "webview").c_str(), nullptr);
   context_ = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
 
@@ -145,15 +144,16 @@ void Shell::create_window(const config::WindowConfig& w) {
   gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
 
   bool automated = options_.automation && w.label == "main";
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
-                                            "is-controlled-by-automation", automated, nullptr));
+  auto* view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "is-controlled-by-automation", automated, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, options_.automation);
   webkit_settings_set_enable_developer_extras(settings, options_.automation);
   // The view shows the application's own pages only: a link, a dropped file
   // or a script cannot navigate it elsewhere or open windows of its own.
-  g_signal_connect(view, "decide-policy", G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
-                                                          WebKitPolicyDecisionType type, gpointer) -> gboolean {
+  g_signal_connect(view, "decide-policy",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                  gpointer) -> gboolean {
                      if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
                      bool own_page = false;
                      if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
@@ -183,8 +183,7 @@ void Shell::create_window(const config::WindowConfig& w) {
     std::string label;
   };
   g_signal_connect_data(
-      window, "destroy",
-      G_CALLBACK(+[](GtkWidget*, gpointer data) {
+      window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
         auto* closing = static_cast<Closing*>(data);
         closing->shell->forget_window(closing->label);
       }),
@@ -215,8 +214,7 @@ void Shell::emit(std::string_view event, const nlohmann::json& payload) {
   std::string script = events::event_script(event, payload);
   main_thread::post([this, script = std::move(script)] {
     for (const auto& [label, view] : views_)
-      webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr,
-                                          nullptr, nullptr);
+      webkit_web_view_evaluate_javascript(view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
   });
 }
 
@@ -253,45 +251,48 @@ void Shell::bind_shell_operations() {
   using Call = commands::Call;
   using OptionalText = std::optional<std::string>;
   auto& ops = shell_operations_;
-    ops["window_focus"] = commands::bind_body("window_focus", {"label"},
-                                             [this](const Call&, std::string label) -> Reply {
-      auto it = windows_.find(label);
-      if (it == windows_.end()) return Answer(false);
-      gtk_window_deiconify(it->second);
-      gtk_window_present(it->second);
-      return Answer(true);
-    });
-    ops["window_set_theme"] = commands::bind_body("window_set_theme", {"theme"},
-                                                 [this](const Call&, OptionalText theme) -> Reply {
-      set_theme(theme);
-      return Answer(nullptr);
-    });
-    ops["open_url"] = commands::bind_body("open_url", {"url"}, [this](const Call&, std::string url) -> Reply {
-      if (!config::url_openable(config_, url)) return commands::fail("url not allowed: " + url);
-      GError* error = nullptr;
-      if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
-        std::string text = error->message;
-        g_error_free(error);
-        return commands::fail(text);
-      }
-      return Answer(nullptr);
-    });
-    ops["window_create"] = commands::bind_body(
-        "window_create",
-        {"label", "url", "title", "width", "height", "minWidth", "minHeight", "resizable", "theme"},
-        [this](const Call&, std::string label, std::string url, std::string title, std::uint64_t width,
-               std::uint64_t height, std::uint64_t min_width, std::uint64_t min_height, bool resizable,
-               OptionalText theme) -> Reply {
-          if (windows_.contains(label)) return commands::fail("a window labelled " + label + " exists");
-          if (url.find(':') != std::string::npos || url.starts_with("/"))
-            return commands::fail("a window shows a page of the application");
-          auto size = [](std::uint64_t v) { return static_cast<int>(std::min<std::uint64_t>(v, 100000)); };
-          create_window({.label = label, .page = url, .title = title, .width = size(width),
-                         .height = size(height), .min_width = size(min_width),
-                         .min_height = size(min_height), .resizable = resizable});
-          set_theme(theme);
-          return Answer(nullptr);
-        });
+  ops["window_focus"] = commands::bind_body("window_focus", {"label"}, [this](const Call&, std::string label) -> Reply {
+    auto it = windows_.find(label);
+    if (it == windows_.end()) return Answer(false);
+    gtk_window_deiconify(it->second);
+    gtk_window_present(it->second);
+    return Answer(true);
+  });
+  ops["window_set_theme"] =
+      commands::bind_body("window_set_theme", {"theme"}, [this](const Call&, OptionalText theme) -> Reply {
+        set_theme(theme);
+        return Answer(nullptr);
+      });
+  ops["open_url"] = commands::bind_body("open_url", {"url"}, [this](const Call&, std::string url) -> Reply {
+    if (!config::url_openable(config_, url)) return commands::fail("url not allowed: " + url);
+    GError* error = nullptr;
+    if (!g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) {
+      std::string text = error->message;
+      g_error_free(error);
+      return commands::fail(text);
+    }
+    return Answer(nullptr);
+  });
+  ops["window_create"] = commands::bind_body(
+      "window_create", {"label", "url", "title", "width", "height", "minWidth", "minHeight", "resizable", "theme"},
+      [this](const Call&, std::string label, std::string url, std::string title, std::uint64_t width,
+             std::uint64_t height, std::uint64_t min_width, std::uint64_t min_height, bool resizable,
+             OptionalText theme) -> Reply {
+        if (windows_.contains(label)) return commands::fail("a window labelled " + label + " exists");
+        if (url.find(':') != std::string::npos || url.starts_with("/"))
+          return commands::fail("a window shows a page of the application");
+        auto size = [](std::uint64_t v) { return static_cast<int>(std::min<std::uint64_t>(v, 100000)); };
+        create_window({.label = label,
+                       .page = url,
+                       .title = title,
+                       .width = size(width),
+                       .height = size(height),
+                       .min_width = size(min_width),
+                       .min_height = size(min_height),
+                       .resizable = resizable});
+        set_theme(theme);
+        return Answer(nullptr);
+      });
 }
 
 bool Shell::shell_operation(const commands::Call& call, const commands::Router::Respond& respond) {

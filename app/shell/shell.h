@@ -85,8 +85,7 @@ class Shell final : public events::EventSink {
   static void on_activate(GApplication* app, gpointer self);
   static int on_command_line(GApplication* app, GApplicationCommandLine* line, gpointer self);
   static void on_open(GApplication* app, GFile** files, int count, const char* hint, gpointer self);
-  static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session,
-                                    gpointer self);
+  static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session, gpointer self);
 
   void create_context();
   // Creates a window with its view showing `page` (an asset path with query).
@@ -107,9 +106,9 @@ class Shell final : public events::EventSink {
 
   GtkApplication* app_ = nullptr;
   WebKitWebContext* context_ = nullptr;
-  std::map<std::string, GtkWindow*> windows_;      // by label
-  std::map<std::string, WebKitWebView*> views_;    // by label
-  std::optional<bool> system_prefers_dark_;          // before the page set a theme
+  std::map<std::string, GtkWindow*> windows_;    // by label
+  std::map<std::string, WebKitWebView*> views_;  // by label
+  std::optional<bool> system_prefers_dark_;      // before the page set a theme
   std::map<std::string, commands::Handler, std::less<>> shell_operations_;
   // The page's HTTPS requests wait for the network here, never on the main thread.
   util::WorkQueue fetches_{"fetch", 2};

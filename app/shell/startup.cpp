@@ -49,14 +49,19 @@ int run(int argc, char** argv) {
   util::WorkQueue router_thread("router", 1);
   util::WorkQueue tasks("tasks", 8);
   util::WorkQueue blocking("blocking", 16);
-  commands::Router router(commands::register_all_commands(),
-                          [&](commands::Runs runs, std::function<void()> job) {
-                            switch (runs) {
-                              case commands::Runs::router: router_thread.post(std::move(job)); break;
-                              case commands::Runs::task: tasks.post(std::move(job)); break;
-                              case commands::Runs::blocking: blocking.post(std::move(job)); break;
-                            }
-                          });
+  commands::Router router(commands::register_all_commands(), [&](commands::Runs runs, std::function<void()> job) {
+    switch (runs) {
+      case commands::Runs::router:
+        router_thread.post(std::move(job));
+        break;
+      case commands::Runs::task:
+        tasks.post(std::move(job));
+        break;
+      case commands::Runs::blocking:
+        blocking.post(std::move(job));
+        break;
+    }
+  });
 
   shell::Shell shell(config, assets::embedded_assets(), {.automation = automation});
   shell.set_router(&router);
@@ -72,9 +77,10 @@ int run(int argc, char** argv) {
             opened_files::hand_over_files(shell, opened_files::opened_paths(arguments));
             if (auto logging = shell::install_logging(); !logging)
               fatal("building the application failed: " + logging.error().detail);
-            spdlog::info("start-up: configuration built {} ms after the entry, main window created after {} ms, "
-                         "stale temporaries swept in {} ms",
-                         config_ms, window_ms, sweep_ms);
+            spdlog::info(
+                "start-up: configuration built {} ms after the entry, main window created after {} ms, "
+                "stale temporaries swept in {} ms",
+                config_ms, window_ms, sweep_ms);
             spdlog::default_logger()->flush();
           },
       .second_launch =

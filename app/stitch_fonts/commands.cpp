@@ -10,12 +10,11 @@ void register_commands(commands::Registry& registry) {
     if (!text) return text.error();
     return commands::Answer(commands::Json(std::move(*text)));
   });
-  registry.add("stitch_font_library_write", {"json"},
-               [](const commands::Call&, std::string json) -> commands::Reply {
-                 auto done = write_library(json);
-                 if (!done) return done.error();
-                 return commands::Answer(nullptr);
-               });
+  registry.add("stitch_font_library_write", {"json"}, [](const commands::Call&, std::string json) -> commands::Reply {
+    auto done = write_library(json);
+    if (!done) return done.error();
+    return commands::Answer(nullptr);
+  });
 }
 
 }  // namespace stitch_fonts

@@ -34,5 +34,4 @@ commands::Result<std::string> read_library();
 // "font-storage-write", "font-storage-publish".
 commands::Result<engine::Ok> write_library(const std::string& json);
 
-
 }  // namespace stitch_fonts

@@ -40,8 +40,8 @@ TEST_F(StitchFontLibrary, StoresTheExactText) {
 
 TEST_F(StitchFontLibrary, RefusesWhatIsNotAnArrayOfAtMost4096Entries) {
   ASSERT_TRUE(write_library("[1]"));
-  for (const std::string& bad : {std::string("{}"), std::string("\"[]\""), std::string("[1,"),
-                                 std::string(""), array_of(4097)}) {
+  for (const std::string& bad :
+       {std::string("{}"), std::string("\"[]\""), std::string("[1,"), std::string(""), array_of(4097)}) {
     SCOPED_TRACE(bad.substr(0, 20));
     auto written = write_library(bad);
     ASSERT_FALSE(written);

@@ -33,7 +33,8 @@ std::string output_of(const std::string& command) {
 class SystemFonts : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(kDejaVu) || !fs::exists(kLiberationBold)) GTEST_SKIP() << "fonts-dejavu-core and fonts-liberation2 are needed";
+    if (!fs::exists(kDejaVu) || !fs::exists(kLiberationBold))
+      GTEST_SKIP() << "fonts-dejavu-core and fonts-liberation2 are needed";
     root_ = fs::temp_directory_path() / ("system-fonts-" + std::to_string(::getpid()));
     fs::remove_all(root_);
     fonts_ = root_ / "fonts";

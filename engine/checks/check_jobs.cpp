@@ -101,7 +101,8 @@ CalcResult<json> footprintsJob(const std::vector<model::DesignObject>& objects, 
   json boxes = json::array();
   for (std::size_t i = 0; i < objects.size(); ++i) {
     auto box = footprintOf(objects[i], snap);
-    if (!box) return compile::withObjectIndex(compile::toCalculationError(box.error(), "footprints", &objects[i]), int(i));
+    if (!box)
+      return compile::withObjectIndex(compile::toCalculationError(box.error(), "footprints", &objects[i]), int(i));
     boxes.push_back({{"minX", box->minX}, {"minY", box->minY}, {"maxX", box->maxX}, {"maxY", box->maxY}});
   }
   return boxes;
@@ -139,8 +140,7 @@ CalcResult<json> instanceMissesJob(const json& payload, const std::vector<model:
   const stitch::satin::SatinFreeEnds freeEnds = stitch::satin::satinFreeEnds(objects);
   json value = json::array(), hexes = json::array();
   for (const json& index : payload["missIdx"]) {
-    if (!isIndex(index, static_cast<std::int64_t>(objects.size()) - 1))
-      return invalid("a miss index names no object");
+    if (!isIndex(index, static_cast<std::int64_t>(objects.size()) - 1)) return invalid("a miss index names no object");
     const std::size_t i = index.get<std::size_t>();
     std::vector<const model::DesignObject*> later(all.begin() + static_cast<long>(i) + 1, all.end());
     auto runs = previewRuns(objects[i], later, &freeEnds, snap, hexOf);

@@ -17,7 +17,11 @@ json objectOf(const std::string& id, const std::string& color, const std::vector
               bool closed, json params) {
   json anchors = json::array();
   for (const auto& [x, y] : points) anchors.push_back(anchorAt(x, y));
-  return {{"id", id}, {"name", id}, {"colorId", color}, {"visible", true}, {"params", std::move(params)},
+  return {{"id", id},
+          {"name", id},
+          {"colorId", color},
+          {"visible", true},
+          {"params", std::move(params)},
           {"path", {{"subpaths", json::array({{{"closed", closed}, {"anchors", anchors}}})}}}};
 }
 
@@ -43,7 +47,8 @@ const model::Project& hundredObjects() {
                                      {{"mode", "fill"}, {"spacingMm", 0.4}, {"angleDeg", 15.0 * i}}));
           break;
         case 1:
-          objects.push_back(objectOf(id, color, {{x, y + 6}, {x + 14, y + 8}}, false, {{"mode", "satin"}, {"widthMm", 3}}));
+          objects.push_back(
+              objectOf(id, color, {{x, y + 6}, {x + 14, y + 8}}, false, {{"mode", "satin"}, {"widthMm", 3}}));
           break;
         default:
           objects.push_back(objectOf(id, color, {{x, y}, {x + 6, y + 12}, {x + 12, y}, {x + 18, y + 12}}, false,

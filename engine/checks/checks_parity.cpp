@@ -21,7 +21,10 @@ json floatBits(const std::vector<float>& values) { return bits(std::vector<doubl
 json instanceBits(const checks::InstanceSet& set) {
   json ranges = json::array();
   for (const checks::InstanceRange& r : set.ranges) ranges.push_back({r.objectId, r.start, r.count});
-  return {{"segs", floatBits(set.segs)}, {"cols", floatBits(set.cols)}, {"depth", floatBits(set.depth)}, {"ranges", ranges}};
+  return {{"segs", floatBits(set.segs)},
+          {"cols", floatBits(set.cols)},
+          {"depth", floatBits(set.depth)},
+          {"ranges", ranges}};
 }
 
 // The case's project and settings: {project} with the default settings, or
@@ -67,7 +70,8 @@ json checksDesignCase(const json& args) {
   if (!c) return {{"error", "args need a project or a corpus case name"}};
   auto project = model::projectFromJson(c->project);
   if (!project) return {{"error", project.error().detail}};
-  const checks::BadAngleSetting badAngle = checks::badAngleFromJson(args.contains("badAngle") ? args["badAngle"] : json());
+  const checks::BadAngleSetting badAngle =
+      checks::badAngleFromJson(args.contains("badAngle") ? args["badAngle"] : json());
   json out;
   auto issues = checks::analyzeDesign(*project, badAngle, nullptr, c->snap);
   if (!issues) return {{"error", issues.error().message}};
@@ -79,7 +83,8 @@ json checksDesignCase(const json& args) {
   for (const model::DesignObject& o : project->objects) {
     auto box = checks::footprintOf(o, c->snap);
     auto n = checks::stitchCountOf(o, c->snap);
-    boxes.push_back(box ? json{bits(box->minX), bits(box->minY), bits(box->maxX), bits(box->maxY)} : json(box.error().message));
+    boxes.push_back(box ? json{bits(box->minX), bits(box->minY), bits(box->maxX), bits(box->maxY)}
+                        : json(box.error().message));
     counts.push_back(n ? json(*n) : json(n.error().message));
   }
   out["footprints"] = std::move(boxes);

@@ -77,7 +77,8 @@ TEST(Instances, ColoursCarryTheRowBrightnessAndShortHexIsGrey) {
 }
 
 TEST(Instances, RangesCoverEverySegmentOnce) {
-  json p = project({square("a", "red", {0, 0}, 10), line("b", "blue", {0, 20}, {30, 20}), line("c", "red", {0, 40}, {20, 40})});
+  json p = project(
+      {square("a", "red", {0, 0}, 10), line("b", "blue", {0, 20}, {30, 20}), line("c", "red", {0, 40}, {20, 40})});
   auto set = buildInstances(objectsOf(p), model::defaultSnap(), kHexes);
   ASSERT_TRUE(set);
   std::size_t next = 0;
@@ -121,8 +122,9 @@ TEST(PreviewRuns, EveryModeAndAFailingGeneratorEmptiesOnlyItsObject) {
   // Beside a failing object the others keep their segments.
   json failing = cases[7].object;
   failing["id"] = "bad";
-  auto set = buildInstances(objectsOf(project({line("a", "red", {0, 0}, {10, 0}), failing, line("b", "red", {0, 5}, {10, 5})})),
-                            model::defaultSnap(), kHexes);
+  auto set = buildInstances(
+      objectsOf(project({line("a", "red", {0, 0}, {10, 0}), failing, line("b", "red", {0, 5}, {10, 5})})),
+      model::defaultSnap(), kHexes);
   ASSERT_TRUE(set);
   ASSERT_EQ(set->ranges.size(), 3u);
   EXPECT_GT(set->ranges[0].count, 0u);
@@ -196,7 +198,8 @@ TEST(PreviewRuns, OwnCacheAndTheDesignsFreeEnds) {
 TEST(PreviewRuns, AStartLockPreviewsApart) {
   compile::runCaches().clear();
   json fill = square("f", "red", {20, 0}, 10);
-  for (const double x : {0.0, 40.0}) fill["path"]["subpaths"].push_back(square("s", "red", {x, 0}, 10)["path"]["subpaths"][0]);
+  for (const double x : {0.0, 40.0})
+    fill["path"]["subpaths"].push_back(square("s", "red", {x, 0}, 10)["path"]["subpaths"][0]);
   fill["params"] = {{"mode", "fill"}, {"spacingMm", 0.4}, {"angleDeg", 0}, {"maxStitchLenMm", 3}};
   json locked = fill;
   locked["startLocked"] = true;
@@ -231,7 +234,8 @@ TEST(InstanceJobs, MissesAnswerTheRunsOfTheListedObjectsOnly) {
   payload["missIdx"] = {2};
   EXPECT_FALSE(compile::dispatchJob(payload).ok);
 
-  const compile::JobReply all = compile::dispatchJob({{"kind", "instances"}, {"objects", p["objects"]}, {"palette", p["palette"]}});
+  const compile::JobReply all =
+      compile::dispatchJob({{"kind", "instances"}, {"objects", p["objects"]}, {"palette", p["palette"]}});
   ASSERT_TRUE(all.ok) << all.error;
   EXPECT_EQ(all.result["ranges"][1][0], "b");
 }
@@ -260,8 +264,8 @@ TEST(ThreadHeat, DensityOfTheNeighbourhood) {
 }
 
 TEST(ThreadHeat, JobReadsPlainListsAndRefusesBrokenPlans) {
-  const compile::JobReply r = compile::dispatchJob(
-      {{"kind", "plan-heat"}, {"plan", {{"xy", {0, 0, 0.4, 0}}, {"commands", {0, 0}}}}});
+  const compile::JobReply r =
+      compile::dispatchJob({{"kind", "plan-heat"}, {"plan", {{"xy", {0, 0, 0.4, 0}}, {"commands", {0, 0}}}}});
   ASSERT_TRUE(r.ok) << r.error;
   ASSERT_EQ(r.result["cells"].size(), 9u);  // the one laid cell, seen from its whole neighbourhood
   EXPECT_NEAR(r.result["cells"][0][1].get<double>(), 0.4 / 9, 1e-12);

@@ -78,13 +78,15 @@ Issue issue(const DesignObject& o, const char* severity, const char* key, Point 
   return {o.id, severity, key, std::move(params), at};
 }
 
-Point boundsCentre(const Bounds& b) { return b.empty() ? Point{0, 0} : Point{(b.minX + b.maxX) / 2, (b.minY + b.maxY) / 2}; }
+Point boundsCentre(const Bounds& b) {
+  return b.empty() ? Point{0, 0} : Point{(b.minX + b.maxX) / 2, (b.minY + b.maxY) / 2};
+}
 
 // The object's stitches: its owner ranges of the plan when the design's
 // positions are compensated (only the whole plan knows where they went),
 // else the object compiled alone.
-CalcResult<std::vector<Sewn>> sewnObjects(const model::Project& project, const plan::StitchPlan& plan,
-                                          bool fromPlan, const model::Snap& snap) {
+CalcResult<std::vector<Sewn>> sewnObjects(const model::Project& project, const plan::StitchPlan& plan, bool fromPlan,
+                                          const model::Snap& snap) {
   std::vector<Sewn> sewn(project.objects.size());
   if (fromPlan) {
     std::map<std::string, std::size_t> indexOf;
@@ -239,8 +241,7 @@ std::optional<double> denseSpacing(const DesignObject& o) {
   double spacing = INFINITY;
   if (o.mode == "fill" || (o.mode == "satin" && !boolOr(o.params, "foam", false)))
     spacing = numberOr(o.params, "spacingMm", INFINITY);
-  else if (o.mode == "applique")
-    spacing = numberOr(o.params, "coverSpacingMm", INFINITY);
+  else if (o.mode == "applique") spacing = numberOr(o.params, "coverSpacingMm", INFINITY);
   if (spacing < kDenseBelowMm) return spacing;
   return std::nullopt;
 }
@@ -270,7 +271,9 @@ std::optional<Point> farthestOutside(const DesignObject& o, const Sewn& s, const
 }
 
 std::uint64_t overlapCell(Point p) {
-  const auto index = [](double v) { return static_cast<std::uint32_t>(static_cast<std::int32_t>(num::jsRound(v / kOverlapGridMm))); };
+  const auto index = [](double v) {
+    return static_cast<std::uint32_t>(static_cast<std::int32_t>(num::jsRound(v / kOverlapGridMm)));
+  };
   return (std::uint64_t(index(p.x)) << 32) | index(p.y);
 }
 
@@ -280,7 +283,8 @@ void perObjectChecks(const model::Project& project, const std::vector<Sewn>& sew
     const DesignObject& o = project.objects[i];
     const Sewn& s = sewn[i];
     if (!compile::isStitching(o)) continue;
-    if (auto spacing = denseSpacing(o)) out.push_back(issue(o, "warn", "check.dense", s.anchor, {{"mm", fixedText(*spacing, 2)}}));
+    if (auto spacing = denseSpacing(o))
+      out.push_back(issue(o, "warn", "check.dense", s.anchor, {{"mm", fixedText(*spacing, 2)}}));
     if (auto at = farthestOutside(o, s, project.hoop)) out.push_back(issue(o, "error", "check.outsideHoop", *at));
     if (s.points == 0) {
       out.push_back(issue(o, "warn", "check.empty", s.anchor));
@@ -308,7 +312,8 @@ void planNotices(const model::Project& project, const plan::StitchPlan& plan, st
       if (c.id == n.objectId) o = &c;
     Point at{0, 0};
     if (o && !o->path.subpaths.empty() && !o->path.subpaths[0].anchors.empty()) at = o->path.subpaths[0].anchors[0].p;
-    out.push_back(o ? issue(*o, "warn", n.messageKey.c_str(), at) : Issue{"", "warn", n.messageKey, json::object(), at});
+    out.push_back(o ? issue(*o, "warn", n.messageKey.c_str(), at)
+                    : Issue{"", "warn", n.messageKey, json::object(), at});
   }
 }
 
@@ -392,8 +397,8 @@ void threadPiles(const model::Project& project, const plan::StitchPlan& plan, co
     const Point at{double(densest.cell.second), double(densest.cell.first)};
     const std::string mult = intText(densest.density / kPileMultipleOf);
     if (cells.size() == 1) {
-      out.push_back(issue(o, "error", "check.threadPile", at,
-                          {{"x", intText(at.x)}, {"y", intText(at.y)}, {"mult", mult}}));
+      out.push_back(
+          issue(o, "error", "check.threadPile", at, {{"x", intText(at.x)}, {"y", intText(at.y)}, {"mult", mult}}));
       continue;
     }
     std::string places;

@@ -49,7 +49,8 @@ TEST(DesignChecks, PerObjectRules) {
   json hoop100 = {{"name", "100"}, {"widthMm", 100}, {"heightMm", 100}};
   const json denseFill = withParams(square("f", "red", {0, 0}, 6), {{"mode", "fill"}, {"spacingMm", 0.12}});
   const json fill = withParams(square("f", "red", {0, 0}, 6), {{"mode", "fill"}, {"spacingMm", 0.15}});
-  const json foam = withParams(line("s", "red", {0, 0}, {10, 0}), {{"mode", "satin"}, {"spacingMm", 0.1}, {"foam", true}});
+  const json foam =
+      withParams(line("s", "red", {0, 0}, {10, 0}), {{"mode", "satin"}, {"spacingMm", 0.1}, {"foam", true}});
   const struct {
     const char* name;
     std::vector<json> objects;
@@ -60,7 +61,10 @@ TEST(DesignChecks, PerObjectRules) {
       {"spacing 0.15 is not", {fill}, {}, {}},
       {"foam satin is never dense", {foam}, {}, {}},
       {"exactly the hoop's size", {line("a", "red", {-50, -50}, {50, 50})}, {}, {}},
-      {"0.06 mm beyond the hoop", {line("a", "red", {-50, 0}, {50.06, 0})}, {"check.outsideHoop"}, {{"name", "Object a"}}},
+      {"0.06 mm beyond the hoop",
+       {line("a", "red", {-50, 0}, {50.06, 0})},
+       {"check.outsideHoop"},
+       {{"name", "Object a"}}},
       {"no stitches", {runningObject("e", "red", {{3, 3}})}, {"check.empty"}, {{"name", "Object e"}}},
       {"a copy on top of an earlier line",
        {square("a", "red", {-15, -15}, 30), square("b", "blue", {-15, -15}, 30)},
@@ -139,11 +143,13 @@ TEST(DesignChecks, ThreadPileNeedsAboutTwelveMillimetresPerSquareMillimetre) {
 }
 
 TEST(DesignChecks, DirectionLengthAndOrderRules) {
-  const json manual60 = withParams(runningObject("m", "red", {{0, 0}, {5, -8.660254}, {10, -17.320508}}),
-                                   {{"mode", "manual"}});
-  const json longManual = withParams(runningObject("l", "red", {{0, 0}, {15, 0}}), {{"mode", "manual"}, {"splitLong", false}});
-  json gradient = withParams(runningObject("g", "red", {{0, 0}, {30, 0}, {30, 2}, {0, 2}}, true),
-                             {{"mode", "fill"}, {"gradient", {{"colorId", "blue"}, {"position", 0.5}, {"width", 0.2}}}});
+  const json manual60 =
+      withParams(runningObject("m", "red", {{0, 0}, {5, -8.660254}, {10, -17.320508}}), {{"mode", "manual"}});
+  const json longManual =
+      withParams(runningObject("l", "red", {{0, 0}, {15, 0}}), {{"mode", "manual"}, {"splitLong", false}});
+  json gradient =
+      withParams(runningObject("g", "red", {{0, 0}, {30, 0}, {30, 2}, {0, 2}}, true),
+                 {{"mode", "fill"}, {"gradient", {{"colorId", "blue"}, {"position", 0.5}, {"width", 0.2}}}});
   json partner = gradient;
   partner["id"] = "g2";
   partner["genId"] = "g";
@@ -159,7 +165,10 @@ TEST(DesignChecks, DirectionLengthAndOrderRules) {
       {"the check switched off", {manual60}, {false, 55, 75}, {}},
       {"a wrapping range", {manual60}, {true, 170, 61}, {"check.badAngle"}},
       {"a 15 mm manual stitch", {longManual}, {}, {"check.longManual"}},
-      {"a gradient of five rows, its second part first", {partner, gradient}, {}, {"check.gradientOrder", "check.gradientTooSmall"}},
+      {"a gradient of five rows, its second part first",
+       {partner, gradient},
+       {},
+       {"check.gradientOrder", "check.gradientTooSmall"}},
       {"an appliqué sewn over a line", {line("u", "blue", {5, 10}, {15, 10}), cover}, {}, {"check.appliqueOrder"}},
       {"an appliqué sewn first", {cover, line("u", "blue", {5, 10}, {15, 10})}, {}, {}},
   };
@@ -215,8 +224,8 @@ TEST(DesignChecks, IssuesComeInCheckOrderEveryTime) {
   for (int i = 0; i < 12; ++i) points.push_back({6 + 0.1 * i, 0});
   const plan::StitchPlan plan = planOf(points, "a");
   const std::vector<Issue> first = analyze(p, &plan);
-  EXPECT_EQ(keysOf(first), (std::vector<std::string>{"check.dense", "check.outsideHoop", "check.empty", "check.threadPile",
-                                                     "check.microSeries"}));
+  EXPECT_EQ(keysOf(first), (std::vector<std::string>{"check.dense", "check.outsideHoop", "check.empty",
+                                                     "check.threadPile", "check.microSeries"}));
   EXPECT_EQ(issuesJson(analyze(p, &plan)), issuesJson(first));
 }
 
@@ -225,8 +234,8 @@ TEST(DesignChecks, NumbersAsThePageWritesThem) {
     double v;
     int decimals;
     const char* text;
-  } cases[] = {{0.12, 2, "0.12"}, {0.1, 2, "0.10"}, {15, 1, "15.0"}, {13.33, 0, "13"}, {2.5, 0, "3"},
-               {-2.5, 0, "-2"}, {-0.04, 1, "0.0"}, {0.005, 2, "0.01"}, {1234.5678, 2, "1234.57"}};
+  } cases[] = {{0.12, 2, "0.12"}, {0.1, 2, "0.10"},  {15, 1, "15.0"},    {13.33, 0, "13"},         {2.5, 0, "3"},
+               {-2.5, 0, "-2"},   {-0.04, 1, "0.0"}, {0.005, 2, "0.01"}, {1234.5678, 2, "1234.57"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(fixedText(c.v, c.decimals), c.text);
@@ -259,15 +268,19 @@ TEST(Footprints, StitchExtentOrPathBounds) {
 
 TEST(AnalyzeJob, ReadsThePlanInPlainListsAndRefusesBrokenOnes) {
   const json p = project({line("a", "red", {0, 0}, {5, 0})});
-  json plan = {{"xy", json::array()}, {"commands", json::array()},
-               {"meta", {{"threadOrder", json::array()}, {"stopHints", json::array()}, {"stats", plan::statsJson(plan::PlanStats{})}}},
-               {"owners", {{{"start", 0}, {"end", 41}, {"objectId", "a"}}}}};
+  json plan = {
+      {"xy", json::array()},
+      {"commands", json::array()},
+      {"meta",
+       {{"threadOrder", json::array()}, {"stopHints", json::array()}, {"stats", plan::statsJson(plan::PlanStats{})}}},
+      {"owners", {{{"start", 0}, {"end", 41}, {"objectId", "a"}}}}};
   for (int i = 0; i <= 40; ++i) {
     plan["xy"].push_back(i % 2 ? 5.0 : 0.0);
     plan["xy"].push_back(0.0);
     plan["commands"].push_back(0);
   }
-  const compile::JobReply piles = compile::dispatchJob({{"kind", "analyze"}, {"project", p}, {"plan", plan}, {"badAngle", nullptr}});
+  const compile::JobReply piles =
+      compile::dispatchJob({{"kind", "analyze"}, {"project", p}, {"plan", plan}, {"badAngle", nullptr}});
   ASSERT_TRUE(piles.ok) << piles.error << piles.diagnostic.dump();
   ASSERT_EQ(piles.result["value"].size(), 1u);
   EXPECT_EQ(piles.result["value"][0]["messageKey"], "check.threadPile");

@@ -53,13 +53,17 @@ void appendLiteralRuns(const compile::PlanItem& item, const std::string& objectH
   };
   for (const plan::Stitch& s : item.literalCommands) {
     switch (s.cmd) {
-      case plan::Command::Stitch: run.points.push_back({s.x, s.y}); break;
+      case plan::Command::Stitch:
+        run.points.push_back({s.x, s.y});
+        break;
       case plan::Command::ColorChange:
         close();
         ++part;
         run.hex = hexOfPart();
         break;
-      default: close(); break;
+      default:
+        close();
+        break;
     }
   }
   close();

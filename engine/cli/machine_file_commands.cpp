@@ -63,7 +63,8 @@ Result<plan::StitchPlan> packedPlanFile(const Bytes& bytes) {
     packed.xy.push_back(v.get<double>());
   }
   for (const json& v : doc["commands"]) {
-    if (!v.is_number_unsigned() || v.get<unsigned>() > 255) return makeError("plan.invalid", "commands holds a non-code");
+    if (!v.is_number_unsigned() || v.get<unsigned>() > 255)
+      return makeError("plan.invalid", "commands holds a non-code");
     packed.commands.push_back(static_cast<std::uint8_t>(v.get<unsigned>()));
   }
   packed.meta = doc["meta"];
@@ -113,11 +114,13 @@ Bytes designPicture(const plan::StitchPlan& plan) {
       if (st.cmd != plan::Command::Stop) previous = nullptr;
       continue;
     }
-    const formats::Rgb c = plan.threadOrder.empty()
-                               ? formats::Rgb{}
-                               : formats::rgbFromHex(plan.threadOrder[std::min(thread, plan.threadOrder.size() - 1)].hex, true);
+    const formats::Rgb c =
+        plan.threadOrder.empty()
+            ? formats::Rgb{}
+            : formats::rgbFromHex(plan.threadOrder[std::min(thread, plan.threadOrder.size() - 1)].hex, true);
     if (previous) {
-      const double steps = std::ceil(std::max(std::fabs(st.x - previous->x), std::fabs(st.y - previous->y)) * scale) + 1;
+      const double steps =
+          std::ceil(std::max(std::fabs(st.x - previous->x), std::fabs(st.y - previous->y)) * scale) + 1;
       for (double k = 0; k <= steps; ++k) {
         plot(previous->x + (st.x - previous->x) * k / steps, previous->y + (st.y - previous->y) * k / steps, c);
       }

@@ -21,8 +21,8 @@ json appliqueObject(const std::string& id, XY corner, double side, json extra = 
 
 struct Compiled {
   plan::StitchPlan plan;
-  std::vector<std::string> stops;     // message keys of the stop hints, in order
-  std::vector<std::string> phases;    // object:phase of every run, in order
+  std::vector<std::string> stops;   // message keys of the stop hints, in order
+  std::vector<std::string> phases;  // object:phase of every run, in order
 };
 
 Compiled compileJson(const json& j) {
@@ -50,13 +50,16 @@ TEST(AppliqueCompile, PhasesAndTheirStopsReachThePlan) {
     std::vector<std::string> stops, phases;
   };
   const Case cases[] = {
-      {"satin cover", json::object(),
+      {"satin cover",
+       json::object(),
        {"applique.hint.placeFabric", "applique.hint.trimFabric"},
        {"a:placement", "a:tack", "a:cover"}},
-      {"no cover: the trim stop follows the tack", {{"coverStitch", "none"}},
+      {"no cover: the trim stop follows the tack",
+       {{"coverStitch", "none"}},
        {"applique.hint.placeFabric", "applique.hint.trimFabric"},
        {"a:placement", "a:tack"}},
-      {"stop after: one more stop at the end", {{"coverStitch", "running"}},
+      {"stop after: one more stop at the end",
+       {{"coverStitch", "running"}},
        {"applique.hint.placeFabric", "applique.hint.trimFabric", "object.stopAfterHint{\"name\":\"Object a\"}"},
        {"a:placement", "a:tack", "a:cover"}},
   };
@@ -92,22 +95,21 @@ TEST(AppliqueCompile, GroupedPatchesSewPhaseByPhase) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    json p = project({appliqueObject("a", {0, 0}, 20, {{"isPatch", true}}),
-                      line("between", "blue", {0, 40}, {10, 40}),
+    json p = project({appliqueObject("a", {0, 0}, 20, {{"isPatch", true}}), line("between", "blue", {0, 40}, {10, 40}),
                       appliqueObject("b", {40, 0}, 20, {{"isPatch", true}})});
     p["bundlePatches"] = true;
     if (!c.tackStops.is_null()) p["patchTackStops"] = c.tackStops;
     const Compiled got = compileJson(p);
     EXPECT_EQ(got.stops, c.stops);
-    const std::vector<std::string> phases = {"a:placement", "b:placement", "a:tack", "b:tack",
+    const std::vector<std::string> phases = {"a:placement", "b:placement", "a:tack",  "b:tack",
                                              "a:cover",     "b:cover",     "between:"};
     EXPECT_EQ(got.phases, phases);
   }
   // Without bundling, each patch sews its own three steps in project order.
-  const Compiled alone = compileJson(project({appliqueObject("a", {0, 0}, 20, {{"isPatch", true}}),
-                                              appliqueObject("b", {40, 0}, 20, {{"isPatch", true}})}));
-  EXPECT_EQ(alone.phases, (std::vector<std::string>{"a:placement", "a:tack", "a:cover", "b:placement", "b:tack",
-                                                    "b:cover"}));
+  const Compiled alone = compileJson(project(
+      {appliqueObject("a", {0, 0}, 20, {{"isPatch", true}}), appliqueObject("b", {40, 0}, 20, {{"isPatch", true}})}));
+  EXPECT_EQ(alone.phases,
+            (std::vector<std::string>{"a:placement", "a:tack", "a:cover", "b:placement", "b:tack", "b:cover"}));
 }
 
 TEST(ManualCompile, TieFalseSewsWithoutTies) {

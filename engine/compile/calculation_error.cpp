@@ -8,9 +8,18 @@ namespace engine::compile {
 namespace {
 
 const std::vector<std::string_view> kStages = {
-    "validation", "position-compensation", "fill", "satin", "running", "redwork", "quilt", "applique",
-    "font", "ith-validation", "ith-placement", "ith-front", "ith-seam", "ith-motif", "ith-parts",
-    "stitch-plan", "canvas", "counts", "footprints", "density", "check", "export", "worker",
+    "validation",    "position-compensation",
+    "fill",          "satin",
+    "running",       "redwork",
+    "quilt",         "applique",
+    "font",          "ith-validation",
+    "ith-placement", "ith-front",
+    "ith-seam",      "ith-motif",
+    "ith-parts",     "stitch-plan",
+    "canvas",        "counts",
+    "footprints",    "density",
+    "check",         "export",
+    "worker",
 };
 
 std::vector<std::string> whitelist() {
@@ -18,10 +27,10 @@ std::vector<std::string> whitelist() {
   for (const char* k : {"settings", "multihoop", "deformation", "satin", "tooLarge"}) {
     keys.push_back(std::string("position.error.") + k);
   }
-  for (const char* k : {"closed", "frontOffset", "allowance", "allowanceLimit", "opening", "references",
-                        "motifsMissing", "motifOutside", "motifGeometry", "overlap", "workflow", "unsupported",
-                        "unavailable", "parts", "envelope", "zip", "hardware", "zipTravel", "zipVp3", "split",
-                        "package"}) {
+  for (const char* k :
+       {"closed",       "frontOffset",   "allowance", "allowanceLimit", "opening",     "references",  "motifsMissing",
+        "motifOutside", "motifGeometry", "overlap",   "workflow",       "unsupported", "unavailable", "parts",
+        "envelope",     "zip",           "hardware",  "zipTravel",      "zipVp3",      "split",       "package"}) {
     keys.push_back(std::string("ith.error.") + k);
   }
   for (const char* k : {"frameRequired", "disconnected", "tooLarge", "shapeRequired"}) {
@@ -52,9 +61,7 @@ constexpr Mapped kMappedMessages[] = {
     {"fonts.originalSize", "fonts.originalSizeError"},
 };
 
-bool lengthWithin(const std::optional<std::string>& s, std::size_t max) {
-  return s && !s->empty() && s->size() <= max;
-}
+bool lengthWithin(const std::optional<std::string>& s, std::size_t max) { return s && !s->empty() && s->size() <= max; }
 
 std::optional<std::string> stringField(const json& j, const char* key) {
   if (j.contains(key) && j[key].is_string()) return j[key].get<std::string>();
@@ -65,9 +72,7 @@ std::optional<std::string> stringField(const json& j, const char* key) {
 
 const std::vector<std::string_view>& stageNames() { return kStages; }
 
-bool isStageName(std::string_view stage) {
-  return std::find(kStages.begin(), kStages.end(), stage) != kStages.end();
-}
+bool isStageName(std::string_view stage) { return std::find(kStages.begin(), kStages.end(), stage) != kStages.end(); }
 
 const std::vector<std::string>& whitelistedKeys() {
   static const std::vector<std::string> keys = whitelist();
@@ -86,9 +91,7 @@ std::optional<std::string> mappedMessageKey(std::string_view message) {
   return std::nullopt;
 }
 
-bool Diagnostic::empty() const {
-  return !objectId && !objectName && !objectIndex && !stage && !messageKey && !chars;
-}
+bool Diagnostic::empty() const { return !objectId && !objectName && !objectIndex && !stage && !messageKey && !chars; }
 
 Diagnostic normalized(Diagnostic d) {
   if (!lengthWithin(d.objectId, 256)) d.objectId.reset();

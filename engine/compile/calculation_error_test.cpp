@@ -12,14 +12,20 @@ TEST(Diagnostic, OnlyValidFieldsCross) {
     json out;
   };
   const Case cases[] = {
-      {"an object id of 300 characters is dropped", {{"objectId", std::string(300, 'x')}, {"stage", "fill"}},
+      {"an object id of 300 characters is dropped",
+       {{"objectId", std::string(300, 'x')}, {"stage", "fill"}},
        {{"stage", "fill"}}},
-      {"an unknown stage and key are dropped", {{"stage", "nowhere"}, {"messageKey", "fill.tooSmall"}, {"objectIndex", 3}},
+      {"an unknown stage and key are dropped",
+       {{"stage", "nowhere"}, {"messageKey", "fill.tooSmall"}, {"objectIndex", 3}},
        {{"objectIndex", 3}}},
-      {"indices must be whole and below 100000", {{"objectIndex", 2.5}, {"objectName", "Leaf"}}, {{"objectName", "Leaf"}}},
-      {"chars cross only with fonts.missing", {{"messageKey", "ith.error.zip"}, {"messageParams", {{"chars", "ä"}}}},
+      {"indices must be whole and below 100000",
+       {{"objectIndex", 2.5}, {"objectName", "Leaf"}},
+       {{"objectName", "Leaf"}}},
+      {"chars cross only with fonts.missing",
+       {{"messageKey", "ith.error.zip"}, {"messageParams", {{"chars", "ä"}}}},
        {{"messageKey", "ith.error.zip"}}},
-      {"other params never cross", {{"messageKey", "fonts.missing"}, {"messageParams", {{"chars", "äö"}, {"n", 2}}}},
+      {"other params never cross",
+       {{"messageKey", "fonts.missing"}, {"messageParams", {{"chars", "äö"}, {"n", 2}}}},
        {{"messageKey", "fonts.missing"}, {"messageParams", {{"chars", "äö"}}}}},
       {"no valid field: no diagnostic", {{"objectId", ""}, {"stage", 4}}, nullptr},
   };

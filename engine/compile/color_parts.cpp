@@ -25,7 +25,8 @@ const json& sourceOf(const DesignObject& o) { return o.raw["stitchSource"]; }
 model::Path outlineOf(const DesignObject& o) {
   model::Path outline;
   const json& f = sourceOf(o)["frameSubpath"];
-  const std::size_t frame = f.is_number_integer() ? static_cast<std::size_t>(std::max<long long>(0, f.get<long long>())) : 0;
+  const std::size_t frame =
+      f.is_number_integer() ? static_cast<std::size_t>(std::max<long long>(0, f.get<long long>())) : 0;
   for (std::size_t s = 0; s < frame && s < o.path.subpaths.size(); ++s) outline.subpaths.push_back(o.path.subpaths[s]);
   return outline;
 }
@@ -165,7 +166,8 @@ std::optional<std::vector<ColorPart>> optimizeColorParts(const std::vector<const
       if (ready(*p)) candidates.push_back(p);
     }
     if (candidates.empty()) return std::nullopt;
-    const bool keep = std::any_of(candidates.begin(), candidates.end(), [&](const ColorPart* p) { return p->colorId == colour; });
+    const bool keep =
+        std::any_of(candidates.begin(), candidates.end(), [&](const ColorPart* p) { return p->colorId == colour; });
     if (!keep) {
       // The colour with the most ready parts; ties by the nearest first
       // stitch, then by the earliest part.

@@ -14,8 +14,10 @@ using namespace testing;
 // A letter of two colours (red, then blue) at x, in the lettering "text-1".
 json letter(const std::string& id, double x) {
   const json stitches = json::array({
-      {{"x", 0}, {"y", 0}, {"cmd", "stitch"}},      {{"x", 2}, {"y", 0}, {"cmd", "stitch"}},
-      {{"x", 2}, {"y", 0}, {"cmd", "colorChange"}}, {{"x", 2}, {"y", 2}, {"cmd", "stitch"}},
+      {{"x", 0}, {"y", 0}, {"cmd", "stitch"}},
+      {{"x", 2}, {"y", 0}, {"cmd", "stitch"}},
+      {{"x", 2}, {"y", 0}, {"cmd", "colorChange"}},
+      {{"x", 2}, {"y", 2}, {"cmd", "stitch"}},
       {{"x", 0}, {"y", 2}, {"cmd", "stitch"}},
   });
   const auto marker = [](double px, double py) {
@@ -29,7 +31,10 @@ json letter(const std::string& id, double x) {
   o["stitchSource"] = {
       {"fontId", "f"},
       {"contentVersion", 1},
-      {"glyph", {{"character", id}, {"stitches", stitches}, {"threads", json::array({{{"hex", "#ff0000"}}, {{"hex", "#0000ff"}}})}}},
+      {"glyph",
+       {{"character", id},
+        {"stitches", stitches},
+        {"threads", json::array({{{"hex", "#ff0000"}}, {{"hex", "#0000ff"}}})}}},
       {"threadIds", json::array({"red", "blue"})},
       {"frameSubpath", 1},
       {"frame", json::array({{{"x", 0}, {"y", 0}}, {{"x", 2}, {"y", 0}}, {{"x", 0}, {"y", 2}}})},

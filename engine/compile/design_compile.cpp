@@ -117,7 +117,10 @@ class Assembler {
  public:
   Assembler(const model::Project& project, const CompileOptions& options, const model::Snap& snap,
             std::vector<plan::Notice>& notices)
-      : project_(project), options_(options), snap_(snap), notices_(notices),
+      : project_(project),
+        options_(options),
+        snap_(snap),
+        notices_(notices),
         freeEnds_(stitch::satin::satinFreeEnds(project.objects)) {}
 
   CalcResult<std::vector<ColorBlock>> run();
@@ -160,7 +163,8 @@ class Assembler {
   // A quilt right after an appliqué starts where its cover ended, or notes why not.
   void joinQuilt(const DesignObject& o, Items& items) {
     if (o.mode != "quilt" || !lastObject_ || lastObject_->mode != "applique") return;
-    PlanItem* last = open_ && !blocks_.empty() && !blocks_.back().items.empty() ? &blocks_.back().items.back() : nullptr;
+    PlanItem* last =
+        open_ && !blocks_.empty() && !blocks_.back().items.empty() ? &blocks_.back().items.back() : nullptr;
     if (!stitch::quilt::joinQuiltAfterApplique(*lastObject_, o, needle_.point, last, items)) {
       notices_.push_back({o.id, "quilt.joinUnavailable"});
     }
@@ -275,8 +279,7 @@ CalcStatus Assembler::compileSequence(const ObjectList& seq) {
       if (!compiled) return compiled.error();
       a = std::move(*compiled);
     }
-    const bool lookahead =
-        k + 1 < seq.size() && seq[k + 1]->colorId == o.colorId && seq[k + 1]->mode != "ith";
+    const bool lookahead = k + 1 < seq.size() && seq[k + 1]->colorId == o.colorId && seq[k + 1]->mode != "ith";
     if (lookahead) {
       const DesignObject& succ = *seq[k + 1];
       const ObjectList succLater = upToIth(seq, k + 2);
@@ -421,8 +424,8 @@ CalcStatus Assembler::sewPatches(const ObjectList& patches) {
     }
     split.push_back(std::move(patch));
   }
-  const json count = {{"count", std::count_if(split.begin(), split.end(),
-                                              [](const Patch& p) { return !p.phases[1].empty(); })}};
+  const json count = {
+      {"count", std::count_if(split.begin(), split.end(), [](const Patch& p) { return !p.phases[1].empty(); })}};
   const bool once = project_.raw.contains("patchTackStops") && project_.raw["patchTackStops"] == "once";
 
   const auto sewPhase = [&](Patch& p, int k, Items before) {
@@ -443,8 +446,8 @@ CalcStatus Assembler::sewPatches(const ObjectList& patches) {
     if (!p.phases[1].empty()) {
       ++n;
       if (!once) {
-        before.push_back(PlanItem::stop("patch.hint.placeFabricNth", {{"n", n}, {"count", count["count"]}},
-                                        p.object->id));
+        before.push_back(
+            PlanItem::stop("patch.hint.placeFabricNth", {{"n", n}, {"count", count["count"]}}, p.object->id));
       } else if (n == 1) {
         before.push_back(PlanItem::stop("patch.hint.placeFabricAll", count, p.object->id));
       }
@@ -634,7 +637,10 @@ plan::Thread threadOf(const model::Project& project, const std::string& colorId)
 class Emitter {
  public:
   Emitter(const model::Project& project, const CompileOptions& options, const model::Snap& snap)
-      : project_(project), options_(options), snap_(snap), b_(snap.machineSpeedSpm),
+      : project_(project),
+        options_(options),
+        snap_(snap),
+        b_(snap.machineSpeedSpm),
         tie_(std::max(kMinTieMm, snap.tieStitchMm)) {}
 
   CalcResult<plan::StitchPlan> emit(const std::vector<ColorBlock>& blocks);
@@ -673,8 +679,7 @@ class Emitter {
   void flushStops() {
     if (needle_) {
       for (const PlanItem& s : pending_) {
-        b_.plan().stopHints.push_back(
-            {b_.size(), s.messageKey, s.params.is_null() ? "" : s.params.dump(), s.objectId});
+        b_.plan().stopHints.push_back({b_.size(), s.messageKey, s.params.is_null() ? "" : s.params.dump(), s.objectId});
         b_.command(Command::Stop, needle_->x, needle_->y);
       }
     }
@@ -761,8 +766,8 @@ void Emitter::plainRun(const PlanItem& run, const std::string& owner) {
   }
   flushStops();
   if (!continuing) jump(pts.front());
-  const bool tieIn = (options_.tieStitches || run.forceTie) && (tieInDue_ || run.forceTie) && pts.size() >= 2 &&
-                     !run.noTie;
+  const bool tieIn =
+      (options_.tieStitches || run.forceTie) && (tieInDue_ || run.forceTie) && pts.size() >= 2 && !run.noTie;
   if (tieIn) {
     stitch(pts.front(), owner);
     stitch(pointAfterStart(pts, tie_), owner);
@@ -889,7 +894,8 @@ CalcResult<plan::StitchPlan> compileDesign(const model::Project& given, const Co
   // sewn; a design whose motifs cannot be assigned is refused.
   auto normalised = ith::normalisedIthProject(given);
   if (!normalised) {
-    return toCalculationError(normalised.error(), "stitch-plan", objectById(given, diagnosticOf(normalised.error()).objectId));
+    return toCalculationError(normalised.error(), "stitch-plan",
+                              objectById(given, diagnosticOf(normalised.error()).objectId));
   }
   const model::Project& project = *normalised ? **normalised : given;
   const auto fail = [&](const CalculationError& e) {

@@ -29,7 +29,7 @@
 namespace engine::compile {
 
 struct CompileOptions {
-  bool tieStitches = false;  // tie in and off around every trim and colour change
+  bool tieStitches = false;    // tie in and off around every trim and colour change
   std::string ithFrameRootId;  // compile only this in-the-hoop object and its workflow
   bool stopAfterRegistration = false;
   bool multiHoop = false;  // read by position compensation only

@@ -51,7 +51,10 @@ TEST(DesignCompile, TravelBetweenObjectsJumpsOrTrimsByTheThreshold) {
       {"5 mm apart: a jump, no trim", 5, false, "jsssssjssssse"},
       {"12 mm apart: a trim", 12, false, "jssssstjssssse"},
       {"12 mm apart with ties: tie-off before the trim, tie-in after", 12, true, "j" + tied + "tj" + tied + "e"},
-      {"5 mm apart with ties: no trim, so no ties between", 5, true, "jsssssss" "jsssssss" "e"},
+      {"5 mm apart with ties: no trim, so no ties between", 5, true,
+       "jsssssss"
+       "jsssssss"
+       "e"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -73,7 +76,8 @@ TEST(DesignCompile, TiesAroundATrimSitOnTheRuns) {
   EXPECT_DOUBLE_EQ(plan.stitches[2].x, 0.7);
   EXPECT_DOUBLE_EQ(plan.stitches[3].x, 0);
   // Tie-off before the trim: 0.7 mm back from the end, then the end.
-  const auto trim = std::find_if(plan.stitches.begin(), plan.stitches.end(), [](auto& s) { return s.cmd == Command::Trim; });
+  const auto trim =
+      std::find_if(plan.stitches.begin(), plan.stitches.end(), [](auto& s) { return s.cmd == Command::Trim; });
   ASSERT_NE(trim, plan.stitches.end());
   EXPECT_DOUBLE_EQ((trim - 2)->x, 9.3);
   EXPECT_DOUBLE_EQ((trim - 1)->x, 10);
@@ -92,8 +96,8 @@ TEST(DesignCompile, TrimAfterOverridesTheThreshold) {
 }
 
 TEST(DesignCompile, ColourBlocksChangeThreadWithATrimBefore) {
-  const plan::StitchPlan plan = compileJson(project({line("a", "red", {0, 0}, {10, 0}), line("b", "blue", {0, 5}, {10, 5}),
-                                                     line("c", "red", {0, 10}, {10, 10})}));
+  const plan::StitchPlan plan = compileJson(project(
+      {line("a", "red", {0, 0}, {10, 0}), line("b", "blue", {0, 5}, {10, 5}), line("c", "red", {0, 10}, {10, 10})}));
   EXPECT_EQ(count(plan, Command::ColorChange), 2u);
   ASSERT_EQ(plan.threadOrder.size(), 3u);
   EXPECT_EQ(plan.threadOrder[0].id, "red");
@@ -200,7 +204,8 @@ TEST(DesignCompile, PlannedStartsTurnRunsTowardTheNeedle) {
   const plan::StitchPlan plan =
       compileJson(project({line("a", "red", {0, 0}, {10, 0}), line("b", "red", {30, 0}, {12, 0})}));
   EXPECT_EQ(count(plan, Command::Trim), 0u);
-  const auto jump = std::find_if(plan.stitches.begin() + 1, plan.stitches.end(), [](auto& s) { return s.cmd == Command::Jump; });
+  const auto jump =
+      std::find_if(plan.stitches.begin() + 1, plan.stitches.end(), [](auto& s) { return s.cmd == Command::Jump; });
   ASSERT_NE(jump, plan.stitches.end());
   EXPECT_DOUBLE_EQ(jump->x, 12);
 
@@ -212,10 +217,11 @@ TEST(DesignCompile, PlannedStartsTurnRunsTowardTheNeedle) {
 
 TEST(DesignCompile, RingsOpenNearTheNeedle) {
   // The square's nearest corner to a's end (10, 0) is (12, 0), its third anchor drawn.
-  const plan::StitchPlan plan = compileJson(project({line("a", "red", {0, 0}, {10, 0}),
-                                                     runningObject("b", "red", {{22, 10}, {12, 10}, {12, 0}, {22, 0}}, true)}));
+  const plan::StitchPlan plan = compileJson(project(
+      {line("a", "red", {0, 0}, {10, 0}), runningObject("b", "red", {{22, 10}, {12, 10}, {12, 0}, {22, 0}}, true)}));
   EXPECT_EQ(count(plan, Command::Trim), 0u);
-  const auto jump = std::find_if(plan.stitches.begin() + 1, plan.stitches.end(), [](auto& s) { return s.cmd == Command::Jump; });
+  const auto jump =
+      std::find_if(plan.stitches.begin() + 1, plan.stitches.end(), [](auto& s) { return s.cmd == Command::Jump; });
   ASSERT_NE(jump, plan.stitches.end());
   EXPECT_DOUBLE_EQ(jump->x, 12);
   EXPECT_DOUBLE_EQ(jump->y, 0);
@@ -230,8 +236,8 @@ TEST(DesignCompile, RingsOpenNearTheNeedle) {
 // cover-thin fill then left out what an object after the in-the-hoop object
 // covers, and the ring before it ended where the fill did not start.
 TEST(DesignCompile, TheEndTargetLooksNoFurtherThanTheNextInTheHoopObject) {
-  const json fillParams = {{"mode", "fill"}, {"angleDeg", 0}, {"spacingMm", 0.4}, {"maxStitchLenMm", 4},
-                           {"underlay", "none"}, {"coverThin", true}};
+  const json fillParams = {{"mode", "fill"},      {"angleDeg", 0},      {"spacingMm", 0.4},
+                           {"maxStitchLenMm", 4}, {"underlay", "none"}, {"coverThin", true}};
   json ring = runningObject("a", "red", {{0, -10}, {4, -10}, {4, 10}, {0, 10}}, true);
   json fill = runningObject("b", "red", {{10, -10}, {30, -10}, {30, 10}, {12, 10}}, true);
   fill["params"] = fillParams;

@@ -22,9 +22,13 @@ json FlatArrays::push(FlatArray array) {
 
 json FlatArrays::add(std::vector<double> values) { return push({FlatArray::Type::Float64, std::move(values), {}, {}}); }
 
-json FlatArrays::add(std::vector<std::uint8_t> values) { return push({FlatArray::Type::Uint8, {}, std::move(values), {}}); }
+json FlatArrays::add(std::vector<std::uint8_t> values) {
+  return push({FlatArray::Type::Uint8, {}, std::move(values), {}});
+}
 
-json FlatArrays::add(std::vector<std::uint32_t> values) { return push({FlatArray::Type::Uint32, {}, {}, std::move(values)}); }
+json FlatArrays::add(std::vector<std::uint32_t> values) {
+  return push({FlatArray::Type::Uint32, {}, {}, std::move(values)});
+}
 
 const FlatArray* FlatArrays::at(const json& ref) const {
   if (!ref.is_object() || ref.size() != 1 || !ref.contains("$array") || !ref["$array"].is_number_unsigned()) {
@@ -73,7 +77,8 @@ Result<plan::PackedPlan> packedPlanFrom(const json& j, const FlatArrays& arrays)
 }
 
 Result<plan::PackedPolylines> packedPolylinesFrom(const json& j, const FlatArrays& arrays) {
-  if (!j.is_object() || !j.contains("xy") || !j.contains("offsets")) return invalid("packed polylines without xy and offsets");
+  if (!j.is_object() || !j.contains("xy") || !j.contains("offsets"))
+    return invalid("packed polylines without xy and offsets");
   const FlatArray* xy = typed(j["xy"], arrays, FlatArray::Type::Float64);
   const FlatArray* offsets = typed(j["offsets"], arrays, FlatArray::Type::Uint32);
   if (!xy || !offsets) return invalid("packed polylines arrays missing or of the wrong type");
@@ -81,7 +86,8 @@ Result<plan::PackedPolylines> packedPolylinesFrom(const json& j, const FlatArray
 }
 
 Result<PackedRuns> packedRunsFrom(const json& j, const FlatArrays& arrays) {
-  if (!j.is_object() || !j.contains("runs") || !j.contains("items")) return invalid("packed runs without runs and items");
+  if (!j.is_object() || !j.contains("runs") || !j.contains("items"))
+    return invalid("packed runs without runs and items");
   auto runs = packedPolylinesFrom(j["runs"], arrays);
   if (!runs) return runs.error();
   return PackedRuns{std::move(*runs), j["items"]};

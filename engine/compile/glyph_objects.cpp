@@ -31,7 +31,8 @@ std::optional<Point> pointOf(const json& j) {
 }
 
 std::string lowerHex(const json& thread) {
-  std::string hex = thread.is_object() && thread.contains("hex") && thread["hex"].is_string() ? thread["hex"].get<std::string>() : "";
+  std::string hex =
+      thread.is_object() && thread.contains("hex") && thread["hex"].is_string() ? thread["hex"].get<std::string>() : "";
   for (char& c : hex) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return hex;
 }
@@ -51,7 +52,8 @@ CalcResult<GlyphPose> glyphPose(const model::DesignObject& object) {
   Point placed[3];
   for (std::size_t k = 0; k < 3; ++k) {
     const std::size_t s = first + k;
-    if (s >= object.path.subpaths.size() || object.path.subpaths[s].anchors.empty()) return plain("Stitch font pose missing");
+    if (s >= object.path.subpaths.size() || object.path.subpaths[s].anchors.empty())
+      return plain("Stitch font pose missing");
     placed[k] = object.path.subpaths[s].anchors.front().p;
   }
   const json& frame = source->contains("frame") ? (*source)["frame"] : json();
@@ -76,7 +78,8 @@ CalcResult<std::vector<plan::Stitch>> literalStitches(const model::DesignObject&
   auto pose = glyphPose(object);
   if (!pose) return pose.error();
   const json* glyph = glyphOf(*sourceOf(object));
-  if (!glyph || !glyph->contains("stitches") || !(*glyph)["stitches"].is_array()) return plain("Stitch font source missing");
+  if (!glyph || !glyph->contains("stitches") || !(*glyph)["stitches"].is_array())
+    return plain("Stitch font source missing");
   std::vector<plan::Stitch> out;
   for (const json& s : (*glyph)["stitches"]) {
     const auto p = pointOf(s);
@@ -98,7 +101,8 @@ std::vector<std::string> threadIdsOf(const model::DesignObject& object) {
     return {object.colorId};
   }
   const json& threads = (*glyph)["threads"];
-  const json& stored = source->contains("threadIds") && (*source)["threadIds"].is_array() ? (*source)["threadIds"] : json::array();
+  const json& stored =
+      source->contains("threadIds") && (*source)["threadIds"].is_array() ? (*source)["threadIds"] : json::array();
   const std::string firstHex = lowerHex(threads[0]);
   std::vector<std::string> ids;
   for (std::size_t i = 0; i < threads.size(); ++i) {

@@ -16,10 +16,14 @@ using namespace testing;
 // r, a, c.
 json glyphObject(XY r, XY a, XY c, const std::string& secondHex = "#00ff00") {
   const json stitches = json::array({
-      {{"x", 0}, {"y", 0}, {"cmd", "jump"}},     {{"x", 0}, {"y", 0}, {"cmd", "stitch"}},
-      {{"x", 2}, {"y", 0}, {"cmd", "stitch"}},   {{"x", 4}, {"y", 0}, {"cmd", "stitch"}},
-      {{"x", 4}, {"y", 0}, {"cmd", "colorChange"}}, {{"x", 4}, {"y", 2}, {"cmd", "stitch"}},
-      {{"x", 0}, {"y", 2}, {"cmd", "stitch"}},   {{"x", 0}, {"y", 2}, {"cmd", "end"}},
+      {{"x", 0}, {"y", 0}, {"cmd", "jump"}},
+      {{"x", 0}, {"y", 0}, {"cmd", "stitch"}},
+      {{"x", 2}, {"y", 0}, {"cmd", "stitch"}},
+      {{"x", 4}, {"y", 0}, {"cmd", "stitch"}},
+      {{"x", 4}, {"y", 0}, {"cmd", "colorChange"}},
+      {{"x", 4}, {"y", 2}, {"cmd", "stitch"}},
+      {{"x", 0}, {"y", 2}, {"cmd", "stitch"}},
+      {{"x", 0}, {"y", 2}, {"cmd", "end"}},
   });
   const auto marker = [](XY p) { return json{{"closed", false}, {"anchors", json::array({anchor(p.x, p.y)})}}; };
   json o = runningObject("g", "red", {{0, 0}, {1, 0}});
@@ -29,7 +33,9 @@ json glyphObject(XY r, XY a, XY c, const std::string& secondHex = "#00ff00") {
       {"fontId", "f"},
       {"contentVersion", 1},
       {"glyph",
-       {{"character", "A"}, {"stitches", stitches}, {"threads", json::array({{{"hex", "#FF0000"}}, {{"hex", secondHex}}})}}},
+       {{"character", "A"},
+        {"stitches", stitches},
+        {"threads", json::array({{{"hex", "#FF0000"}}, {{"hex", secondHex}}})}}},
       {"threadIds", json::array({"stored-1", "blue"})},
       {"frameSubpath", 0},
       {"frame", json::array({{{"x", 0}, {"y", 0}}, {{"x", 4}, {"y", 0}}, {{"x", 0}, {"y", 2}}})},
@@ -59,9 +65,19 @@ TEST(GlyphObjects, PosesMoveAndRotateButNeverScale) {
   } failures[] = {
       {"scaled by 1 percent", glyphObject({0, 0}, {4.04, 0}, {0, 2.02}), "fonts.originalSize"},
       {"skewed", glyphObject({0, 0}, {4, 0}, {0.1, 2}), "fonts.originalSize"},
-      {"a marker missing", [] { json o = glyphObject({0, 0}, {4, 0}, {0, 2}); o["path"]["subpaths"].erase(2); return o; }(),
+      {"a marker missing",
+       [] {
+         json o = glyphObject({0, 0}, {4, 0}, {0, 2});
+         o["path"]["subpaths"].erase(2);
+         return o;
+       }(),
        "Stitch font pose missing"},
-      {"a flat frame", [] { json o = glyphObject({0, 0}, {4, 0}, {0, 2}); o["stitchSource"]["frame"][2]["y"] = 0; return o; }(),
+      {"a flat frame",
+       [] {
+         json o = glyphObject({0, 0}, {4, 0}, {0, 2});
+         o["stitchSource"]["frame"][2]["y"] = 0;
+         return o;
+       }(),
        "Stitch font pose invalid"},
   };
   for (const auto& f : failures) {

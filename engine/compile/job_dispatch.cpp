@@ -35,8 +35,12 @@ CalcResult<json> instancesJob(const JobInput& in, FlatArrays& arrays);
 CalcResult<json> instanceMissesJob(const JobInput& in, FlatArrays& arrays);
 CalcResult<json> planHeatJob(const JobInput& in, FlatArrays& arrays);
 CalcResult<json> ithSeamJob(const JobInput& in, FlatArrays& arrays) { return ith::ithSeamJob(in.payload, arrays); }
-CalcResult<json> ithEnvelopeJob(const JobInput& in, FlatArrays& arrays) { return ith::ithEnvelopeJob(in.payload, arrays); }
-CalcResult<json> ithOutlineJob(const JobInput& in, FlatArrays& arrays) { return ith::ithOutlineJob(in.payload, arrays); }
+CalcResult<json> ithEnvelopeJob(const JobInput& in, FlatArrays& arrays) {
+  return ith::ithEnvelopeJob(in.payload, arrays);
+}
+CalcResult<json> ithOutlineJob(const JobInput& in, FlatArrays& arrays) {
+  return ith::ithOutlineJob(in.payload, arrays);
+}
 CalcResult<json> ithPackageJob(const JobInput& in, FlatArrays& arrays);
 
 struct JobKind {
@@ -180,7 +184,8 @@ CalcResult<json> satinStylesJob(const JobInput& in, FlatArrays&) {
     if (!entry.is_object() || !entry.contains("path")) return invalidPayload("a satin-styles entry has no path");
     auto path = model::pathFromJson(entry["path"]);
     if (!path) return invalidPayload(path.error().detail);
-    const std::string requested = entry.contains("style") && entry["style"].is_string() ? entry["style"].get<std::string>() : "auto";
+    const std::string requested =
+        entry.contains("style") && entry["style"].is_string() ? entry["style"].get<std::string>() : "auto";
     styles.push_back(stitch::satin::resolveSatinStyle(*path, requested));
   }
   return styles;
@@ -231,7 +236,8 @@ Result<std::vector<std::pair<std::string, Polylines>>> polylinesSeedFrom(const j
   if (list.is_null()) return out;
   if (!list.is_array()) return makeError("seed.invalid", "seed list is not a list");
   for (const json& entry : list) {
-    if (!entry.is_array() || entry.size() != 2 || !entry[0].is_string()) return makeError("seed.invalid", "seed entry is not [key, value]");
+    if (!entry.is_array() || entry.size() != 2 || !entry[0].is_string())
+      return makeError("seed.invalid", "seed entry is not [key, value]");
     auto packed = packedPolylinesFrom(entry[1], arrays);
     if (!packed) return packed.error();
     auto lines = plan::unpackPolylines(*packed);
@@ -300,7 +306,8 @@ Result<Seed> seedFrom(const json& j, const FlatArrays& arrays) {
   seed.solos = std::move(*solos);
   if (j.contains("items") && j["items"].is_array()) {
     for (const json& entry : j["items"]) {
-      if (!entry.is_array() || entry.size() != 2 || !entry[0].is_string()) return makeError("seed.invalid", "seed entry is not [key, value]");
+      if (!entry.is_array() || entry.size() != 2 || !entry[0].is_string())
+        return makeError("seed.invalid", "seed entry is not [key, value]");
       auto packed = packedRunsFrom(entry[1], arrays);
       if (!packed) return packed.error();
       auto items = unpackRuns(*packed);

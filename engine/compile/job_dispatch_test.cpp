@@ -11,7 +11,10 @@ namespace {
 using namespace testing;
 
 json defaultsSnap() {
-  return {{"maxSatinStitchMm", 8}, {"runningDynamicStrength", 4}, {"trimThresholdMm", 8}, {"tieStitchMm", 0.7},
+  return {{"maxSatinStitchMm", 8},
+          {"runningDynamicStrength", 4},
+          {"trimThresholdMm", 8},
+          {"tieStitchMm", 0.7},
           {"machineSpeedSpm", 600}};
 }
 
@@ -72,9 +75,9 @@ TEST(JobDispatch, TheInTheHoopPreludeRefusesUnavailableKinds) {
   json pouch = line("z", "red", {0, 0}, {10, 0});
   pouch["name"] = "Pouch";
   pouch["params"] = {{"mode", "ith"}, {"kind", "zip-pouch"}};
-  for (const json& p : {payload("compile", {{"project", project({line("a", "red", {0, 0}, {1, 0}), pouch})}}),
-                        payload("counts", {{"objects", json::array({pouch})}}),
-                        payload("ith-seam", {{"params", pouch["params"]}})}) {
+  for (const json& p :
+       {payload("compile", {{"project", project({line("a", "red", {0, 0}, {1, 0}), pouch})}}),
+        payload("counts", {{"objects", json::array({pouch})}}), payload("ith-seam", {{"params", pouch["params"]}})}) {
     const JobReply r = dispatchJob(p);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, "ith.error.unavailable");
@@ -90,8 +93,9 @@ TEST(JobDispatch, ThePreludeLoadsTheSettingsAndResetsTheSeed) {
   runCaches().clear();
   json snap = defaultsSnap();
   snap["trimThresholdMm"] = 20;
-  const json p = payload("compile", {{"project", project({line("a", "red", {0, 0}, {10, 0}), line("b", "red", {22, 0}, {30, 0})})},
-                                     {"snap", snap}});
+  const json p = payload(
+      "compile",
+      {{"project", project({line("a", "red", {0, 0}, {10, 0}), line("b", "red", {22, 0}, {30, 0})})}, {"snap", snap}});
   JobReply first = dispatchJob(p);
   ASSERT_TRUE(first.ok);
   EXPECT_EQ(engineSettings().trimThresholdMm, 20);
@@ -128,14 +132,16 @@ TEST(JobDispatch, LiveBakeFailuresCarryTheObjectIndex) {
   json fill = line("f", "red", {0, 0}, {10, 0});
   fill["params"] = {{"mode", "fill"}};
   fill["stitchPlacement"] = {1, 0, 2, 0, 0, 0};  // singular: the copy has no frame of its own
-  const JobReply r = dispatchJob(payload(
-      "live-bake", {{"objects", json::array({line("a", "red", {0, 0}, {10, 0}), line("b", "red", {0, 0}, {1, 0}), fill})}}));
+  const JobReply r = dispatchJob(
+      payload("live-bake",
+              {{"objects", json::array({line("a", "red", {0, 0}, {10, 0}), line("b", "red", {0, 0}, {1, 0}), fill})}}));
   ASSERT_FALSE(r.ok);
   EXPECT_EQ(r.diagnostic["objectIndex"], 2);
   EXPECT_EQ(r.diagnostic["stage"], "fill");
   EXPECT_EQ(r.diagnostic["objectId"], "f");
 
-  const JobReply ok = dispatchJob(payload("live-bake", {{"objects", json::array({line("a", "red", {0, 0}, {10, 0})})}}));
+  const JobReply ok =
+      dispatchJob(payload("live-bake", {{"objects", json::array({line("a", "red", {0, 0}, {10, 0})})}}));
   ASSERT_TRUE(ok.ok);
   EXPECT_EQ(ok.result["value"].size(), 1u);
 }

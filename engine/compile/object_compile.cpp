@@ -106,7 +106,8 @@ bool ithKindAvailable(std::string_view kind) {
 
 CalcStatus checkIthParams(const json& params) {
   if (!params.is_object() || !params.contains("mode") || params["mode"] != "ith") return Ok{};
-  const std::string kind = params.contains("kind") && params["kind"].is_string() ? params["kind"].get<std::string>() : "";
+  const std::string kind =
+      params.contains("kind") && params["kind"].is_string() ? params["kind"].get<std::string>() : "";
   if (ithKindAvailable(kind)) return Ok{};
   CalculationError e = ithError("unavailable", "");
   e.diagnostic.stage = "ith-validation";

@@ -55,7 +55,8 @@ bool isAutoCapped(const model::DesignObject& object);
 // What covers a fill, as two key lines joined by a newline: the cover-thin
 // signature ("-" unless a cover-thin fill), then the cover signature ("-"
 // for other modes).
-std::string coverKeyLines(const model::DesignObject& object, const std::vector<const model::DesignObject*>& laterObjects);
+std::string coverKeyLines(const model::DesignObject& object,
+                          const std::vector<const model::DesignObject*>& laterObjects);
 
 // The key of the compile-items cache: everything the object's items depend on.
 std::string compileKey(const model::DesignObject& object, const model::Snap& snap, const PlannedStart* planned,

@@ -29,8 +29,8 @@ using model::Project;
 constexpr double kReachGrowMm = 0.1;
 constexpr double kTravelTieMm = 1e-6;
 constexpr double kFlattenMm = 0.05;
-constexpr double kFillReachMm = 0.3;     // a fill's own reach beyond its pull
-constexpr double kFillClearMm = 0.2;     // its stitches' clearance from the other's path
+constexpr double kFillReachMm = 0.3;  // a fill's own reach beyond its pull
+constexpr double kFillClearMm = 0.2;  // its stitches' clearance from the other's path
 constexpr double kFillStitchGapMm = 0.5;
 constexpr std::size_t kMaxFillTests = 4096;
 
@@ -38,9 +38,13 @@ double numberOr(const json& j, const char* key, double fallback) {
   return j.is_object() && j.contains(key) && j[key].is_number() ? j[key].get<double>() : fallback;
 }
 
-bool flag(const json& j, const char* key) { return j.is_object() && j.contains(key) && j[key].is_boolean() && j[key].get<bool>(); }
+bool flag(const json& j, const char* key) {
+  return j.is_object() && j.contains(key) && j[key].is_boolean() && j[key].get<bool>();
+}
 bool stitching(const DesignObject& o) { return o.visible && o.mode != "none"; }
-bool isPatch(const DesignObject& o) { return o.visible && !o.registration && o.mode == "applique" && flag(o.params, "isPatch"); }
+bool isPatch(const DesignObject& o) {
+  return o.visible && !o.registration && o.mode == "applique" && flag(o.params, "isPatch");
+}
 
 // Patches are fixed when the design sews them grouped, phase by phase.
 std::vector<char> groupedPatches(const Project& p) {
@@ -103,7 +107,8 @@ void repairApplique(const Project& p, std::vector<std::size_t>& order) {
       if (a.mode != "applique" || !stitching(a) || a.registration) continue;
       for (std::size_t j = 0; j < k; ++j) {
         const DesignObject& o = p.objects[order[j]];
-        if (!stitching(o) || o.mode == "applique" || !geometry::pointInRings(centres[order[j]], outlines[order[k]])) continue;
+        if (!stitching(o) || o.mode == "applique" || !geometry::pointInRings(centres[order[j]], outlines[order[k]]))
+          continue;
         std::rotate(order.begin() + static_cast<std::ptrdiff_t>(j), order.begin() + static_cast<std::ptrdiff_t>(k),
                     order.begin() + static_cast<std::ptrdiff_t>(k) + 1);
         moved = true;
@@ -160,7 +165,6 @@ std::map<std::string, Sewn> sewnOf(const plan::StitchPlan& plan) {
   return out;
 }
 
-
 // A fill's pull compensation: its millimetres plus its percentage of the
 // longer side of its bounds.
 double fillPull(const DesignObject& o, const Bounds& bounds) {
@@ -181,8 +185,8 @@ double styleReach(const DesignObject& o, const Bounds& bounds) {
   }
   if (o.mode == "running") {
     const stitch::RunningStyle style = stitch::readRunningParams(params, model::defaultSnap()).style;
-    const bool wide = style.kind == stitch::RunningStyle::Kind::Chain || style.kind == stitch::RunningStyle::Kind::Rope ||
-                      style.kind == stitch::RunningStyle::Kind::Cross;
+    const bool wide = style.kind == stitch::RunningStyle::Kind::Chain ||
+                      style.kind == stitch::RunningStyle::Kind::Rope || style.kind == stitch::RunningStyle::Kind::Cross;
     return wide ? std::max(0.0, style.widthMm) / 2 : 0;
   }
   if (o.mode == "fill") return fillPull(o, bounds);
@@ -221,8 +225,9 @@ ObjectShape shapeOf(const DesignObject& o, const Sewn* sewn) {
   }
   const bool fromFont = o.raw.contains("stitchSource") && o.raw["stitchSource"].is_object();
   s.fixedEnds = o.startLocked || fromFont || o.mode == "manual";
-  s.plainFill = o.mode == "fill" && !fromFont && !o.path.subpaths.empty() &&
-                std::all_of(o.path.subpaths.begin(), o.path.subpaths.end(), [](const model::Subpath& sub) { return sub.closed; });
+  s.plainFill =
+      o.mode == "fill" && !fromFont && !o.path.subpaths.empty() &&
+      std::all_of(o.path.subpaths.begin(), o.path.subpaths.end(), [](const model::Subpath& sub) { return sub.closed; });
   if (s.plainFill) s.pull = fillPull(o, bounds);
   for (const model::Subpath& sub : o.path.subpaths) {
     if (!sub.anchors.empty()) {
@@ -251,7 +256,8 @@ double treeGap(const geometry::BoxTree& a, const geometry::BoxTree& b) {
       for (std::uint32_t p = x.first; p < x.first + x.count; ++p) {
         for (std::uint32_t q = y.first; q < y.first + y.count; ++q) {
           Point u, v;
-          best = std::min(best, geometry::segmentSegmentDistance(a.segments()[a.order()[p]], b.segments()[b.order()[q]], &u, &v));
+          best = std::min(
+              best, geometry::segmentSegmentDistance(a.segments()[a.order()[p]], b.segments()[b.order()[q]], &u, &v));
         }
       }
     } else if (x.count == 0 && (y.count > 0 || x.box.width() + x.box.height() >= y.box.width() + y.box.height())) {
@@ -304,7 +310,8 @@ TravelMeasure planTravel(const plan::StitchPlan& plan) {
   TravelMeasure m;
   for (std::size_t i = 1; i < plan.stitches.size(); ++i) {
     if (plan.stitches[i].cmd != plan::Command::Jump) continue;
-    m.travelMm += geometry::distance({plan.stitches[i - 1].x, plan.stitches[i - 1].y}, {plan.stitches[i].x, plan.stitches[i].y});
+    m.travelMm +=
+        geometry::distance({plan.stitches[i - 1].x, plan.stitches[i - 1].y}, {plan.stitches[i].x, plan.stitches[i].y});
   }
   m.trims = static_cast<int>(plan.stats.trimCount);
   return m;
@@ -348,7 +355,8 @@ ColorOrder sortObjectsByColor(const Project& p) {
   return {idsOf(p, order), order != given};
 }
 
-CalcResult<OrderResult> optimizeObjectOrder(const Project& given, const model::Snap& snap, const OrderBudgets& budgets) {
+CalcResult<OrderResult> optimizeObjectOrder(const Project& given, const model::Snap& snap,
+                                            const OrderBudgets& budgets) {
   // The motif assignment first: motif steps list what the outlines hold.
   auto normalised = ith::normalisedIthProject(given);
   if (!normalised) return normalised.error();
@@ -363,13 +371,15 @@ CalcResult<OrderResult> optimizeObjectOrder(const Project& given, const model::S
   {
     std::map<std::string, std::string> stepOf;  // motif object id -> its scope's name
     for (const DesignObject& o : p.objects) {
-      if (o.mode != "ith" || !o.params.is_object() || !o.params.contains("steps") || !o.params["steps"].is_array()) continue;
+      if (o.mode != "ith" || !o.params.is_object() || !o.params.contains("steps") || !o.params["steps"].is_array())
+        continue;
       for (const json& step : o.params["steps"]) {
         if (!step.is_object() || !step.contains("kind") || step["kind"] != "motif" || !step.contains("objectIds") ||
             !step["objectIds"].is_array()) {
           continue;
         }
-        const std::string name = "ith:" + o.id + ":" + (step.contains("id") && step["id"].is_string() ? step["id"].get<std::string>() : "");
+        const std::string name =
+            "ith:" + o.id + ":" + (step.contains("id") && step["id"].is_string() ? step["id"].get<std::string>() : "");
         for (const json& id : step["objectIds"]) {
           if (id.is_string()) stepOf.emplace(id.get<std::string>(), name);
         }
@@ -419,8 +429,8 @@ CalcResult<OrderResult> optimizeObjectOrder(const Project& given, const model::S
   std::map<std::pair<int, int>, int> regionIds;
   for (std::size_t i : repaired) {
     const DesignObject& o = p.objects[i];
-    const bool pinned = !o.visible || o.mode == "none" || o.registration || o.bastingFrame || o.locked || o.mode == "ith" ||
-                        patches[i] || o.stopAfter;
+    const bool pinned = !o.visible || o.mode == "none" || o.registration || o.bastingFrame || o.locked ||
+                        o.mode == "ith" || patches[i] || o.stopAfter;
     if (!pinned) {
       const auto [it, added] = regionIds.try_emplace({scopeOf[i], segment}, regions);
       if (added) ++regions;
@@ -477,7 +487,8 @@ CalcResult<OrderResult> optimizeObjectOrder(const Project& given, const model::S
   };
   const auto pointFrom = [&](std::size_t from, std::optional<Point> to, bool shapeAware) -> std::optional<double> {
     if (!to) return std::nullopt;
-    if (shapeAware && !shapes[from].fixedEnds && !shapes[from].tree.empty()) return shapes[from].tree.nearest(*to).distance;
+    if (shapeAware && !shapes[from].fixedEnds && !shapes[from].tree.empty())
+      return shapes[from].tree.nearest(*to).distance;
     if (!lastOf(from)) return std::nullopt;
     return geometry::distance(*lastOf(from), *to);
   };
@@ -520,7 +531,8 @@ CalcResult<OrderResult> optimizeObjectOrder(const Project& given, const model::S
           if (region[o] >= 0 && scopeOf[o] == scopeOf[group.back()]) next = o;
         }
         const auto cost = [&](int a, int b) -> stitch::fill::CostPair {
-          const std::optional<std::size_t> from = a == stitch::fill::kNone ? previous : std::optional(group[static_cast<std::size_t>(a)]);
+          const std::optional<std::size_t> from =
+              a == stitch::fill::kNone ? previous : std::optional(group[static_cast<std::size_t>(a)]);
           std::optional<double> d;
           if (b == stitch::fill::kNone) {
             if (!next || a == stitch::fill::kNone) return {};
@@ -579,7 +591,8 @@ CalcResult<OrderResult> optimizeObjectOrder(const Project& given, const model::S
       auto plan = compileDesign(reordered(p, candidate), {}, snap);
       if (!plan) return plan.error();
       const TravelMeasure m = planTravel(*plan);
-      if (m.trims < bestMeasure.trims || (m.trims == bestMeasure.trims && m.travelMm < bestMeasure.travelMm - kTravelTieMm)) {
+      if (m.trims < bestMeasure.trims ||
+          (m.trims == bestMeasure.trims && m.travelMm < bestMeasure.travelMm - kTravelTieMm)) {
         best = candidate;
         bestMeasure = m;
       }

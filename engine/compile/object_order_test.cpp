@@ -26,7 +26,7 @@ std::vector<std::string> ids(std::initializer_list<const char*> list) { return {
 
 TEST(PlanTravel, SumsJumpsAndCountsTrims) {
   plan::StitchPlan plan;
-  plan.stitches = {{0, 0, plan::Command::Stitch}, {3, 4, plan::Command::Jump}, {3, 5, plan::Command::Stitch},
+  plan.stitches = {{0, 0, plan::Command::Stitch}, {3, 4, plan::Command::Jump},  {3, 5, plan::Command::Stitch},
                    {3, 5, plan::Command::Trim},   {3, 15, plan::Command::Jump}, {4, 15, plan::Command::Stitch}};
   plan.stats.trimCount = 1;
   const TravelMeasure m = planTravel(plan);
@@ -50,25 +50,31 @@ TEST(SortObjectsByColor, GroupsStablyAndKeepsFixedObjects) {
   json basting = line("b", "green", {0, 70}, {5, 70});
   basting["bastingFrame"] = true;
   const Case cases[] = {
-      {"colours A B A", {line("a", "red", {0, 0}, {5, 0}), line("b", "blue", {0, 10}, {5, 10}), line("c", "red", {0, 20}, {5, 20})},
+      {"colours A B A",
+       {line("a", "red", {0, 0}, {5, 0}), line("b", "blue", {0, 10}, {5, 10}), line("c", "red", {0, 20}, {5, 20})},
        ids({"a", "c", "b"})},
-      {"a registration mark keeps its slot", {line("a", "red", {0, 0}, {5, 0}), mark, line("b", "blue", {0, 10}, {5, 10}), line("c", "red", {0, 20}, {5, 20})},
+      {"a registration mark keeps its slot",
+       {line("a", "red", {0, 0}, {5, 0}), mark, line("b", "blue", {0, 10}, {5, 10}),
+        line("c", "red", {0, 20}, {5, 20})},
        ids({"a", "m", "c", "b"})},
-      {"a group moves as a unit of its first colour", {line("a", "blue", {0, 0}, {5, 0}), line("x", "red", {0, 5}, {5, 5}), g1, g2},
+      {"a group moves as a unit of its first colour",
+       {line("a", "blue", {0, 0}, {5, 0}), line("x", "red", {0, 5}, {5, 5}), g1, g2},
        ids({"a", "g1", "g2", "x"})},
       {"basting frames go first", {line("a", "red", {0, 0}, {5, 0}), basting}, ids({"b", "a"})},
-      {"an in-the-hoop object keeps the order", {line("a", "red", {0, 0}, {5, 0}), line("b", "blue", {0, 10}, {5, 10}), ith, line("c", "red", {0, 20}, {5, 20})},
+      {"an in-the-hoop object keeps the order",
+       {line("a", "red", {0, 0}, {5, 0}), line("b", "blue", {0, 10}, {5, 10}), ith, line("c", "red", {0, 20}, {5, 20})},
        ids({"a", "b", "i", "c"})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ColorOrder r = sortObjectsByColor(projectOf(project(c.objects)));
     EXPECT_EQ(r.order, c.order);
-    EXPECT_EQ(r.changed, r.order != [&] {
-      std::vector<std::string> given;
-      for (const json& o : c.objects) given.push_back(o["id"]);
-      return given;
-    }());
+    EXPECT_EQ(
+        r.changed, r.order != [&] {
+          std::vector<std::string> given;
+          for (const json& o : c.objects) given.push_back(o["id"]);
+          return given;
+        }());
   }
 }
 
@@ -84,12 +90,16 @@ TEST(OptimizeObjectOrder, SavesTrimsWithoutBreakingTheLayering) {
       {"free to move", [](json&) {}, ids({"a", "c", "b"})},
       {"a locked object stays", [](json& o) { o[2]["locked"] = true; }, ids({"a", "b", "c"})},
       {"nothing crosses a stop", [](json& o) { o[1]["stopAfter"] = true; }, ids({"a", "b", "c"})},
-      {"overlapping objects keep their order", [](json& o) { o[1] = line("b", "blue", {5, -5}, {5, 10}); },
+      {"overlapping objects keep their order",
+       [](json& o) {
+         o[1] = line("b", "blue", {5, -5}, {5, 10});
+       },
        ids({"a", "b", "c"})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    json objects = {line("a", "red", {0, 0}, {10, 0}), line("b", "blue", {0, 30}, {10, 30}), line("c", "red", {0, 5}, {10, 5})};
+    json objects = {line("a", "red", {0, 0}, {10, 0}), line("b", "blue", {0, 30}, {10, 30}),
+                    line("c", "red", {0, 5}, {10, 5})};
     c.change(objects);
     const model::Project p = projectOf(project(objects));
     auto r = optimizeObjectOrder(p, model::defaultSnap());
@@ -149,8 +159,8 @@ TEST(OptimizeObjectOrder, AppliqueRepairMovesTheAppliqueFirst) {
 TEST(OptimizeObjectOrder, MotifStepsAreScopesOfTheirOwn) {
   json dot = line("dot", "red", {44, 25}, {46, 25});
   json patch = testing::square("patch", "red", {40, 20}, 10);
-  patch["params"] = {{"mode", "applique"}, {"placementStitchLenMm", 2.5}, {"tackStitchLenMm", 2}, {"coverWidthMm", 3},
-                     {"coverSpacingMm", 0.3}, {"fabricHex", "#ffffff"}};
+  patch["params"] = {{"mode", "applique"}, {"placementStitchLenMm", 2.5}, {"tackStitchLenMm", 2},
+                     {"coverWidthMm", 3},  {"coverSpacingMm", 0.3},       {"fabricHex", "#ffffff"}};
   json article = ith::testing::ithRect("t", "blue", {0, 0}, 100, 60);
   json& steps = article["params"]["steps"];
   for (std::size_t k = 0; k < steps.size(); ++k) {

@@ -92,8 +92,8 @@ void compensate40Objects() {
     }
     p.palette = {{"red", "#ff0000", "Red", false, std::nullopt}};
     p.hoop = model::defaultHoop();
-    p.positionCompensation = {{"modelVersion", 1}, {"enabled", true}, {"strengthPct", 5}, {"rangeMm", 10},
-                              {"maxShiftMm", 1}};
+    p.positionCompensation = {
+        {"modelVersion", 1}, {"enabled", true}, {"strengthPct", 5}, {"rangeMm", 10}, {"maxShiftMm", 1}};
     return p;
   }();
   static const std::vector<ColorBlock> blocks = [] {

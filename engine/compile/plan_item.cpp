@@ -29,7 +29,8 @@ Result<std::vector<plan::Stitch>> stitchesFromJson(const json& list) {
     auto cmd = plan::commandFromName(s["cmd"].get<std::string>());
     if (!cmd) return invalid("literal command of unknown kind");
     const geometry::Point p{s["x"].get<double>(), s["y"].get<double>()};
-    if (!geometry::inEngineRange(p)) return invalid(std::string("literal command beyond ") + geometry::kEngineRangeText);
+    if (!geometry::inEngineRange(p))
+      return invalid(std::string("literal command beyond ") + geometry::kEngineRangeText);
     out.push_back({p.x, p.y, *cmd});
   }
   return out;

@@ -102,8 +102,8 @@ std::vector<int> seamsOf(const model::DesignObject& object, const PlanItem& item
 MoveCost moveCost(Point a, Point b, bool forceTrimBefore, bool trimBefore, const std::string& previousTrimAfter,
                   double trimMm) {
   const double d = geometry::distance(a, b);
-  const bool trim = forceTrimBefore || previousTrimAfter == "trim" ||
-                    (previousTrimAfter != "jump" && (trimBefore || d > trimMm));
+  const bool trim =
+      forceTrimBefore || previousTrimAfter == "trim" || (previousTrimAfter != "jump" && (trimBefore || d > trimMm));
   return {trim ? 1 : 0, d};
 }
 
@@ -159,7 +159,8 @@ std::vector<std::vector<Point>> orientRuns(const std::vector<OrientRun>& runs, c
   for (std::size_t c = 0; c < candidates[last].size(); ++c) {
     MoveCost total = cost[last][c];
     if (planned.endNear) {
-      total = total + moveCost(candidates[last][c].back(), *planned.endNear, false, false, runs[last].trimAfter, trimMm);
+      total =
+          total + moveCost(candidates[last][c].back(), *planned.endNear, false, false, runs[last].trimAfter, trimMm);
     }
     if (c == 0 || cheaper(total, best)) {
       best = total;

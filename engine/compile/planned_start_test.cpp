@@ -26,7 +26,7 @@ TEST(OrientRuns, PrefersTheReversalThatAvoidsATrim) {
   EXPECT_EQ(chosen[0].front(), (Point{0, 7}));
   EXPECT_EQ(chosen[0].back(), (Point{0, 1}));
   EXPECT_EQ(chosen[1].front(), (Point{6, 1}));  // not reversible: as drawn
-  planned.trimMm = 20;  // without trims at stake the shorter travel wins
+  planned.trimMm = 20;                          // without trims at stake the shorter travel wins
   EXPECT_EQ(orientRuns(runs, planned)[0].front(), (Point{0, 1}));
 }
 

@@ -108,8 +108,10 @@ class StiffnessGrid {
   double resistance(Point p, Point d, double rho) {
     const Point c{p.x / kCellMm - origin_.x, p.y / kCellMm - origin_.y};
     const double r = rho / kCellMm;
-    const int x0 = std::max(0, static_cast<int>(std::ceil(c.x - r))), x1 = std::min(nx_ - 1, static_cast<int>(std::floor(c.x + r)));
-    const int y0 = std::max(0, static_cast<int>(std::ceil(c.y - r))), y1 = std::min(ny_ - 1, static_cast<int>(std::floor(c.y + r)));
+    const int x0 = std::max(0, static_cast<int>(std::ceil(c.x - r))),
+              x1 = std::min(nx_ - 1, static_cast<int>(std::floor(c.x + r)));
+    const int y0 = std::max(0, static_cast<int>(std::ceil(c.y - r))),
+              y1 = std::min(ny_ - 1, static_cast<int>(std::floor(c.y + r)));
     double sum = 0, weights = 0;
     for (int y = y0; y <= y1; ++y) {
       for (int x = x0; x <= x1; ++x) {
@@ -205,7 +207,9 @@ Sewn sewnAlone(const DesignObject& o, const stitch::fill::ObjectList& later, con
   } else if (o.mode == "fill") {
     stitch::fill::FillContext ctx;
     ctx.maxSatinStitchMm = snap.maxSatinStitchMm;
-    ctx.captureCover = [&](const std::vector<Line>& runs) { sewn.cover.insert(sewn.cover.end(), runs.begin(), runs.end()); };
+    ctx.captureCover = [&](const std::vector<Line>& runs) {
+      sewn.cover.insert(sewn.cover.end(), runs.begin(), runs.end());
+    };
     ctx.captureUnderlay = [&](const std::vector<Line>& runs) {
       sewn.underlay.insert(sewn.underlay.end(), runs.begin(), runs.end());
     };
@@ -302,8 +306,8 @@ Point Compensator::displace(Point p) {
     const double g = std::hypot(std::max(0.0, std::abs(a) - e.halfSpan), std::max(0.0, std::abs(c) - e.halfAcross));
     const double f = 1 - smoothstep(clamp01(g / s_.rangeMm));
     const double h = s_.strengthPct / 100 * std::clamp(e.density, 0.0, 2.0) * f;
-    const double u = -std::clamp(a, -e.halfSpan, e.halfSpan) * h * a * a / r2 *
-                     resistanceFactor(e.along, a, e.halfSpan, e.resisted);
+    const double u =
+        -std::clamp(a, -e.halfSpan, e.halfSpan) * h * a * a / r2 * resistanceFactor(e.along, a, e.halfSpan, e.resisted);
     const double m = std::min(e.halfAcross, e.halfSpan);
     const double v = -kAcrossShare * std::clamp(c, -m, m) * h * resistanceFactor(e.across, c, e.halfAcross, e.resisted);
     q = q + e.axis * u + across * v;
@@ -345,7 +349,8 @@ void Compensator::note(const DesignObject& o, Point from, Point to) {
 
 CalcResult<Line> Compensator::movePlainRun(const Line& run, const DesignObject& o, bool check) {
   const bool dense = o.mode == "fill" || o.mode == "satin";
-  const bool satinLike = o.mode == "satin" || (o.mode == "fill" && stitch::fill::readFillParams(o.params).pattern == "satin");
+  const bool satinLike =
+      o.mode == "satin" || (o.mode == "fill" && stitch::fill::readFillParams(o.params).pattern == "satin");
   const bool lengthLimited = dense || o.mode == "running" || o.mode == "quilt";
   const double stitchLen = paramNumber(o, "stitchLenMm", 2.5);
   Line out;
@@ -360,8 +365,8 @@ CalcResult<Line> Compensator::movePlainRun(const Line& run, const DesignObject& 
     return q;
   };
   // Places the end of the stitch p0 -> p1, splitting it while it grows too long or bends.
-  std::function<CalcStatus(Point, Point, Point, Point, double, int)> sew =
-      [&](Point p0, Point q0, Point p1, Point q1, double limit, int depth) -> CalcStatus {
+  std::function<CalcStatus(Point, Point, Point, Point, double, int)> sew = [&](Point p0, Point q0, Point p1, Point q1,
+                                                                               double limit, int depth) -> CalcStatus {
     const double movedLen = geometry::distance(q0, q1);
     bool split = movedLen > limit + kLengthSlackMm;
     Point pm{}, qm{};
@@ -393,8 +398,9 @@ CalcResult<Line> Compensator::movePlainRun(const Line& run, const DesignObject& 
     if (!q1) return q1.error();
     const double before = geometry::distance(p0, p1), after = geometry::distance(q0, *q1);
     if (satinLike && after > kSatinFailMm && after > before) return fail("position.error.satin");
-    const double limit = dense ? std::max(kSatinLimitMm, before)
-                               : lengthLimited ? std::max(stitchLen, before) : INFINITY;
+    const double limit = dense           ? std::max(kSatinLimitMm, before)
+                         : lengthLimited ? std::max(stitchLen, before)
+                                         : INFINITY;
     if (auto done = sew(p0, q0, p1, *q1, limit, 0); !done) return done.error();
     if (auto b = budget(); !b) return b.error();
   }
@@ -659,11 +665,13 @@ json Compensator::reportObjects() const {
   json out = json::array();
   for (const std::string& id : order_) {
     const Moved& m = moved_.at(id);
-    out.push_back({{"objectId", id},
-                   {"maxShiftMm", m.maxShift},
-                   {"from", pointJson(m.from)},
-                   {"to", pointJson(m.to)},
-                   {"bounds", {{"minX", m.bounds.minX}, {"minY", m.bounds.minY}, {"maxX", m.bounds.maxX}, {"maxY", m.bounds.maxY}}}});
+    out.push_back(
+        {{"objectId", id},
+         {"maxShiftMm", m.maxShift},
+         {"from", pointJson(m.from)},
+         {"to", pointJson(m.to)},
+         {"bounds",
+          {{"minX", m.bounds.minX}, {"minY", m.bounds.minY}, {"maxX", m.bounds.maxX}, {"maxY", m.bounds.maxY}}}});
   }
   return out;
 }

@@ -12,8 +12,8 @@ namespace {
 using namespace testing;
 
 json settings(double strength, double range = 10, double maxShift = 1) {
-  return {{"modelVersion", 1}, {"enabled", true}, {"strengthPct", strength}, {"rangeMm", range},
-          {"maxShiftMm", maxShift}};
+  return {
+      {"modelVersion", 1}, {"enabled", true}, {"strengthPct", strength}, {"rangeMm", range}, {"maxShiftMm", maxShift}};
 }
 
 // A dense 20 x 20 mm fill with rows along x, then a running line 5 mm to
@@ -58,8 +58,20 @@ TEST(PositionCompensation, SettingsOutsideTheirRangesAreRefused) {
       {"range 0.5", settings(3, 0.5), false},
       {"strength 11", settings(11), false},
       {"shift 0", settings(3, 10, 0), false},
-      {"model version 2", [] { json s = settings(3); s["modelVersion"] = 2; return s; }(), false},
-      {"no enabled flag", [] { json s = settings(3); s.erase("enabled"); return s; }(), false},
+      {"model version 2",
+       [] {
+         json s = settings(3);
+         s["modelVersion"] = 2;
+         return s;
+       }(),
+       false},
+      {"no enabled flag",
+       [] {
+         json s = settings(3);
+         s.erase("enabled");
+         return s;
+       }(),
+       false},
       {"not a record", json::array(), false},
   };
   for (const auto& c : cases) {

@@ -73,7 +73,8 @@ double estimateBytes(const Items& items) {
       continue;
     }
     bytes += pointListBytes(item.points.size());
-    if (item.hasLiteral()) bytes += kListBytes + item.literalCommands.size() * (kSlotBytes + kRecordBytes + 3 * kScalarBytes);
+    if (item.hasLiteral())
+      bytes += kListBytes + item.literalCommands.size() * (kSlotBytes + kRecordBytes + 3 * kScalarBytes);
   }
   return bytes;
 }
@@ -154,7 +155,8 @@ void RunCaches::mergeSeed(const Seed& seed) {
   for (const auto& [key, value] : seed.prototypes) prototypes.store(key, value);
   for (const auto& [key, value] : seed.items) items.store(key, value);
   for (const auto& [key, value] : seed.solos) solos.store(key, value);
-  if (!seed.designTokens.empty()) designTokens = std::set<std::string>(seed.designTokens.begin(), seed.designTokens.end());
+  if (!seed.designTokens.empty())
+    designTokens = std::set<std::string>(seed.designTokens.begin(), seed.designTokens.end());
 }
 
 void RunCaches::clear() {

@@ -261,7 +261,8 @@ Result<std::map<std::string, StitchGlyph>> glyphsOf(const ByteView& payload) {
 
 }  // namespace
 
-Result<StitchFont> readBxFont(std::span<const std::uint8_t> bytes, std::string_view fileName, const ExpansionCheck& expand) {
+Result<StitchFont> readBxFont(std::span<const std::uint8_t> bytes, std::string_view fileName,
+                              const ExpansionCheck& expand) {
   const ByteView v(bytes);
   const auto head = v.span(0, kVersion.size());
   if (head.empty() || std::memcmp(head.data(), kVersion.data(), kVersion.size()) != 0) {
@@ -282,10 +283,14 @@ Result<StitchFont> readBxFont(std::span<const std::uint8_t> bytes, std::string_v
   auto payload = decodeBzip2(stream, {declared, kMaxBzipBlocks});
   if (!payload) {
     switch (payload.error().failure) {
-      case Bzip2Failure::blockLimit: return bx("BX block limit");
-      case Bzip2Failure::checksum: return bx("BX payload checksum");
-      case Bzip2Failure::lengthMismatch: return bx("BX output length");
-      case Bzip2Failure::damaged: return bx("BX damaged payload: " + payload.error().detail);
+      case Bzip2Failure::blockLimit:
+        return bx("BX block limit");
+      case Bzip2Failure::checksum:
+        return bx("BX payload checksum");
+      case Bzip2Failure::lengthMismatch:
+        return bx("BX output length");
+      case Bzip2Failure::damaged:
+        return bx("BX damaged payload: " + payload.error().detail);
     }
   }
   auto glyphs = glyphsOf(ByteView(*payload));

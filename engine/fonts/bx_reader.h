@@ -44,6 +44,7 @@ using ExpansionCheck = std::function<Status(std::size_t declaredBytes)>;
 
 // The font of a BX file named `fileName` (its last path segment names and
 // sizes the font), without identity; source "bx".
-Result<StitchFont> readBxFont(std::span<const std::uint8_t> bytes, std::string_view fileName, const ExpansionCheck& expand);
+Result<StitchFont> readBxFont(std::span<const std::uint8_t> bytes, std::string_view fileName,
+                              const ExpansionCheck& expand);
 
 }  // namespace engine::fonts

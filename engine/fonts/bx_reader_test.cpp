@@ -99,7 +99,8 @@ TEST(BxReader, RefusesWhatItDoesNotKnow) {
   add("BX unsupported thread", [](BxShape& s) { s.threadTag = "v2"; });
   add("BX ambiguous character or baseline", [](BxShape& s) { s.outline = false; });
   add("BX contains no stitch font", [](BxShape& s) { s.stitchBased = false; });
-  add("BX unsupported character assignment", [](BxShape& s) { s.characterText = [](const std::string&) { return "AB"; }; });
+  add("BX unsupported character assignment",
+      [](BxShape& s) { s.characterText = [](const std::string&) { return "AB"; }; });
   add("BX unsupported trailing glyph data", [](BxShape& s) { s.trailing = {1, 2, 3}; });
   add("BX output length", [](BxShape& s) { s.declaredLength = 20; });
   add("BX output limit", [](BxShape& s) { s.declaredLength = (64u << 20) + 1; });

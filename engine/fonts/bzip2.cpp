@@ -256,7 +256,8 @@ class Decoder {
 
 }  // namespace
 
-Result<std::vector<std::uint8_t>, Bzip2Error> decodeBzip2(std::span<const std::uint8_t> stream, const Bzip2Limits& limits) {
+Result<std::vector<std::uint8_t>, Bzip2Error> decodeBzip2(std::span<const std::uint8_t> stream,
+                                                          const Bzip2Limits& limits) {
   return Decoder(stream, limits).run();
 }
 

@@ -39,6 +39,7 @@ struct Bzip2Error {
 
 // Decodes one stream from the start of `stream`; bytes after its end marker
 // are ignored.
-Result<std::vector<std::uint8_t>, Bzip2Error> decodeBzip2(std::span<const std::uint8_t> stream, const Bzip2Limits& limits);
+Result<std::vector<std::uint8_t>, Bzip2Error> decodeBzip2(std::span<const std::uint8_t> stream,
+                                                          const Bzip2Limits& limits);
 
 }  // namespace engine::fonts

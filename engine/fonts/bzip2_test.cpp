@@ -27,7 +27,8 @@ TEST(Bzip2, DecodesWhatLibbz2Compresses) {
     int level;
   };
   Bytes runs;
-  for (int r : {1, 3, 4, 5, 8, 255, 256, 259, 260, 1000}) runs.insert(runs.end(), r, static_cast<std::uint8_t>('x' + r % 3));
+  for (int r : {1, 3, 4, 5, 8, 255, 256, 259, 260, 1000})
+    runs.insert(runs.end(), r, static_cast<std::uint8_t>('x' + r % 3));
   Bytes everyByte(256 * 3);
   for (std::size_t i = 0; i < everyByte.size(); ++i) everyByte[i] = static_cast<std::uint8_t>(i * 7);
   const Case cases[] = {

@@ -131,9 +131,10 @@ void applyDescenderRule(StitchFont& font, const DescenderScope& scope) {
       const auto tallest = std::max_element(runs.begin(), runs.end(), [](const StitchBox& a, const StitchBox& b) {
         return a.maxY - a.minY < b.maxY - b.minY;
       });
-      const bool dot = std::any_of(runs.begin(), runs.end(), [&](const StitchBox& r) { return r.maxY < tallest->minY; });
-      const double depth = dot ? tallest->maxY - tallest->minY - h
-                           : !depths.empty() ? median(depths)
+      const bool dot =
+          std::any_of(runs.begin(), runs.end(), [&](const StitchBox& r) { return r.maxY < tallest->minY; });
+      const double depth = dot                ? tallest->maxY - tallest->minY - h
+                           : !depths.empty()  ? median(depths)
                            : height > 1.3 * h ? 0.25 * h
                                               : 0;
       if (plausible(depth, h)) glyph->baselineMm = box.maxY - depth;

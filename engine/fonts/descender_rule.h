@@ -23,7 +23,7 @@ namespace engine::fonts {
 
 struct DescenderScope {
   std::optional<std::set<std::string>> characters;  // only these (all descenders when unset)
-  bool untouchedOnly = false;                        // only glyphs whose baseline is still their bottom
+  bool untouchedOnly = false;                       // only glyphs whose baseline is still their bottom
 };
 
 void applyDescenderRule(StitchFont& font, const DescenderScope& scope = {});

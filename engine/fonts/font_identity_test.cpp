@@ -32,10 +32,11 @@ StitchFont oneGlyph(const std::string& key) {
 
 TEST(FontIdentity, CanonicalText) {
   StitchFont font = oneGlyph("\"");
-  EXPECT_EQ(identityText(font),
-            R"({"glyphs":{"\"":{"advanceMm":4,"baselineMm":0,"character":"\"","offsetXMm":0,)"
-            R"("stitches":[{"cmd":"stitch","x":0,"y":1},{"cmd":"jump","x":0.1,"y":-2e-7}],)"
-            R"("threads":[{"hex":"#abcdef"}]}},"letterSpacingMm":0.5,"multicolor":false,"nominalHeightMm":10,"wordSpacingMm":3})");
+  EXPECT_EQ(
+      identityText(font),
+      R"({"glyphs":{"\"":{"advanceMm":4,"baselineMm":0,"character":"\"","offsetXMm":0,)"
+      R"("stitches":[{"cmd":"stitch","x":0,"y":1},{"cmd":"jump","x":0.1,"y":-2e-7}],)"
+      R"("threads":[{"hex":"#abcdef"}]}},"letterSpacingMm":0.5,"multicolor":false,"nominalHeightMm":10,"wordSpacingMm":3})");
   font.capHeightMm = 7.25;
   EXPECT_TRUE(identityText(font).starts_with(R"({"capHeightMm":7.25,"glyphs":)"));
 }
@@ -44,13 +45,14 @@ TEST(FontIdentity, CanonicalText) {
 // U+FFFF (a surrogate pair from U+D800) sorts before U+E000..U+FFFF, unlike
 // in UTF-8 byte order.
 TEST(FontIdentity, KeysInCodeUnitOrder) {
-  StitchFont font = oneGlyph("\xEF\xAC\x81");          // U+FB01
+  StitchFont font = oneGlyph("\xEF\xAC\x81");                     // U+FB01
   font.glyphs["\xF0\x9F\x98\x80"] = font.glyphs.begin()->second;  // U+1F600
   font.glyphs["\xF0\x9F\x98\x80"].character = "\xF0\x9F\x98\x80";
   font.glyphs["A"] = font.glyphs.begin()->second;
   font.glyphs["A"].character = "A";
   const std::string text = identityText(font);
-  const auto a = text.find("\"A\":"), emoji = text.find("\"\xF0\x9F\x98\x80\":"), ligature = text.find("\"\xEF\xAC\x81\":");
+  const auto a = text.find("\"A\":"), emoji = text.find("\"\xF0\x9F\x98\x80\":"),
+             ligature = text.find("\"\xEF\xAC\x81\":");
   EXPECT_LT(a, emoji);
   EXPECT_LT(emoji, ligature);
   EXPECT_TRUE(codeUnitLess("\xF0\x9F\x98\x80", "\xEF\xAC\x81"));
@@ -73,7 +75,11 @@ TEST(FontIdentity, WhatCountsAndWhatDoesNot) {
       {"name", [](StitchFont& f) { f.name = "Other"; }, false},
       {"family and size label", [](StitchFont& f) { f.family = "F", f.sizeLabel = "1 in"; }, false},
       {"favourite and source", [](StitchFont& f) { f.favorite = true, f.source = "bx"; }, false},
-      {"thread id and name", [](StitchFont& f) { f.glyphs["A"].threads[0] = {"x", "#abcdef", "Other", {}}; }, false},
+      {"thread id and name",
+       [](StitchFont& f) {
+         f.glyphs["A"].threads[0] = {"x", "#abcdef", "Other", {}};
+       },
+       false},
       {"one stitch", [](StitchFont& f) { f.glyphs["A"].stitches[0].x = 0.001; }, true},
       {"a thread colour", [](StitchFont& f) { f.glyphs["A"].threads[0].hex = "#abcdee"; }, true},
       {"letter spacing", [](StitchFont& f) { f.letterSpacingMm = 0.6; }, true},

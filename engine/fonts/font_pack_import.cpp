@@ -49,7 +49,8 @@ std::vector<std::string_view> segmentsOf(std::string_view path, std::string_view
 bool unsafePath(const ZipEntry& entry) {
   const std::string_view name = entry.name;
   if (!name.empty() && (name[0] == '/' || name[0] == '\\')) return true;
-  if (name.size() >= 2 && name[1] == ':' && ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z'))) {
+  if (name.size() >= 2 && name[1] == ':' &&
+      ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z'))) {
     return true;
   }
   for (std::string_view path : {std::string_view(entry.name), std::string_view(entry.rawName)}) {
@@ -99,13 +100,15 @@ class PackReader {
       return s.error();
     }
 
-    const auto backups = std::count_if(items.begin(), items.end(), [](const PackItem& i) { return isBackupEntry(i.name); });
+    const auto backups =
+        std::count_if(items.begin(), items.end(), [](const PackItem& i) { return isBackupEntry(i.name); });
     if (backups > 0) {
       const bool mixed = backups > 1 || std::any_of(items.begin(), items.end(), [](const PackItem& i) {
                            return endsWithIgnoreCase(i.name, ".bx") || isMachineFile(i.name);
                          });
       if (mixed) return stop("Mixed font backup archive");
-      return backupFonts(*std::find_if(items.begin(), items.end(), [](const PackItem& i) { return isBackupEntry(i.name); }));
+      return backupFonts(
+          *std::find_if(items.begin(), items.end(), [](const PackItem& i) { return isBackupEntry(i.name); }));
     }
 
     std::vector<StitchFont> fonts;

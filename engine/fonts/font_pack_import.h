@@ -46,8 +46,8 @@ struct UnresolvedGlyph {
 };
 
 struct ImportDraft {
-  std::vector<StitchFont> fonts;  // each with its identity, each id once
-  std::vector<std::string> warnings;  // paths of files that could not be read
+  std::vector<StitchFont> fonts;            // each with its identity, each id once
+  std::vector<std::string> warnings;        // paths of files that could not be read
   std::vector<UnresolvedGlyph> unresolved;  // glyphs whose key is not one character
 };
 

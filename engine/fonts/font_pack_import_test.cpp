@@ -18,7 +18,8 @@ using testing::writeBx;
 // A lettering set of one DST file per glyph, in "<family>/<size>/" folders.
 std::vector<RawEntry> letterEntries(const StitchFont& font, const std::string& folder) {
   std::vector<RawEntry> entries;
-  for (const auto& [key, glyph] : font.glyphs) entries.push_back({folder + key + ".dst", testing::machineFileOf(glyph)});
+  for (const auto& [key, glyph] : font.glyphs)
+    entries.push_back({folder + key + ".dst", testing::machineFileOf(glyph)});
   return entries;
 }
 

@@ -17,11 +17,12 @@ StitchGlyph glyphFromChecked(const json& g) {
   glyph.character = g["character"].get<std::string>();
   glyph.stitches.reserve(g["stitches"].size());
   for (const json& s : g["stitches"]) {
-    glyph.stitches.push_back({s["x"].get<double>(), s["y"].get<double>(),
-                              *plan::commandFromName(s["cmd"].get_ref<const std::string&>())});
+    glyph.stitches.push_back(
+        {s["x"].get<double>(), s["y"].get<double>(), *plan::commandFromName(s["cmd"].get_ref<const std::string&>())});
   }
   for (const json& t : g["threads"]) {
-    glyph.threads.push_back({t["id"].get<std::string>(), t["hex"].get<std::string>(), t["name"].get<std::string>(), {}});
+    glyph.threads.push_back(
+        {t["id"].get<std::string>(), t["hex"].get<std::string>(), t["name"].get<std::string>(), {}});
   }
   glyph.advanceMm = g["advanceMm"].get<double>();
   glyph.baselineMm = g["baselineMm"].get<double>();
@@ -38,12 +39,8 @@ json glyphToJson(const StitchGlyph& glyph) {
   }
   json threads = json::array();
   for (const plan::Thread& t : glyph.threads) threads.push_back({{"id", t.id}, {"name", t.name}, {"hex", t.hex}});
-  return {{"character", glyph.character},
-          {"stitches", std::move(stitches)},
-          {"threads", std::move(threads)},
-          {"advanceMm", glyph.advanceMm},
-          {"baselineMm", glyph.baselineMm},
-          {"offsetXMm", glyph.offsetXMm}};
+  return {{"character", glyph.character}, {"stitches", std::move(stitches)}, {"threads", std::move(threads)},
+          {"advanceMm", glyph.advanceMm}, {"baselineMm", glyph.baselineMm},  {"offsetXMm", glyph.offsetXMm}};
 }
 
 json fontToJson(const StitchFont& font) {
@@ -80,7 +77,8 @@ Result<StitchFont> fontFromJson(const json& record) {
   if (f.contains("capHeightMm")) font.capHeightMm = f["capHeightMm"].get<double>();
   font.letterSpacingMm = f["letterSpacingMm"].get<double>();
   font.wordSpacingMm = f["wordSpacingMm"].get<double>();
-  for (auto it = f["glyphs"].begin(); it != f["glyphs"].end(); ++it) font.glyphs[it.key()] = glyphFromChecked(it.value());
+  for (auto it = f["glyphs"].begin(); it != f["glyphs"].end(); ++it)
+    font.glyphs[it.key()] = glyphFromChecked(it.value());
   font.source = f["source"].get<std::string>();
   font.favorite = f.contains("favorite");
   return font;

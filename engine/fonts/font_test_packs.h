@@ -136,14 +136,14 @@ inline Bytes rawZip(const std::vector<RawEntry>& entries) {
 // Knobs of the BX writer, for files that break one rule each.
 struct BxShape {
   std::string version = "BX001";
-  std::optional<float> kerning;                 // key 4
-  std::uint32_t attribute = 0;                  // of the first point
-  std::uint32_t firstCommand = 0;               // of the first point, 0 = as the stitch says
+  std::optional<float> kerning;    // key 4
+  std::uint32_t attribute = 0;     // of the first point
+  std::uint32_t firstCommand = 0;  // of the first point, 0 = as the stitch says
   std::uint16_t firstDz = 0;
   std::uint32_t representation = 2;
   int threads = 1;
   std::string threadTag = "v1";
-  bool outline = true;                          // the baseline block
+  bool outline = true;  // the baseline block
   bool stitchBased = true;
   std::function<std::string(const std::string&)> characterText = [](const std::string& c) {
     return c.size() == 1 && c[0] >= 'A' && c[0] <= 'Z' ? c + "U\t" : c + "\t";
@@ -239,10 +239,9 @@ inline Bytes writeBx(const StitchFont& font, const BxShape& shape = {}) {
   out.text(shape.version);
   out.repeat(0, 11);
   out.text("BRITONLEAPDIG003");
-  std::vector<std::pair<std::uint16_t, Bytes>> fields = {
-      {1, latin1Of(font.name)},
-      {2, floatBytes(static_cast<float>(font.letterSpacingMm * 10))},
-      {3, floatBytes(static_cast<float>(font.wordSpacingMm * 10))}};
+  std::vector<std::pair<std::uint16_t, Bytes>> fields = {{1, latin1Of(font.name)},
+                                                         {2, floatBytes(static_cast<float>(font.letterSpacingMm * 10))},
+                                                         {3, floatBytes(static_cast<float>(font.wordSpacingMm * 10))}};
   if (shape.kerning) fields.push_back({4, floatBytes(*shape.kerning)});
   if (font.capHeightMm) fields.push_back({6, floatBytes(static_cast<float>(*font.capHeightMm * 10))});
   detail::metadataBlock(out, fields);
@@ -277,7 +276,8 @@ inline StitchFont sampleFont(const std::string& characters, double height = 10) 
     StitchGlyph g;
     g.character = c;
     const double w = 4 + (n % 5);
-    for (int k = 0; k <= 10; ++k) g.stitches.push_back({(k % 2) * w, height - k * height / 10 - 0.025 * n, plan::Command::Stitch});
+    for (int k = 0; k <= 10; ++k)
+      g.stitches.push_back({(k % 2) * w, height - k * height / 10 - 0.025 * n, plan::Command::Stitch});
     g.stitches.push_back({w, 0, plan::Command::Jump});
     g.stitches.push_back({w / 2, height / 2, plan::Command::Stitch});
     g.threads = {{"t0", "#112233", "Navy", {}}};

@@ -38,7 +38,8 @@ Result<fonts::Bytes> lettersZip(const json& letters) {
     }
     plan::StitchPlan plan;
     for (const json& s : f["stitches"]) {
-      if (!s.is_array() || s.size() != 3 || !s[0].is_number() || !s[1].is_number() || !s[2].is_number_unsigned() || s[2] > 5) {
+      if (!s.is_array() || s.size() != 3 || !s[0].is_number() || !s[1].is_number() || !s[2].is_number_unsigned() ||
+          s[2] > 5) {
         return makeError("parity.args", "a stitch is [x, y, code]");
       }
       plan.stitches.push_back({s[0].get<double>(), s[1].get<double>(), static_cast<plan::Command>(s[2].get<int>())});
@@ -60,7 +61,8 @@ json fontsImportCase(const json& args) {
   std::vector<fonts::PackItem> items;
   if (args.contains("files")) {
     for (const json& f : args["files"]) {
-      if (!f.contains("name") || !f["name"].is_string() || !f.contains("hex") || !f["hex"].is_string()) return {{"error", "parity.args"}};
+      if (!f.contains("name") || !f["name"].is_string() || !f.contains("hex") || !f["hex"].is_string())
+        return {{"error", "parity.args"}};
       auto bytes = fromHex(f["hex"].get<std::string>());
       if (!bytes) return {{"error", "parity.args"}};
       items.push_back({f["name"].get<std::string>(), std::move(*bytes)});

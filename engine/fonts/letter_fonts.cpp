@@ -19,9 +19,9 @@ constexpr std::string_view kUnnamedFamily = "Embroidery font";
 constexpr std::array<std::string_view, 5> kFormatPreference = {"pes", "jef", "exp", "dst", "tap"};
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 21> kSymbols = {{
-    {"amp", "&"},   {"ast", "*"},    {"at", "@"},     {"colon", ":"},  {"comma", ","},  {"exclam", "!"},
-    {"slash", "/"}, {"dash", "-"},   {"dollar", "$"}, {"dquote", "\""}, {"equal", "="},  {"euro", "€"},
-    {"hash", "#"},  {"squote", "'"}, {"lparen", "("}, {"period", "."}, {"plus", "+"},   {"quest", "?"},
+    {"amp", "&"},    {"ast", "*"},    {"at", "@"},     {"colon", ":"},   {"comma", ","}, {"exclam", "!"},
+    {"slash", "/"},  {"dash", "-"},   {"dollar", "$"}, {"dquote", "\""}, {"equal", "="}, {"euro", "€"},
+    {"hash", "#"},   {"squote", "'"}, {"lparen", "("}, {"period", "."},  {"plus", "+"},  {"quest", "?"},
     {"rparen", ")"}, {"scolon", ";"}, {"uscore", "_"},
 }};
 
@@ -134,7 +134,9 @@ std::optional<LetterName> inchWordRule(std::string_view base, std::string_view p
   const std::vector<std::string_view> folders = foldersOf(path);
   LetterName name{folders.empty() ? std::string(kUnnamedFamily) : std::string(folders.back()),
                   std::string(number) + " in", *parseDecimal(number) * kMmPerInch, std::nullopt};
-  name.character = cased(std::string(1, lead.back()), lowered == "lower" ? Case::lower : lowered == "upper" ? Case::upper : Case::asIs);
+  name.character = cased(std::string(1, lead.back()), lowered == "lower"   ? Case::lower
+                                                      : lowered == "upper" ? Case::upper
+                                                                           : Case::asIs);
   return name;
 }
 
@@ -162,8 +164,9 @@ LetterName folderRule(std::string_view base, std::string_view path) {
       name.heightMm = *parseDecimal(decimal) * (unit == "mm" ? 1 : kMmPerInch);
       sized = true;
     }
-    const bool format = std::find(kFormatPreference.begin(), kFormatPreference.end(), lower) != kFormatPreference.end() ||
-                        lower == "inf";
+    const bool format =
+        std::find(kFormatPreference.begin(), kFormatPreference.end(), lower) != kFormatPreference.end() ||
+        lower == "inf";
     if (!sized && !format) name.family = std::string(folder);
   }
   if (isOneCharacter(base)) name.character = cased(std::string(base), letterCase);
@@ -172,7 +175,8 @@ LetterName folderRule(std::string_view base, std::string_view path) {
 
 std::size_t formatRank(std::string_view path) {
   const std::string ext = formats::extensionOf(path);
-  return static_cast<std::size_t>(std::find(kFormatPreference.begin(), kFormatPreference.end(), ext) - kFormatPreference.begin());
+  return static_cast<std::size_t>(std::find(kFormatPreference.begin(), kFormatPreference.end(), ext) -
+                                  kFormatPreference.begin());
 }
 
 // The glyph of one machine file, or the reason it cannot be one.
@@ -180,7 +184,8 @@ Result<StitchGlyph> letterGlyph(const PackItem& item, const std::vector<PackItem
   const std::string stem = item.name.substr(0, item.name.rfind('.'));
   std::optional<std::span<const std::uint8_t>> inf;
   for (const PackItem& other : items) {
-    if (other.name.size() == stem.size() + 4 && other.name.starts_with(stem) && endsWithIgnoreCase(other.name, ".inf")) {
+    if (other.name.size() == stem.size() + 4 && other.name.starts_with(stem) &&
+        endsWithIgnoreCase(other.name, ".inf")) {
       inf = std::span<const std::uint8_t>(other.bytes);
     }
   }
@@ -191,7 +196,8 @@ Result<StitchGlyph> letterGlyph(const PackItem& item, const std::vector<PackItem
   for (const plan::Stitch& s : plan->stitches) {
     if (s.cmd != plan::Command::End) glyph.stitches.push_back(s);
   }
-  if (glyph.stitches.empty() || glyph.stitches.size() > kMaxGlyphStitches) return makeError("format.invalid", "Font stitch count");
+  if (glyph.stitches.empty() || glyph.stitches.size() > kMaxGlyphStitches)
+    return makeError("format.invalid", "Font stitch count");
   const auto box = stitchBox(glyph);
   if (!box) return makeError("format.invalid", "Font has no stitches");
   for (const plan::Thread& t : plan->threadOrder) glyph.threads.push_back({t.id, t.hex, t.name.substr(0, 512), {}});

@@ -74,10 +74,10 @@ StitchGlyph rows(const std::string& c, double top, double bottom, double width =
 TEST(DescenderRule, MovesBaselinesOfDescendersOnly) {
   StitchFont font;
   for (const char* c : {"a", "c", "e", "o"}) font.glyphs[c] = rows(c, 5, 10);  // x-height 5
-  font.glyphs["p"] = rows("p", 5, 12);     // 2 mm below the x-height: the candidate holds
+  font.glyphs["p"] = rows("p", 5, 12);  // 2 mm below the x-height: the candidate holds
   font.glyphs["A"] = rows("A", 0, 10);
-  font.glyphs["y"] = rows("y", 5, 15.5);   // 5.5 deep: not believed from the top
-  StitchGlyph j = rows("j", 5, 12);        // a tail with a separate dot above it
+  font.glyphs["y"] = rows("y", 5, 15.5);  // 5.5 deep: not believed from the top
+  StitchGlyph j = rows("j", 5, 12);       // a tail with a separate dot above it
   j.stitches.push_back({0, 3, plan::Command::Jump});
   j.stitches.push_back({0, 3.5, plan::Command::Stitch});
   j.stitches.push_back({0.5, 3.5, plan::Command::Stitch});
@@ -87,7 +87,7 @@ TEST(DescenderRule, MovesBaselinesOfDescendersOnly) {
   EXPECT_DOUBLE_EQ(font.glyphs["p"].baselineMm, 10);
   EXPECT_DOUBLE_EQ(font.glyphs["a"].baselineMm, 10);
   EXPECT_DOUBLE_EQ(font.glyphs["A"].baselineMm, 10);
-  EXPECT_DOUBLE_EQ(font.glyphs["j"].baselineMm, 10);  // the tallest run is 7 high, 2 below h
+  EXPECT_DOUBLE_EQ(font.glyphs["j"].baselineMm, 10);    // the tallest run is 7 high, 2 below h
   EXPECT_DOUBLE_EQ(font.glyphs["y"].baselineMm, 15.5);  // no plausible depth: unchanged
 
   // Limited to one character, and to glyphs still at their bottom.
@@ -121,7 +121,8 @@ TEST(DescenderRule, FindsTheBowl) {
 TEST(LetterFonts, BuildsFontsFromMachineFiles) {
   const StitchFont source = testing::sampleFont("ABp");
   std::vector<PackItem> items;
-  for (const auto& [key, glyph] : source.glyphs) items.push_back({"Block/10 mm/" + key + ".dst", testing::machineFileOf(glyph)});
+  for (const auto& [key, glyph] : source.glyphs)
+    items.push_back({"Block/10 mm/" + key + ".dst", testing::machineFileOf(glyph)});
   items.push_back({"Block/10 mm/star-shape.pes", testing::machineFileOf(source.glyphs.at("A"), "pes")});
   items.push_back({"Block/10 mm/broken.dst", testing::bytesOf("not a design")});
   std::vector<std::string> warnings;

@@ -20,7 +20,8 @@ namespace {
 const std::string kCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789ÄÖÜäöüß.,:;!?-'\"()&/+";
 
 std::vector<StitchFont> starterFonts() {
-  const std::filesystem::path file = std::filesystem::path(TESSALINE_SOURCE_DIR) / "engine/fonts/starter/Tessaline-Block-fonts.zip";
+  const std::filesystem::path file =
+      std::filesystem::path(TESSALINE_SOURCE_DIR) / "engine/fonts/starter/Tessaline-Block-fonts.zip";
   std::ifstream in(file, std::ios::binary);
   const Bytes zip((std::istreambuf_iterator<char>(in)), {});
   auto draft = importFontPacks({{"Tessaline-Block-fonts.zip", zip}});
@@ -34,7 +35,8 @@ TEST(StarterFont, ShipsAsABackupOfThreeFonts) {
   const std::pair<const char*, const char*> expected[] = {
       {"Tessaline Block", "10 mm"}, {"Tessaline Block", "25 mm"}, {"Tessaline Block two-colour", "25 mm"}};
   std::size_t count = 0;
-  for (std::size_t i = 0; i < kCharacters.size(); ++i) count += (static_cast<unsigned char>(kCharacters[i]) & 0xC0) != 0x80;
+  for (std::size_t i = 0; i < kCharacters.size(); ++i)
+    count += (static_cast<unsigned char>(kCharacters[i]) & 0xC0) != 0x80;
   for (std::size_t i = 0; i < fonts.size(); ++i) {
     SCOPED_TRACE(fonts[i].name);
     EXPECT_EQ(fonts[i].name, expected[i].first);
@@ -58,7 +60,8 @@ TEST(StarterFont, ReadsBackAsALetteringSet) {
     const bool upper = key.size() == 1 && key[0] >= 'A' && key[0] <= 'Z';
     const bool lower = key.size() == 1 && key[0] >= 'a' && key[0] <= 'z';
     if (upper || lower) {
-      entries.push_back({"Tessaline Block/25 mm/" + std::string(upper ? "uc/" : "lc/") + key + ".dst", testing::machineFileOf(glyph)});
+      entries.push_back({"Tessaline Block/25 mm/" + std::string(upper ? "uc/" : "lc/") + key + ".dst",
+                         testing::machineFileOf(glyph)});
     }
   }
   auto draft = importFontPacks({{"Tessaline-Block-embroidery-font-25.zip", testing::rawZip(entries)}});

@@ -104,7 +104,8 @@ Result<std::vector<ZipEntry>> readZipDirectory(ByteSpan archive) {
   const std::uint16_t disk = *v.u16le(*end + 4), directoryDisk = *v.u16le(*end + 6);
   const std::uint16_t onDisk = *v.u16le(*end + 8), total = *v.u16le(*end + 10);
   const std::uint32_t directorySize = *v.u32le(*end + 12), directoryAt = *v.u32le(*end + 16);
-  if (total == 0xFFFF || directorySize == 0xFFFFFFFF || directoryAt == 0xFFFFFFFF) return broken("ZIP64 archives are not read");
+  if (total == 0xFFFF || directorySize == 0xFFFFFFFF || directoryAt == 0xFFFFFFFF)
+    return broken("ZIP64 archives are not read");
   if (disk != 0 || directoryDisk != 0 || onDisk != total) return broken("Archives over several disks are not read");
   if (!v.has(directoryAt, directorySize) || directoryAt + std::uint64_t(directorySize) > *end) {
     return broken("Central directory outside the archive");
@@ -123,7 +124,8 @@ Result<std::vector<ZipEntry>> readZipDirectory(ByteSpan archive) {
     e.crc = *v.u32le(at + 16);
     e.packedSize = *v.u32le(at + 20);
     e.size = *v.u32le(at + 24);
-    const std::size_t nameLength = *v.u16le(at + 28), extraLength = *v.u16le(at + 30), commentLength = *v.u16le(at + 32);
+    const std::size_t nameLength = *v.u16le(at + 28), extraLength = *v.u16le(at + 30),
+                      commentLength = *v.u16le(at + 32);
     if (*v.u16le(at + 34) != 0) return broken("Archives over several disks are not read");
     e.localOffset = *v.u32le(at + 42);
     if (e.packedSize == 0xFFFFFFFF || e.size == 0xFFFFFFFF || e.localOffset == 0xFFFFFFFF) {
@@ -133,7 +135,7 @@ Result<std::vector<ZipEntry>> readZipDirectory(ByteSpan archive) {
     if (at + record > directoryAt + std::uint64_t(directorySize)) return broken("Damaged central directory");
     const ByteSpan nameBytes = v.span(at + kCentralHeader, nameLength);
     e.rawName = (e.flags & kUtf8Name) && formats::isUtf8(nameBytes) ? std::string(nameBytes.begin(), nameBytes.end())
-                                                                     : formats::decodeUtf8OrLatin1(nameBytes);
+                                                                    : formats::decodeUtf8OrLatin1(nameBytes);
     e.name = e.rawName;
     std::replace(e.name.begin(), e.name.end(), '\\', '/');
     e.directory = !e.name.empty() && e.name.back() == '/';
@@ -152,8 +154,8 @@ Status streamZipEntry(ByteSpan archive, const ZipEntry& entry, const ChunkSink& 
   if (v.u32le(entry.localOffset) != kLocalSignature || !v.has(entry.localOffset, kLocalHeader)) {
     return broken("Damaged local header");
   }
-  const std::uint64_t dataAt = entry.localOffset + kLocalHeader + *v.u16le(entry.localOffset + 26) +
-                               *v.u16le(entry.localOffset + 28);
+  const std::uint64_t dataAt =
+      entry.localOffset + kLocalHeader + *v.u16le(entry.localOffset + 26) + *v.u16le(entry.localOffset + 28);
   if (!v.has(dataAt, entry.packedSize)) return broken("Entry data outside the archive");
   const ByteSpan data = v.span(dataAt, entry.packedSize);
 
@@ -168,7 +170,7 @@ Status streamZipEntry(ByteSpan archive, const ZipEntry& entry, const ChunkSink& 
 }
 
 Bytes writeZip(const std::vector<ZipFile>& files) {
-  constexpr std::uint16_t kVersion = 20;  // deflate
+  constexpr std::uint16_t kVersion = 20;                       // deflate
   constexpr std::uint16_t kDosDate = (0 << 9) | (1 << 5) | 1;  // 1980-01-01
   formats::ByteWriter out, directory;
   for (const ZipFile& file : files) {

@@ -62,9 +62,10 @@ TEST(ZipArchive, RoundTripsAgainstZlib) {
 TEST(ZipArchive, WrittenArchivesPassUnzip) {
   if (std::system("command -v unzip > /dev/null") != 0) GTEST_SKIP() << "unzip is not installed";
   const auto path = std::filesystem::temp_directory_path() / "tessaline-zip-test.zip";
-  const Bytes zip = writeZip({{"tessa-line-font-library.json", bytesOf(R"({"kind":"tessa-line-font-library"})")},
-                              {"big.bin", text(100'000)}});
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(zip.data()), static_cast<std::streamsize>(zip.size()));
+  const Bytes zip = writeZip(
+      {{"tessa-line-font-library.json", bytesOf(R"({"kind":"tessa-line-font-library"})")}, {"big.bin", text(100'000)}});
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(zip.data()), static_cast<std::streamsize>(zip.size()));
   EXPECT_EQ(std::system(("unzip -tq " + path.string() + " > /dev/null").c_str()), 0);
   std::filesystem::remove(path);
 }

@@ -30,12 +30,32 @@ class ByteWriter {
  public:
   void u8(unsigned v) { data_.push_back(static_cast<std::uint8_t>(v)); }
   void repeat(unsigned v, std::size_t count) { data_.insert(data_.end(), count, static_cast<std::uint8_t>(v)); }
-  void u16le(unsigned v) { u8(v); u8(v >> 8); }
-  void u16be(unsigned v) { u8(v >> 8); u8(v); }
-  void u24be(std::uint32_t v) { u8(v >> 16); u8(v >> 8); u8(v); }
-  void u24le(std::uint32_t v) { u8(v); u8(v >> 8); u8(v >> 16); }
-  void u32le(std::uint32_t v) { u16le(v & 0xFFFF); u16le(v >> 16); }
-  void u32be(std::uint32_t v) { u16be(v >> 16); u16be(v & 0xFFFF); }
+  void u16le(unsigned v) {
+    u8(v);
+    u8(v >> 8);
+  }
+  void u16be(unsigned v) {
+    u8(v >> 8);
+    u8(v);
+  }
+  void u24be(std::uint32_t v) {
+    u8(v >> 16);
+    u8(v >> 8);
+    u8(v);
+  }
+  void u24le(std::uint32_t v) {
+    u8(v);
+    u8(v >> 8);
+    u8(v >> 16);
+  }
+  void u32le(std::uint32_t v) {
+    u16le(v & 0xFFFF);
+    u16le(v >> 16);
+  }
+  void u32be(std::uint32_t v) {
+    u16be(v >> 16);
+    u16be(v & 0xFFFF);
+  }
   // Signed values are written as their two's-complement bit patterns.
   void i16le(std::int32_t v) { u16le(static_cast<std::uint32_t>(v) & 0xFFFF); }
   void i16be(std::int32_t v) { u16be(static_cast<std::uint32_t>(v) & 0xFFFF); }

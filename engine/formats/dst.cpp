@@ -87,14 +87,29 @@ std::string dstLabel(std::string_view designName) {
   std::string ascii;
   forEachCodePoint(designName, [&](char32_t cp) {
     switch (cp) {
-      case U'ä': ascii += "ae"; break;
-      case U'ö': ascii += "oe"; break;
-      case U'ü': ascii += "ue"; break;
-      case U'Ä': ascii += "Ae"; break;
-      case U'Ö': ascii += "Oe"; break;
-      case U'Ü': ascii += "Ue"; break;
-      case U'ß': ascii += "ss"; break;
-      default: ascii += (cp >= 0x20 && cp <= 0x7E) ? static_cast<char>(cp) : '_';
+      case U'ä':
+        ascii += "ae";
+        break;
+      case U'ö':
+        ascii += "oe";
+        break;
+      case U'ü':
+        ascii += "ue";
+        break;
+      case U'Ä':
+        ascii += "Ae";
+        break;
+      case U'Ö':
+        ascii += "Oe";
+        break;
+      case U'Ü':
+        ascii += "Ue";
+        break;
+      case U'ß':
+        ascii += "ss";
+        break;
+      default:
+        ascii += (cp >= 0x20 && cp <= 0x7E) ? static_cast<char>(cp) : '_';
     }
   });
   ascii.resize(16, ' ');

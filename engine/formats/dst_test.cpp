@@ -30,7 +30,8 @@ TEST(Dst, WritesTheHeaderAndBalancedTernaryRecords) {
 
 // A trim as three shaking jumps, a long stitch as two jumps and a short
 // stitch, colour change and stop as the same record, then the end record.
-const char* const kTapGolden = "0a 05 03 82 41 83 82 82 83 82 41 83 05 09 87 04 09 87 05 09 07 00 00 c3 00 00 c3 00 00 f3";
+const char* const kTapGolden =
+    "0a 05 03 82 41 83 82 82 83 82 41 83 05 09 87 04 09 87 05 09 07 00 00 c3 00 00 c3 00 00 f3";
 
 plan::StitchPlan trimsAndChanges() {
   return planOf({{2, 0, Command::Stitch},

@@ -20,11 +20,18 @@ Bytes writeExp(const plan::StitchPlan& plan) {
         out.u8(static_cast<std::uint8_t>(r.dx));
         out.u8(static_cast<std::uint8_t>(-r.dy));
         break;
-      case Command::Jump: out.control(kControl, kJump, r.dx, -r.dy); break;
-      case Command::Trim: out.control(kControl, kTrim, 0x07, 0x00); break;
+      case Command::Jump:
+        out.control(kControl, kJump, r.dx, -r.dy);
+        break;
+      case Command::Trim:
+        out.control(kControl, kTrim, 0x07, 0x00);
+        break;
       case Command::ColorChange:
-      case Command::Stop: out.control(kControl, kColorChange, 0, 0); break;
-      case Command::End: break;
+      case Command::Stop:
+        out.control(kControl, kColorChange, 0, 0);
+        break;
+      case Command::End:
+        break;
     }
   }
   return std::move(out).take();

@@ -14,20 +14,19 @@ using testing::hex;
 using testing::planOf;
 
 plan::StitchPlan twoThreadPlan() {
-  return planOf({{1.0, -2.0, Command::Stitch},
-                 {14.0, -2.0, Command::Jump},
-                 {14.0, -2.0, Command::Trim},
-                 {13.0, 1.0, Command::Stitch},
-                 {13.0, 1.0, Command::ColorChange},
-                 {13.0, 1.0, Command::Stop},
-                 {13.0, 1.0, Command::End}},
-                {{"a", "#ff0000", "Red", plan::ThreadRef{"Madeira", "Rayon 40", "1801"}},
-                 {"b", "#0f0", "", std::nullopt}});
+  return planOf(
+      {{1.0, -2.0, Command::Stitch},
+       {14.0, -2.0, Command::Jump},
+       {14.0, -2.0, Command::Trim},
+       {13.0, 1.0, Command::Stitch},
+       {13.0, 1.0, Command::ColorChange},
+       {13.0, 1.0, Command::Stop},
+       {13.0, 1.0, Command::End}},
+      {{"a", "#ff0000", "Red", plan::ThreadRef{"Madeira", "Rayon 40", "1801"}}, {"b", "#0f0", "", std::nullopt}});
 }
 
 TEST(Exp, WritesTwoAndFourByteRecords) {
-  EXPECT_EQ(hex(writeExp(twoThreadPlan())),
-            "0a 14 80 04 41 00 80 04 41 00 80 80 07 00 f6 e2 80 01 00 00 80 01 00 00");
+  EXPECT_EQ(hex(writeExp(twoThreadPlan())), "0a 14 80 04 41 00 80 04 41 00 80 80 07 00 f6 e2 80 01 00 00 80 01 00 00");
   EXPECT_TRUE(writeExp(planOf({})).empty());
 }
 
@@ -82,7 +81,8 @@ TEST(Inf, ReadsColoursAsThreadsAndSurvivesBrokenCompanions) {
   EXPECT_EQ(threads[1].hex, "#00ff00");
   EXPECT_EQ(threads[1].name, "#0f0");
   // Latin-1 text, an oversized count and a record cut short.
-  const auto latin = readInf(testing::bytesOf("00000001 00000008 00000000 ffffffff 0000 0001 0a0b0c 0000 e400 4600 0000"));
+  const auto latin =
+      readInf(testing::bytesOf("00000001 00000008 00000000 ffffffff 0000 0001 0a0b0c 0000 e400 4600 0000"));
   ASSERT_EQ(latin.size(), 1u);
   EXPECT_EQ(latin[0].brand, "\xC3\xA4");
   EXPECT_EQ(latin[0].name, "F");
@@ -99,7 +99,8 @@ TEST(Inf, ColoursAnExpOrDstReadAndDefaultsTheRest) {
                             {3, 1, Command::Stitch},
                             {3, 1, Command::ColorChange},
                             {4, 1, Command::Stitch}});
-  const Bytes inf = writeInf(planOf({{0, 0, Command::ColorChange}}, {{"a", "#112233", "One", std::nullopt}, {"b", "#445566", "", std::nullopt}}));
+  const Bytes inf = writeInf(planOf({{0, 0, Command::ColorChange}},
+                                    {{"a", "#112233", "One", std::nullopt}, {"b", "#445566", "", std::nullopt}}));
   const Result<Bytes> dst = formatByExtension("dst")->write(plan, "d");
   ASSERT_TRUE(dst);
   const Result<plan::StitchPlan> read = readMachineFile("d.dst", *dst, inf);
@@ -120,9 +121,9 @@ TEST(Bmp, WritesEightBitPicturesWithTheFixedPalette) {
   EXPECT_EQ(hex(*bmp, 0, 54),
             "42 4d 3a 04 00 00 00 00 00 00 36 04 00 00 28 00 00 00 02 00 00 00 01 00 00 00 01 00 08 00 "
             "00 00 00 00 04 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
-  EXPECT_EQ(hex(*bmp, 54 + 4, 4), "00 00 80 00");       // fixed colour 1
-  EXPECT_EQ(hex(*bmp, 54 + 40, 4), "00 20 40 00");      // cube colour 10
-  EXPECT_EQ(hex(*bmp, 1078), "f9 fc 00 00");            // red, blue, row padding
+  EXPECT_EQ(hex(*bmp, 54 + 4, 4), "00 00 80 00");   // fixed colour 1
+  EXPECT_EQ(hex(*bmp, 54 + 40, 4), "00 20 40 00");  // cube colour 10
+  EXPECT_EQ(hex(*bmp, 1078), "f9 fc 00 00");        // red, blue, row padding
 }
 
 TEST(Bmp, MapsColoursToTheNearestEntryAndPadsRows) {

@@ -74,7 +74,8 @@ Result<formats::Bytes> writeArgs(const json& args) {
   if (f == nullptr) return makeError("format.unsupported", "unknown format");
   Result<plan::StitchPlan> plan = planOfArgs(args);
   if (!plan) return plan.error();
-  const std::string name = args.contains("name") && args["name"].is_string() ? args["name"].get<std::string>() : "Parity";
+  const std::string name =
+      args.contains("name") && args["name"].is_string() ? args["name"].get<std::string>() : "Parity";
   return f->write(*plan, name);
 }
 
@@ -91,8 +92,7 @@ json formatsWriteCase(const json& args) {
 json formatsReadCase(const json& args) {
   Result<formats::Bytes> bytes = writeArgs(args);
   if (!bytes) return errorOf(bytes.error());
-  const Result<plan::StitchPlan> plan =
-      formats::readMachineFile("parity." + args["format"].get<std::string>(), *bytes);
+  const Result<plan::StitchPlan> plan = formats::readMachineFile("parity." + args["format"].get<std::string>(), *bytes);
   if (!plan) return errorOf(plan.error());
   std::vector<double> xy;
   json commands = json::array();

@@ -135,13 +135,18 @@ Bytes writeJef(const plan::StitchPlan& plan) {
         out.u8(static_cast<std::uint8_t>(r.dx));
         out.u8(static_cast<std::uint8_t>(-r.dy));
         break;
-      case Command::Jump: out.control(0x80, 0x02, r.dx, -r.dy); break;
+      case Command::Jump:
+        out.control(0x80, 0x02, r.dx, -r.dy);
+        break;
       case Command::ColorChange:
-      case Command::Stop: out.control(0x80, 0x01, 0, 0); break;
+      case Command::Stop:
+        out.control(0x80, 0x01, 0, 0);
+        break;
       case Command::Trim:
         for (int i = 0; i < 3; ++i) out.control(0x80, 0x02, 0, 0);
         break;
-      case Command::End: break;
+      case Command::End:
+        break;
     }
   }
   out.u8(0x80);

@@ -83,7 +83,8 @@ Result<plan::StitchPlan> readMachineFile(std::string_view fileName, std::span<co
   plan::StitchPlan plan = recordsToPlan(read->records, read->threads, machineSpeedSpm);
   for (const plan::Stitch& s : plan.stitches) {
     if (!geometry::inEngineRange(geometry::Point{s.x, s.y})) {
-      return makeError("format.invalid", std::string(fileName) + ": its moves reach beyond " + geometry::kEngineRangeText);
+      return makeError("format.invalid",
+                       std::string(fileName) + ": its moves reach beyond " + geometry::kEngineRangeText);
     }
   }
   return plan;

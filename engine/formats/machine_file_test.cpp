@@ -94,8 +94,8 @@ TEST(MachineFile, RoundTripsKeepPositionsAndCommandsInEveryReadableFormat) {
     }
     EXPECT_EQ(back->threadOrder.size(), 4u);  // three threads and the stop's block
     for (std::size_t i = 1; i < back->stitches.size(); ++i) {
-      const double step = std::hypot(back->stitches[i].x - back->stitches[i - 1].x,
-                                     back->stitches[i].y - back->stitches[i - 1].y);
+      const double step =
+          std::hypot(back->stitches[i].x - back->stitches[i - 1].x, back->stitches[i].y - back->stitches[i - 1].y);
       if (back->stitches[i].cmd == Command::Stitch && back->stitches[i - 1].cmd == Command::Stitch) {
         ASSERT_LE(step, 9.0 + 1e-9) << i;
       }

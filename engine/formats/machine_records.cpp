@@ -113,7 +113,8 @@ void collapseTrimJumps(std::vector<MachineRecord>& records, TrimFlavour flavour)
   for (std::size_t i = 0; i < records.size();) {
     if (i + 2 < records.size()) {
       const bool zeros = isJump(i, 0, 0) && isJump(i + 1, 0, 0) && isJump(i + 2, 0, 0);
-      const bool dstShake = flavour == TrimFlavour::Dst && isJump(i, 2, 2) && isJump(i + 1, -4, -4) && isJump(i + 2, 2, 2);
+      const bool dstShake =
+          flavour == TrimFlavour::Dst && isJump(i, 2, 2) && isJump(i + 1, -4, -4) && isJump(i + 2, 2, 2);
       if (zeros || dstShake) {
         records[kept++] = {Command::Trim, 0, 0};
         i += 3;

@@ -51,10 +51,14 @@ TEST(MachineRecords, AbsolutePositionsRepeatTheLastMove) {
 }
 
 TEST(MachineRecords, CollapsesTrimJumpTriplesByFlavour) {
-  const std::vector<MachineRecord> zeros = {
-      {Command::Stitch, 1, 1}, {Command::Jump, 0, 0}, {Command::Jump, 0, 0}, {Command::Jump, 0, 0}, {Command::Jump, 0, 0}};
+  const std::vector<MachineRecord> zeros = {{Command::Stitch, 1, 1},
+                                            {Command::Jump, 0, 0},
+                                            {Command::Jump, 0, 0},
+                                            {Command::Jump, 0, 0},
+                                            {Command::Jump, 0, 0}};
   const std::vector<MachineRecord> shake = {{Command::Jump, 2, 2}, {Command::Jump, -4, -4}, {Command::Jump, 2, 2}};
-  const std::vector<MachineRecord> trimmedZeros = {{Command::Stitch, 1, 1}, {Command::Trim, 0, 0}, {Command::Jump, 0, 0}};
+  const std::vector<MachineRecord> trimmedZeros = {
+      {Command::Stitch, 1, 1}, {Command::Trim, 0, 0}, {Command::Jump, 0, 0}};
   auto collapsed = [](std::vector<MachineRecord> records, TrimFlavour flavour) {
     collapseTrimJumps(records, flavour);
     return records;
@@ -66,8 +70,8 @@ TEST(MachineRecords, CollapsesTrimJumpTriplesByFlavour) {
 }
 
 TEST(MachineRecords, RecordsToPlanAddsEndStatisticsAndThreads) {
-  const std::vector<MachineRecord> records = {{Command::Stitch, 10, 0},  {Command::Stitch, 0, 30},
-                                              {Command::Jump, 20, 0},    {Command::Trim, 0, 0},
+  const std::vector<MachineRecord> records = {{Command::Stitch, 10, 0},     {Command::Stitch, 0, 30},
+                                              {Command::Jump, 20, 0},       {Command::Trim, 0, 0},
                                               {Command::ColorChange, 0, 0}, {Command::Stitch, -5, -50}};
   const std::vector<plan::Thread> threads = {{"x", "#123456", "Red", plan::ThreadRef{"M", "S", "7"}}};
   const plan::StitchPlan p = recordsToPlan(records, threads, 600);

@@ -58,7 +58,7 @@ std::optional<Bytes> sampleBytes(const std::string& file) {
 
 // Declares `var` as the sample read into a plan; skips the test, naming the
 // file, when the file is kept outside and absent.
-#define READ_SAMPLE_OR_SKIP(var, file)                                                                \
+#define READ_SAMPLE_OR_SKIP(var, file)                                                               \
   const std::optional<Bytes> var##Bytes = sampleBytes(file);                                         \
   if (!var##Bytes) GTEST_SKIP() << (file) << " is kept outside the repository and is not beside it"; \
   const Result<plan::StitchPlan> var = readMachineFile(file, *var##Bytes);                           \
@@ -96,7 +96,8 @@ struct Extent {
 
 Extent extentOf(const std::vector<NeedlePoint>& points) {
   Extent e{1e9, 1e9, -1e9, -1e9};
-  for (const NeedlePoint& n : points) e = {std::min(e.minX, n.x), std::min(e.minY, n.y), std::max(e.maxX, n.x), std::max(e.maxY, n.y)};
+  for (const NeedlePoint& n : points)
+    e = {std::min(e.minX, n.x), std::min(e.minY, n.y), std::max(e.maxX, n.x), std::max(e.maxY, n.y)};
   return e;
 }
 
@@ -177,8 +178,8 @@ TEST_P(ReadableSample, RoundTripsThroughEveryReadableFormat) {
     const Result<Bytes> bytes = f.write(*plan, "Sample");
     ASSERT_TRUE(bytes) << bytes.error().detail;
     const Bytes inf = writeInf(*plan);
-    const Result<plan::StitchPlan> back =
-        readMachineFile(std::string("sample.") + f.extension, *bytes, f.colorsFromInf ? std::optional(std::span(inf)) : std::nullopt);
+    const Result<plan::StitchPlan> back = readMachineFile(
+        std::string("sample.") + f.extension, *bytes, f.colorsFromInf ? std::optional(std::span(inf)) : std::nullopt);
     ASSERT_TRUE(back) << back.error().detail;
     const bool fromCorner = std::find(corner.begin(), corner.end(), f.extension) != corner.end();
     expectSameNeedlePoints(needlePoints(*back), fromCorner ? shifted(original, -e.minX, -e.minY) : original, tolerance);
@@ -230,7 +231,8 @@ TEST_P(OneDesign, ReadsAlikeInEveryFormat) {
     EXPECT_NEAR(e.maxX - e.minX, ref.maxX - ref.minX, tolerance) << "width";
     EXPECT_NEAR(e.maxY - e.minY, ref.maxY - ref.minY, tolerance) << "height";
     const auto missing = std::min(entry.value("missingLeadingPoints", std::size_t{0}), reference->size());
-    const std::vector<NeedlePoint> expected(reference->begin() + static_cast<std::ptrdiff_t>(missing), reference->end());
+    const std::vector<NeedlePoint> expected(reference->begin() + static_cast<std::ptrdiff_t>(missing),
+                                            reference->end());
     if (entry.value("origin", std::string()) == "corner") {
       expectSameNeedlePoints(shifted(points, -e.minX, -e.minY), shifted(expected, -ref.minX, -ref.minY), tolerance);
     } else {

@@ -56,8 +56,10 @@ using Thumbnail = std::array<std::uint8_t, kThumbBytes>;
 
 Thumbnail frameTemplate() {
   Thumbnail t{};
-  const std::uint8_t rows[][kThumbRowBytes] = {
-      {0xF0, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F}, {0x08, 0, 0, 0, 0, 0x10}, {0x04, 0, 0, 0, 0, 0x20}, {0x02, 0, 0, 0, 0, 0x40}};
+  const std::uint8_t rows[][kThumbRowBytes] = {{0xF0, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F},
+                                               {0x08, 0, 0, 0, 0, 0x10},
+                                               {0x04, 0, 0, 0, 0, 0x20},
+                                               {0x02, 0, 0, 0, 0, 0x40}};
   auto setRow = [&](int row, const std::uint8_t* bytes) {
     for (int i = 0; i < kThumbRowBytes; ++i) t[row * kThumbRowBytes + i] = bytes[i];
   };
@@ -148,7 +150,9 @@ Result<PecStitches> encodePecStitches(const plan::StitchPlan& plan) {
         trimPending = false;
         at = {at.x + r.dx, at.y + r.dy};
         break;
-      case Command::Trim: trimPending = true; break;
+      case Command::Trim:
+        trimPending = true;
+        break;
       case Command::ColorChange:
       case Command::Stop: {
         // A stop starts a block of the same thread; a colour change takes the
@@ -159,7 +163,8 @@ Result<PecStitches> encodePecStitches(const plan::StitchPlan& plan) {
         if (Status s = startBlock(std::move(next)); !s) return s.error();
         break;
       }
-      case Command::End: break;
+      case Command::End:
+        break;
     }
   }
   if (trimPending) writeZeroTrim(stream);

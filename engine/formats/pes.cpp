@@ -33,8 +33,8 @@ std::string_view nameOf(const PecBlock& b) { return b.thread ? std::string_view(
 
 bool sameThread(const PecBlock& a, const PecBlock& b) {
   const plan::ThreadRef &ta = refOf(a), &tb = refOf(b);
-  return a.color == b.color && nameOf(a) == nameOf(b) && ta.manufacturer == tb.manufacturer &&
-         ta.series == tb.series && ta.code == tb.code;
+  return a.color == b.color && nameOf(a) == nameOf(b) && ta.manufacturer == tb.manufacturer && ta.series == tb.series &&
+         ta.code == tb.code;
 }
 
 void writeHeader(ByteWriter& out, std::string_view designName, const std::vector<PecBlock>& blocks, bool hasObject) {
@@ -233,7 +233,8 @@ std::vector<plan::Thread> headerThreads(std::span<const std::uint8_t> bytes, std
     if (!series) return {};
     plan::Thread t{"file-" + std::to_string(i), hexOf(*color), name->empty() ? defaultThreadName(i) : *name,
                    std::nullopt};
-    if (!code->empty() && !manufacturer->empty() && !series->empty()) t.thread = plan::ThreadRef{*manufacturer, *series, *code};
+    if (!code->empty() && !manufacturer->empty() && !series->empty())
+      t.thread = plan::ThreadRef{*manufacturer, *series, *code};
     out.push_back(std::move(t));
   }
   return out;

@@ -31,11 +31,12 @@ TEST(Pes, WritesHeaderObjectPecSectionAndTrailer) {
   ASSERT_TRUE(file);
   ASSERT_EQ(file->size(), 1571u);
   // Magic, PEC offset 292, the header with the one thread and one object.
-  EXPECT_EQ(hex(*file, 0, 118),
-            "23 50 45 53 30 30 36 30 24 01 00 00 01 00 30 32 04 52 6f 73 65 00 00 00 00 "
-            "00 00 00 00 64 00 64 00 00 00 c8 00 c8 00 64 00 64 00 64 00 07 00 13 00 01 00 01 00 00 00 64 00 01 00 00 00 "
-            "00 00 00 80 3f 00 00 00 00 00 00 00 00 00 00 80 3f 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
-            "01 00 01 37 ff 00 00 00 0a 00 00 00 03 52 65 64 05 42 72 61 6e 64 01 53 01 00");
+  EXPECT_EQ(
+      hex(*file, 0, 118),
+      "23 50 45 53 30 30 36 30 24 01 00 00 01 00 30 32 04 52 6f 73 65 00 00 00 00 "
+      "00 00 00 00 64 00 64 00 00 00 c8 00 c8 00 64 00 64 00 64 00 07 00 13 00 01 00 01 00 00 00 64 00 01 00 00 00 "
+      "00 00 00 80 3f 00 00 00 00 00 00 00 00 00 00 80 3f 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+      "01 00 01 37 ff 00 00 00 0a 00 00 00 03 52 65 64 05 42 72 61 6e 64 01 53 01 00");
   // CEmbOne with the 63 x 30 extent, then four segments: the jump from the
   // origin, the three sewn stitches, the trimmed jump and the last stitch.
   EXPECT_EQ(hex(*file, 118, 174),
@@ -47,7 +48,7 @@ TEST(Pes, WritesHeaderObjectPecSectionAndTrailer) {
             "00 00 00 00 03 00 00 00 e2 ff 3f 00 e2 ff 00 00 e2 ff 03 80 "
             "01 00 00 00 02 00 00 00 e2 ff 14 00 00 00 03 80 "
             "00 00 00 00 01 00 19 00 00 00 "
-            "01 00 00 00 00 00 "                                   // one colour run
+            "01 00 00 00 00 00 "  // one colour run
             "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00");
   const std::size_t pec = 292;
   EXPECT_EQ(std::string(file->begin() + pec, file->begin() + pec + 20), "LA:Rose            \r");

@@ -51,11 +51,18 @@ Bytes writeXxx(const plan::StitchPlan& plan) {
           out.i16le(-r.dy);
         }
         break;
-      case Command::Jump: out.control(0x7F, 0x01, r.dx, -r.dy); break;
-      case Command::Trim: out.control(0x7F, 0x03, 0, 0); break;
+      case Command::Jump:
+        out.control(0x7F, 0x01, r.dx, -r.dy);
+        break;
+      case Command::Trim:
+        out.control(0x7F, 0x03, 0, 0);
+        break;
       case Command::ColorChange:
-      case Command::Stop: out.control(0x7F, 0x08, 0, 0); break;
-      case Command::End: break;
+      case Command::Stop:
+        out.control(0x7F, 0x08, 0, 0);
+        break;
+      case Command::End:
+        break;
     }
   }
   out.patchU32le(tableOffsetAt, static_cast<std::uint32_t>(out.size()));

@@ -11,8 +11,8 @@ using testing::hex;
 using testing::planOf;
 
 TEST(Xxx, WritesHeaderStitchesAndPaddedColourTable) {
-  const auto plan = testing::everyCommand({{"r", "#ff0000", "", std::nullopt}, {"g", "#00ff00", "", std::nullopt},
-                                           {"b", "#0000ff", "", std::nullopt}});
+  const auto plan = testing::everyCommand(
+      {{"r", "#ff0000", "", std::nullopt}, {"g", "#00ff00", "", std::nullopt}, {"b", "#0000ff", "", std::nullopt}});
   const Bytes file = writeXxx(plan);
   ASSERT_EQ(file.size(), 376u);
   EXPECT_EQ(hex(file, 23, 4), "07 00 00 00");

@@ -71,7 +71,8 @@ TEST(ContourPath, SmoothingZeroKeepsTheArcSteps) {
 // at (12, 12). Sharp, an anchor sits on it; rounded with r = 2, the outline
 // passes r (sqrt 2 - 1) = 0.83 mm away.
 TEST(ContourPath, SmoothingRoundsInnerCorners) {
-  const model::Path l{{{{corner(0, 0), corner(30, 0), corner(30, 10), corner(10, 10), corner(10, 30), corner(0, 30)}, true}}};
+  const model::Path l{
+      {{{corner(0, 0), corner(30, 0), corner(30, 10), corner(10, 10), corner(10, 30), corner(0, 30)}, true}}};
   const auto nearest = [](const model::Path& out) {
     double best = INFINITY;
     for (const Ring& r : ringsOf(out)) {

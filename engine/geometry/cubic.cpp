@@ -1,6 +1,5 @@
 #include "engine/geometry/cubic.h"
 
-
 namespace engine::geometry {
 
 namespace {

@@ -23,7 +23,7 @@ struct Chain {
   const model::Subpath* sub;
   std::vector<Cubic> segments;
   std::vector<bool> straight;  // segments without handles give straight edges back
-  std::vector<Bounds> boxes;  // control-point boxes grown by the snap distance
+  std::vector<Bounds> boxes;   // control-point boxes grown by the snap distance
 };
 
 struct Snap {
@@ -177,9 +177,8 @@ std::optional<model::Subpath> snapRingToCurves(const Ring& ring, const std::vect
   for (std::size_t i = 0; i < n; ++i) snaps[i] = snapPoint(ring[i], chains);
 
   // The whole ring on one closed source sub-path: that sub-path itself.
-  const bool allOnOne = std::all_of(snaps.begin(), snaps.end(), [&](const Snap& s) {
-    return s.found && s.chain == snaps[0].chain;
-  });
+  const bool allOnOne =
+      std::all_of(snaps.begin(), snaps.end(), [&](const Snap& s) { return s.found && s.chain == snaps[0].chain; });
   if (allOnOne && chains[snaps[0].chain].sub->closed) {
     const model::Subpath& whole = *chains[snaps[0].chain].sub;
     if (followsRing(whole, ring)) return whole;

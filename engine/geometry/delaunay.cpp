@@ -29,7 +29,6 @@ Circle circumcircle(Point a, Point b, Point c) {
 using Edge = std::pair<std::size_t, std::size_t>;
 Edge edge(std::size_t a, std::size_t b) { return a < b ? Edge{a, b} : Edge{b, a}; }
 
-
 // The live triangles, found by where a new point falls: each triangle is
 // listed in the grid cells its circumcircle's box covers, or, when that box
 // covers many cells (the fan around the super-triangle), in one short list
@@ -91,7 +90,8 @@ std::vector<Triangle> delaunay(const std::vector<Point>& points) {
   const std::size_t n = points.size();
   if (n < 3) return {};
   double minX = points[0].x, maxX = minX, minY = points[0].y, maxY = minY;
-  for (Point p : points) minX = std::min(minX, p.x), maxX = std::max(maxX, p.x), minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+  for (Point p : points)
+    minX = std::min(minX, p.x), maxX = std::max(maxX, p.x), minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
   const double mx = (minX + maxX) / 2, my = (minY + maxY) / 2;
   double r = std::max(maxX - minX, maxY - minY);
   if (r == 0) r = 1;
@@ -149,7 +149,8 @@ AlphaComplex::AlphaComplex(const std::vector<Point>& points) {
   std::vector<std::pair<std::pair<long long, long long>, std::size_t>> keys;
   keys.reserve(points.size());
   for (std::size_t i = 0; i < points.size(); ++i)
-    if (std::isfinite(points[i].x) && std::isfinite(points[i].y)) keys.push_back({{std::llround(points[i].x * 100), std::llround(points[i].y * 100)}, i});
+    if (std::isfinite(points[i].x) && std::isfinite(points[i].y))
+      keys.push_back({{std::llround(points[i].x * 100), std::llround(points[i].y * 100)}, i});
   std::stable_sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<char> kept(points.size(), 0);
   for (std::size_t k = 0; k < keys.size(); ++k)
@@ -165,7 +166,8 @@ AlphaComplex::AlphaComplex(const std::vector<Point>& points) {
     return (v - std::floor(v) - 0.5) * 0.001;
   };
   std::vector<Point> moved(points_.size());
-  for (std::size_t i = 0; i < points_.size(); ++i) moved[i] = {points_[i].x + jitter(i, 1), points_[i].y + jitter(i, 2)};
+  for (std::size_t i = 0; i < points_.size(); ++i)
+    moved[i] = {points_[i].x + jitter(i, 1), points_[i].y + jitter(i, 2)};
   for (const Triangle& t : delaunay(moved)) {
     const Circle c = circumcircle(moved[t[0]], moved[t[1]], moved[t[2]]);
     if (!c.degenerate) triangles_.push_back({t, std::sqrt(c.r2)});
@@ -220,7 +222,8 @@ Rings AlphaComplex::rings(double alpha) const {
     for (std::size_t v : ring) r.push_back(points_[v]);
     rings.push_back(std::move(r));
   }
-  std::stable_sort(rings.begin(), rings.end(), [](const Ring& a, const Ring& b) { return std::abs(signedArea(a)) > std::abs(signedArea(b)); });
+  std::stable_sort(rings.begin(), rings.end(),
+                   [](const Ring& a, const Ring& b) { return std::abs(signedArea(a)) > std::abs(signedArea(b)); });
   return rings;
 }
 

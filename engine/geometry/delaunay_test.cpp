@@ -19,7 +19,8 @@ TEST(Delaunay, NoPointLiesInsideAKeptCircumcircle) {
     const double d = 2 * cross(b - a, c - a);
     ASSERT_GT(std::abs(d), 1e-12);
     const Point ab = b - a, ac = c - a;
-    const Point centre{a.x + (ac.y * dot(ab, ab) - ab.y * dot(ac, ac)) / d, a.y + (ab.x * dot(ac, ac) - ac.x * dot(ab, ab)) / d};
+    const Point centre{a.x + (ac.y * dot(ab, ab) - ab.y * dot(ac, ac)) / d,
+                       a.y + (ab.x * dot(ac, ac) - ac.x * dot(ab, ab)) / d};
     const double r2 = distanceSquared(centre, a);
     for (std::size_t i = 0; i < points.size(); ++i) {
       if (i == t[0] || i == t[1] || i == t[2]) continue;

@@ -2,9 +2,7 @@
 
 namespace engine::geometry {
 
-Cubic segmentCubic(const Anchor& a, const Anchor& b) {
-  return {a.p, a.hOut.value_or(a.p), b.hIn.value_or(b.p), b.p};
-}
+Cubic segmentCubic(const Anchor& a, const Anchor& b) { return {a.p, a.hOut.value_or(a.p), b.hIn.value_or(b.p), b.p}; }
 
 bool segmentIsStraight(const Anchor& a, const Anchor& b) { return !a.hOut && !b.hIn; }
 

@@ -98,8 +98,8 @@ json offsetRingsCase(const json& args) {
 
 json bufferShapesCase(const json& args) {
   if (!args.is_object()) return {{"error", "args need rings, lines and d"}};
-  auto region = geometry::bufferShapes(ringsFromJson(args["rings"]), ringsFromJson(args["lines"]),
-                                       numberArg(args, "d", 0), true);
+  auto region =
+      geometry::bufferShapes(ringsFromJson(args["rings"]), ringsFromJson(args["lines"]), numberArg(args, "d", 0), true);
   if (!region) return errorOf(region.error());
   return regionBits(*region);
 }
@@ -115,7 +115,8 @@ json resampleCase(const json& args) {
 }
 
 json pathBooleanCase(const json& args) {
-  if (!args.is_object() || !args.contains("paths") || !args["paths"].is_array()) return {{"error", "args need op and paths"}};
+  if (!args.is_object() || !args.contains("paths") || !args["paths"].is_array())
+    return {{"error", "args need op and paths"}};
   std::vector<model::Path> paths;
   for (const json& p : args["paths"]) {
     auto path = model::pathFromJson(p);
@@ -124,7 +125,10 @@ json pathBooleanCase(const json& args) {
   }
   const std::string op = args.contains("op") && args["op"].is_string() ? args["op"].get<std::string>() : "";
   using Op = geometry::BooleanOp;
-  const Op kind = op == "union" ? Op::Union : op == "intersect" ? Op::Intersect : op == "exclude" ? Op::Exclude : Op::Difference;
+  const Op kind = op == "union"       ? Op::Union
+                  : op == "intersect" ? Op::Intersect
+                  : op == "exclude"   ? Op::Exclude
+                                      : Op::Difference;
   geometry::BooleanOptions options;
   options.smooth = args.contains("smooth") && args["smooth"].is_boolean() && args["smooth"].get<bool>();
   const auto result = geometry::pathBoolean(kind, paths, options);

@@ -81,7 +81,8 @@ std::vector<Point> adaptiveResample(const std::vector<Point>& points, double L, 
       bool within = len < shortLimit;
       if (!within) {
         within = true;
-        for (std::size_t k = i + 1; k <= j && within; ++k) within = distanceToSegment(points[k], cur, cand) <= maxDeviation;
+        for (std::size_t k = i + 1; k <= j && within; ++k)
+          within = distanceToSegment(points[k], cur, cand) <= maxDeviation;
       }
       if (!within) break;
       ++j;

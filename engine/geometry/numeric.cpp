@@ -303,7 +303,8 @@ DoubleDouble logOf(double x) {
   // ln(1 + r) = r - r^2/2 + r^3 (1/3 - r/4 + ... + r^6/9).
   const double tail =
       square.hi * rh *
-      (1.0 / 3 + rh * (-1.0 / 4 + rh * (1.0 / 5 + rh * (-1.0 / 6 + rh * (1.0 / 7 + rh * (-1.0 / 8 + rh * (1.0 / 9)))))));
+      (1.0 / 3 +
+       rh * (-1.0 / 4 + rh * (1.0 / 5 + rh * (-1.0 / 6 + rh * (1.0 / 7 + rh * (-1.0 / 8 + rh * (1.0 / 9)))))));
   const double fe = e;
   const DoubleDouble a = twoSum(fe * tables::kLn2Hi, entry.minusLog.hi);  // fe * kLn2Hi is exact
   const DoubleDouble b = twoSum(a.hi, rh);

@@ -180,105 +180,129 @@ Args nearMultipleOfHalfPi(Random& r) {
 // arguments whose reduction cancels most.
 std::vector<Range> angleRanges() {
   return {
-      {"one turn", 1000000, [](Random& r) { return Args{r.uniform(-2 * kPi, 2 * kPi), 0}; }},
-      {"medium", 300000, [](Random& r) { return Args{r.uniform(-0x1p20, 0x1p20), 0}; }},
+      {"one turn", 1000000,
+       [](Random& r) {
+         return Args{r.uniform(-2 * kPi, 2 * kPi), 0};
+       }},
+      {"medium", 300000,
+       [](Random& r) {
+         return Args{r.uniform(-0x1p20, 0x1p20), 0};
+       }},
       {"near k pi/2", 200000, nearMultipleOfHalfPi},
-      {"tiny", 50000, [](Random& r) { return Args{r.uniform(-1e-7, 1e-7), 0}; }},
+      {"tiny", 50000,
+       [](Random& r) {
+         return Args{r.uniform(-1e-7, 1e-7), 0};
+       }},
       {"random bit patterns", 300000, anyArgument},
   };
 }
 
 TEST(NumericAccuracy, SinWithinOneUlpOfTheCLibrary) {
-  expectWithinOneUlp("sin", [](Args a) { return num::sin(a.x); }, [](Args a) { return std::sin(a.x); },
-                     edgeArguments(), angleRanges());
+  expectWithinOneUlp(
+      "sin", [](Args a) { return num::sin(a.x); }, [](Args a) { return std::sin(a.x); }, edgeArguments(),
+      angleRanges());
 }
 
 TEST(NumericAccuracy, CosWithinOneUlpOfTheCLibrary) {
-  expectWithinOneUlp("cos", [](Args a) { return num::cos(a.x); }, [](Args a) { return std::cos(a.x); },
-                     edgeArguments(), angleRanges());
+  expectWithinOneUlp(
+      "cos", [](Args a) { return num::cos(a.x); }, [](Args a) { return std::cos(a.x); }, edgeArguments(),
+      angleRanges());
 }
 
 TEST(NumericAccuracy, ExpWithinOneUlpOfTheCLibrary) {
-  expectWithinOneUlp("exp", [](Args a) { return num::exp(a.x); }, [](Args a) { return std::exp(a.x); },
-                     edgeArguments(), {
-                         {"whole range", 1000000, [](Random& r) { return Args{r.uniform(-745.2, 709.8), 0}; }},
-                         {"near zero", 300000, [](Random& r) { return Args{r.uniform(-1, 1), 0}; }},
-                         {"subnormal results", 200000, [](Random& r) { return Args{r.uniform(-745.2, -708), 0}; }},
-                         {"random bit patterns", 300000, anyArgument},
-                     });
+  expectWithinOneUlp(
+      "exp", [](Args a) { return num::exp(a.x); }, [](Args a) { return std::exp(a.x); }, edgeArguments(),
+      {
+          {"whole range", 1000000,
+           [](Random& r) {
+             return Args{r.uniform(-745.2, 709.8), 0};
+           }},
+          {"near zero", 300000,
+           [](Random& r) {
+             return Args{r.uniform(-1, 1), 0};
+           }},
+          {"subnormal results", 200000,
+           [](Random& r) {
+             return Args{r.uniform(-745.2, -708), 0};
+           }},
+          {"random bit patterns", 300000, anyArgument},
+      });
 }
 
 TEST(NumericAccuracy, LogWithinOneUlpOfTheCLibrary) {
-  expectWithinOneUlp("log", [](Args a) { return num::log(a.x); }, [](Args a) { return std::log(a.x); },
-                     edgeArguments(), {
-                         {"every binade", 1000000, [](Random& r) { return Args{r.positive(), 0}; }},
-                         {"one octave", 500000, [](Random& r) { return Args{r.uniform(0.5, 2), 0}; }},
-                         {"near one", 200000, [](Random& r) { return Args{1 + r.uniform(-1e-6, 1e-6), 0}; }},
-                         {"random bit patterns", 300000, anyArgument},
-                     });
+  expectWithinOneUlp(
+      "log", [](Args a) { return num::log(a.x); }, [](Args a) { return std::log(a.x); }, edgeArguments(),
+      {
+          {"every binade", 1000000,
+           [](Random& r) {
+             return Args{r.positive(), 0};
+           }},
+          {"one octave", 500000,
+           [](Random& r) {
+             return Args{r.uniform(0.5, 2), 0};
+           }},
+          {"near one", 200000,
+           [](Random& r) {
+             return Args{1 + r.uniform(-1e-6, 1e-6), 0};
+           }},
+          {"random bit patterns", 300000, anyArgument},
+      });
 }
 
 TEST(NumericAccuracy, Atan2WithinOneUlpOfTheCLibrary) {
-  expectWithinOneUlp("atan2", [](Args a) { return num::atan2(a.x, a.y); },
-                     [](Args a) { return std::atan2(a.x, a.y); },
-                     edgeArgumentPairs(), {
-                         {"square",
-                          700000,
-                          [](Random& r) {
-                            const double y = r.uniform(-10, 10);
-                            return Args{y, r.uniform(-10, 10)};
-                          }},
-                         {"near the diagonals",
-                          200000,
-                          [](Random& r) {
-                            const double x = r.uniform(-10, 10);
-                            const double side = r.sign();
-                            const double slope = side * (1 + r.uniform(-1e-3, 1e-3));
-                            return Args{x * slope, x};
-                          }},
-                         {"far apart magnitudes",
-                          200000,
-                          [](Random& r) {
-                            const double ySign = r.sign();
-                            const double y = ySign * r.positive();
-                            const double xSign = r.sign();
-                            return Args{y, xSign * r.positive()};
-                          }},
-                         {"random bit patterns", 300000, anyArgumentPair},
-                     });
+  expectWithinOneUlp(
+      "atan2", [](Args a) { return num::atan2(a.x, a.y); }, [](Args a) { return std::atan2(a.x, a.y); },
+      edgeArgumentPairs(),
+      {
+          {"square", 700000,
+           [](Random& r) {
+             const double y = r.uniform(-10, 10);
+             return Args{y, r.uniform(-10, 10)};
+           }},
+          {"near the diagonals", 200000,
+           [](Random& r) {
+             const double x = r.uniform(-10, 10);
+             const double side = r.sign();
+             const double slope = side * (1 + r.uniform(-1e-3, 1e-3));
+             return Args{x * slope, x};
+           }},
+          {"far apart magnitudes", 200000,
+           [](Random& r) {
+             const double ySign = r.sign();
+             const double y = ySign * r.positive();
+             const double xSign = r.sign();
+             return Args{y, xSign * r.positive()};
+           }},
+          {"random bit patterns", 300000, anyArgumentPair},
+      });
 }
 
 TEST(NumericAccuracy, PowWithinOneUlpOfTheCLibrary) {
   expectWithinOneUlp(
-      "pow", [](Args a) { return num::pow(a.x, a.y); }, [](Args a) { return std::pow(a.x, a.y); },
-      edgeArgumentPairs(), {
+      "pow", [](Args a) { return num::pow(a.x, a.y); }, [](Args a) { return std::pow(a.x, a.y); }, edgeArgumentPairs(),
+      {
           // y chosen so that x^y spans the whole finite range.
-          {"every result binade",
-           800000,
+          {"every result binade", 800000,
            [](Random& r) {
              const double x = r.positive();
              return Args{x, x == 1 ? 1.0 : r.uniform(-745, 709.8) / std::log(x)};
            }},
-          {"small bases",
-           300000,
+          {"small bases", 300000,
            [](Random& r) {
              const double x = r.uniform(0, 5);
              return Args{x, r.uniform(-300, 300)};
            }},
-          {"negative bases, integer powers",
-           200000,
+          {"negative bases, integer powers", 200000,
            [](Random& r) {
              const double x = r.uniform(-10, 0);
              return Args{x, std::floor(r.uniform(-300, 300))};
            }},
-          {"near one, large powers",
-           200000,
+          {"near one, large powers", 200000,
            [](Random& r) {
              const double x = 1 + r.uniform(-1e-9, 1e-9);
              return Args{x, r.uniform(-1e11, 1e11)};
            }},
-          {"near overflow and underflow",
-           100000,
+          {"near overflow and underflow", 100000,
            [](Random& r) {
              const double x = r.uniform(1.5, 100);
              const double edge = r.sign() > 0 ? 709.78 : -745.13;
@@ -304,9 +328,12 @@ TEST(Numeric, NaNResultsHaveOneBitPattern) {
   const std::uint64_t quiet = std::bit_cast<std::uint64_t>(kNaN);
   const double negativeNaN = -kNaN;
   const std::vector<std::pair<const char*, double>> results = {
-      {"sin(inf)", num::sin(kInf)},          {"cos(-inf)", num::cos(-kInf)},
-      {"log(-1)", num::log(-1)},             {"exp(-nan)", num::exp(negativeNaN)},
-      {"atan2(-nan, 1)", num::atan2(negativeNaN, 1)}, {"pow(-8, 1/3)", num::pow(-8, 1.0 / 3)},
+      {"sin(inf)", num::sin(kInf)},
+      {"cos(-inf)", num::cos(-kInf)},
+      {"log(-1)", num::log(-1)},
+      {"exp(-nan)", num::exp(negativeNaN)},
+      {"atan2(-nan, 1)", num::atan2(negativeNaN, 1)},
+      {"pow(-8, 1/3)", num::pow(-8, 1.0 / 3)},
       {"pow(-nan, 2)", num::pow(negativeNaN, 2)},
   };
   for (const auto& [name, value] : results) EXPECT_EQ(std::bit_cast<std::uint64_t>(value), quiet) << name;
@@ -324,7 +351,7 @@ TEST(Numeric, JsRoundRoundsHalvesUpAsJavaScript) {
       {-1.5, -1.0},
       {2.5, 3.0},
       {-2.5, -2.0},
-      {0.49999999999999994, 0.0},   // x + 0.5 would round up to 1
+      {0.49999999999999994, 0.0},  // x + 0.5 would round up to 1
       {-0.49999999999999994, -0.0},
       {-0.2, -0.0},
       {0.2, 0.0},
@@ -334,7 +361,7 @@ TEST(Numeric, JsRoundRoundsHalvesUpAsJavaScript) {
       {-5e-324, -0.0},
       {4503599627370495.5, 4503599627370496.0},
       {-4503599627370495.5, -4503599627370495.0},
-      {0x1p52 + 1, 0x1p52 + 1},     // x + 0.5 would round to even
+      {0x1p52 + 1, 0x1p52 + 1},  // x + 0.5 would round to even
       {-(0x1p52 + 1), -(0x1p52 + 1)},
       {1e300, 1e300},
       {kInf, kInf},

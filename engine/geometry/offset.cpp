@@ -102,9 +102,8 @@ Rings offsetRings(const Rings& rings, const std::vector<bool>& holes, double d) 
   }
   out = outlines;
   for (Ring& h : holeRings) {
-    const bool kept = !outlineLost || std::any_of(outlines.begin(), outlines.end(), [&](const Ring& o) {
-      return pointInRing(h.front(), o);
-    });
+    const bool kept = !outlineLost || std::any_of(outlines.begin(), outlines.end(),
+                                                  [&](const Ring& o) { return pointInRing(h.front(), o); });
     if (kept) out.push_back(std::move(h));
   }
   if (d < 0 && !out.empty()) {

@@ -55,7 +55,8 @@ std::optional<PathDistance> pathDistance(const model::Path& pa, const model::Pat
           }
           ++tests;
           Point onA, onB;
-          const double dist = segmentSegmentDistance(ta.segments()[ta.order()[i]], tb.segments()[tb.order()[j]], &onA, &onB);
+          const double dist =
+              segmentSegmentDistance(ta.segments()[ta.order()[i]], tb.segments()[tb.order()[j]], &onA, &onB);
           if (dist < best.distance) best = {onA, onB, dist, true};
         }
       }

@@ -20,7 +20,8 @@ std::optional<std::array<double, 3>> solve3(const double m[3][3], const double r
     for (int i = 0; i < 3; ++i) {
       for (int j = 0; j < 3; ++j) c[i][j] = j == k ? r[i] : m[i][j];
     }
-    v[static_cast<std::size_t>(k)] = det3(c[0][0], c[0][1], c[0][2], c[1][0], c[1][1], c[1][2], c[2][0], c[2][1], c[2][2]) / det;
+    v[static_cast<std::size_t>(k)] =
+        det3(c[0][0], c[0][1], c[0][2], c[1][0], c[1][1], c[1][2], c[2][0], c[2][1], c[2][2]) / det;
   }
   return v;
 }
@@ -61,7 +62,11 @@ std::optional<Affine> pathPointMapper(const model::Path& from, const model::Path
   std::optional<std::array<double, 3>> sx = solve3(m, rx), sy = solve3(m, ry);
   Affine affine;
   if (sx && sy) {
-    affine = {(*sx)[0], (*sy)[0], (*sx)[1], (*sy)[1], (*sx)[2] - (*sx)[0] * mean.x - (*sx)[1] * mean.y,
+    affine = {(*sx)[0],
+              (*sy)[0],
+              (*sx)[1],
+              (*sy)[1],
+              (*sx)[2] - (*sx)[0] * mean.x - (*sx)[1] * mean.y,
               (*sy)[2] - (*sy)[0] * mean.x - (*sy)[1] * mean.y};
   } else {
     // All points on one line or one point: a translation when that fits.

@@ -72,9 +72,7 @@ struct Bounds {
   }
   double width() const { return maxX - minX; }
   double height() const { return maxY - minY; }
-  bool overlaps(const Bounds& b) const {
-    return !(b.minX > maxX || b.maxX < minX || b.minY > maxY || b.maxY < minY);
-  }
+  bool overlaps(const Bounds& b) const { return !(b.minX > maxX || b.maxX < minX || b.minY > maxY || b.maxY < minY); }
 };
 
 }  // namespace engine::geometry

@@ -78,9 +78,9 @@ class PolylineWalker {
   Sample at(double s) const;
 
  private:
-  std::vector<Point> pts_;      // closed lines repeat the start at the end
-  std::vector<double> cum_;     // arc length at each point
-  std::vector<Point> segDir_;   // unit direction per segment
+  std::vector<Point> pts_;     // closed lines repeat the start at the end
+  std::vector<double> cum_;    // arc length at each point
+  std::vector<Point> segDir_;  // unit direction per segment
   double total_ = 0;
   bool closed_;
   Point jointDirection(std::size_t joint, std::size_t segment) const;

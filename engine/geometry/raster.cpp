@@ -55,7 +55,8 @@ Raster rasterize(const Rings& rings, double pxPerMm) {
   std::vector<std::uint32_t> rowEdges(start.back());
   std::vector<std::size_t> fill(start.begin(), start.end() - 1);
   for (std::size_t k = 0; k < edges.size(); ++k) {
-    for (int j = firstRow(edges[k]); j <= lastRow(edges[k]); ++j) rowEdges[fill[static_cast<std::size_t>(j)]++] = static_cast<std::uint32_t>(k);
+    for (int j = firstRow(edges[k]); j <= lastRow(edges[k]); ++j)
+      rowEdges[fill[static_cast<std::size_t>(j)]++] = static_cast<std::uint32_t>(k);
   }
   std::vector<double> xs;
   for (int j = 0; j < r.h; ++j) {

@@ -72,13 +72,18 @@ struct Segment {
 // their shared edge alike.
 std::uint32_t edgeId(int i, int j, int edge, int w) {
   const auto id = [w](int x, int y, unsigned vertical) {
-    return 2 * (static_cast<std::uint32_t>(y) * static_cast<std::uint32_t>(w) + static_cast<std::uint32_t>(x)) + vertical;
+    return 2 * (static_cast<std::uint32_t>(y) * static_cast<std::uint32_t>(w) + static_cast<std::uint32_t>(x)) +
+           vertical;
   };
   switch (edge) {
-    case 0: return id(i, j, 0);
-    case 1: return id(i + 1, j, 1);
-    case 2: return id(i, j + 1, 0);
-    default: return id(i, j, 1);
+    case 0:
+      return id(i, j, 0);
+    case 1:
+      return id(i + 1, j, 1);
+    case 2:
+      return id(i, j + 1, 0);
+    default:
+      return id(i, j, 1);
   }
 }
 
@@ -97,7 +102,8 @@ class LevelCrossings {
     const auto corner = [&](int k) {
       const auto& o = kCornerOffsets[static_cast<std::size_t>(k)];
       return std::pair{Point{double(i + o[0]), double(j + o[1])},
-                       values_[static_cast<std::size_t>(j + o[1]) * static_cast<std::size_t>(w_) + static_cast<std::size_t>(i + o[0])]};
+                       values_[static_cast<std::size_t>(j + o[1]) * static_cast<std::size_t>(w_) +
+                               static_cast<std::size_t>(i + o[0])]};
     };
     const auto [pa, ca] = corner(kEdgeCorners[static_cast<std::size_t>(edge)][0]);
     const auto [pb, cb] = corner(kEdgeCorners[static_cast<std::size_t>(edge)][1]);
@@ -259,7 +265,6 @@ std::vector<IsoLine> chainedByKeys(const std::vector<Segment>& segments, const L
   return out;
 }
 
-
 // Crossings this near a pixel centre (edges are 1 pixel long) may share a
 // key with a crossing on another edge through that centre.
 constexpr double kNearCorner = 2e-5;
@@ -268,8 +273,8 @@ constexpr double kNearCorner = 2e-5;
 // gives the keyed chaining's lines whenever no two crossings of the level
 // can round to one key; nothing when some crossing lies that near a pixel
 // centre. Each edge holds at most two segment ends, one from either cell.
-std::optional<std::vector<IsoLine>> chainedByEdges(const std::vector<Segment>& segments, const LevelCrossings& crossings,
-                                                   int w) {
+std::optional<std::vector<IsoLine>> chainedByEdges(const std::vector<Segment>& segments,
+                                                   const LevelCrossings& crossings, int w) {
   const std::size_t n = segments.size();
   // Per segment end (2 s its first, 2 s + 1 its second), the other segment
   // end on its edge. The segments come row by row, so an edge's first end
@@ -298,8 +303,12 @@ std::optional<std::vector<IsoLine>> chainedByEdges(const std::vector<Segment>& s
           if (above.end >= 0 && above.j == seg.j - 1) join(e, above.end);
           break;
         }
-        case 1: rights[i % 2] = {seg.i, seg.j, end}; break;
-        case 2: bottoms[static_cast<std::size_t>(seg.j) % 2][i] = {seg.i, seg.j, end}; break;
+        case 1:
+          rights[i % 2] = {seg.i, seg.j, end};
+          break;
+        case 2:
+          bottoms[static_cast<std::size_t>(seg.j) % 2][i] = {seg.i, seg.j, end};
+          break;
         default: {
           const Waiting& left = rights[(i + 1) % 2];
           if (left.end >= 0 && left.j == seg.j && left.i == seg.i - 1) join(e, left.end);
@@ -391,7 +400,8 @@ void exactDistanceInto(const Raster& raster, std::vector<double>& d) {
   // Along the rows, the lower envelope of the columns' parabolas over the
   // stretch from the first to the last inside pixel, with an outside pixel
   // at both ends: nothing beyond them can be nearer.
-  std::vector<double> f(static_cast<std::size_t>(w) + 2), out(static_cast<std::size_t>(w) + 2), z(static_cast<std::size_t>(w) + 3);
+  std::vector<double> f(static_cast<std::size_t>(w) + 2), out(static_cast<std::size_t>(w) + 2),
+      z(static_cast<std::size_t>(w) + 3);
   std::vector<int> v(static_cast<std::size_t>(w) + 2);
   for (int j = 0; j < h; ++j) {
     const double* row = d.data() + static_cast<std::ptrdiff_t>(j) * w;
@@ -440,8 +450,9 @@ std::vector<std::vector<IsoLine>> isoLines(const std::vector<double>& values, in
     for (int i = 0; i + 1 < w; ++i) {
       const std::uint32_t a = top[i];
       if (a == top[i + 1] && a == bottom[i] && a == bottom[i + 1]) continue;
-      const std::array<double, 4> c = {values[static_cast<std::size_t>(j * w + i)], values[static_cast<std::size_t>(j * w + i + 1)],
-                                       values[static_cast<std::size_t>((j + 1) * w + i + 1)], values[static_cast<std::size_t>((j + 1) * w + i)]};
+      const std::array<double, 4> c = {
+          values[static_cast<std::size_t>(j * w + i)], values[static_cast<std::size_t>(j * w + i + 1)],
+          values[static_cast<std::size_t>((j + 1) * w + i + 1)], values[static_cast<std::size_t>((j + 1) * w + i)]};
       const std::uint32_t first = std::min({a, top[i + 1], bottom[i], bottom[i + 1]});
       const std::uint32_t end = std::max({a, top[i + 1], bottom[i], bottom[i + 1]});
       for (std::uint32_t k = first; k < end; ++k) cellSegments(i, j, c, crossings[k], saddle, segments[k]);

@@ -26,7 +26,8 @@ void exactDistanceInto(const Raster& raster, std::vector<double>& d);
 // coordinates: (i, j) is the centre of pixel i, j), in pixels, by passing
 // each pixel's nearest point on to its 8 neighbours forwards and backwards;
 // `nearest` receives the point's index per pixel (-1 where none reached).
-std::vector<double> distanceToPoints(const std::vector<Point>& points, int w, int h, std::vector<int>* nearest = nullptr);
+std::vector<double> distanceToPoints(const std::vector<Point>& points, int w, int h,
+                                     std::vector<int>* nearest = nullptr);
 
 // How a saddle cell (two diagonal corners above the level, two below) is cut.
 enum class Saddle {

@@ -17,7 +17,7 @@ constexpr int kMaxCellsPerAxis = 600;
 struct Grid {
   double x0 = 0, y0 = 0;  // the corner of cell (0, 0)
   double cell = 1;
-  double radius = 1;      // mm
+  double radius = 1;  // mm
   int w = 0, h = 0;
 };
 

@@ -15,8 +15,8 @@
 namespace engine::geometry {
 
 struct RasterOutlineOptions {
-  double reach = 0.85;                  // the closing's radius, in median point spacings
-  std::optional<double> minRingArea;    // mm²; twice the squared median spacing when not given
+  double reach = 0.85;                // the closing's radius, in median point spacings
+  std::optional<double> minRingArea;  // mm²; twice the squared median spacing when not given
 };
 
 // Rings of 3 or more points, simplified to 0.9 cells, largest area first;

@@ -43,7 +43,7 @@ TEST(RasterOutline, KeepsApartClustersAndHolesAndDropsSpecks) {
   EXPECT_GT(area(rings[1]), area(rings[2]));
   EXPECT_TRUE(pointInRing({45, 5}, rings[1]));
   EXPECT_TRUE(pointInRing({10, 10}, rings[2]));  // the hole, traced as a ring of its own
-  EXPECT_FALSE(pointInRings({10, 10}, rings));    // and left open
+  EXPECT_FALSE(pointInRings({10, 10}, rings));   // and left open
   EXPECT_TRUE(pointInRings({3, 10}, rings));
   // A ring smaller than the given least area is dropped: here the hole.
   EXPECT_EQ(rasterOutline(points, {.reach = 0.85, .minRingArea = 70}).size(), 2u);

@@ -134,7 +134,8 @@ std::vector<ILoop> simpleLoops(const ILoop& ring) {
   std::vector<std::size_t> active;
   for (std::size_t e : order) {
     const int y0 = minY(e);
-    active.erase(std::remove_if(active.begin(), active.end(), [&](std::size_t o) { return maxY(o) < y0; }), active.end());
+    active.erase(std::remove_if(active.begin(), active.end(), [&](std::size_t o) { return maxY(o) < y0; }),
+                 active.end());
     const IPoint a = ring[e], b = ring[(e + 1) % n];
     for (std::size_t o : active) {
       const IPoint c = ring[o], d = ring[(o + 1) % n];
@@ -332,9 +333,15 @@ Region combine(const Region& a, const Region& b, Op op) {
     case Op::Union:
       sa.insert(sb);
       return extract(sa, g);
-    case Op::Intersection: out = sa & sb; break;
-    case Op::Difference: out = bp::polygon_set_view<ISet, ISet, 3>(sa, sb); break;  // 3: subtract
-    case Op::Xor: out = sa ^ sb; break;
+    case Op::Intersection:
+      out = sa & sb;
+      break;
+    case Op::Difference:
+      out = bp::polygon_set_view<ISet, ISet, 3>(sa, sb);
+      break;  // 3: subtract
+    case Op::Xor:
+      out = sa ^ sb;
+      break;
   }
   return extract(out, g);
 }

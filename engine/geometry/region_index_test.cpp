@@ -33,7 +33,8 @@ Rings randomRings(std::mt19937& rng, int count, int points) {
 double bruteDistance(const Rings& rings, Point p) {
   double best = INFINITY;
   for (const Ring& r : rings) {
-    for (std::size_t i = 0, j = r.size() - 1; i < r.size(); j = i++) best = std::min(best, segmentPointDistance({r[j], r[i]}, p));
+    for (std::size_t i = 0, j = r.size() - 1; i < r.size(); j = i++)
+      best = std::min(best, segmentPointDistance({r[j], r[i]}, p));
   }
   return best;
 }

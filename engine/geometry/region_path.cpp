@@ -89,7 +89,9 @@ std::optional<model::Path> pathBoolean(BooleanOp op, const std::vector<model::Pa
   if (nonEmpty.size() == 1) return regionToPath(nonEmpty[0], convert);
   Region result = nonEmpty[0];
   switch (op) {
-    case BooleanOp::Union: result = unionOfRegions(nonEmpty); break;
+    case BooleanOp::Union:
+      result = unionOfRegions(nonEmpty);
+      break;
     case BooleanOp::Intersect:
       for (std::size_t i = 1; i < nonEmpty.size(); ++i) result = regionIntersection(result, nonEmpty[i]);
       break;
@@ -157,7 +159,8 @@ RemovedHoles removeHoles(const model::Path& path) {
 
 std::vector<model::Path> splitIntoParts(const model::Path& path) {
   const std::size_t n = path.subpaths.size();
-  if (n < 2 || std::any_of(path.subpaths.begin(), path.subpaths.end(), [](const model::Subpath& s) { return !s.closed; })) {
+  if (n < 2 ||
+      std::any_of(path.subpaths.begin(), path.subpaths.end(), [](const model::Subpath& s) { return !s.closed; })) {
     return {path};
   }
   Rings rings;

@@ -49,7 +49,8 @@ double deviationFrom(const model::Path& path, const Ring& ring) {
   for (const Ring& r : pathRings(path, 0.02)) {
     for (const Point& p : r) {
       double best = INFINITY;
-      for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) best = std::min(best, distanceToSegment(p, ring[j], ring[i]));
+      for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++)
+        best = std::min(best, distanceToSegment(p, ring[j], ring[i]));
       worst = std::max(worst, best);
     }
   }
@@ -58,7 +59,8 @@ double deviationFrom(const model::Path& path, const Ring& ring) {
 
 TEST(FitCurve, FollowsPointsWithinToleranceAndKeepsCorners) {
   std::vector<Point> arc;
-  for (int k = 0; k <= 60; ++k) arc.push_back({10 * std::cos(k * 3.14159265358979 / 60), 10 * std::sin(k * 3.14159265358979 / 60)});
+  for (int k = 0; k <= 60; ++k)
+    arc.push_back({10 * std::cos(k * 3.14159265358979 / 60), 10 * std::sin(k * 3.14159265358979 / 60)});
   arc.push_back({0, -5});  // a sharp corner, then a straight piece
   const model::Subpath s = fitCurve(arc, false, 0.05);
   ASSERT_GE(s.anchors.size(), 3u);
@@ -71,14 +73,16 @@ TEST(FitCurve, FollowsPointsWithinToleranceAndKeepsCorners) {
     for (std::size_t i = 1; i < flat.size(); ++i) best = std::min(best, distanceToSegment(p, flat[i - 1], flat[i]));
     EXPECT_LE(best, 0.05 + 0.01);  // the fit's tolerance plus the flattening's
   }
-  const auto cornerAt = std::find_if(s.anchors.begin(), s.anchors.end(),
-                                     [](const model::Anchor& a) { return distance(a.p, {-10, 0}) < 1e-9; });
+  const auto cornerAt = std::find_if(s.anchors.begin(), s.anchors.end(), [](const model::Anchor& a) {
+    return distance(a.p, {-10, 0}) < 1e-9;
+  });
   ASSERT_NE(cornerAt, s.anchors.end());
   EXPECT_FALSE(cornerAt->smooth);
 
   // A closed circle without corners splits at quarters and stays smooth.
   std::vector<Point> ring(arc.begin(), arc.end() - 1);
-  for (int k = 61; k < 120; ++k) ring.push_back({10 * std::cos(k * 3.14159265358979 / 60), 10 * std::sin(k * 3.14159265358979 / 60)});
+  for (int k = 61; k < 120; ++k)
+    ring.push_back({10 * std::cos(k * 3.14159265358979 / 60), 10 * std::sin(k * 3.14159265358979 / 60)});
   const model::Subpath c = fitCurve(ring, true, 0.05);
   EXPECT_TRUE(c.closed);
   EXPECT_TRUE(std::all_of(c.anchors.begin(), c.anchors.end(), [](const model::Anchor& a) { return a.smooth; }));
@@ -123,7 +127,8 @@ TEST(PathBoolean, RestoresTheSourceCurves) {
   const struct {
     BooleanOp op;
     double area;
-  } ops[] = {{BooleanOp::Union, 150}, {BooleanOp::Intersect, 50}, {BooleanOp::Exclude, 100}, {BooleanOp::Difference, 50}};
+  } ops[] = {
+      {BooleanOp::Union, 150}, {BooleanOp::Intersect, 50}, {BooleanOp::Exclude, 100}, {BooleanOp::Difference, 50}};
   for (const auto& c : ops) {
     const auto r = pathBoolean(c.op, {rect(0, 0, 10, 10), rect(5, 0, 10, 10)});
     ASSERT_TRUE(r);

@@ -73,7 +73,8 @@ void expectCanonical(const Region& region) {
   for (const RegionPolygon& p : region) {
     EXPECT_GT(signedArea(p.outline), 0);
     const auto lowest = [](const Ring& r) {
-      return std::all_of(r.begin(), r.end(), [&](Point q) { return std::make_pair(r[0].y, r[0].x) <= std::make_pair(q.y, q.x); });
+      return std::all_of(r.begin(), r.end(),
+                         [&](Point q) { return std::make_pair(r[0].y, r[0].x) <= std::make_pair(q.y, q.x); });
     };
     EXPECT_TRUE(lowest(p.outline));
     for (const Ring& h : p.holes) {
@@ -112,7 +113,11 @@ TEST(Region, EvenOddAgainstARaster) {
 }
 
 TEST(Region, OutputIsIdenticalUnderPermutedRingOrder) {
-  Rings rings = {square(0, 0, 20), square(2, 2, 4), star(5, 2, 5, {13, 13}), square(30, 0, 5), {{40, 0}, {50, 10}, {50, 0}, {40, 10}}};
+  Rings rings = {square(0, 0, 20),
+                 square(2, 2, 4),
+                 star(5, 2, 5, {13, 13}),
+                 square(30, 0, 5),
+                 {{40, 0}, {50, 10}, {50, 0}, {40, 10}}};
   const Region reference = regionFromRings(rings);
   std::mt19937 rng(7);
   for (int round = 0; round < 8; ++round) {

@@ -25,7 +25,8 @@ constexpr double kMaxRiseMm = 0.6;
 
 // The 8 neighbours in the order P2..P9 of the thinning rule: N, NE, E, SE,
 // S, SW, W, NW (y down); the 4-neighbours are the even entries.
-constexpr std::array<std::array<int, 2>, 8> kRing = {{{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}}};
+constexpr std::array<std::array<int, 2>, 8> kRing = {
+    {{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}}};
 constexpr std::array<int, 8> kFourFirst = {0, 2, 4, 6, 1, 3, 5, 7};
 
 struct Grid {
@@ -273,7 +274,8 @@ Graph trace(const Grid& g) {
       int next = -1;
       for (int k : kFourFirst) {
         const int ni = ci + kRing[k][0], nj = cj + kRing[k][1];
-        if (g.at(ni, nj) && !visited[static_cast<std::size_t>(g.id(ni, nj))] && kind[static_cast<std::size_t>(g.id(ni, nj))] == 1) {
+        if (g.at(ni, nj) && !visited[static_cast<std::size_t>(g.id(ni, nj))] &&
+            kind[static_cast<std::size_t>(g.id(ni, nj))] == 1) {
           next = g.id(ni, nj);
           break;
         }
@@ -338,7 +340,8 @@ std::vector<SkeletonBranch> skeletonOf(const Rings& rings, const SkeletonOptions
   const auto distMm = [&](int id) { return field.distance[static_cast<std::size_t>(id)] / px; };
   const auto lengthMm = [&](const Branch& br) {
     double len = 0;
-    for (std::size_t k = 1; k < br.pixels.size(); ++k) len += distance(centreOf(br.pixels[k - 1]), centreOf(br.pixels[k]));
+    for (std::size_t k = 1; k < br.pixels.size(); ++k)
+      len += distance(centreOf(br.pixels[k - 1]), centreOf(br.pixels[k]));
     return len;
   };
 
@@ -409,7 +412,8 @@ std::vector<SkeletonBranch> skeletonOf(const Rings& rings, const SkeletonOptions
       Branch& br = graph.branches[k];
       if (!br.alive || br.a < 0 || br.a == br.b) continue;
       if (graph.degree(br.a) < 3 || graph.degree(br.b) < 3) continue;
-      const double limit = std::max(options.pruneMinMm, 0.5 * std::min(widthOf(br.pixels.front()), widthOf(br.pixels.back())));
+      const double limit =
+          std::max(options.pruneMinMm, 0.5 * std::min(widthOf(br.pixels.front()), widthOf(br.pixels.back())));
       if (lengthMm(br) >= limit) continue;
       const int nearNode = br.a, farNode = br.b;
       const std::vector<int> bridge = br.pixels;  // near to far
@@ -449,7 +453,8 @@ std::vector<SkeletonBranch> skeletonOf(const Rings& rings, const SkeletonOptions
     // farthest from the first.
     std::vector<std::size_t> keep;
     const auto simplifyRange = [&](std::size_t from, std::size_t to) {
-      const std::vector<Point> part(pts.begin() + static_cast<std::ptrdiff_t>(from), pts.begin() + static_cast<std::ptrdiff_t>(to) + 1);
+      const std::vector<Point> part(pts.begin() + static_cast<std::ptrdiff_t>(from),
+                                    pts.begin() + static_cast<std::ptrdiff_t>(to) + 1);
       const auto kept = simplify(part, kSimplifyMm);
       std::size_t search = from;
       for (const Point& q : kept) {
@@ -480,9 +485,8 @@ std::vector<SkeletonBranch> skeletonOf(const Rings& rings, const SkeletonOptions
         const std::size_t last = end == 0 ? 0 : sb.points.size() - 1;
         const std::size_t before = end == 0 ? 1 : sb.points.size() - 2;
         const Point tip = sb.points[last];
-        const int others = static_cast<int>(std::count_if(ends.begin(), ends.end(), [&](Point e) {
-          return distance(e, tip) * px <= 1.6;
-        }));
+        const int others = static_cast<int>(
+            std::count_if(ends.begin(), ends.end(), [&](Point e) { return distance(e, tip) * px <= 1.6; }));
         if (others > 1) continue;  // another end lies here (the tip itself counts once)
         const Point dir = normalized(tip - sb.points[before]);
         const int steps = static_cast<int>(std::ceil((sb.widths[last] / 2 + 2) * px));

@@ -50,7 +50,7 @@ TEST(Skeleton, ARectangleIsOneBranchAlongItsLongAxis) {
     for (Point p : b.points) x.add(p);
     return x;
   }();
-  EXPECT_LT(box.minX, 1);   // extended almost to the short ends
+  EXPECT_LT(box.minX, 1);  // extended almost to the short ends
   EXPECT_GT(box.maxX, 19);
   EXPECT_NEAR(box.minY, 1, 0.2);
   EXPECT_NEAR(box.maxY, 1, 0.2);
@@ -58,7 +58,8 @@ TEST(Skeleton, ARectangleIsOneBranchAlongItsLongAxis) {
 }
 
 TEST(Skeleton, ACrossHasFourArmsAndARingIsClosed) {
-  const Rings plus = {{{9, 0}, {11, 0}, {11, 9}, {20, 9}, {20, 11}, {11, 11}, {11, 20}, {9, 20}, {9, 11}, {0, 11}, {0, 9}, {9, 9}}};
+  const Rings plus = {
+      {{9, 0}, {11, 0}, {11, 9}, {20, 9}, {20, 11}, {11, 11}, {11, 20}, {9, 20}, {9, 11}, {0, 11}, {0, 9}, {9, 9}}};
   const auto arms = skeleton(plus);
   EXPECT_GE(arms.size(), 2u);
   double total = 0;

@@ -21,7 +21,7 @@ struct Hit {
   std::size_t edge = 0;  // from ring[edge] to ring[edge + 1]
   double along = 0;      // parameter on the edge
   Point p;
-  double t = INFINITY;   // distance along the ray
+  double t = INFINITY;  // distance along the ray
 };
 
 // The nearest crossing of the ray from o along unit d with a ring edge, within reach.

@@ -30,17 +30,23 @@ constexpr double kSplineSimplifyMm = 0.02;
 constexpr double kSplineFitMm = 0.2;
 constexpr double kHoleFlattenMm = 0.3;
 
-constexpr std::array<std::string_view, 12> kNotRead = {"HATCH", "LEADER", "MLEADER", "REGION", "MESH", "3DSOLID",
-                                                       "BODY", "IMAGE", "WIPEOUT", "TRACE", "XLINE", "RAY"};
-constexpr std::array<std::string_view, 7> kHandled = {"LINE", "LWPOLYLINE", "POLYLINE", "CIRCLE", "ARC", "ELLIPSE", "SPLINE"};
+constexpr std::array<std::string_view, 12> kNotRead = {"HATCH", "LEADER", "MLEADER", "REGION", "MESH",  "3DSOLID",
+                                                       "BODY",  "IMAGE",  "WIPEOUT", "TRACE",  "XLINE", "RAY"};
+constexpr std::array<std::string_view, 7> kHandled = {"LINE", "LWPOLYLINE", "POLYLINE", "CIRCLE",
+                                                      "ARC",  "ELLIPSE",    "SPLINE"};
 
 double unitFactor(std::optional<int> insunits) {
   switch (insunits.value_or(0)) {
-    case 1: return 25.4;
-    case 2: return 304.8;
-    case 5: return 10;
-    case 6: return 1000;
-    default: return 1;
+    case 1:
+      return 25.4;
+    case 2:
+      return 304.8;
+    case 5:
+      return 10;
+    case 6:
+      return 1000;
+    default:
+      return 1;
   }
 }
 
@@ -76,7 +82,8 @@ void appendBulge(Subpath& s, Point a, Point b, double bulge) {
   const Point centre = lerp(a, b, 0.5) + side * (radius * num::cos(half));
   const double start = num::atan2(a.y - centre.y, a.x - centre.x);
   const std::size_t first = s.anchors.size();
-  for (const Cubic& c : arcCubics({centre, {radius, 0}, {0, radius}}, start, angle, arcPieceCount(angle, 1))) appendCubic(s, c);
+  for (const Cubic& c : arcCubics({centre, {radius, 0}, {0, radius}}, start, angle, arcPieceCount(angle, 1)))
+    appendCubic(s, c);
   for (std::size_t k = first; k + 1 < s.anchors.size(); ++k) s.anchors[k].smooth = true;
   s.anchors.back().p = b;
 }
@@ -106,7 +113,8 @@ Point deBoor(const std::vector<Point>& ctrl, const std::vector<double>& knots, i
     for (int j = d; j >= r; --j) {
       const double lo = knots[static_cast<std::size_t>(j + k - d)], hi = knots[static_cast<std::size_t>(j + 1 + k - r)];
       const double alpha = hi > lo ? (u - lo) / (hi - lo) : 0;
-      work[static_cast<std::size_t>(j)] = lerp(work[static_cast<std::size_t>(j - 1)], work[static_cast<std::size_t>(j)], alpha);
+      work[static_cast<std::size_t>(j)] =
+          lerp(work[static_cast<std::size_t>(j - 1)], work[static_cast<std::size_t>(j)], alpha);
     }
   }
   return work[static_cast<std::size_t>(d)];
@@ -124,14 +132,16 @@ std::optional<std::vector<Point>> splinePoints(const DxfEntity& e, ImportBudget&
   if (knots.size() != static_cast<std::size_t>(count + d + 1) || !ordered ||
       !(knots[static_cast<std::size_t>(count)] > knots[static_cast<std::size_t>(d)])) {
     knots.clear();  // clamped uniform: d + 1 zeros, inner steps, d + 1 ones
-    for (int i = 0; i < count + d + 1; ++i) knots.push_back(std::clamp(static_cast<double>(i - d), 0.0, static_cast<double>(count - d)));
+    for (int i = 0; i < count + d + 1; ++i)
+      knots.push_back(std::clamp(static_cast<double>(i - d), 0.0, static_cast<double>(count - d)));
   }
   const std::size_t samples = std::max<std::size_t>(16, 8 * static_cast<std::size_t>(count)) + 1;
   if (!ImportBudget::spend(budget.splineSamples, samples)) return std::nullopt;
   const double u0 = knots[static_cast<std::size_t>(d)], u1 = knots[static_cast<std::size_t>(count)];
   std::vector<Point> out;
   out.reserve(samples);
-  for (std::size_t i = 0; i < samples; ++i) out.push_back(deBoor(ctrl, knots, d, u0 + (u1 - u0) * (static_cast<double>(i) / static_cast<double>(samples - 1))));
+  for (std::size_t i = 0; i < samples; ++i)
+    out.push_back(deBoor(ctrl, knots, d, u0 + (u1 - u0) * (static_cast<double>(i) / static_cast<double>(samples - 1))));
   return out;
 }
 
@@ -155,8 +165,8 @@ class DxfBuilder {
     }
     if (!entityFinite(e)) {
       const std::string prefix = e.layer.empty() ? "" : "Ebene „" + e.layer + "“: ";
-      out_.warn(e.layer.empty() ? "import.dxf.invalidCoordinates" : "import.dxf.invalidCoordinatesOnLayer", {{"layer", e.layer}},
-                prefix + "Element mit ungültigen Koordinaten übersprungen");
+      out_.warn(e.layer.empty() ? "import.dxf.invalidCoordinates" : "import.dxf.invalidCoordinatesOnLayer",
+                {{"layer", e.layer}}, prefix + "Element mit ungültigen Koordinaten übersprungen");
       return Ok{};
     }
     auto sub = subpath(e);
@@ -197,7 +207,8 @@ class DxfBuilder {
       cands.push_back({i, std::move(*ring), box});
     }
     const auto inside = [&](const Candidate& inner, const Candidate& outer) -> Result<bool> {
-      if (!ImportBudget::spend(budget_.insideTests, inner.ring.size() * outer.ring.size())) return tooComplex("hole merge");
+      if (!ImportBudget::spend(budget_.insideTests, inner.ring.size() * outer.ring.size()))
+        return tooComplex("hole merge");
       for (const Point& p : inner.ring) {
         if (!geometry::pointInRing(p, outer.ring)) return false;
       }
@@ -223,7 +234,8 @@ class DxfBuilder {
         return layerOf(k) != layerOf(f) ? layerOf(k) < layerOf(f) : cands[k].box.minX < first.box.minX;
       });
       within.clear();
-      for (auto it = lo; it != byLeft.end() && layerOf(*it) == layerOf(f) && cands[*it].box.minX <= first.box.maxX; ++it) {
+      for (auto it = lo; it != byLeft.end() && layerOf(*it) == layerOf(f) && cands[*it].box.minX <= first.box.maxX;
+           ++it) {
         if (*it != f && boxInside(cands[*it].box, first.box)) within.push_back(*it);
       }
       std::sort(within.begin(), within.end());  // in object order
@@ -266,9 +278,18 @@ class DxfBuilder {
         !std::all_of(e.vertices.begin(), e.vertices.end(), [](const DxfVertex& v) { return std::isfinite(v.bulge); })) {
       return false;
     }
-    if (!allFinite(e.controlPoints, [](Point p) { return p; }) || !allFinite(e.fitPoints, [](Point p) { return p; })) return false;
-    const double values[] = {e.centre.x, e.centre.y, e.radius, e.startAngle, e.endAngle, e.majorAxis.x, e.majorAxis.y,
-                             e.axisRatio, e.startParameter.value_or(0), e.endParameter.value_or(0)};
+    if (!allFinite(e.controlPoints, [](Point p) { return p; }) || !allFinite(e.fitPoints, [](Point p) { return p; }))
+      return false;
+    const double values[] = {e.centre.x,
+                             e.centre.y,
+                             e.radius,
+                             e.startAngle,
+                             e.endAngle,
+                             e.majorAxis.x,
+                             e.majorAxis.y,
+                             e.axisRatio,
+                             e.startParameter.value_or(0),
+                             e.endParameter.value_or(0)};
     return std::all_of(std::begin(values), std::end(values), [](double v) { return std::isfinite(v); }) &&
            std::all_of(e.knots.begin(), e.knots.end(), [](double v) { return std::isfinite(v); });
   }
@@ -318,7 +339,8 @@ class DxfBuilder {
       if (pts->size() < 2) return s;
       const bool closed = (e.flags & 1) || distance(pts->front(), pts->back()) <= kSameEnd * factor_;
       if (closed && distance(pts->front(), pts->back()) <= kSameEnd * factor_) pts->pop_back();
-      const auto simple = closed ? geometry::simplifyRing(*pts, kSplineSimplifyMm) : geometry::simplify(*pts, kSplineSimplifyMm);
+      const auto simple =
+          closed ? geometry::simplifyRing(*pts, kSplineSimplifyMm) : geometry::simplify(*pts, kSplineSimplifyMm);
       return geometry::fitCurve(simple, closed, kSplineFitMm);
     }
     return transformPath(Path{{s}}, toDesign).subpaths[0];
@@ -360,7 +382,8 @@ Result<ImportResult> importDxf(std::string_view text, ImportBudget budget) {
   }
   builder.reportSkipped();
   for (const std::string& kind : unreadableKinds(text)) {
-    out.warn("import.dxf.unreadableKind", {{"kind", kind}}, kind + " kann nicht gelesen werden und fehlt in der Zeichnung");
+    out.warn("import.dxf.unreadableKind", {{"kind", kind}},
+             kind + " kann nicht gelesen werden und fehlt in der Zeichnung");
   }
   if (out.objects.empty()) return makeError("dxf.invalid", "no supported entities found");
   if (Status s = builder.mergeHoles(); !s) return s.error();

@@ -32,7 +32,8 @@ ImportResult imported(const std::string& text) {
 
 double maxRadiusError(const model::Path& path, Point centre, double radius) {
   double worst = 0;
-  for (const Point& p : geometry::flattenSubpath(path.subpaths.at(0), 0.001)) worst = std::max(worst, std::fabs(distance(p, centre) - radius));
+  for (const Point& p : geometry::flattenSubpath(path.subpaths.at(0), 0.001))
+    worst = std::max(worst, std::fabs(distance(p, centre) - radius));
   return worst;
 }
 
@@ -76,9 +77,10 @@ TEST(DxfImport, BulgesArcsAndEllipses) {
 }
 
 TEST(DxfImport, SplinesThroughFitPointsOrControlPoints) {
-  const auto r = imported(dxf(
-      "0\nSPLINE\n70\n8\n71\n3\n74\n3\n11\n0\n21\n0\n11\n5\n21\n5\n11\n10\n21\n0\n"
-      "0\nSPLINE\n70\n8\n71\n2\n72\n6\n73\n3\n40\n0\n40\n0\n40\n0\n40\n1\n40\n1\n40\n1\n10\n0\n20\n0\n10\n5\n20\n10\n10\n10\n20\n0\n"));
+  const auto r =
+      imported(dxf("0\nSPLINE\n70\n8\n71\n3\n74\n3\n11\n0\n21\n0\n11\n5\n21\n5\n11\n10\n21\n0\n"
+                   "0\nSPLINE\n70\n8\n71\n2\n72\n6\n73\n3\n40\n0\n40\n0\n40\n0\n40\n1\n40\n1\n40\n1\n10\n0\n20\n0\n10\n"
+                   "5\n20\n10\n10\n10\n20\n0\n"));
   ASSERT_EQ(r.objects.size(), 2u);
   const auto fit = geometry::flattenSubpath(r.objects[0].path.subpaths[0], 0.01);
   EXPECT_NEAR(fit.front().x, 0, 1e-9);
@@ -91,7 +93,8 @@ TEST(DxfImport, SplinesThroughFitPointsOrControlPoints) {
 TEST(DxfImport, HolesOnTheSameLayerOnly) {
   const auto square = [](const char* layer, double a, double b) {
     std::string s = "0\nLWPOLYLINE\n8\n" + std::string(layer) + "\n90\n4\n70\n1\n";
-    for (auto [x, y] : {std::pair{a, a}, {b, a}, {b, b}, {a, b}}) s += "10\n" + std::to_string(x) + "\n20\n" + std::to_string(y) + "\n";
+    for (auto [x, y] : {std::pair{a, a}, {b, a}, {b, b}, {a, b}})
+      s += "10\n" + std::to_string(x) + "\n20\n" + std::to_string(y) + "\n";
     return s;
   };
   const auto same = imported(dxf(square("A", 0, 10) + square("A", 2, 8) + square("A", 3, 7)));
@@ -106,15 +109,16 @@ TEST(DxfImport, HolesOnTheSameLayerOnly) {
 }
 
 TEST(DxfImport, WarningsPerKind) {
-  const auto r = imported(dxf(
-      "0\nLINE\n8\nL\n10\n0\n20\n0\n11\n1\n21\nnan\n0\nLINE\n10\ninf\n20\n0\n11\n1\n21\n1\n"
-      "0\nTEXT\n1\nx\n0\nTEXT\n1\ny\n0\nPOINT\n10\n0\n20\n0\n0\nHATCH\n8\nL\n0\nCIRCLE\n10\n0\n20\n0\n40\n1\n"));
+  const auto r = imported(
+      dxf("0\nLINE\n8\nL\n10\n0\n20\n0\n11\n1\n21\nnan\n0\nLINE\n10\ninf\n20\n0\n11\n1\n21\n1\n"
+          "0\nTEXT\n1\nx\n0\nTEXT\n1\ny\n0\nPOINT\n10\n0\n20\n0\n0\nHATCH\n8\nL\n0\nCIRCLE\n10\n0\n20\n0\n40\n1\n"));
   ASSERT_EQ(r.objects.size(), 1u);
   std::vector<std::string> texts;
   for (const auto& w : r.warnings) texts.push_back(w.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"Ebene „L“: Element mit ungültigen Koordinaten übersprungen",
                                              "Element mit ungültigen Koordinaten übersprungen",
-                                             "2 × TEXT übersprungen (nicht unterstützt)", "1 × POINT übersprungen (nicht unterstützt)",
+                                             "2 × TEXT übersprungen (nicht unterstützt)",
+                                             "1 × POINT übersprungen (nicht unterstützt)",
                                              "HATCH kann nicht gelesen werden und fehlt in der Zeichnung"}));
   EXPECT_EQ(r.warnings[2].key, "import.dxf.unsupportedKind");
   EXPECT_EQ(r.warnings[2].params["kind"], "TEXT");
@@ -149,7 +153,8 @@ TEST(DxfImport, Refusals) {
 
 // Drawings written by ezdxf (python3-ezdxf, under Debian's own /usr/bin/python3), a DXF library of its own.
 TEST(DxfImport, ReadsWhatEzdxfWrites) {
-  if (std::system("/usr/bin/python3 -c 'import ezdxf' 2>/dev/null") != 0) GTEST_SKIP() << "python3-ezdxf is not installed (tools/deps.sh)";
+  if (std::system("/usr/bin/python3 -c 'import ezdxf' 2>/dev/null") != 0)
+    GTEST_SKIP() << "python3-ezdxf is not installed (tools/deps.sh)";
   const auto file = std::filesystem::temp_directory_path() / ("tessaline-ezdxf-" + std::to_string(getpid()) + ".dxf");
   const std::string script =
       "import ezdxf, sys\n"

@@ -32,13 +32,15 @@ Result<std::vector<Pair>> pairsOf(std::string_view text) {
     start = end + 1;
   }
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
-  if (lines.size() % 2 == 1) return parseFailure("a group code without a value at line " + std::to_string(lines.size()));
+  if (lines.size() % 2 == 1)
+    return parseFailure("a group code without a value at line " + std::to_string(lines.size()));
   std::vector<Pair> pairs;
   pairs.reserve(lines.size() / 2);
   for (std::size_t i = 0; i < lines.size(); i += 2) {
     const auto code = parseNumber(lines[i]);
     if (!code || *code != std::floor(*code) || *code < 0 || *code > 1071) {
-      return parseFailure("invalid group code '" + std::string(lines[i].substr(0, 40)) + "' at line " + std::to_string(i + 1));
+      return parseFailure("invalid group code '" + std::string(lines[i].substr(0, 40)) + "' at line " +
+                          std::to_string(i + 1));
     }
     pairs.push_back({static_cast<int>(*code), lines[i + 1], i + 1});
   }
@@ -80,16 +82,18 @@ class EntityReader {
     // A non-finite number is a value of its own; the importer rejects its entity.
     const auto scanned = scanNumber(v, 0);
     if (scanned && scanned->end == v.size()) return scanned->value;
-    if (v == "nan" || v == "NaN" || v == "inf" || v == "-inf") return v == "-inf" ? -INFINITY : v == "inf" ? INFINITY : NAN;
-    return parseFailure("invalid number '" + std::string(v.substr(0, 40)) + "' for group code " + std::to_string(p.code) +
-                        " at line " + std::to_string(p.line + 1));
+    if (v == "nan" || v == "NaN" || v == "inf" || v == "-inf")
+      return v == "-inf" ? -INFINITY : v == "inf" ? INFINITY : NAN;
+    return parseFailure("invalid number '" + std::string(v.substr(0, 40)) + "' for group code " +
+                        std::to_string(p.code) + " at line " + std::to_string(p.line + 1));
   }
 
   static bool usesNumber(const std::string& type, int code) {
     if (type == "LINE") return code == 10 || code == 20 || code == 11 || code == 21;
     if (type == "LWPOLYLINE" || type == "VERTEX") return code == 10 || code == 20 || code == 42;
     if (type == "CIRCLE" || type == "ARC") return code == 10 || code == 20 || code == 40 || code == 50 || code == 51;
-    if (type == "ELLIPSE") return code == 10 || code == 20 || code == 11 || code == 21 || code == 40 || code == 41 || code == 42;
+    if (type == "ELLIPSE")
+      return code == 10 || code == 20 || code == 11 || code == 21 || code == 40 || code == 41 || code == 42;
     if (type == "SPLINE") return code == 10 || code == 20 || code == 11 || code == 21 || code == 40;
     return false;
   }
@@ -148,7 +152,8 @@ Result<DxfDocument> readDxf(std::string_view text) {
     if (ps[i].value == "EOF") break;
     if (ps[i].value != "SECTION") return parseFailure("expected SECTION at line " + std::to_string(ps[i].line));
     ++i;
-    if (i >= ps.size() || ps[i].code != 2) return parseFailure("a section without a name at line " + std::to_string(ps[i - 1].line));
+    if (i >= ps.size() || ps[i].code != 2)
+      return parseFailure("a section without a name at line " + std::to_string(ps[i - 1].line));
     anySection = true;
     const std::string_view name = ps[i].value;
     ++i;

@@ -22,19 +22,19 @@ struct DxfVertex {
 };
 
 struct DxfEntity {
-  std::string type;   // "LINE", "LWPOLYLINE", ... as written
-  std::string layer;  // group 8; empty when absent
-  int flags = 0;      // group 70: bit 1 closed (polylines, splines)
+  std::string type;                 // "LINE", "LWPOLYLINE", ... as written
+  std::string layer;                // group 8; empty when absent
+  int flags = 0;                    // group 70: bit 1 closed (polylines, splines)
   std::vector<DxfVertex> vertices;  // LINE (start, end), LWPOLYLINE, POLYLINE (its VERTEX entities)
   geometry::Point centre;           // CIRCLE, ARC, ELLIPSE
   double radius = 0;
-  double startAngle = 0;            // ARC, radians
+  double startAngle = 0;  // ARC, radians
   double endAngle = 0;
-  geometry::Point majorAxis;        // ELLIPSE: end of the major axis relative to the centre
+  geometry::Point majorAxis;  // ELLIPSE: end of the major axis relative to the centre
   double axisRatio = 1;
   std::optional<double> startParameter;  // ELLIPSE, radians
   std::optional<double> endParameter;
-  int degree = 3;                   // SPLINE
+  int degree = 3;  // SPLINE
   std::vector<double> knots;
   std::vector<geometry::Point> controlPoints;
   std::vector<geometry::Point> fitPoints;

@@ -26,21 +26,24 @@ std::string dxf10000() {
     const std::string layer = "L" + std::to_string(i % 20);
     switch (i % 5) {
       case 0:
-        s += "0\nLWPOLYLINE\n8\n" + layer + "\n90\n4\n70\n1\n10\n" + num(x) + "\n20\n" + num(y) + "\n42\n0.2\n10\n" + num(x + 10) +
-             "\n20\n" + num(y) + "\n10\n" + num(x + 10) + "\n20\n" + num(y + 10) + "\n10\n" + num(x) + "\n20\n" + num(y + 10) + "\n";
+        s += "0\nLWPOLYLINE\n8\n" + layer + "\n90\n4\n70\n1\n10\n" + num(x) + "\n20\n" + num(y) + "\n42\n0.2\n10\n" +
+             num(x + 10) + "\n20\n" + num(y) + "\n10\n" + num(x + 10) + "\n20\n" + num(y + 10) + "\n10\n" + num(x) +
+             "\n20\n" + num(y + 10) + "\n";
         break;
       case 1:
         s += "0\nCIRCLE\n8\n" + layer + "\n10\n" + num(x - 7) + "\n20\n" + num(y + 5) + "\n40\n2\n";
         break;
       case 2:
-        s += "0\nLINE\n8\n" + layer + "\n10\n" + num(x) + "\n20\n" + num(y) + "\n11\n" + num(x + 9) + "\n21\n" + num(y + 9) + "\n";
+        s += "0\nLINE\n8\n" + layer + "\n10\n" + num(x) + "\n20\n" + num(y) + "\n11\n" + num(x + 9) + "\n21\n" +
+             num(y + 9) + "\n";
         break;
       case 3:
         s += "0\nARC\n8\n" + layer + "\n10\n" + num(x + 5) + "\n20\n" + num(y + 5) + "\n40\n4\n50\n30\n51\n250\n";
         break;
       default:
-        s += "0\nSPLINE\n8\n" + layer + "\n71\n3\n10\n" + num(x) + "\n20\n" + num(y) + "\n10\n" + num(x + 3) + "\n20\n" + num(y + 8) +
-             "\n10\n" + num(x + 6) + "\n20\n" + num(y - 2) + "\n10\n" + num(x + 9) + "\n20\n" + num(y + 4) + "\n";
+        s += "0\nSPLINE\n8\n" + layer + "\n71\n3\n10\n" + num(x) + "\n20\n" + num(y) + "\n10\n" + num(x + 3) +
+             "\n20\n" + num(y + 8) + "\n10\n" + num(x + 6) + "\n20\n" + num(y - 2) + "\n10\n" + num(x + 9) + "\n20\n" +
+             num(y + 4) + "\n";
     }
   }
   return s + "0\nENDSEC\n0\nEOF\n";

@@ -10,7 +10,8 @@ namespace {
 
 template <typename Import>
 json importCase(const json& args, Import import) {
-  if (!args.is_object() || !args.contains("text") || !args["text"].is_string()) return {{"error", "args need a string text"}};
+  if (!args.is_object() || !args.contains("text") || !args["text"].is_string())
+    return {{"error", "args need a string text"}};
   const auto r = import(args["text"].get<std::string>(), import::ImportBudget{});
   if (!r) return answerText(Result<json>(r.error()));
   return answerText(Result<json>(import::importResultJson(*r)));

@@ -4,9 +4,12 @@ namespace engine::import {
 
 const char* stitchKindName(StitchKind k) {
   switch (k) {
-    case StitchKind::Fill: return "fill";
-    case StitchKind::Satin: return "satin";
-    case StitchKind::Running: return "running";
+    case StitchKind::Fill:
+      return "fill";
+    case StitchKind::Satin:
+      return "satin";
+    case StitchKind::Running:
+      return "running";
   }
   return "fill";
 }
@@ -14,7 +17,8 @@ const char* stitchKindName(StitchKind k) {
 json importResultJson(const ImportResult& result) {
   json objects = json::array();
   for (const ImportObject& o : result.objects) {
-    json j = {{"name", o.name}, {"path", model::pathToJson(o.path)}, {"color", o.color}, {"kind", stitchKindName(o.kind)}};
+    json j = {
+        {"name", o.name}, {"path", model::pathToJson(o.path)}, {"color", o.color}, {"kind", stitchKindName(o.kind)}};
     if (o.widthMm) j["widthMm"] = *o.widthMm;
     if (o.group) j["group"] = *o.group;
     objects.push_back(std::move(j));

@@ -30,9 +30,9 @@ const char* stitchKindName(StitchKind kind);
 struct ImportObject {
   std::string name;
   model::Path path;
-  std::size_t color = 0;           // into ImportResult::colors
+  std::size_t color = 0;  // into ImportResult::colors
   StitchKind kind = StitchKind::Fill;
-  std::optional<double> widthMm;   // satin: the stroke's width ("contour" style)
+  std::optional<double> widthMm;     // satin: the stroke's width ("contour" style)
   std::optional<std::size_t> group;  // objects of one split shape share a group number
 };
 

@@ -30,7 +30,8 @@ class PathParser {
   Result<model::Path> run() {
     skip();
     if (i_ >= s_.size()) return path_;
-    if (s_[i_] != 'M' && s_[i_] != 'm') return fail(i_, std::string("path data must start with M (got '") + s_[i_] + "')");
+    if (s_[i_] != 'M' && s_[i_] != 'm')
+      return fail(i_, std::string("path data must start with M (got '") + s_[i_] + "')");
     char command = 0;
     while (skip(), i_ < s_.size()) {
       const char c = s_[i_];
@@ -59,10 +60,10 @@ class PathParser {
   std::optional<Error> error_;
   model::Path path_;
   Subpath sub_;
-  bool open_ = false;       // sub_ holds a started sub-path
+  bool open_ = false;  // sub_ holds a started sub-path
   Point current_, start_;
-  char previous_ = 0;       // the last segment command, upper case
-  Point lastControl_;       // its last cubic (C, S) or quadratic (Q, T) control point
+  char previous_ = 0;  // the last segment command, upper case
+  Point lastControl_;  // its last cubic (C, S) or quadratic (Q, T) control point
 
   Error fail(std::size_t at, const std::string& message) {
     error_ = makeError("svg.pathData", "SVG path data error at offset " + std::to_string(at) + ": " + message);

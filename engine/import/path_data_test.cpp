@@ -85,8 +85,8 @@ TEST(PathData, ErrorsWithOffsets) {
 TEST(PathData, SmoothOnlyWithinTwoDegrees) {
   // The join at (10, 0): handles along one line are smooth, 3 degrees apart are not.
   const double off = std::tan(3 * M_PI / 180) * 2;
-  const auto p = parsePathData("M0 0 C5 0 8 0 10 0 C12 0 15 0 20 0 M0 10 C5 10 8 10 10 10 C12 " + std::to_string(10 + off) +
-                               " 15 10 20 10");
+  const auto p = parsePathData("M0 0 C5 0 8 0 10 0 C12 0 15 0 20 0 M0 10 C5 10 8 10 10 10 C12 " +
+                               std::to_string(10 + off) + " 15 10 20 10");
   ASSERT_TRUE(p);
   EXPECT_TRUE(p->subpaths[0].anchors[1].smooth);
   EXPECT_FALSE(p->subpaths[1].anchors[1].smooth);

@@ -16,10 +16,11 @@ namespace engine::import {
 namespace {
 
 constexpr std::array<std::pair<std::string_view, std::uint32_t>, 21> kNamed = {{
-    {"black", 0x000000}, {"silver", 0xc0c0c0}, {"gray", 0x808080}, {"grey", 0x808080}, {"white", 0xffffff},
-    {"maroon", 0x800000}, {"red", 0xff0000}, {"purple", 0x800080}, {"fuchsia", 0xff00ff}, {"magenta", 0xff00ff},
-    {"green", 0x008000}, {"lime", 0x00ff00}, {"olive", 0x808000}, {"yellow", 0xffff00}, {"navy", 0x000080},
-    {"blue", 0x0000ff}, {"teal", 0x008080}, {"aqua", 0x00ffff}, {"cyan", 0x00ffff}, {"orange", 0xffa500},
+    {"black", 0x000000},        {"silver", 0xc0c0c0},  {"gray", 0x808080},  {"grey", 0x808080},
+    {"white", 0xffffff},        {"maroon", 0x800000},  {"red", 0xff0000},   {"purple", 0x800080},
+    {"fuchsia", 0xff00ff},      {"magenta", 0xff00ff}, {"green", 0x008000}, {"lime", 0x00ff00},
+    {"olive", 0x808000},        {"yellow", 0xffff00},  {"navy", 0x000080},  {"blue", 0x0000ff},
+    {"teal", 0x008080},         {"aqua", 0x00ffff},    {"cyan", 0x00ffff},  {"orange", 0xffa500},
     {"currentcolor", 0x000000},
 }};
 

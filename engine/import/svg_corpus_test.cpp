@@ -51,7 +51,8 @@ struct Theme {
   const char* folder;
   std::size_t atLeast;
 };
-constexpr Theme kThemes[] = {{"tango-icon-theme", "/usr/share/icons/Tango", 846}, {"adwaita-icon-theme", "/usr/share/icons/Adwaita", 100}};
+constexpr Theme kThemes[] = {{"tango-icon-theme", "/usr/share/icons/Tango", 846},
+                             {"adwaita-icon-theme", "/usr/share/icons/Adwaita", 100}};
 
 TEST(SvgCorpus, EveryThemeIconImports) {
   for (const Theme& theme : kThemes) {
@@ -121,7 +122,8 @@ std::optional<double> rsvgCoverage(const fs::path& svg, const fs::path& png) {
 // Fills without strokes, opacity, clipping, masks, filters or anything the
 // importer leaves out, so that the rendering shows exactly the fills.
 bool plainFills(const std::string& text, const ImportResult& r) {
-  for (const char* avoid : {"opacity", "clip-path", "mask", "filter", "stroke:#", "stroke=\"#", "<use", "<text", "<image"}) {
+  for (const char* avoid :
+       {"opacity", "clip-path", "mask", "filter", "stroke:#", "stroke=\"#", "<use", "<text", "<image"}) {
     if (text.find(avoid) != std::string::npos) return false;
   }
   return std::all_of(r.warnings.begin(), r.warnings.end(), [](const ImportWarning& w) {
@@ -130,7 +132,8 @@ bool plainFills(const std::string& text, const ImportResult& r) {
 }
 
 TEST(SvgCorpus, FillsCoverWhatRsvgDraws) {
-  if (std::system("rsvg-convert --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "librsvg2-bin is not installed (tools/deps.sh)";
+  if (std::system("rsvg-convert --version >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "librsvg2-bin is not installed (tools/deps.sh)";
   const fs::path png = fs::temp_directory_path() / ("tessaline-svg-coverage-" + std::to_string(getpid()) + ".png");
   std::size_t compared = 0;
   for (const Theme& theme : kThemes) {

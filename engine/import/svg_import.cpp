@@ -32,9 +32,9 @@ using model::Subpath;
 constexpr double kRoundCorner = 0.5522847498307936;
 constexpr double kUnevenScale = 1.05;
 
-constexpr std::string_view kNeverDrawn[] = {"defs", "symbol", "clipPath", "mask", "marker", "pattern",
-                                            "style", "title", "desc", "metadata", "namedview", "linearGradient",
-                                            "radialGradient", "filter", "script", "foreignObject"};
+constexpr std::string_view kNeverDrawn[] = {
+    "defs", "symbol",   "clipPath",  "mask",           "marker",         "pattern", "style",  "title",
+    "desc", "metadata", "namedview", "linearGradient", "radialGradient", "filter",  "script", "foreignObject"};
 constexpr std::string_view kContainers[] = {"g", "svg", "a", "switch"};
 constexpr std::string_view kShapes[] = {"path", "rect", "circle", "ellipse", "line", "polyline", "polygon"};
 
@@ -79,7 +79,8 @@ class Presentation {
         const std::size_t colon = item.find(':');
         if (colon != std::string_view::npos) {
           std::string value = trim(item.substr(colon + 1));
-          if (value.size() >= 10 && lower(value.substr(value.size() - 10)) == "!important") value = trim(value.substr(0, value.size() - 10));
+          if (value.size() >= 10 && lower(value.substr(value.size() - 10)) == "!important")
+            value = trim(value.substr(0, value.size() - 10));
           style_[lower(trim(item.substr(0, colon)))] = value;
         }
         i = end + 1;
@@ -115,8 +116,9 @@ std::optional<std::vector<double>> numberList(std::string_view text) {
     while (i < text.size() && sep(text[i])) ++i;
     if (i >= text.size()) return out;
     const auto n = scanNumber(text, i);
-    if (!n || !n->valid || (n->end < text.size() && !sep(text[n->end]) && text[n->end] != '-' && text[n->end] != '+' &&
-                            text[n->end] != '.')) {
+    if (!n || !n->valid ||
+        (n->end < text.size() && !sep(text[n->end]) && text[n->end] != '-' && text[n->end] != '+' &&
+         text[n->end] != '.')) {
       return std::nullopt;
     }
     out.push_back(n->value);
@@ -225,30 +227,41 @@ class SvgWalker {
     Affine m = geometry::kIdentity;
     std::size_t i = 0;
     for (;;) {
-      while (i < text.size() && (text[i] == ' ' || text[i] == ',' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
+      while (i < text.size() &&
+             (text[i] == ' ' || text[i] == ',' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))
+        ++i;
       if (i >= text.size()) return m;
       const std::size_t open = text.find('(', i), close = text.find(')', i);
       const std::string name = trim(std::string_view(text).substr(i, std::min(open, text.size()) - i));
       if (open == std::string::npos || close == std::string::npos || close < open) {
-        out_.warn("import.svg.transformArguments", {{"function", name}}, "Invalid transform arguments in '" + name + "' skipped");
+        out_.warn("import.svg.transformArguments", {{"function", name}},
+                  "Invalid transform arguments in '" + name + "' skipped");
         return m;
       }
       i = close + 1;
       const auto args = numberList(std::string_view(text).substr(open + 1, close - open - 1));
       const std::size_t n = args ? args->size() : 0;
       const auto invalid = [&] {
-        out_.warn("import.svg.transformArguments", {{"function", name}}, "Invalid transform arguments in '" + name + "' skipped");
+        out_.warn("import.svg.transformArguments", {{"function", name}},
+                  "Invalid transform arguments in '" + name + "' skipped");
       };
       Affine t = geometry::kIdentity;
       if (name == "matrix") {
-        if (!args) { invalid(); continue; }
+        if (!args) {
+          invalid();
+          continue;
+        }
         if (n < 6) {
-          out_.warn("import.svg.matrixArguments", {{"n", n}}, "matrix() with " + std::to_string(n) + " arguments skipped");
+          out_.warn("import.svg.matrixArguments", {{"n", n}},
+                    "matrix() with " + std::to_string(n) + " arguments skipped");
           continue;
         }
         t = {(*args)[0], (*args)[1], (*args)[2], (*args)[3], (*args)[4], (*args)[5]};
       } else if (name == "translate" || name == "scale" || name == "rotate" || name == "skewX" || name == "skewY") {
-        if (!args || n == 0) { invalid(); continue; }
+        if (!args || n == 0) {
+          invalid();
+          continue;
+        }
         const std::vector<double>& a = *args;
         if (name == "translate") {
           t = geometry::translation(a[0], n > 1 ? a[1] : 0);
@@ -277,7 +290,8 @@ class SvgWalker {
       return std::nullopt;
     };
     if (name == "rect") {
-      const double x = numberAttr(el, "x"), y = numberAttr(el, "y"), w = numberAttr(el, "width"), h = numberAttr(el, "height");
+      const double x = numberAttr(el, "x"), y = numberAttr(el, "y"), w = numberAttr(el, "width"),
+                   h = numberAttr(el, "height");
       if (!(w > 0) || !(h > 0)) return skipped("import.svg.rectSize", "<rect> with non-positive size skipped");
       const bool hasRx = el.attribute("rx") != nullptr, hasRy = el.attribute("ry") != nullptr;
       double rx = numberAttr(el, "rx"), ry = numberAttr(el, "ry");
@@ -308,7 +322,8 @@ class SvgWalker {
       auto values = numberList(points ? *points : "");
       if (!values) return skipped("import.svg.invalidPoints", "Invalid points list on <" + name + "> skipped");
       if (values->size() % 2 == 1) {
-        out_.warn("import.svg.oddPoints", {{"name", name}}, "Odd number of coordinates on <" + name + ">; last value ignored");
+        out_.warn("import.svg.oddPoints", {{"name", name}},
+                  "Odd number of coordinates on <" + name + ">; last value ignored");
         values->pop_back();
       }
       std::vector<Point> pts;
@@ -345,7 +360,8 @@ class SvgWalker {
       const double sx = std::sqrt(m[0] * m[0] + m[1] * m[1]), sy = std::sqrt(m[2] * m[2] + m[3] * m[3]);
       if (std::max(sx, sy) > kUnevenScale * std::min(sx, sy)) {
         out_.warn("import.svg.unevenScale", {{"id", label}},
-                  "Element '" + label + "' ist ungleichmäßig skaliert — die Strichbreite ist dort nicht eindeutig; gemittelt übernommen");
+                  "Element '" + label +
+                      "' ist ungleichmäßig skaliert — die Strichbreite ist dort nicht eindeutig; gemittelt übernommen");
       }
     }
     const bool filled = el.name != "line" && state.fill && (state.fillSet || !state.stroke);
@@ -356,7 +372,8 @@ class SvgWalker {
         if (!s.closed && s.anchors.size() >= 3) s.closed = true;
       }
       if (state.stroke && *state.stroke != *state.fill) {
-        out_.warn("import.svg.strokeIgnored", {{"id", label}}, "Element '" + label + "' has both fill and stroke; the stroke was ignored");
+        out_.warn("import.svg.strokeIgnored", {{"id", label}},
+                  "Element '" + label + "' has both fill and stroke; the stroke was ignored");
       }
       object.kind = StitchKind::Fill;
       object.color = color(*state.fill);
@@ -378,7 +395,8 @@ class SvgWalker {
       return Ok{};
     }
     if (!state.stroke) {
-      out_.warn("import.svg.nothingToDraw", {{"name", el.name}}, "Element <" + el.name + "> has neither fill nor stroke and was skipped");
+      out_.warn("import.svg.nothingToDraw", {{"name", el.name}},
+                "Element <" + el.name + "> has neither fill nor stroke and was skipped");
       return Ok{};
     }
     object.color = color(*state.stroke);
@@ -425,13 +443,16 @@ Affine documentTransform(const XmlElement& root, ImportResult& out) {
     if (!n || !n->valid) return std::nullopt;
     const std::string unit = lower(trim(std::string_view(text).substr(n->end)));
     if (unit.empty() || unit == "%") {
-      out.warn("import.svg.unitlessSize", {{"value", text}},
-               "Größe „" + text + "“ ohne Einheit — 1 Einheit = 1 mm angenommen. Bei Bedarf über „Gesamtes Design skalieren“ anpassen.");
+      out.warn(
+          "import.svg.unitlessSize", {{"value", text}},
+          "Größe „" + text +
+              "“ ohne Einheit — 1 Einheit = 1 mm angenommen. Bei Bedarf über „Gesamtes Design skalieren“ anpassen.");
       return std::nullopt;
     }
     const auto mm = unitScale(unit);
     if (!mm) {
-      out.warn("import.svg.unknownUnit", {{"unit", unit}}, "Unknown unit '" + unit + "' on svg width/height, using 1 unit = 1 mm");
+      out.warn("import.svg.unknownUnit", {{"unit", unit}},
+               "Unknown unit '" + unit + "' on svg width/height, using 1 unit = 1 mm");
       return std::nullopt;
     }
     if (!(n->value > 0)) return std::nullopt;
@@ -450,7 +471,8 @@ Affine documentTransform(const XmlElement& root, ImportResult& out) {
 Result<ImportResult> importSvg(std::string_view text, ImportBudget budget) {
   auto root = parseXml(text);
   if (!root) return root.error();
-  if (root->name != "svg") return makeError("svg.invalid", "Not an SVG document (root element is <" + root->name + ">)");
+  if (root->name != "svg")
+    return makeError("svg.invalid", "Not an SVG document (root element is <" + root->name + ">)");
   ImportResult out;
   DrawState state;
   state.matrix = documentTransform(*root, out);

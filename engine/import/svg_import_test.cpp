@@ -37,20 +37,27 @@ TEST(SvgImport, ViewBoxScalesUniformlyUnlessAspectIsFree) {
   const auto box = geometry::anchorBounds(uniform.objects.at(0).path);
   EXPECT_DOUBLE_EQ(box.width(), 50);
   EXPECT_DOUBLE_EQ(box.height(), 50);
-  const auto free = imported("<svg viewBox='0 0 100 100' width='100mm' height='50mm' preserveAspectRatio='none'>" + rect);
+  const auto free =
+      imported("<svg viewBox='0 0 100 100' width='100mm' height='50mm' preserveAspectRatio='none'>" + rect);
   const auto freeBox = geometry::anchorBounds(free.objects.at(0).path);
   EXPECT_DOUBLE_EQ(freeBox.width(), 100);
   EXPECT_DOUBLE_EQ(freeBox.height(), 50);
   // The viewBox origin moves to 0; inches, points and pixels convert.
-  const auto inches = imported("<svg viewBox='10 10 1 1' width='1in' height='1in'><rect x='10' y='10' width='1' height='1'/></svg>");
+  const auto inches =
+      imported("<svg viewBox='10 10 1 1' width='1in' height='1in'><rect x='10' y='10' width='1' height='1'/></svg>");
   EXPECT_DOUBLE_EQ(geometry::anchorBounds(inches.objects.at(0).path).minX, 0);
   EXPECT_NEAR(geometry::anchorBounds(inches.objects.at(0).path).maxX, 25.4, 1e-12);
 }
 
 TEST(SvgImport, SizeWarnings) {
-  const auto unitless = imported("<svg viewBox='0 0 10 10' width='200' height='50%'><rect width='5' height='5'/></svg>");
-  EXPECT_TRUE(hasWarning(unitless, "Größe „200“ ohne Einheit — 1 Einheit = 1 mm angenommen. Bei Bedarf über „Gesamtes Design skalieren“ anpassen."));
-  EXPECT_TRUE(hasWarning(unitless, "Größe „50%“ ohne Einheit — 1 Einheit = 1 mm angenommen. Bei Bedarf über „Gesamtes Design skalieren“ anpassen."));
+  const auto unitless =
+      imported("<svg viewBox='0 0 10 10' width='200' height='50%'><rect width='5' height='5'/></svg>");
+  EXPECT_TRUE(hasWarning(
+      unitless,
+      "Größe „200“ ohne Einheit — 1 Einheit = 1 mm angenommen. Bei Bedarf über „Gesamtes Design skalieren“ anpassen."));
+  EXPECT_TRUE(hasWarning(
+      unitless,
+      "Größe „50%“ ohne Einheit — 1 Einheit = 1 mm angenommen. Bei Bedarf über „Gesamtes Design skalieren“ anpassen."));
   EXPECT_DOUBLE_EQ(geometry::anchorBounds(unitless.objects.at(0).path).maxX, 5);
   const auto unknown = imported("<svg viewBox='0 0 10 10' width='3em'><rect width='5' height='5'/></svg>");
   EXPECT_TRUE(hasWarning(unknown, "Unknown unit 'em' on svg width/height, using 1 unit = 1 mm"));
@@ -72,8 +79,11 @@ TEST(SvgImport, StrokeWidthChoosesSatinOrRunning) {
   EXPECT_TRUE(hasWarning(r, "2 Linie(n) mit Strichbreite als Satin übernommen"));
   EXPECT_TRUE(hasWarning(r, "1 Linie(n) dünner als 0.4 mm — als Laufstich übernommen, Satin wäre dort nicht stickbar"));
   EXPECT_EQ(r.colors.size(), 2u);
-  const auto uneven = imported("<svg><path id='w' transform='scale(1 2)' d='M0 0 L1 0' fill='none' stroke='red' stroke-width='1'/></svg>");
-  EXPECT_TRUE(hasWarning(uneven, "Element 'w' ist ungleichmäßig skaliert — die Strichbreite ist dort nicht eindeutig; gemittelt übernommen"));
+  const auto uneven = imported(
+      "<svg><path id='w' transform='scale(1 2)' d='M0 0 L1 0' fill='none' stroke='red' stroke-width='1'/></svg>");
+  EXPECT_TRUE(hasWarning(
+      uneven,
+      "Element 'w' ist ungleichmäßig skaliert — die Strichbreite ist dort nicht eindeutig; gemittelt übernommen"));
   EXPECT_NEAR(*uneven.objects.at(0).widthMm, std::sqrt(2.0), 1e-12);
 }
 
@@ -83,7 +93,8 @@ TEST(SvgImport, HiddenAndUndrawableElements) {
       "<defs><rect width='5' height='5'/></defs><rect id='nf' width='5' height='5' fill='none'/>"
       "<text>Hi</text><rect width='5' height='5' fill='blue' stroke='red'/></svg>");
   ASSERT_EQ(r.objects.size(), 1u);
-  EXPECT_EQ(keys(r), (std::vector<std::string>{"import.svg.nothingToDraw", "import.svg.unsupportedElement", "import.svg.strokeIgnored"}));
+  EXPECT_EQ(keys(r), (std::vector<std::string>{"import.svg.nothingToDraw", "import.svg.unsupportedElement",
+                                               "import.svg.strokeIgnored"}));
   EXPECT_TRUE(hasWarning(r, "Element <rect> has neither fill nor stroke and was skipped"));
   EXPECT_TRUE(hasWarning(r, "Unsupported element <text> ignored"));
   EXPECT_TRUE(hasWarning(r, "Element 'rect' has both fill and stroke; the stroke was ignored"));
@@ -115,9 +126,17 @@ TEST(SvgImport, Colours) {
     const char* value;
     const char* hex;
   } cases[] = {
-      {"#ABC", "#aabbcc"}, {"#abcd", "#aabbcc"}, {"#112233", "#112233"}, {"#11223344", "#112233"},
-      {"rgb(100%, 0%, 50%)", "#ff0080"}, {"rgba(255 128 0 / 0.5)", "#ff8000"}, {"hsl(120, 100%, 25%)", "#008000"},
-      {"Orange", "#ffa500"}, {"currentColor", "#000000"}, {"url(#gradient)", "#000000"}, {"rgb(300,-5,0)", "#ff0000"},
+      {"#ABC", "#aabbcc"},
+      {"#abcd", "#aabbcc"},
+      {"#112233", "#112233"},
+      {"#11223344", "#112233"},
+      {"rgb(100%, 0%, 50%)", "#ff0080"},
+      {"rgba(255 128 0 / 0.5)", "#ff8000"},
+      {"hsl(120, 100%, 25%)", "#008000"},
+      {"Orange", "#ffa500"},
+      {"currentColor", "#000000"},
+      {"url(#gradient)", "#000000"},
+      {"rgb(300,-5,0)", "#ff0000"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
@@ -140,12 +159,15 @@ TEST(SvgImport, ShapesAndTheirWarnings) {
   EXPECT_EQ(r.objects[0].path.subpaths[0].anchors.size(), 8u);  // rounded corners
   EXPECT_EQ(r.objects[1].path.subpaths[0].anchors.size(), 4u);
   EXPECT_EQ(r.objects[2].path.subpaths[0].anchors.size(), 2u);  // the polygon's first two points
-  const std::vector<std::string> texts = {
-      "<ellipse> with non-positive radius skipped", "<rect> with non-positive size skipped",
-      "<line> with zero length skipped", "Odd number of coordinates on <polygon>; last value ignored",
-      "Invalid points list on <polyline> skipped", "<polyline> with fewer than 2 points skipped",
-      "<path> without path data skipped", "<path> skipped: SVG path data error at offset 6: expected number",
-      "<path> with empty geometry skipped"};
+  const std::vector<std::string> texts = {"<ellipse> with non-positive radius skipped",
+                                          "<rect> with non-positive size skipped",
+                                          "<line> with zero length skipped",
+                                          "Odd number of coordinates on <polygon>; last value ignored",
+                                          "Invalid points list on <polyline> skipped",
+                                          "<polyline> with fewer than 2 points skipped",
+                                          "<path> without path data skipped",
+                                          "<path> skipped: SVG path data error at offset 6: expected number",
+                                          "<path> with empty geometry skipped"};
   for (const auto& t : texts) EXPECT_TRUE(hasWarning(r, t)) << t;
 }
 

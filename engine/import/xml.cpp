@@ -68,7 +68,12 @@ std::string decodeEntities(std::string_view raw) {
       continue;
     }
     const std::string_view body = raw.substr(i + 1, semi - i - 1);
-    const char* named = body == "amp" ? "&" : body == "lt" ? "<" : body == "gt" ? ">" : body == "quot" ? "\"" : body == "apos" ? "'" : nullptr;
+    const char* named = body == "amp"    ? "&"
+                        : body == "lt"   ? "<"
+                        : body == "gt"   ? ">"
+                        : body == "quot" ? "\""
+                        : body == "apos" ? "'"
+                                         : nullptr;
     if (named) {
       out += named;
     } else if (const auto cp = numericReference(body)) {
@@ -197,7 +202,8 @@ class Parser {
         break;
       }
       if (!attribute(out)) return false;
-      if (pos_ < s_.size() && !isSpace(s_[pos_]) && s_[pos_] != '/' && s_[pos_] != '>') return failed(pos_, "expected '>'");
+      if (pos_ < s_.size() && !isSpace(s_[pos_]) && s_[pos_] != '/' && s_[pos_] != '>')
+        return failed(pos_, "expected '>'");
     }
     return content(out, raw, depth);
   }
@@ -232,7 +238,8 @@ class Parser {
         const std::size_t at = pos_;
         pos_ += 2;
         const std::string closing = name();
-        if (closing != rawName) return failed(at, "mismatched closing tag </" + closing + ">, expected </" + rawName + ">");
+        if (closing != rawName)
+          return failed(at, "mismatched closing tag </" + closing + ">, expected </" + rawName + ">");
         skipSpace();
         if (pos_ >= s_.size() || s_[pos_] != '>') return failed(pos_, "expected '>' in closing tag");
         ++pos_;

@@ -12,8 +12,13 @@ namespace engine::ith::benchmarks {
 void threeFramePackage() {
   static const model::Project project = [] {
     json fill = testing::object("f", "blue", testing::rectPath({30, 10}, 40, 40),
-                                {{"mode", "fill"}, {"angleDeg", 45}, {"spacingMm", 0.4}, {"maxStitchLenMm", 4},
-                                 {"pullCompMm", 0.2}, {"underlay", "none"}, {"pattern", "standard"}});
+                                {{"mode", "fill"},
+                                 {"angleDeg", 45},
+                                 {"spacingMm", 0.4},
+                                 {"maxStitchLenMm", 4},
+                                 {"pullCompMm", 0.2},
+                                 {"underlay", "none"},
+                                 {"pattern", "standard"}});
     return *model::projectFromJson(testing::tabbedArticle(20, std::move(fill)));
   }();
   compile::runCaches().clear();

@@ -28,8 +28,7 @@ TEST(IthCompile, ATurnFlatObjectSewsItsWorkflowInOrder) {
   json t = ithRect("t", "red", {0, 0}, 100, 60);
   stepOf(t, "motif")["objectIds"] = {"m"};
   // The motif comes first in the project, and still sews only in its step.
-  const model::Project project =
-      *model::projectFromJson(ithProject({runningSquare("m", "blue", {20, 20}, 10), t}));
+  const model::Project project = *model::projectFromJson(ithProject({runningSquare("m", "blue", {20, 20}, 10), t}));
   std::vector<plan::Notice> notices;
   auto blocks = compile::assembleBlocks(project, {}, model::defaultSnap(), notices);
   ASSERT_TRUE(blocks.ok()) << blocks.error().message;

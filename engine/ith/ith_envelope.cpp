@@ -49,8 +49,9 @@ std::optional<Ring> sideOf(const geometry::Rings& rings, const Axis& axis, doubl
                            double reach) {
   const double far = reach + 1;
   const double near = keepBelow ? -far : far;
-  const Ring half = {axis.origin + axis.along * -far + axis.across * near, axis.origin + axis.along * far + axis.across * near,
-                     axis.origin + axis.along * far + axis.across * offset, axis.origin + axis.along * -far + axis.across * offset};
+  const Ring half = {
+      axis.origin + axis.along * -far + axis.across * near, axis.origin + axis.along * far + axis.across * near,
+      axis.origin + axis.along * far + axis.across * offset, axis.origin + axis.along * -far + axis.across * offset};
   const geometry::Region piece =
       geometry::regionIntersection(geometry::regionFromRings(rings), geometry::regionFromRings({half}));
   if (piece.size() != 1 || !piece.front().holes.empty()) return std::nullopt;
@@ -59,7 +60,8 @@ std::optional<Ring> sideOf(const geometry::Rings& rings, const Axis& axis, doubl
 
 std::string envelopeKey(const model::Path& path, const Envelope& e, double allowance) {
   std::string key = geometry::pathKey(path);
-  for (double v : {e.start.x, e.start.y, e.end.x, e.end.y, e.overlapMm, e.hemMm, allowance}) key += "/" + num::numberToText(v);
+  for (double v : {e.start.x, e.start.y, e.end.x, e.end.y, e.overlapMm, e.hemMm, allowance})
+    key += "/" + num::numberToText(v);
   return key;
 }
 
@@ -99,7 +101,8 @@ CalcResult<EnvelopeGeometry> compute(const model::Path& path, const Envelope& e,
   for (Point p : *first) firstHigh = std::max(firstHigh, axis.side(p));
   for (Point p : *second) secondLow = std::min(secondLow, axis.side(p));
   if (firstHigh < hemLine - kBackSlackMm || secondLow > -(hemLine - kBackSlackMm)) return fail();
-  return EnvelopeGeometry{std::move(*front), {std::move(*first), std::move(*second)}, {std::move(*upper), std::move(*lower)}};
+  return EnvelopeGeometry{
+      std::move(*front), {std::move(*first), std::move(*second)}, {std::move(*upper), std::move(*lower)}};
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 namespace engine::ith {
 
 struct EnvelopeGeometry {
-  geometry::Rings front;              // the allowance outline
+  geometry::Rings front;                // the allowance outline
   std::array<geometry::Ring, 2> backs;  // the first back below the far fold, the second above the near one
   std::array<geometry::Line, 2> folds;  // where the outline crosses the axis moved by +r and by -r
 };

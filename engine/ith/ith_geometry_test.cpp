@@ -45,7 +45,8 @@ TEST(AllowanceOutline, GrowsOutlinesAndShrinksHoles) {
   EXPECT_NEAR(hole.minX, 7, 0.01);
   EXPECT_NEAR(hole.maxX, 13, 0.01);
   // Round corners: the grown square lacks (4 - pi) d^2 of its box.
-  EXPECT_NEAR(std::abs(geometry::signedArea((*grown)[0])), 24 * 24 - (4 - geometry::kPi) * 4, 1);  // arcs in 15 degree steps
+  EXPECT_NEAR(std::abs(geometry::signedArea((*grown)[0])), 24 * 24 - (4 - geometry::kPi) * 4,
+              1);  // arcs in 15 degree steps
 
   auto same = allowanceOutline(pathOf(frame), 0);
   ASSERT_TRUE(same.ok());
@@ -165,7 +166,8 @@ TEST(SeamLines, Refusals) {
     const char* message;
   } cases[] = {
       {"stitch too short", rect, [](IthParams& p) { p.stitchLenMm = 0.05; }, true, "ith.error.workflow"},
-      {"open outline", pathOf(ringPath({{0, 0}, {10, 0}, {10, 10}}, false)), [](IthParams&) {}, true, "ith.error.closed"},
+      {"open outline", pathOf(ringPath({{0, 0}, {10, 0}, {10, 10}}, false)), [](IthParams&) {}, true,
+       "ith.error.closed"},
       {"no such ring", rect, [](IthParams& p) { p.openings[0].ring = 3; }, true, "ith.error.opening"},
       {"nothing left", rect, [](IthParams& p) { p.openings[0].lengthMm = 400; }, true, "ith.error.opening"},
       {"position of 1", rect, [](IthParams& p) { p.openings[0].position = 1; }, true, "ith.error.opening"},

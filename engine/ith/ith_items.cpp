@@ -7,8 +7,8 @@ namespace engine::ith {
 CalcResult<compile::Items> ithStepItems(const model::DesignObject& object, const IthParams& params, const Step& step) {
   compile::Items items;
   if (step.kind == "action") {
-    items.push_back(compile::PlanItem::stop(step.messageKey.value_or("ith.action.custom"), actionParams(params, step),
-                                            object.id));
+    items.push_back(
+        compile::PlanItem::stop(step.messageKey.value_or("ith.action.custom"), actionParams(params, step), object.id));
     return items;
   }
   if (step.kind != "placement" && step.kind != "fix" && step.kind != "seam") return items;

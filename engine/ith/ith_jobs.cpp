@@ -74,7 +74,8 @@ CalcResult<json> ithEnvelopeJob(const json& payload, FlatArrays& arrays) {
   Lines folds;
   const json& params = paramsOf(payload);
   auto path = payload.contains("path") ? model::pathFromJson(payload["path"]) : Result<model::Path>(model::Path{});
-  const std::optional<Envelope> envelope = params.contains("envelope") ? readEnvelope(params["envelope"]) : std::nullopt;
+  const std::optional<Envelope> envelope =
+      params.contains("envelope") ? readEnvelope(params["envelope"]) : std::nullopt;
   const bool allowance = params.contains("allowanceMm") && params["allowanceMm"].is_number();
   if (path && envelope && allowance) {
     auto g = envelopeGeometry(*path, *envelope, params["allowanceMm"].get<double>());

@@ -34,11 +34,13 @@ TEST(IthJobs, EachKindAnswersInItsTransferForm) {
   const json rect = ithRect("t", "red", {0, 0}, 100, 60);
   const json envelope = ithRect("e", "red", {0, 0}, 100, 60, "envelope");
 
-  const JobReply seam = dispatchJob(payload("ith-seam", {{"path", rect["path"]}, {"params", rect["params"]}, {"sourceKey", "path:1"}}));
+  const JobReply seam =
+      dispatchJob(payload("ith-seam", {{"path", rect["path"]}, {"params", rect["params"]}, {"sourceKey", "path:1"}}));
   ASSERT_TRUE(seam.ok) << seam.error;
   EXPECT_EQ(lineSizes(seam, seam.result).size(), 1u);  // one seam, around the opening and back
 
-  const JobReply folds = dispatchJob(payload("ith-envelope", {{"path", envelope["path"]}, {"params", envelope["params"]}}));
+  const JobReply folds =
+      dispatchJob(payload("ith-envelope", {{"path", envelope["path"]}, {"params", envelope["params"]}}));
   ASSERT_TRUE(folds.ok) << folds.error;
   EXPECT_EQ(lineSizes(folds, folds.result), (std::vector<std::size_t>{2, 2}));
   json tooLarge = envelope["params"];
@@ -86,13 +88,17 @@ TEST(IthJobs, ASourceKeyStandsForItsPath) {
     return hi - lo;
   };
   const json params = {{"allowanceMm", 0}};
-  EXPECT_NEAR(width(dispatchJob(payload("ith-cut", {{"path", small}, {"params", params}, {"sourceKey", "k-small"}}))), 10, 1e-9);
+  EXPECT_NEAR(width(dispatchJob(payload("ith-cut", {{"path", small}, {"params", params}, {"sourceKey", "k-small"}}))),
+              10, 1e-9);
   // The key is known: the remembered path answers, not the one sent.
-  EXPECT_NEAR(width(dispatchJob(payload("ith-cut", {{"path", large}, {"params", params}, {"sourceKey", "k-small"}}))), 10, 1e-9);
+  EXPECT_NEAR(width(dispatchJob(payload("ith-cut", {{"path", large}, {"params", params}, {"sourceKey", "k-small"}}))),
+              10, 1e-9);
   EXPECT_NEAR(width(dispatchJob(payload("ith-front", {{"path", large}, {"params", params}}))), 40, 1e-9);
   // Four newer keys push the first out.
-  for (const char* k : {"k1", "k2", "k3", "k4"}) dispatchJob(payload("ith-cut", {{"path", large}, {"params", params}, {"sourceKey", k}}));
-  EXPECT_NEAR(width(dispatchJob(payload("ith-cut", {{"path", large}, {"params", params}, {"sourceKey", "k-small"}}))), 40, 1e-9);
+  for (const char* k : {"k1", "k2", "k3", "k4"})
+    dispatchJob(payload("ith-cut", {{"path", large}, {"params", params}, {"sourceKey", k}}));
+  EXPECT_NEAR(width(dispatchJob(payload("ith-cut", {{"path", large}, {"params", params}, {"sourceKey", "k-small"}}))),
+              40, 1e-9);
 
   const JobReply noPath = dispatchJob(payload("ith-seam", {{"params", ithRect("t", "red", {0, 0}, 10, 10)["params"]}}));
   EXPECT_FALSE(noPath.ok);

@@ -180,7 +180,8 @@ std::vector<std::vector<std::size_t>> motifGroups(const model::Project& p) {
       joinByKey("generator\n" + o.genId, i);
     }
     if (isGradientPartner(o)) {
-      if (const auto it = indexOf.find(o.genId); it != indexOf.end()) groups.unite(static_cast<int>(it->second), static_cast<int>(i));
+      if (const auto it = indexOf.find(o.genId); it != indexOf.end())
+        groups.unite(static_cast<int>(it->second), static_cast<int>(i));
     }
   }
   std::vector<std::vector<std::size_t>> out;
@@ -420,7 +421,8 @@ model::Project withParams(const model::Project& project, const Remembered& r) {
     DesignObject& o = out.objects[i];
     o.params = params;
     if (o.raw.is_object()) o.raw["params"] = params;
-    if (records && records->is_array() && i < records->size() && (*records)[i].is_object()) (*records)[i]["params"] = params;
+    if (records && records->is_array() && i < records->size() && (*records)[i].is_object())
+      (*records)[i]["params"] = params;
   }
   return out;
 }

@@ -25,7 +25,8 @@ const json kTwoMotifSteps = steps({{{"id", "m1"}, {"kind", "motif"}}, {{"id", "m
 // An in-the-hoop square of `size` at (x, 0) with the given steps; only what
 // the assignment reads.
 json holder(const std::string& id, double x, double size, json stepList = kTwoMotifSteps) {
-  return object(id, "red", rectPath({x, 0}, size, size), {{"mode", "ith"}, {"kind", "turn-flat"}, {"steps", std::move(stepList)}});
+  return object(id, "red", rectPath({x, 0}, size, size),
+                {{"mode", "ith"}, {"kind", "turn-flat"}, {"steps", std::move(stepList)}});
 }
 
 // A 3 mm square at (x, 2).
@@ -36,7 +37,9 @@ json with(json o, const json& fields) {
   return o;
 }
 
-MotifAssignment assigned(const std::vector<json>& objects) { return assignMotifs(*model::projectFromJson(ithProject(objects))); }
+MotifAssignment assigned(const std::vector<json>& objects) {
+  return assignMotifs(*model::projectFromJson(ithProject(objects)));
+}
 
 std::vector<std::vector<std::string>> stepIds(const MotifAssignment& a, const std::string& id) {
   std::vector<std::vector<std::string>> out;
@@ -79,14 +82,16 @@ TEST(IthMotifs, IssuesAndOwners) {
   };
   json open = holder("open", 0, 10);
   open["path"]["subpaths"][0]["closed"] = false;
-  const json partner = with(motif("a~2", 1), {{"genId", "a"},
-                                              {"params",
-                                               {{"mode", "fill"},
-                                                {"angleDeg", 0},
-                                                {"spacingMm", 0.4},
-                                                {"gradient", {{"colorId", "blue"}, {"position", 0.5}, {"width", 0.2}, {"part", 2}}}}}});
+  const json partner =
+      with(motif("a~2", 1), {{"genId", "a"},
+                             {"params",
+                              {{"mode", "fill"},
+                               {"angleDeg", 0},
+                               {"spacingMm", 0.4},
+                               {"gradient", {{"colorId", "blue"}, {"position", 0.5}, {"width", 0.2}, {"part", 2}}}}}});
   // A centre-line satin 4 mm wide along y = 9 reaches past the outline at y = 10.
-  const json satinNearEdge = object("s", "red", lineJson({2, 9}, {8, 9}), {{"mode", "satin"}, {"widthMm", 4}, {"spacingMm", 0.4}});
+  const json satinNearEdge =
+      object("s", "red", lineJson({2, 9}, {8, 9}), {{"mode", "satin"}, {"widthMm", 4}, {"spacingMm", 0.4}});
   const Case cases[] = {
       {"an open outline is reported and owns nothing", {open, motif("a", 1)}, {{"open", "ith.error.closed"}}, 0},
       {"a hidden open outline is not reported", {with(open, {{"visible", false}}), motif("a", 1)}, {}, 0},
@@ -104,7 +109,8 @@ TEST(IthMotifs, IssuesAndOwners) {
        {{"a", "ith.error.motifOutside"}, {"b", "ith.error.motifOutside"}},
        0},
       {"a hidden member does not hold its group out",
-       {holder("i", 0, 10), with(motif("a", 1), {{"groupId", "g"}}), with(motif("b", 30), {{"groupId", "g"}, {"visible", false}})},
+       {holder("i", 0, 10), with(motif("a", 1), {{"groupId", "g"}}),
+        with(motif("b", 30), {{"groupId", "g"}, {"visible", false}})},
        {},
        2},
       {"an owner without a motif step needs a workflow",
@@ -116,7 +122,10 @@ TEST(IthMotifs, IssuesAndOwners) {
         with(motif("plain", 8), {{"params", {{"mode", "none"}}}})},
        {},
        2},
-      {"a centre-line satin is measured by its width", {holder("i", 0, 10), satinNearEdge}, {{"s", "ith.error.motifOutside"}}, 0},
+      {"a centre-line satin is measured by its width",
+       {holder("i", 0, 10), satinNearEdge},
+       {{"s", "ith.error.motifOutside"}},
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -129,7 +138,8 @@ TEST(IthMotifs, IssuesAndOwners) {
 }
 
 TEST(IthMotifs, StepsListTheirMotifsInProjectOrder) {
-  const json listed = steps({{{"id", "m1"}, {"kind", "motif"}}, {{"id", "m2"}, {"kind", "motif"}, {"objectIds", {"b", "gone"}}}});
+  const json listed =
+      steps({{{"id", "m1"}, {"kind", "motif"}}, {{"id", "m2"}, {"kind", "motif"}, {"objectIds", {"b", "gone"}}}});
   const MotifAssignment a = assigned({holder("i", 0, 10, listed), motif("a", 1), motif("b", 5), motif("far", 40)});
   EXPECT_TRUE(a.issues.empty());
   EXPECT_EQ(a.owners, (std::map<std::string, std::string>{{"a", "i"}, {"b", "i"}}));
@@ -143,7 +153,8 @@ TEST(IthMotifs, StepsListTheirMotifsInProjectOrder) {
 // both through with the motif sewn in its step.
 TEST(IthMotifs, CompileAndPackageRefuseAMotifAcrossTheOutline) {
   const auto projectWithMotifAt = [](double x) {
-    return *model::projectFromJson(ithProject({runningSquare("m", "blue", {x, 20}, 20), ithRect("t", "red", {0, 0}, 100, 60)}));
+    return *model::projectFromJson(
+        ithProject({runningSquare("m", "blue", {x, 20}, 20), ithRect("t", "red", {0, 0}, 100, 60)}));
   };
   const model::Project across = projectWithMotifAt(90);
   auto plan = compile::compileDesign(across, {}, model::defaultSnap());

@@ -59,7 +59,8 @@ bool convexRegion(const geometry::Region& region) {
     for (std::size_t k = 0; k < r.size(); ++k) {
       const Point a = r[(k + r.size() - 1) % r.size()], b = r[k], c = r[(k + 1) % r.size()];
       const double span = geometry::distance(a, c);
-      if (geometry::cross(b - a, c - b) < 0 && span > 0 && -geometry::cross(b - a, c - b) / span > kDentMm) return false;
+      if (geometry::cross(b - a, c - b) < 0 && span > 0 && -geometry::cross(b - a, c - b) / span > kDentMm)
+        return false;
     }
   }
   return true;

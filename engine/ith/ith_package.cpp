@@ -208,7 +208,8 @@ CalcResult<std::vector<PackageFrame>> ithPackage(const model::Project& given, co
     if (!plan) return plan.error();
     const geometry::Bounds extent = stitchExtent(*plan);
     if (extent.empty()) continue;
-    if (extent.width() > project.hoop.widthMm + kHoopSlackMm || extent.height() > project.hoop.heightMm + kHoopSlackMm) {
+    if (extent.width() > project.hoop.widthMm + kHoopSlackMm ||
+        extent.height() > project.hoop.heightMm + kHoopSlackMm) {
       return ithFailure("split", "ith-validation", root.value_or(""));
     }
     // The frame's hoop is centred on what it sews; its centre becomes the origin.

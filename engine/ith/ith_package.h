@@ -30,11 +30,11 @@ struct PackagePiece {
 };
 
 struct PackageFrame {
-  int index = 1;                     // from 1, in sewing order
-  std::optional<std::string> rootId;  // the prepared part; none for the main design
-  int quantity = 1;                  // how many of the part the main design needs
-  json project;                      // the design moved so the frame's stitches are centred on the origin
-  plan::StitchPlan plan;             // the frame's plan, moved the same way
+  int index = 1;                       // from 1, in sewing order
+  std::optional<std::string> rootId;   // the prepared part; none for the main design
+  int quantity = 1;                    // how many of the part the main design needs
+  json project;                        // the design moved so the frame's stitches are centred on the origin
+  plan::StitchPlan plan;               // the frame's plan, moved the same way
   std::vector<std::string> objectIds;  // objects that produced runs, in sewing order
   std::vector<PackagePiece> pieces;
 };

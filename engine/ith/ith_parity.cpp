@@ -30,7 +30,8 @@ ith::Json paramsArg(const json& args) {
 json ithTemplateCase(const json& args) {
   auto path = pathArg(args, "path");
   if (!path) return errorOf(path.error());
-  const std::string kind = args.contains("kind") && args["kind"].is_string() ? args["kind"].get<std::string>() : "turn-flat";
+  const std::string kind =
+      args.contains("kind") && args["kind"].is_string() ? args["kind"].get<std::string>() : "turn-flat";
   auto t = ith::ithTemplate(*path, kind);
   if (!t) return errorOf(t.error());
   return t->dump();
@@ -40,7 +41,8 @@ json ithTemplateCase(const json& args) {
 json ithAutoOpeningsCase(const json& args) {
   auto path = pathArg(args, "path");
   if (!path) return errorOf(path.error());
-  const double lengthMm = args.contains("lengthMm") && args["lengthMm"].is_number() ? args["lengthMm"].get<double>() : 30;
+  const double lengthMm =
+      args.contains("lengthMm") && args["lengthMm"].is_number() ? args["lengthMm"].get<double>() : 30;
   return ith::autoOpenings(*path, lengthMm).dump();
 }
 

@@ -40,10 +40,11 @@ CalcResult<IthParams> readIthParams(const json& record) {
   p.frontSeamOffsetMm = r["frontSeamOffsetMm"].get<double>();
   p.allowanceMm = r["allowanceMm"].get<double>();
   for (const json& o : r["openings"]) {
-    p.openings.push_back({o["ring"].get<std::size_t>(), o["position"].get<double>(), o["lengthMm"].get<double>(),
-                          text(o, "purpose")});
+    p.openings.push_back(
+        {o["ring"].get<std::size_t>(), o["position"].get<double>(), o["lengthMm"].get<double>(), text(o, "purpose")});
   }
-  for (const json& l : r["layers"]) p.layers.push_back({text(l, "id"), text(l, "name"), text(l, "location"), text(l, "face")});
+  for (const json& l : r["layers"])
+    p.layers.push_back({text(l, "id"), text(l, "name"), text(l, "location"), text(l, "face")});
   for (const json& s : r["steps"]) {
     Step step;
     step.id = text(s, "id");
@@ -74,9 +75,15 @@ CalcResult<IthParams> readIthParams(const json& record) {
 
 std::optional<Envelope> readEnvelope(const json& record) {
   // The record check of a whole params record reads the envelope the same way.
-  json probe = {{"kind", "envelope"}, {"stitchLenMm", 2.5}, {"passes", 1}, {"allowanceMm", 0},
-                {"openings", json::array()}, {"layers", json::array()}, {"steps", json::array()},
-                {"preparedPartIds", json::array()}, {"envelope", record}};
+  json probe = {{"kind", "envelope"},
+                {"stitchLenMm", 2.5},
+                {"passes", 1},
+                {"allowanceMm", 0},
+                {"openings", json::array()},
+                {"layers", json::array()},
+                {"steps", json::array()},
+                {"preparedPartIds", json::array()},
+                {"envelope", record}};
   auto valid = model::validateIthParams(probe);
   if (!valid) return std::nullopt;
   const json& e = (*valid)["envelope"];

@@ -26,10 +26,10 @@ using geometry::Point;
 using nlohmann::json;
 
 struct Opening {
-  std::size_t ring = 0;   // the sub-path the opening lies on
-  double position = 0;    // its middle, as a fraction of the ring's perimeter
+  std::size_t ring = 0;  // the sub-path the opening lies on
+  double position = 0;   // its middle, as a fraction of the ring's perimeter
   double lengthMm = 0;
-  std::string purpose;    // "turn" or "fill"
+  std::string purpose;  // "turn" or "fill"
 };
 
 struct Layer {

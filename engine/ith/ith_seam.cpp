@@ -30,7 +30,8 @@ constexpr double kMaxOpeningMm = 100'000;
 // Needle points along a line, on each of its turns of 30 degrees or more.
 Line sewLine(const Line& points, bool closed, double stitchLen) {
   std::vector<Point> cornerPoints;
-  for (const geometry::Corner& c : geometry::corners(points, closed, kCornerDeg)) cornerPoints.push_back(points[c.index]);
+  for (const geometry::Corner& c : geometry::corners(points, closed, kCornerDeg))
+    cornerPoints.push_back(points[c.index]);
   return geometry::stitchLine(points, cornerPoints, stitchLen, closed, std::numeric_limits<double>::infinity(), true);
 }
 

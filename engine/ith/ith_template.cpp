@@ -103,7 +103,8 @@ std::vector<Candidate> windowCandidates(const OuterRing& r, double width) {
   const std::size_t count = std::min(kMaxWindows, static_cast<std::size_t>(std::ceil(r.perimeter / 5)));
   for (std::size_t k = 0; k < count; ++k) {
     const double s = r.perimeter * static_cast<double>(k) / static_cast<double>(count);
-    if (straightWindow(walker, r.perimeter, s, width)) out.push_back({width, walker.at(s).p.y, r.index, s / r.perimeter});
+    if (straightWindow(walker, r.perimeter, s, width))
+      out.push_back({width, walker.at(s).p.y, r.index, s / r.perimeter});
   }
   return out;
 }
@@ -162,13 +163,14 @@ Result<Json> ithTemplate(const model::Path& path, std::string_view kind) {
     return makeError(model::kModelInvalid, "invalid ITH parameters");
   }
   const bool rawEdge = kind == "raw-edge", envelope = kind == "envelope";
-  Json params{{"mode", "ith"},        {"kind", std::string(kind)}, {"stitchLenMm", 2.5},
-              {"passes", 2},          {"frontSeamOffsetMm", 0.5}, {"allowanceMm", 5},
-              {"openings", Json::array()}};
+  Json params{
+      {"mode", "ith"},    {"kind", std::string(kind)}, {"stitchLenMm", 2.5}, {"passes", 2}, {"frontSeamOffsetMm", 0.5},
+      {"allowanceMm", 5}, {"openings", Json::array()}};
 
-  Json layers = Json::array({layer("front", "ith.layer.front", "top", "right"),
-                             rawEdge ? layer("back", "ith.layer.back", "bottom", "right")
-                                     : layer("back", envelope ? "ith.layer.envelope1" : "ith.layer.back", "top", "wrong")});
+  Json layers =
+      Json::array({layer("front", "ith.layer.front", "top", "right"),
+                   rawEdge ? layer("back", "ith.layer.back", "bottom", "right")
+                           : layer("back", envelope ? "ith.layer.envelope1" : "ith.layer.back", "top", "wrong")});
   if (envelope) layers.push_back(layer("back-overlap", "ith.layer.envelope2", "top", "wrong"));
   params["layers"] = std::move(layers);
 
@@ -177,13 +179,17 @@ Result<Json> ithTemplate(const model::Path& path, std::string_view kind) {
   Json seam = step("seam", "seam");
   seam["useOpenings"] = !envelope;
   Json finish = step("finish", "finish");
-  finish["messageKey"] = rawEdge ? "ith.finish.raw"
-                         : envelope        ? "ith.finish.envelope"
+  finish["messageKey"] = rawEdge                 ? "ith.finish.raw"
+                         : envelope              ? "ith.finish.envelope"
                          : kind == "turn-filled" ? "ith.finish.filled"
                                                  : "ith.finish.flat";
   Json steps = Json::array({step("placement", "placement"), action("front", "ith.action.front", "front"),
                             step("fix", "fix"), std::move(motif),
-                            action("back", rawEdge ? "ith.action.backRaw" : envelope ? "ith.action.envelope1" : "ith.action.back", "back")});
+                            action("back",
+                                   rawEdge    ? "ith.action.backRaw"
+                                   : envelope ? "ith.action.envelope1"
+                                              : "ith.action.back",
+                                   "back")});
   if (envelope) steps.push_back(action("back-overlap", "ith.action.envelope2", "back-overlap"));
   steps.push_back(std::move(seam));
   steps.push_back(std::move(finish));

@@ -40,8 +40,12 @@ inline json templateParams(const json& path, const char* kind) {
 }
 
 inline json object(const std::string& id, const std::string& color, json path, json params) {
-  return {{"id", id},     {"name", "Object " + id}, {"colorId", color}, {"path", std::move(path)},
-          {"params", std::move(params)}, {"visible", true}};
+  return {{"id", id},
+          {"name", "Object " + id},
+          {"colorId", color},
+          {"path", std::move(path)},
+          {"params", std::move(params)},
+          {"visible", true}};
 }
 
 inline json ithRect(const std::string& id, const std::string& color, XY at, double w, double h,

@@ -64,7 +64,8 @@ std::vector<Slot> carriedSlots(const model::Path& oldPath, const Json& params) {
   addPoint("/zip/start");
   addPoint("/zip/end");
   if (params.contains("zip") && params["zip"].contains("hardware")) {
-    for (std::size_t i = 0; i < params["zip"]["hardware"].size(); ++i) addPoint("/zip/hardware/" + std::to_string(i) + "/center");
+    for (std::size_t i = 0; i < params["zip"]["hardware"].size(); ++i)
+      addPoint("/zip/hardware/" + std::to_string(i) + "/center");
   }
   if (params.contains("attachments")) {
     const Json& attachments = params["attachments"];
@@ -129,8 +130,8 @@ std::vector<Point> ithCarriedPoints(const model::Path& oldPath, const Json& para
   return points;
 }
 
-Result<std::optional<Json>> transportIthParams(const model::Path& oldPath, const model::Path& newPath, const Json& params,
-                                               const std::optional<std::vector<Point>>& mapped) {
+Result<std::optional<Json>> transportIthParams(const model::Path& oldPath, const model::Path& newPath,
+                                               const Json& params, const std::optional<std::vector<Point>>& mapped) {
   if (!model::validateIthParams(params)) return makeError(model::kModelInvalid, "invalid ITH parameters");
   const std::vector<Slot> slots = carriedSlots(oldPath, params);
   if (slots.empty()) return std::optional<Json>();

@@ -48,7 +48,7 @@ std::vector<Point> ithCarriedPoints(const model::Path& oldPath, const Json& para
 // Fails with "model.invalid" for a record that is not valid ITH parameters,
 // and with "ith.points" when `mapped` does not hold one finite point per
 // carried point.
-Result<std::optional<Json>> transportIthParams(const model::Path& oldPath, const model::Path& newPath, const Json& params,
-                                               const std::optional<std::vector<Point>>& mapped);
+Result<std::optional<Json>> transportIthParams(const model::Path& oldPath, const model::Path& newPath,
+                                               const Json& params, const std::optional<std::vector<Point>>& mapped);
 
 }  // namespace engine::ith

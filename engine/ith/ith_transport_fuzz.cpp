@@ -11,7 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using engine::ith::Json;
   const Json params = Json::parse(std::string_view(reinterpret_cast<const char*>(data), size), nullptr, false);
   if (params.is_discarded()) return 0;
-  const auto corner = [](double x, double y) { return engine::model::Anchor{{x, y}, std::nullopt, std::nullopt, false}; };
+  const auto corner = [](double x, double y) {
+    return engine::model::Anchor{{x, y}, std::nullopt, std::nullopt, false};
+  };
   const engine::model::Path before{{{{corner(0, 0), corner(100, 0), corner(100, 60), corner(0, 60)}, true}}};
   const engine::model::Path after{{{{corner(5, 0), corner(105, 0), corner(105, 60), corner(5, 60)}, true},
                                    {{corner(0, 0), corner(1, 0), corner(1, 1)}, true}}};

@@ -14,7 +14,9 @@ model::Anchor corner(Point p) { return {p, std::nullopt, std::nullopt, false}; }
 
 model::Subpath quad(Point a, Point b, Point c, Point d) { return {{corner(a), corner(b), corner(c), corner(d)}, true}; }
 
-model::Subpath rect(double x, double y, double w, double h) { return quad({x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}); }
+model::Subpath rect(double x, double y, double w, double h) {
+  return quad({x, y}, {x + w, y}, {x + w, y + h}, {x, y + h});
+}
 
 // A valid record holding every kind of carried point.
 Json construction() {
@@ -54,7 +56,8 @@ TEST(TransportIthParams, CarriesEveryPointByTheAffineBetweenTheOutlines) {
   expectPoint(p["zip"]["hardware"][0]["center"], moved({50, 20}));
   expectPoint(p["attachments"][0]["position"], moved({50, 0}));
   const Point turned = moved({1, 0}) - moved({0, 0});
-  EXPECT_NEAR(p["attachments"][0]["angleDeg"].get<double>(), std::atan2(turned.y, turned.x) * 180 / geometry::kPi, 1e-9);
+  EXPECT_NEAR(p["attachments"][0]["angleDeg"].get<double>(), std::atan2(turned.y, turned.x) * 180 / geometry::kPi,
+              1e-9);
   EXPECT_EQ(p["layers"], construction()["layers"]);
 }
 

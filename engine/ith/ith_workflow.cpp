@@ -91,7 +91,9 @@ class Checker {
   }
 
   CalcStatus checkObject(const DesignObject& o, std::size_t at, const IthParams& p) {
-    const auto fail = [&](const char* code, const char* stage = "ith-validation") { return ithFailure(code, stage, o.id); };
+    const auto fail = [&](const char* code, const char* stage = "ith-validation") {
+      return ithFailure(code, stage, o.id);
+    };
     if (p.frontSeamOffsetMm > p.allowanceMm) return fail("frontOffset", "ith-front");
     if (geometry_) {
       if (auto placement = placementOutline(o.path, p, o.id); !placement) return placement.error();
@@ -243,7 +245,8 @@ class Checker {
     double best = std::numeric_limits<double>::infinity();
     for (const Line& l : lines) {
       if (l.size() == 1) best = std::min(best, geometry::distance(p, l[0]));
-      for (std::size_t k = 0; k + 1 < l.size(); ++k) best = std::min(best, geometry::distanceToSegment(p, l[k], l[k + 1]));
+      for (std::size_t k = 0; k + 1 < l.size(); ++k)
+        best = std::min(best, geometry::distanceToSegment(p, l[k], l[k + 1]));
       if (closed && l.size() > 2) best = std::min(best, geometry::distanceToSegment(p, l.back(), l.front()));
     }
     return best;

@@ -26,7 +26,8 @@ json layStep(const char* id, const char* layer) {
 json flatSteps() {
   return json::array({step("placement", "placement"), layStep("front", "front"), step("fix", "fix"),
                       step("motif", "motif", {{"objectIds", json::array()}}), layStep("back", "back"),
-                      step("seam", "seam", {{"useOpenings", true}}), step("finish", "finish", {{"messageKey", "ith.finish.flat"}})});
+                      step("seam", "seam", {{"useOpenings", true}}),
+                      step("finish", "finish", {{"messageKey", "ith.finish.flat"}})});
 }
 
 json without(json steps, const char* id) {
@@ -66,19 +67,24 @@ TEST(ValidateIth, StepOrderRules) {
       {"a layer before the placement", moved(flatSteps(), "front", 0), "ith.error.workflow"},
       {"a custom action without a note", with(flatSteps(), 3, step("ask", "action")), "ith.error.workflow"},
       {"a custom action with a note", with(flatSteps(), 3, step("ask", "action", {{"note", "Press the fabric"}})), ""},
-      {"layers on a fix step", with(flatSteps(), 3, step("fix2", "fix", {{"layerIds", {"front"}}})), "ith.error.workflow"},
+      {"layers on a fix step", with(flatSteps(), 3, step("fix2", "fix", {{"layerIds", {"front"}}})),
+       "ith.error.workflow"},
       {"a step after the finish", with(flatSteps(), 7, step("late", "fix")), "ith.error.workflow"},
-      {"a flat seam without openings", with(without(flatSteps(), "seam"), 5, step("seam", "seam", {{"useOpenings", false}})),
-       "ith.error.workflow"},
+      {"a flat seam without openings",
+       with(without(flatSteps(), "seam"), 5, step("seam", "seam", {{"useOpenings", false}})), "ith.error.workflow"},
       {"the seam before the back layer", moved(flatSteps(), "seam", 4), "ith.error.workflow"},
-      {"a zipper construction", with(without(flatSteps(), "placement"), 0,
-                                     step("placement", "placement", {{"construction", "zip-guide"}})),
+      {"a zipper construction",
+       with(without(flatSteps(), "placement"), 0, step("placement", "placement", {{"construction", "zip-guide"}})),
        "ith.error.workflow"},
-      {"attaching parts after the back layer", with(flatSteps(), 5, step("attach", "action", {{"action", "attach-parts"}, {"note", "Tabs"}})),
+      {"attaching parts after the back layer",
+       with(flatSteps(), 5, step("attach", "action", {{"action", "attach-parts"}, {"note", "Tabs"}})),
        "ith.error.workflow"},
-      {"objects on a fix step", with(flatSteps(), 3, step("fix2", "fix", {{"objectIds", {"m"}}})), "ith.error.references"},
-      {"a missing motif", with(flatSteps(), 3, step("motif2", "motif", {{"objectIds", {"gone"}}})), "ith.error.motifsMissing"},
-      {"itself as its motif", with(flatSteps(), 3, step("motif2", "motif", {{"objectIds", {"t"}}})), "ith.error.references"},
+      {"objects on a fix step", with(flatSteps(), 3, step("fix2", "fix", {{"objectIds", {"m"}}})),
+       "ith.error.references"},
+      {"a missing motif", with(flatSteps(), 3, step("motif2", "motif", {{"objectIds", {"gone"}}})),
+       "ith.error.motifsMissing"},
+      {"itself as its motif", with(flatSteps(), 3, step("motif2", "motif", {{"objectIds", {"t"}}})),
+       "ith.error.references"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -109,9 +115,11 @@ TEST(ValidateIth, ParamsOutlinesAndKinds) {
          t["params"]["allowanceMm"] = 2;
        },
        "ith.error.frontOffset", "ith-front"},
-      {"an open outline", [](json& t) { t["path"]["subpaths"][0]["closed"] = false; }, "ith.error.allowance", "ith-placement"},
+      {"an open outline", [](json& t) { t["path"]["subpaths"][0]["closed"] = false; }, "ith.error.allowance",
+       "ith-placement"},
       {"no opening", [](json& t) { t["params"]["openings"] = json::array(); }, "ith.error.opening", "ith-validation"},
-      {"an opening off the outline", [](json& t) { t["params"]["openings"][0]["ring"] = 2; }, "ith.error.opening", "ith-seam"},
+      {"an opening off the outline", [](json& t) { t["params"]["openings"][0]["ring"] = 2; }, "ith.error.opening",
+       "ith-seam"},
       {"no back layer",
        [](json& t) {
          t["params"]["layers"].erase(1);
@@ -137,7 +145,8 @@ TEST(ValidateIth, ParamsOutlinesAndKinds) {
 
   json envelope = ithRect("e", "red", {0, 0}, 100, 60, "envelope");
   EXPECT_TRUE(validateIth(projectOf({envelope})).ok());
-  envelope["params"]["openings"] = json::array({{{"ring", 0}, {"position", 0.5}, {"lengthMm", 10}, {"purpose", "turn"}}});
+  envelope["params"]["openings"] =
+      json::array({{{"ring", 0}, {"position", 0.5}, {"lengthMm", 10}, {"purpose", "turn"}}});
   auto r = validateIth(projectOf({envelope}));
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().message, "ith.error.envelope");
@@ -161,10 +170,12 @@ TEST(ValidateIth, MotifsAreAssignedOnce) {
 // A tab sewn beforehand goes into the article's seam with its opening.
 TEST(ValidateIth, PreparedPartsNeedAnAttachmentOnTheSeam) {
   json tab = ithRect("tab", "red", {200, 0}, 20, 10);  // opening on its lower edge, centred at (210, 10)
-  tab["params"]["openings"] = json::array({{{"ring", 0}, {"position", 0.5 + 1.0 / 6}, {"lengthMm", 6}, {"purpose", "turn"}}});
+  tab["params"]["openings"] =
+      json::array({{{"ring", 0}, {"position", 0.5 + 1.0 / 6}, {"lengthMm", 6}, {"purpose", "turn"}}});
   json t = ithRect("t", "red", {0, 0}, 100, 60);
   t["params"]["preparedPartIds"] = {"tab"};
-  t["params"]["steps"] = with(flatSteps(), 4, step("attach", "action", {{"action", "attach-parts"}, {"note", "Lay the tab"}}));
+  t["params"]["steps"] =
+      with(flatSteps(), 4, step("attach", "action", {{"action", "attach-parts"}, {"note", "Lay the tab"}}));
   const auto check = [&](json attachments) {
     json main = t;
     if (!attachments.is_null()) main["params"]["attachments"] = attachments;
@@ -178,8 +189,13 @@ TEST(ValidateIth, PreparedPartsNeedAnAttachmentOnTheSeam) {
     const char* stage;
   } cases[] = {
       {"no attachment", nullptr, "ith.error.parts", "ith-validation"},
-      {"off the outline", {{{"partId", "tab"}, {"position", {{"x", 50}, {"y", 2}}}, {"angleDeg", 0}}}, "ith.error.parts", "ith-parts"},
-      {"turned across the seam", {{{"partId", "tab"}, {"position", {{"x", 50}, {"y", 0}}}, {"angleDeg", 90}}}, "ith.error.parts",
+      {"off the outline",
+       {{{"partId", "tab"}, {"position", {{"x", 50}, {"y", 2}}}, {"angleDeg", 0}}},
+       "ith.error.parts",
+       "ith-parts"},
+      {"turned across the seam",
+       {{{"partId", "tab"}, {"position", {{"x", 50}, {"y", 0}}}, {"angleDeg", 90}}},
+       "ith.error.parts",
        "ith-parts"},
   };
   for (const auto& c : cases) {

@@ -21,7 +21,8 @@ bool boolOr(const json& j, const char* key, bool fallback) {
 }
 
 bool positiveInRange(const json& j, const char* key) {
-  return j.contains(key) && j[key].is_number() && geometry::inEngineRange(j[key].get<double>()) && j[key].get<double>() > 0;
+  return j.contains(key) && j[key].is_number() && geometry::inEngineRange(j[key].get<double>()) &&
+         j[key].get<double>() > 0;
 }
 
 // Whether every point and handle of the path, placed by m, stays in the
@@ -62,7 +63,8 @@ Result<PaletteEntry> paletteEntryFromJson(const json& j) {
 Result<Hoop> hoopFromJson(const json& j) {
   if (!j.is_object() || !j.contains("name") || !j["name"].is_string() || !positiveInRange(j, "widthMm") ||
       !positiveInRange(j, "heightMm")) {
-    return invalid(std::string("hoop without a name and positive widthMm and heightMm within ") + geometry::kEngineRangeText);
+    return invalid(std::string("hoop without a name and positive widthMm and heightMm within ") +
+                   geometry::kEngineRangeText);
   }
   Hoop h;
   h.name = j["name"].get<std::string>();
@@ -102,7 +104,8 @@ Result<DesignObject> designObjectFromJson(const json& j) {
     if (!m.is_array() || m.size() != 6) return invalid(ref + " has a stitchPlacement that is not six numbers");
     std::array<double, 6> a{};
     for (std::size_t i = 0; i < 6; ++i) {
-      if (!m[i].is_number() || !std::isfinite(m[i].get<double>())) return invalid(ref + " has a non-finite stitchPlacement");
+      if (!m[i].is_number() || !std::isfinite(m[i].get<double>()))
+        return invalid(ref + " has a non-finite stitchPlacement");
       a[i] = m[i].get<double>();
     }
     if (!placedInRange(o.path, a)) {

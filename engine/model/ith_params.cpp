@@ -63,8 +63,8 @@ Read<J> opening(const J& o) {
 
 template <class J>
 Read<J> layer(const J& l) {
-  if (!isId(field(l, "id")) || !isTextUpTo(field(l, "name"), 160) || !isOneOf(field(l, "location"), {"top", "bottom"}) ||
-      !isOneOf(field(l, "face"), {"right", "wrong"})) {
+  if (!isId(field(l, "id")) || !isTextUpTo(field(l, "name"), 160) ||
+      !isOneOf(field(l, "location"), {"top", "bottom"}) || !isOneOf(field(l, "face"), {"right", "wrong"})) {
     return std::nullopt;
   }
   J out = J::object();
@@ -88,23 +88,31 @@ Read<J> step(const J& s, const std::set<std::string>& layerIds) {
     out[key] = *v;
     return true;
   };
-  const bool valid =
-      optional("construction", [](const J* v) { return isOneOf(v, {"zip-guide", "zip-tack", "zip-upper", "zip-lower"}); }) &&
-      optional("seamRole", [](const J* v) { return isOneOf(v, {"outer", "lining"}); }) &&
-      optional("action", [](const J* v) { return isOneOf(v, {"open-zipper", "attach-parts"}); }) &&
-      optional("messageKey", [](const J* v) { return v->is_string(); }) &&
-      optional("note", [](const J* v) { return isTextUpTo(v, 4000); }) &&
-      optional("useOpenings", [](const J* v) { return isBool(v); }) &&
-      optional("layerIds",
-               [&](const J* v) {
-                 Read<J> ids = idList(v, SIZE_MAX);
-                 if (!ids) return false;
-                 for (const J& id : *ids) {
-                   if (!layerIds.count(id.template get<std::string>())) return false;
-                 }
-                 return true;
-               }) &&
-      optional("objectIds", [](const J* v) { return idList(v, SIZE_MAX).has_value(); });
+  const bool valid = optional("construction",
+                              [](const J* v) {
+                                return isOneOf(v, {"zip-guide", "zip-tack", "zip-upper", "zip-lower"});
+                              }) &&
+                     optional("seamRole",
+                              [](const J* v) {
+                                return isOneOf(v, {"outer", "lining"});
+                              }) &&
+                     optional("action",
+                              [](const J* v) {
+                                return isOneOf(v, {"open-zipper", "attach-parts"});
+                              }) &&
+                     optional("messageKey", [](const J* v) { return v->is_string(); }) &&
+                     optional("note", [](const J* v) { return isTextUpTo(v, 4000); }) &&
+                     optional("useOpenings", [](const J* v) { return isBool(v); }) &&
+                     optional("layerIds",
+                              [&](const J* v) {
+                                Read<J> ids = idList(v, SIZE_MAX);
+                                if (!ids) return false;
+                                for (const J& id : *ids) {
+                                  if (!layerIds.count(id.template get<std::string>())) return false;
+                                }
+                                return true;
+                              }) &&
+                     optional("objectIds", [](const J* v) { return idList(v, SIZE_MAX).has_value(); });
   if (!valid) return std::nullopt;
   return out;
 }
@@ -134,9 +142,10 @@ Read<J> hardware(const J& h) {
 
 template <class J>
 Read<J> zip(const J& z) {
-  const bool valid = isPoint(field(z, "start")) && isPoint(field(z, "end")) && inRange(field(z, "teethWidthMm"), 1, 12) &&
-                     inRange(field(z, "stitchOffsetMm"), 1, 20) && inRange(field(z, "foldMm"), 1, 30) &&
-                     inRange(field(z, "sliderPosition"), 0.1, 0.9) && inRange(field(z, "clearanceMm"), 1, 30);
+  const bool valid = isPoint(field(z, "start")) && isPoint(field(z, "end")) &&
+                     inRange(field(z, "teethWidthMm"), 1, 12) && inRange(field(z, "stitchOffsetMm"), 1, 20) &&
+                     inRange(field(z, "foldMm"), 1, 30) && inRange(field(z, "sliderPosition"), 0.1, 0.9) &&
+                     inRange(field(z, "clearanceMm"), 1, 30);
   if (!valid) return std::nullopt;
   J out = J::object();
   out["start"] = pointOf(z["start"]);
@@ -171,7 +180,8 @@ Read<J> ithRecord(const J& r) {
     return std::nullopt;
   }
   const J* passes = field(r, "passes");
-  if (!isNumber(passes) || (passes->template get<double>() != 1 && passes->template get<double>() != 2)) return std::nullopt;
+  if (!isNumber(passes) || (passes->template get<double>() != 1 && passes->template get<double>() != 2))
+    return std::nullopt;
   if (!inRange(field(r, "allowanceMm"), 0, 100)) return std::nullopt;
   if (const J* opening = field(r, "openingAllowanceMm"); opening && !inRange(opening, 0, 100)) return std::nullopt;
   // The seam offset was once called backSeamInsetMm; its value carries over.

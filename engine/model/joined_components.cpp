@@ -361,8 +361,13 @@ std::vector<Edge> mergeMirrorLines(const std::vector<Edge>& edges, const Symmetr
       }
       for (std::size_t i = 0; i + 1 < distinct.size(); ++i) {
         const Cut from = distinct[i], to = distinct[i + 1];
-        Edge part{straightCubic(from.point, to.point), {}, pointKey(from.point), pointKey(to.point),
-                  distance(from.point, to.point), {}, {}};
+        Edge part{straightCubic(from.point, to.point),
+                  {},
+                  pointKey(from.point),
+                  pointKey(to.point),
+                  distance(from.point, to.point),
+                  {},
+                  {}};
         for (std::size_t s = first; s <= last; ++s) {
           if (std::min(spans[s].hi, to.at) - std::max(spans[s].lo, from.at) <= kTolerance) continue;
           const Edge& e = edges[spans[s].edge];
@@ -555,7 +560,8 @@ Result<std::vector<WidthStop>> chainProfile(const std::vector<ChainStep>& chain,
     for (double local : locals) stops.push_back({(starts[k] + local * len) / total, widthAtEdge(chain[k], local)});
   }
   auto settle = [](std::vector<WidthStop>& list) {
-    std::stable_sort(list.begin(), list.end(), [](const WidthStop& x, const WidthStop& y) { return x.position < y.position; });
+    std::stable_sort(list.begin(), list.end(),
+                     [](const WidthStop& x, const WidthStop& y) { return x.position < y.position; });
     std::vector<WidthStop> merged;
     for (const WidthStop& s : list) {
       const WidthStop clamped{s.position, std::clamp(s.widthMm, 0.0, 8.0)};

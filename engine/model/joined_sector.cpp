@@ -221,7 +221,8 @@ bool hasEdgeOffBoundary(const Sector& s, const Subpath& sub) {
 // times past the farther of the source's box corners.
 Path sourceInSector(const Sector& s, const Path& source) {
   const Bounds box = geometry::anchorBounds(source);
-  const double reach = 4 * std::max({1.0, distance(s.center(), {box.minX, box.minY}), distance(s.center(), {box.maxX, box.maxY})});
+  const double reach =
+      4 * std::max({1.0, distance(s.center(), {box.minX, box.minY}), distance(s.center(), {box.maxX, box.maxY})});
   const Point c = s.center(), a = s.first() * reach, b = s.second() * reach;
   geometry::Ring polygon;
   if (s.count() == 1) {
@@ -276,7 +277,8 @@ Result<SymmetryAxisGeometry> axisFromJson(const nlohmann::json& j) {
   const auto x = number(*center, "x"), y = number(*center, "y"), angle = number(j, "angleDeg");
   if (!x || !y || !angle || !geometry::inEngineRange(Point{*x, *y})) return invalidAxis;
   auto count = j.find("count");
-  const bool counted = count != j.end() && count->is_number_integer() && count->get<long long>() >= 1 && count->get<long long>() <= 12;
+  const bool counted =
+      count != j.end() && count->is_number_integer() && count->get<long long>() >= 1 && count->get<long long>() <= 12;
   if (!counted) return makeError("symmetry.invalidAxis", "invalid symmetry count");
   const long long lines = count->get<long long>();
   return SymmetryAxisGeometry{{*x, *y}, *angle, static_cast<int>(lines)};
@@ -299,7 +301,9 @@ std::vector<Affine> axisTransforms(const SymmetryAxisGeometry& axis) {
   return out;
 }
 
-Point mirrorDirection(const SymmetryAxisGeometry& axis, int k) { return unitAt(axis.angleDeg + 180.0 * k / axis.count); }
+Point mirrorDirection(const SymmetryAxisGeometry& axis, int k) {
+  return unitAt(axis.angleDeg + 180.0 * k / axis.count);
+}
 
 int sectorOf(const SymmetryAxisGeometry& axis, Point p) {
   const Point d = p - axis.center;

@@ -11,7 +11,8 @@
 #include "engine/model/joined_symmetry_query.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static constexpr const char* kQueries[] = {"components", "clip", "clampPolyline", "clampPoint", "sectorOf", "transforms"};
+  static constexpr const char* kQueries[] = {"components", "clip",     "clampPolyline",
+                                             "clampPoint", "sectorOf", "transforms"};
   if (size == 0) return 0;
   const char* query = kQueries[data[0] % std::size(kQueries)];
   const std::string_view args(reinterpret_cast<const char*>(data + 1), size - 1);

@@ -19,7 +19,8 @@ Result<Point> pointFrom(const json& j) {
     return badArgs("a point needs numeric x and y");
   }
   const Point p{j["x"].get<double>(), j["y"].get<double>()};
-  if (!geometry::inEngineRange(p)) return badArgs(std::string("a point needs x and y within ") + geometry::kEngineRangeText);
+  if (!geometry::inEngineRange(p))
+    return badArgs(std::string("a point needs x and y within ") + geometry::kEngineRangeText);
   return p;
 }
 
@@ -35,7 +36,8 @@ Result<SectorArgs> sectorArgs(const json& args) {
   if (!axis) return axis.error();
   if (!args.contains("sector") || !args["sector"].is_number_integer()) return badArgs("sector must be an integer");
   const long long n = args["sector"].get<long long>();
-  if (n < 0 || n >= 2 * axis->count) return makeError("symmetry.joined.invalidRegion", "the sector is outside the axis");
+  if (n < 0 || n >= 2 * axis->count)
+    return makeError("symmetry.joined.invalidRegion", "the sector is outside the axis");
   return SectorArgs{*axis, static_cast<int>(n)};
 }
 
@@ -92,7 +94,8 @@ Result<json> answer(std::string_view query, const json& args) {
       points.push_back(*p);
     }
     json out = json::array();
-    for (Point p : clampPolylineToSector(points, where->axis, where->sector, toleranceOf(args))) out.push_back(pointJson(p));
+    for (Point p : clampPolylineToSector(points, where->axis, where->sector, toleranceOf(args)))
+      out.push_back(pointJson(p));
     return out;
   }
   if (!args.contains("path")) return badArgs("a path is needed");
@@ -104,7 +107,8 @@ Result<json> answer(std::string_view query, const json& args) {
     return pathToJson(*clipped);
   }
   if (query == "components") {
-    auto joined = joinedComponents(*path, where->axis, where->sector, args.contains("widthProfile") ? args["widthProfile"] : json());
+    auto joined = joinedComponents(*path, where->axis, where->sector,
+                                   args.contains("widthProfile") ? args["widthProfile"] : json());
     if (!joined) return joined.error();
     return componentsJson(*joined);
   }

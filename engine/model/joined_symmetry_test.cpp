@@ -34,8 +34,8 @@ Path circle(Point c, double r) {
 
 double area(const Path& path) { return geometry::regionArea(joinedRegion(path)); }
 
-const SymmetryAxisGeometry kLine{{0, 0}, 0, 1};     // the x axis: sector 0 is y >= 0
-const SymmetryAxisGeometry kCross{{0, 0}, 0, 2};    // quarter planes
+const SymmetryAxisGeometry kLine{{0, 0}, 0, 1};   // the x axis: sector 0 is y >= 0
+const SymmetryAxisGeometry kCross{{0, 0}, 0, 2};  // quarter planes
 const SymmetryAxisGeometry kThree{{5, 5}, 90, 3};
 
 TEST(JoinedSector, SectorsTileThePlaneInAngleOrder) {
@@ -45,8 +45,8 @@ TEST(JoinedSector, SectorsTileThePlaneInAngleOrder) {
     int sector;
   };
   const Case cases[] = {
-      {kLine, {3, 1}, 0}, {kLine, {3, -1}, 1}, {kLine, {0, 0}, 0},     {kCross, {1, 1}, 0},
-      {kCross, {-1, 1}, 1}, {kCross, {-1, -1}, 2}, {kCross, {1, -1}, 3}, {kThree, {5, 9}, 0},
+      {kLine, {3, 1}, 0},   {kLine, {3, -1}, 1},   {kLine, {0, 0}, 0},    {kCross, {1, 1}, 0},
+      {kCross, {-1, 1}, 1}, {kCross, {-1, -1}, 2}, {kCross, {1, -1}, 3},  {kThree, {5, 9}, 0},
       {kThree, {4, 9}, 0},  {kThree, {1, 5}, 1},   {kThree, {5.5, 1}, 3},
   };
   for (const Case& c : cases) {
@@ -95,7 +95,8 @@ TEST(SymmetryTransforms, SharedCaseTable) {
     ASSERT_EQ(answer->size(), c["transforms"].size());
     for (std::size_t v = 0; v < answer->size(); ++v) {
       for (std::size_t i = 0; i < 6; ++i) {
-        EXPECT_NEAR((*answer)[v][i].get<double>(), c["transforms"][v][i].get<double>(), tolerance) << "variant " << v << " entry " << i;
+        EXPECT_NEAR((*answer)[v][i].get<double>(), c["transforms"][v][i].get<double>(), tolerance)
+            << "variant " << v << " entry " << i;
       }
     }
   }
@@ -108,11 +109,11 @@ TEST(JoinedSector, ClampMovesOutsidePointsToTheNearestRay) {
     double tolerance;
   };
   const Case cases[] = {
-      {{2, 3}, {2, 3}, 0},        // inside stays
-      {{2, -1}, {2, 0}, 0},       // below: onto the first ray
-      {{-1, 4}, {0, 4}, 0},       // left: onto the second ray
-      {{-2, -3}, {0, 0}, 0},      // behind the centre: the centre
-      {{2, 0.1}, {2, 0}, 0.5},    // inside but within the snap tolerance
+      {{2, 3}, {2, 3}, 0},      // inside stays
+      {{2, -1}, {2, 0}, 0},     // below: onto the first ray
+      {{-1, 4}, {0, 4}, 0},     // left: onto the second ray
+      {{-2, -3}, {0, 0}, 0},    // behind the centre: the centre
+      {{2, 0.1}, {2, 0}, 0.5},  // inside but within the snap tolerance
   };
   for (const Case& c : cases) {
     const Point q = s.clamp(c.in, c.tolerance);

@@ -62,8 +62,9 @@ Result<nlohmann::json> satinWidthQuery(std::string_view query, std::string_view 
   if (query == "reverseWidthProfile") return nlohmann::json(reverseWidthProfile(args));
   if (query == "effectiveWidthProfile") {
     std::vector<bool> closed;
-    const bool shaped = args.is_object() && args.contains("closed") && args["closed"].is_array() && args.contains("params") &&
-                        args.contains("subpathIndex") && args["subpathIndex"].is_number_unsigned();
+    const bool shaped = args.is_object() && args.contains("closed") && args["closed"].is_array() &&
+                        args.contains("params") && args.contains("subpathIndex") &&
+                        args["subpathIndex"].is_number_unsigned();
     if (!shaped) return makeError(kModelInvalid, "effectiveWidthProfile needs closed, params and subpathIndex");
     for (const auto& c : args["closed"]) closed.push_back(c.is_boolean() && c.get<bool>());
     auto profile = effectiveWidthProfile(closed, args["params"], args["subpathIndex"].get<std::size_t>());

@@ -29,7 +29,8 @@ namespace engine::model {
 // and answers its result or its error. Unreadable JSON answers the error
 // "model.json", an unknown check "model.check". Normalised records keep
 // their fixed field order (ordered_json).
-Result<nlohmann::ordered_json> checkModelRecord(std::string_view check, std::string_view recordJson, std::string_view place);
+Result<nlohmann::ordered_json> checkModelRecord(std::string_view check, std::string_view recordJson,
+                                                std::string_view place);
 
 // The satin width answers of engine/model/satin_width.h over JSON text, in
 // the same way:

@@ -10,8 +10,9 @@
 #include "engine/model/model_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static constexpr const char* kChecks[] = {"params",      "paramsByMode",  "ith",          "positionCompensation",
-                                            "threadColor", "widthProfile", "branchProfile", "stitchGlyph", "stitchFont"};
+  static constexpr const char* kChecks[] = {"params",      "paramsByMode", "ith",           "positionCompensation",
+                                            "threadColor", "widthProfile", "branchProfile", "stitchGlyph",
+                                            "stitchFont"};
   if (size == 0) return 0;
   const char* check = kChecks[data[0] % std::size(kChecks)];
   const std::string_view record(reinterpret_cast<const char*>(data + 1), size - 1);

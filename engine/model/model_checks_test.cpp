@@ -19,7 +19,8 @@ TEST(ModelChecks, SharedCaseTable) {
   ASSERT_GT(cases.size(), 50u);
   for (const Json& c : cases) {
     SCOPED_TRACE(c["name"].get<std::string>());
-    const auto answer = checkModelRecord(c["check"].get<std::string>(), c["input"].dump(), c["place"].get<std::string>());
+    const auto answer =
+        checkModelRecord(c["check"].get<std::string>(), c["input"].dump(), c["place"].get<std::string>());
     if (c.contains("value")) {
       ASSERT_TRUE(answer) << answer.error().detail;
       // ordered_json compares objects field by field in order, so this also
@@ -41,10 +42,12 @@ TEST(ModelChecks, UnreadableInputAndUnknownCheck) {
 // The compile normalises with the engine's own json type; it must answer
 // what the binding answers.
 TEST(StitchParams, EngineJsonGivesTheSameRecord) {
-  const nlohmann::json record = nlohmann::json::parse(R"({"mode":"running","stitchLenMm":2,"route":"redwork","redworkGapMm":-1})");
+  const nlohmann::json record =
+      nlohmann::json::parse(R"({"mode":"running","stitchLenMm":2,"route":"redwork","redworkGapMm":-1})");
   auto normalized = normalizeParams(record, "object 1");
   ASSERT_TRUE(normalized);
-  EXPECT_EQ(*normalized, nlohmann::json::parse(R"({"mode":"running","stitchLenMm":2,"route":"redwork","redworkGapMm":0})"));
+  EXPECT_EQ(*normalized,
+            nlohmann::json::parse(R"({"mode":"running","stitchLenMm":2,"route":"redwork","redworkGapMm":0})"));
 }
 
 TEST(StitchParams, SizeLimitsOfBranchProfiles) {

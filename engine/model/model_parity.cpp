@@ -22,7 +22,8 @@ json modelCheckTableCase(const json&) {
   const json cases = json::parse(kCases, nullptr, false);
   json out = json::array();
   for (const json& c : cases) {
-    out.push_back(answerText(model::checkModelRecord(c["check"].get<std::string>(), c["input"].dump(), c["place"].get<std::string>())));
+    out.push_back(answerText(
+        model::checkModelRecord(c["check"].get<std::string>(), c["input"].dump(), c["place"].get<std::string>())));
   }
   return out;
 }
@@ -38,7 +39,8 @@ json modelSatinWidthCase(const json& args) {
 // args {path, params, agrees}: the satin outline, "auto" caps answered by
 // `agrees` (absent: every cap drawn).
 json modelSatinOutlineCase(const json& args) {
-  if (!args.is_object() || !args.contains("path") || !args.contains("params")) return json{{"error", "args must be {path, params}"}};
+  if (!args.is_object() || !args.contains("path") || !args.contains("params"))
+    return json{{"error", "args must be {path, params}"}};
   auto path = model::pathFromJson(args["path"]);
   if (!path) return json{{"error", path.error().code}};
   const bool agrees = !args.contains("agrees") || args["agrees"] == true;
@@ -61,7 +63,8 @@ json modelShapePathCase(const json& args) {
     if (!v.is_number()) return json{{"error", "the box needs four numbers"}};
   }
   const model::ShapeBox box{b[0].get<double>(), b[1].get<double>(), b[2].get<double>(), b[3].get<double>()};
-  return model::pathToJson(model::generateShapePath(args["shape"].get<std::string>(), box, args.value("params", json::object())));
+  return model::pathToJson(
+      model::generateShapePath(args["shape"].get<std::string>(), box, args.value("params", json::object())));
 }
 
 }  // namespace engine::parity

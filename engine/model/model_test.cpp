@@ -115,14 +115,10 @@ TEST(DesignModel, HoldsPointsToTheEngineRange) {
     bool accepted;
   };
   const Case cases[] = {
-      {"the far corner", {kEdge, kEdge}, false, true},
-      {"the near corner as a handle", {-kEdge, -kEdge}, true, true},
-      {"just beyond in x", {beyond, 0}, false, false},
-      {"just beyond in -y", {0, -beyond}, false, false},
-      {"a handle just beyond", {0, beyond}, true, false},
-      {"the fuzz finding's anchor", {1.1e37, 0}, false, false},
-      {"infinite", {-INFINITY, 0}, false, false},
-      {"not a number", {0, NAN}, true, false},
+      {"the far corner", {kEdge, kEdge}, false, true},    {"the near corner as a handle", {-kEdge, -kEdge}, true, true},
+      {"just beyond in x", {beyond, 0}, false, false},    {"just beyond in -y", {0, -beyond}, false, false},
+      {"a handle just beyond", {0, beyond}, true, false}, {"the fuzz finding's anchor", {1.1e37, 0}, false, false},
+      {"infinite", {-INFINITY, 0}, false, false},         {"not a number", {0, NAN}, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -140,19 +136,25 @@ TEST(DesignModel, HoldsPointsToTheEngineRange) {
     EXPECT_EQ(bool(fromFlat), c.accepted);
     if (c.accepted) continue;
     EXPECT_EQ(fromJson.error().code, "model.invalid");
-    EXPECT_NE(fromJson.error().detail.find("object o1: path: subpath 0 anchor 1"), std::string::npos) << fromJson.error().detail;
+    EXPECT_NE(fromJson.error().detail.find("object o1: path: subpath 0 anchor 1"), std::string::npos)
+        << fromJson.error().detail;
     EXPECT_NE(fromJson.error().detail.find(geometry::kEngineRangeText), std::string::npos);
     EXPECT_EQ(fromFlat.error().code, "path.invalid");
   }
 }
 
 TEST(DesignModel, HoldsPlacedPathsAndHoopsToTheEngineRange) {
-  const json path = pathToJson(Path{{Subpath{{Anchor{}, Anchor{{1000, 0}, std::nullopt, std::nullopt, false}}, false}}});
-  const auto placedBy = [&](json m) { return projectFromJson({{"objects", {{{"id", "o1"}, {"path", path}, {"stitchPlacement", m}}}}}); };
+  const json path =
+      pathToJson(Path{{Subpath{{Anchor{}, Anchor{{1000, 0}, std::nullopt, std::nullopt, false}}, false}}});
+  const auto placedBy = [&](json m) {
+    return projectFromJson({{"objects", {{{"id", "o1"}, {"path", path}, {"stitchPlacement", m}}}}});
+  };
   EXPECT_TRUE(placedBy({1000, 0, 0, 1, 48575, 0}));  // the far end lands on the edge
   EXPECT_FALSE(placedBy({1000, 0, 0, 1, 48576, 0}));
   EXPECT_FALSE(placedBy({1, 0, 0, 1, 0, -1048576}));
-  const auto hoop = [](double w) { return projectFromJson({{"hoop", {{"name", "h"}, {"widthMm", w}, {"heightMm", 100}}}}); };
+  const auto hoop = [](double w) {
+    return projectFromJson({{"hoop", {{"name", "h"}, {"widthMm", w}, {"heightMm", 100}}}});
+  };
   EXPECT_TRUE(hoop(geometry::kEngineRangeMm));
   EXPECT_FALSE(hoop(1e37));
 }

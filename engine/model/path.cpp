@@ -40,7 +40,8 @@ Result<Path> pathFromJson(const json& j) {
   for (std::size_t s = 0; s < subs.size(); ++s) {
     const json& sj = subs[s];
     const std::string where = "subpath " + std::to_string(s);
-    if (!sj.is_object() || !sj.contains("anchors") || !sj["anchors"].is_array()) return invalidPath(where + " has no anchors list");
+    if (!sj.is_object() || !sj.contains("anchors") || !sj["anchors"].is_array())
+      return invalidPath(where + " has no anchors list");
     Subpath sub;
     sub.closed = sj.contains("closed") && sj["closed"].is_boolean() && sj["closed"].get<bool>();
     for (std::size_t a = 0; a < sj["anchors"].size(); ++a) {

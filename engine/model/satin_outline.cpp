@@ -49,7 +49,8 @@ std::vector<Sample> resample(const std::vector<Point>& points, bool closed) {
   }
   std::vector<Sample> out;
   out.reserve(line.size());
-  for (std::size_t k = 0; k < line.size(); ++k) out.push_back({line[k], directions[k], static_cast<double>(k) / pieces});
+  for (std::size_t k = 0; k < line.size(); ++k)
+    out.push_back({line[k], directions[k], static_cast<double>(k) / pieces});
   return out;
 }
 
@@ -98,7 +99,8 @@ struct Caps {
 };
 
 // Which ends of an open sub-path get a cap.
-Caps capsFor(const json& params, bool closed, Point start, double startHalf, Point end, double endHalf, const CapAgrees& agrees) {
+Caps capsFor(const json& params, bool closed, Point start, double startHalf, Point end, double endHalf,
+             const CapAgrees& agrees) {
   const json* tilt = field(params, "tiltDeg");
   if (closed || (isNumber(tilt) && tilt->get<double>() != 0)) return {};
   const json* mode = field(params, "cap");
@@ -132,7 +134,8 @@ std::vector<Point> outlineOf(const std::vector<Point>& points, bool closed, cons
 
   std::vector<Point> outline = first;
   if (caps.end) {
-    const auto cap = capCurve(tail.p, tail.tangent, geometry::leftNormal(tail.tangent), endHalf, endSlope(stops, true, length));
+    const auto cap =
+        capCurve(tail.p, tail.tangent, geometry::leftNormal(tail.tangent), endHalf, endSlope(stops, true, length));
     outline.insert(outline.end(), cap.begin() + 1, cap.end());
   }
   outline.insert(outline.end(), second.rbegin() + (caps.end ? 1 : 0), second.rend());

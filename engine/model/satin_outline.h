@@ -27,6 +27,7 @@ using CapAgrees = std::function<bool(Point end, double halfWidth)>;
 // a repeated first point) per sub-path of at least two flattened points.
 // Empty when the satin has no width profile for sub-path 0 (see
 // effectiveWidthProfile); outlines of fewer than three points are dropped.
-std::vector<std::vector<Point>> satinOutline(const Path& path, const nlohmann::json& params, const CapAgrees& agrees = nullptr);
+std::vector<std::vector<Point>> satinOutline(const Path& path, const nlohmann::json& params,
+                                             const CapAgrees& agrees = nullptr);
 
 }  // namespace engine::model

@@ -65,7 +65,7 @@ TEST(SatinOutline, AnEvenCapIsAHalfCircleAndTheRingRunsSideCapSideCap) {
   EXPECT_EQ(ring.size(), 101u + 24 + 100 + 23);
   EXPECT_EQ(ring.front().y, -1);
   for (const Point& p : ring) {
-    const double fromEnd = p.x > 10 ? std::sqrt((p.x - 10) * (p.x - 10) + p.y * p.y)
+    const double fromEnd = p.x > 10  ? std::sqrt((p.x - 10) * (p.x - 10) + p.y * p.y)
                            : p.x < 0 ? std::sqrt(p.x * p.x + p.y * p.y)
                                      : 1;
     EXPECT_NEAR(std::max(fromEnd, std::fabs(p.y)), 1, 1e-9) << p.x << ", " << p.y;

@@ -75,7 +75,8 @@ double WidthCurve::at(double position) const {
   // h00 = 1 − h01 so that a span between two equal widths with flat
   // tangents gives that width exactly, not one rounding off.
   const double h01 = 3 * t2 - 2 * t3;
-  const double w = a.widthMm + (b.widthMm - a.widthMm) * h01 + length * ((t3 - 2 * t2 + t) * tangents_[i] + (t3 - t2) * tangents_[i + 1]);
+  const double w = a.widthMm + (b.widthMm - a.widthMm) * h01 +
+                   length * ((t3 - 2 * t2 + t) * tangents_[i] + (t3 - t2) * tangents_[i + 1]);
   return std::clamp(w, 0.0, kMaxWidthMm);
 }
 
@@ -97,8 +98,8 @@ double satinHalfExtent(const json& params) {
   const json* cap = field(params, "cap");
   const json* tilt = field(params, "tiltDeg");
   const bool tilted = isNumber(tilt) && tilt->get<double>() != 0;
-  const bool caps = !isTrue(field(params, "foam")) && !tilted && hasValidProfile(params) && cap &&
-                    cap->is_string() && !isOneOf(cap, {"none"});
+  const bool caps = !isTrue(field(params, "foam")) && !tilted && hasValidProfile(params) && cap && cap->is_string() &&
+                    !isOneOf(cap, {"none"});
   return caps ? half * kCapReach : half;
 }
 
@@ -114,12 +115,13 @@ json reverseWidthProfile(const json& params) {
   return out;
 }
 
-std::optional<json> effectiveWidthProfile(const std::vector<bool>& subpathClosed, const json& params, std::size_t subpathIndex) {
+std::optional<json> effectiveWidthProfile(const std::vector<bool>& subpathClosed, const json& params,
+                                          std::size_t subpathIndex) {
   if (isTrue(field(params, "foam"))) return std::nullopt;
   const bool centerline = isCenterline(params);
-  if (const json* branches = field(params, "subpathWidthProfiles");
-      centerline && branches && branches->is_array() && subpathIndex < branches->size() &&
-      validateBranchProfile((*branches)[subpathIndex])) {
+  if (const json* branches = field(params, "subpathWidthProfiles"); centerline && branches && branches->is_array() &&
+                                                                    subpathIndex < branches->size() &&
+                                                                    validateBranchProfile((*branches)[subpathIndex])) {
     return (*branches)[subpathIndex];
   }
   const bool allOpen = std::none_of(subpathClosed.begin(), subpathClosed.end(), [](bool closed) { return closed; });

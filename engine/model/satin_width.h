@@ -54,7 +54,7 @@ nlohmann::json reverseWidthProfile(const nlohmann::json& params);
 // a centerline satin's valid branch profile of that sub-path; else a valid
 // width profile when the path has sub-paths and is a centerline or open
 // throughout. `subpathClosed` lists the closed flag of each sub-path.
-std::optional<nlohmann::json> effectiveWidthProfile(const std::vector<bool>& subpathClosed, const nlohmann::json& params,
-                                                    std::size_t subpathIndex);
+std::optional<nlohmann::json> effectiveWidthProfile(const std::vector<bool>& subpathClosed,
+                                                    const nlohmann::json& params, std::size_t subpathIndex);
 
 }  // namespace engine::model

@@ -35,7 +35,8 @@ TEST(WidthCurve, RisesMonotonicallyBetweenRisingStops) {
 
 TEST(SatinWidth, WidestExtentAndReversal) {
   const json profile = stops({{0, 1}, {0.4, 5}, {1, 2}});
-  const json satin = {{"mode", "satin"}, {"widthMm", 3}, {"spacingMm", 0.3}, {"widthProfile", profile}, {"cap", "auto"}};
+  const json satin = {
+      {"mode", "satin"}, {"widthMm", 3}, {"spacingMm", 0.3}, {"widthProfile", profile}, {"cap", "auto"}};
   EXPECT_EQ(maxSatinWidth(satin), 5);
   EXPECT_DOUBLE_EQ(satinHalfExtent(satin), 2.5 * 1.3);
   json foam = satin;

@@ -80,10 +80,15 @@ Path roundRect(const Frame& f, const json& params) {
 Path trapezoid(const Frame& f, const ShapeBox& box, const json& params) {
   const AngleRange range = trapezoidAngleRange(box);
   auto offset = [&](const char* key) { return f.h / tan(radians(param(params, key, 70, range.min, range.max))); };
-  return polygon({{f.x + offset("leftAngle"), f.y}, {f.x + f.w - offset("rightAngle"), f.y}, {f.x + f.w, f.y + f.h}, {f.x, f.y + f.h}});
+  return polygon({{f.x + offset("leftAngle"), f.y},
+                  {f.x + f.w - offset("rightAngle"), f.y},
+                  {f.x + f.w, f.y + f.h},
+                  {f.x, f.y + f.h}});
 }
 
-int pointCount(const json& params, double fallback) { return static_cast<int>(num::jsRound(param(params, "points", fallback, 3, 24))); }
+int pointCount(const json& params, double fallback) {
+  return static_cast<int>(num::jsRound(param(params, "points", fallback, 3, 24)));
+}
 
 Path regularPolygon(const Frame& f, const json& params) {
   const int n = pointCount(params, 6);
@@ -103,7 +108,8 @@ Path pie(const Frame& f, const json& params) {
     Anchor& previous = anchors.back();
     previous.hOut = previous.p + Point{-f.rx * num::sin(a) * v, f.ry * num::cos(a) * v};
     const Point end = f.at(b, 1);
-    anchors.push_back(Anchor{end, end + Point{f.rx * num::sin(b) * v, -f.ry * num::cos(b) * v}, std::nullopt, k + 1 < arcs});
+    anchors.push_back(
+        Anchor{end, end + Point{f.rx * num::sin(b) * v, -f.ry * num::cos(b) * v}, std::nullopt, k + 1 < arcs});
   }
   return closedPath(std::move(anchors));
 }
@@ -134,26 +140,43 @@ Path moon(const Frame& f, const json& params) {
 Path heart(const Frame& f, const json& params) {
   const double t = param(params, "notch", 0.24, 0, 0.65);
   const double x = f.x, y = f.y, w = f.w, h = f.h, cx = f.cx, rx = f.rx;
-  return closedPath({curved({cx, y + h}, {cx + 0.75 * rx, y + 0.72 * h}, {cx - 0.75 * rx, y + 0.72 * h}, false),
-                     curved({x, y + 0.34 * h}, {x, y + 0.52 * h}, {x, y + 0.14 * h}, true),
-                     curved({cx - 0.5 * rx, y}, {cx - 0.86 * rx, y}, {cx - 0.16 * rx, y}, true),
-                     curved({cx, y + t * h}, {cx - 0.16 * rx, y + t * h * 5 / 12}, {cx + 0.16 * rx, y + t * h * 5 / 12}, false),
-                     curved({cx + 0.5 * rx, y}, {cx + 0.16 * rx, y}, {cx + 0.86 * rx, y}, true),
-                     curved({x + w, y + 0.34 * h}, {x + w, y + 0.14 * h}, {x + w, y + 0.52 * h}, true)});
+  return closedPath(
+      {curved({cx, y + h}, {cx + 0.75 * rx, y + 0.72 * h}, {cx - 0.75 * rx, y + 0.72 * h}, false),
+       curved({x, y + 0.34 * h}, {x, y + 0.52 * h}, {x, y + 0.14 * h}, true),
+       curved({cx - 0.5 * rx, y}, {cx - 0.86 * rx, y}, {cx - 0.16 * rx, y}, true),
+       curved({cx, y + t * h}, {cx - 0.16 * rx, y + t * h * 5 / 12}, {cx + 0.16 * rx, y + t * h * 5 / 12}, false),
+       curved({cx + 0.5 * rx, y}, {cx + 0.16 * rx, y}, {cx + 0.86 * rx, y}, true),
+       curved({x + w, y + 0.34 * h}, {x + w, y + 0.14 * h}, {x + w, y + 0.52 * h}, true)});
 }
 
 Path cross(const Frame& f, const json& params) {
   const double t = param(params, "thickness", 0.34, 0.05, 0.9);
   const double m = f.w * t / 2, p = f.h * t / 2;
   const double x = f.x, y = f.y, w = f.w, h = f.h, cx = f.cx, cy = f.cy;
-  return polygon({{cx - m, y}, {cx + m, y}, {cx + m, cy - p}, {x + w, cy - p}, {x + w, cy + p}, {cx + m, cy + p},
-                  {cx + m, y + h}, {cx - m, y + h}, {cx - m, cy + p}, {x, cy + p}, {x, cy - p}, {cx - m, cy - p}});
+  return polygon({{cx - m, y},
+                  {cx + m, y},
+                  {cx + m, cy - p},
+                  {x + w, cy - p},
+                  {x + w, cy + p},
+                  {cx + m, cy + p},
+                  {cx + m, y + h},
+                  {cx - m, y + h},
+                  {cx - m, cy + p},
+                  {x, cy + p},
+                  {x, cy - p},
+                  {cx - m, cy - p}});
 }
 
 Path arrow(const Frame& f, const json& params) {
   const double p = f.h * param(params, "thickness", 0.4, 0.05, 0.9) / 2;
   const double headX = f.x + f.w * (1 - param(params, "inner", 0.45, 0.05, 0.95));
-  return polygon({{f.x, f.cy - p}, {headX, f.cy - p}, {headX, f.y}, {f.x + f.w, f.cy}, {headX, f.y + f.h}, {headX, f.cy + p}, {f.x, f.cy + p}});
+  return polygon({{f.x, f.cy - p},
+                  {headX, f.cy - p},
+                  {headX, f.y},
+                  {f.x + f.w, f.cy},
+                  {headX, f.y + f.h},
+                  {headX, f.cy + p},
+                  {f.x, f.cy + p}});
 }
 
 Path bubble(const Frame& f, const json& params) {
@@ -179,7 +202,8 @@ Path flower(const Frame& f, const json& params) {
     const double a = kUp + k * s;
     anchors.push_back(curved(f.at(a, 1), f.at(a - 0.42 * s, 0.94), f.at(a + 0.42 * s, 0.94), true));
     const double m = a + s / 2;
-    anchors.push_back(curved(f.at(m, inner), f.at(m - 0.12 * s, 1.02 * inner), f.at(m + 0.12 * s, 1.02 * inner), false));
+    anchors.push_back(
+        curved(f.at(m, inner), f.at(m - 0.12 * s, 1.02 * inner), f.at(m + 0.12 * s, 1.02 * inner), false));
   }
   return closedPath(std::move(anchors));
 }
@@ -214,7 +238,7 @@ Path dropUnit(double curve, double tip) {
     return s + Point{-num::sin(phi), num::cos(phi)} * (sigma * l);
   };
   constexpr double W = kPi / 2;
-  const bool rightArc = phiR < -1e-9, leftArc = phiL > kPi + 1e-9;
+  const bool rightArc = phiR<-1e-9, leftArc = phiL> kPi + 1e-9;
   std::vector<Anchor> anchors;
   anchors.push_back(Anchor{T, tipHandle(sL), tipHandle(sR), curve == 1});
   anchors.push_back(Anchor{sR, sideHandle(sR, phiR, -1), circleAnchor(phiR, W, rightArc ? -phiR : W).hOut, false});
@@ -255,12 +279,14 @@ struct Bend {
 };
 
 // Cubic pieces that follow the bent image of segment c over [t0, t1].
-void fitBent(const std::array<Point, 4>& c, double t0, double t1, const Bend& bend, int depth, std::vector<std::array<Point, 4>>& out) {
+void fitBent(const std::array<Point, 4>& c, double t0, double t1, const Bend& bend, int depth,
+             std::vector<std::array<Point, 4>>& out) {
   const double third = (t1 - t0) / 3;
   const Point p0 = bend.move(cubicAt(c, t0)), p1 = bend.move(cubicAt(c, t1));
   const std::array<Point, 4> piece{p0, p0 + bend.moveTangent(cubicAt(c, t0), cubicTangent(c, t0)) * third,
                                    p1 - bend.moveTangent(cubicAt(c, t1), cubicTangent(c, t1)) * third, p1};
-  bool fits = std::all_of(piece.begin(), piece.end(), [&](Point p) { return p.x >= bend.x - 1e-10 && p.x <= bend.x + bend.w + 1e-10; });
+  bool fits = std::all_of(piece.begin(), piece.end(),
+                          [&](Point p) { return p.x >= bend.x - 1e-10 && p.x <= bend.x + bend.w + 1e-10; });
   for (double u : {0.25, 0.5, 0.75}) {
     fits = fits && distance(cubicAt(piece, u), bend.move(cubicAt(c, t0 + u * (t1 - t0)))) < 5e-4;
   }
@@ -326,7 +352,8 @@ double cloudDistance(Point p) {
   const double a = std::fabs(p.x - 0.9075) - 0.7075, b = std::fabs(p.y - 0.8);
   const double ax = std::max(a, 0.0), bx = std::max(b, 0.0);
   double d = std::sqrt(ax * ax + bx * bx) + std::min(std::max(a, b), 0.0) - 0.2;
-  constexpr std::array<std::array<double, 3>, 3> kCircles{{{0.329, 0.563, 0.213}, {0.873, 0.37, 0.38}, {1.376, 0.514, 0.266}}};
+  constexpr std::array<std::array<double, 3>, 3> kCircles{
+      {{0.329, 0.563, 0.213}, {0.873, 0.37, 0.38}, {1.376, 0.514, 0.266}}};
   constexpr double k = 0.104;
   for (const auto& [cx, cy, r] : kCircles) {
     const double circle = distance(p, {cx, cy}) - r;

@@ -100,7 +100,8 @@ TEST(Shapes, ACloudHas64SmoothAnchorsSpanningItsBox) {
       EXPECT_GE(p.y, box.y);
       EXPECT_LE(p.y, box.y + box.h);
     }
-    minX = std::min(minX, a.p.x), maxX = std::max(maxX, a.p.x), minY = std::min(minY, a.p.y), maxY = std::max(maxY, a.p.y);
+    minX = std::min(minX, a.p.x), maxX = std::max(maxX, a.p.x), minY = std::min(minY, a.p.y),
+    maxY = std::max(maxY, a.p.y);
   }
   EXPECT_DOUBLE_EQ(minX, -3);
   EXPECT_DOUBLE_EQ(maxX, 37);

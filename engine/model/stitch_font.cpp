@@ -36,7 +36,8 @@ Result<J> stitchOf(const J& s) {
   if (!s.is_object()) return invalid("Invalid stitch font object");
   if (!fontText(field(s, "cmd"))) return invalid("Invalid stitch font text");
   if (!fontNumber(field(s, "x")) || !fontNumber(field(s, "y"))) return invalid("Invalid stitch font number");
-  if (!isOneOf(field(s, "cmd"), {"stitch", "jump", "trim", "stop", "colorChange", "end"})) return invalid("Invalid stitch font command");
+  if (!isOneOf(field(s, "cmd"), {"stitch", "jump", "trim", "stop", "colorChange", "end"}))
+    return invalid("Invalid stitch font command");
   J out = J::object();
   for (const char* k : {"cmd", "x", "y"}) out[k] = s[k];
   return out;
@@ -60,7 +61,11 @@ Result<J> threadOf(const J& t) {
 bool isStitchFontCharacter(std::string_view text) {
   if (text.empty()) return false;
   const unsigned char lead = static_cast<unsigned char>(text[0]);
-  const std::size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+  const std::size_t length = lead < 0x80             ? 1
+                             : (lead & 0xE0) == 0xC0 ? 2
+                             : (lead & 0xF0) == 0xE0 ? 3
+                             : (lead & 0xF8) == 0xF0 ? 4
+                                                     : 0;
   return length == text.size() && lead >= 0x20;
 }
 
@@ -74,7 +79,8 @@ Result<J> validateStitchGlyph(const J& glyph) {
   for (const char* k : {"advanceMm", "baselineMm", "offsetXMm"}) {
     if (!fontNumber(field(glyph, k))) return invalid("Invalid stitch font number");
   }
-  if (!isStitchFontCharacter(character->template get_ref<const std::string&>())) return invalid("Invalid stitch font character");
+  if (!isStitchFontCharacter(character->template get_ref<const std::string&>()))
+    return invalid("Invalid stitch font character");
 
   const J* stitches = field(glyph, "stitches");
   if (!stitches || !stitches->is_array() || stitches->empty() || stitches->size() > kMaxGlyphStitches) {
@@ -125,7 +131,8 @@ Result<J> validateStitchFont(const J& font) {
     auto glyph = validateStitchGlyph(it.value());
     if (!glyph) return glyph.error();
     total += (*glyph)["stitches"].size();
-    if ((*glyph)["character"] != it.key() || total > kMaxFontStitches) return invalid("Invalid stitch font mapping or size");
+    if ((*glyph)["character"] != it.key() || total > kMaxFontStitches)
+      return invalid("Invalid stitch font mapping or size");
     outGlyphs[it.key()] = std::move(*glyph);
   }
   const J* height = field(font, "nominalHeightMm");

@@ -111,8 +111,8 @@ bool validStops(const J& stops, std::size_t maxStops, double minStep, bool stric
     anyPositive = anyPositive || width->template get<double>() > 0;
   }
   if (!strictEnds) return true;
-  return stops.front()["position"].template get<double>() == 0 && stops.back()["position"].template get<double>() == 1 &&
-         anyPositive;
+  return stops.front()["position"].template get<double>() == 0 &&
+         stops.back()["position"].template get<double>() == 1 && anyPositive;
 }
 
 // The stops with only their two fields.
@@ -176,11 +176,12 @@ Result<J> fillParams(const J& r, std::string_view place) {
   J out = startRecord<J>("fill");
   for (const char* k : {"angleDeg", "spacingMm", "maxStitchLenMm", "pullCompMm"}) out[k] = r[k];
   const J* underlay = field(r, "underlay");
-  out["underlay"] = isOneOf(underlay, {"none", "centerWalk", "edgeRun", "zigzag", "centerZigzag", "grid"}) ? *underlay : J("none");
+  out["underlay"] =
+      isOneOf(underlay, {"none", "centerWalk", "edgeRun", "zigzag", "centerZigzag", "grid"}) ? *underlay : J("none");
   keepNumber(r, out, "pullCompPct");
   keepOneOf(r, out, "pattern",
-            {"standard", "brick", "diagonal", "random", "lanes", "wave", "tile", "crosshatch", "contour", "satin", "meander",
-             "chevron"});
+            {"standard", "brick", "diagonal", "random", "lanes", "wave", "tile", "crosshatch", "contour", "satin",
+             "meander", "chevron"});
   keepNumber(r, out, "patternAngleDeg");
   keepNumber(r, out, "satinSplitMm");
   keepOneOf(r, out, "fanDensity", {"off", "normal", "strong"});
@@ -202,7 +203,8 @@ Result<J> fillParams(const J& r, std::string_view place) {
     }
     out["fillAngleLines"] = std::move(kept);
   }
-  if (const J* id = field(r, "guidePathId"); id && id->is_string() && !id->template get_ref<const std::string&>().empty()) {
+  if (const J* id = field(r, "guidePathId");
+      id && id->is_string() && !id->template get_ref<const std::string&>().empty()) {
     out["guidePathId"] = *id;
   }
   if (const J* curve = field(r, "guideCurve"); curve && curve->is_array() && curve->size() >= 2) {
@@ -317,11 +319,11 @@ Result<J> appliqueParams(const J& r, std::string_view place) {
 template <class J>
 Result<J> quiltParams(const J& r, std::string_view place) {
   const J* pattern = field(r, "pattern");
-  const bool valid =
-      isOneOf(pattern, {"lines", "diamonds", "waves", "honeycomb", "zigzag", "circles", "windmills", "circles3", "stars",
-                        "stars2", "stars3", "triangles1", "triangles2"}) &&
-      inRange(field(r, "sizeMm"), 1, 100) && isNumber(field(r, "angleDeg")) && inRange(field(r, "stitchLenMm"), 1, 5) &&
-      isOneOf(field(r, "style"), {"plain", "bean", "double"}) && isBool(field(r, "frame"));
+  const bool valid = isOneOf(pattern, {"lines", "diamonds", "waves", "honeycomb", "zigzag", "circles", "windmills",
+                                       "circles3", "stars", "stars2", "stars3", "triangles1", "triangles2"}) &&
+                     inRange(field(r, "sizeMm"), 1, 100) && isNumber(field(r, "angleDeg")) &&
+                     inRange(field(r, "stitchLenMm"), 1, 5) &&
+                     isOneOf(field(r, "style"), {"plain", "bean", "double"}) && isBool(field(r, "frame"));
   if (!valid) return invalid("invalid quilt params in " + std::string(place));
   J out = startRecord<J>("quilt");
   for (const char* k : {"pattern", "sizeMm", "angleDeg", "stitchLenMm", "style"}) out[k] = r[k];
@@ -399,11 +401,11 @@ Result<J> validatePositionCompensation(const J& record) {
   return out;
 }
 
-#define TESSALINE_INSTANTIATE(J)                                                       \
-  template Result<J> normalizeParams<J>(const J&, std::string_view);                 \
-  template Result<J> normalizeParamsByMode<J>(const J&, std::string_view);           \
-  template bool validateWidthProfile<J>(const J&);                                   \
-  template bool validateBranchProfile<J>(const J&);                                  \
+#define TESSALINE_INSTANTIATE(J)                                           \
+  template Result<J> normalizeParams<J>(const J&, std::string_view);       \
+  template Result<J> normalizeParamsByMode<J>(const J&, std::string_view); \
+  template bool validateWidthProfile<J>(const J&);                         \
+  template bool validateBranchProfile<J>(const J&);                        \
   template Result<J> validatePositionCompensation<J>(const J&);
 TESSALINE_INSTANTIATE(nlohmann::json)
 TESSALINE_INSTANTIATE(nlohmann::ordered_json)

@@ -78,6 +78,6 @@ Result<J> validateThreadColor(const J& entry, std::string_view fallbackId) {
 
 template Result<nlohmann::json> validateThreadColor<nlohmann::json>(const nlohmann::json&, std::string_view);
 template Result<nlohmann::ordered_json> validateThreadColor<nlohmann::ordered_json>(const nlohmann::ordered_json&,
-                                                                                   std::string_view);
+                                                                                    std::string_view);
 
 }  // namespace engine::model

@@ -46,7 +46,8 @@ double imageAngle(const geometry::Affine& m, double angleDeg) {
 
 json transformParams(const json& params, const geometry::Affine& m) {
   if (!params.is_object()) return params;
-  const std::string mode = params.contains("mode") && params["mode"].is_string() ? params["mode"].get<std::string>() : "";
+  const std::string mode =
+      params.contains("mode") && params["mode"].is_string() ? params["mode"].get<std::string>() : "";
   if (mode != "fill" && mode != "quilt") return params;
   json out = params;
   const bool turns = !onlyMoves(m);

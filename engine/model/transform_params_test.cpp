@@ -40,16 +40,27 @@ TEST(TransformParams, CarriesAnglesGradientsAndGuidesAsTheEditorDoes) {
        {1, 0, 0, -1, 0, 0},
        {{"mode", "fill"}, {"angleDeg", 150}, {"gradient", {{"colorId", "b"}, {"reversed", true}}}}},
       {"a quarter turn carries the pattern angle and the guide, the image below 180 keeps the gradient",
-       {{"mode", "fill"}, {"angleDeg", 20}, {"patternAngleDeg", 10}, {"gradient", {{"colorId", "b"}, {"reversed", true}}},
-        {"guideCurve", {{{"x", 1}, {"y", 0}}}}, {"fillAngleLines", {{{"start", {{"x", 0}, {"y", 2}}}, {"end", {{"x", 3}, {"y", 2}}}}}}},
+       {{"mode", "fill"},
+        {"angleDeg", 20},
+        {"patternAngleDeg", 10},
+        {"gradient", {{"colorId", "b"}, {"reversed", true}}},
+        {"guideCurve", {{{"x", 1}, {"y", 0}}}},
+        {"fillAngleLines", {{{"start", {{"x", 0}, {"y", 2}}}, {"end", {{"x", 3}, {"y", 2}}}}}}},
        quarter,
-       {{"mode", "fill"}, {"angleDeg", 110}, {"patternAngleDeg", 100}, {"gradient", {{"colorId", "b"}, {"reversed", true}}},
-        {"guideCurve", {{{"x", 0}, {"y", 1}}}}, {"fillAngleLines", {{{"start", {{"x", -2}, {"y", 0}}}, {"end", {{"x", -2}, {"y", 3}}}}}}}},
+       {{"mode", "fill"},
+        {"angleDeg", 110},
+        {"patternAngleDeg", 100},
+        {"gradient", {{"colorId", "b"}, {"reversed", true}}},
+        {"guideCurve", {{{"x", 0}, {"y", 1}}}},
+        {"fillAngleLines", {{{"start", {{"x", -2}, {"y", 0}}}, {"end", {{"x", -2}, {"y", 3}}}}}}}},
       {"an image past 180 unflips a reversed gradient",
        {{"mode", "fill"}, {"angleDeg", 100}, {"gradient", {{"colorId", "b"}, {"reversed", true}}}},
        quarter,
        {{"mode", "fill"}, {"angleDeg", 10}, {"gradient", {{"colorId", "b"}}}}},
-      {"a quilt turns its angle", {{"mode", "quilt"}, {"angleDeg", 170}}, quarter, {{"mode", "quilt"}, {"angleDeg", 80}}},
+      {"a quilt turns its angle",
+       {{"mode", "quilt"}, {"angleDeg", 170}},
+       quarter,
+       {{"mode", "quilt"}, {"angleDeg", 80}}},
       {"a move keeps the angle and moves the guide",
        {{"mode", "fill"}, {"angleDeg", 33.3}, {"guideCurve", {{{"x", 1}, {"y", 0}}}}},
        geometry::translation(5, 5),
@@ -68,9 +79,12 @@ TEST(TransformParams, CarriesAnglesGradientsAndGuidesAsTheEditorDoes) {
 // placement: the round trip must give the source's own params.
 TEST(TransformParams, TheInverseGivesTheParamsBack) {
   const json source = {{"mode", "fill"}, {"angleDeg", 20}, {"patternAngleDeg", 35}, {"gradient", {{"colorId", "b"}}}};
-  const geometry::Affine transforms[] = {
-      geometry::rotation(60, {4, 1}), geometry::rotation(90, {0, 0}), geometry::rotation(135, {-3, 8}),
-      geometry::rotation(250, {0, 0}), {1, 0, 0, -1, 0, 7}, {0.5, 0.8660254037844386, 0.8660254037844386, -0.5, 2, 3}};
+  const geometry::Affine transforms[] = {geometry::rotation(60, {4, 1}),
+                                         geometry::rotation(90, {0, 0}),
+                                         geometry::rotation(135, {-3, 8}),
+                                         geometry::rotation(250, {0, 0}),
+                                         {1, 0, 0, -1, 0, 7},
+                                         {0.5, 0.8660254037844386, 0.8660254037844386, -0.5, 2, 3}};
   for (const geometry::Affine& m : transforms) {
     SCOPED_TRACE(testing::Message() << m[0] << "," << m[1] << "," << m[2] << "," << m[3]);
     const auto inverse = geometry::invertAffine(m);

@@ -75,8 +75,8 @@ int nearestHoldingFrame(const std::vector<Frame>& frames, const Bounds& b) {
 }
 
 bool cutsAsArea(const DesignObject& o) {
-  const bool closed = !o.path.subpaths.empty() &&
-                      std::all_of(o.path.subpaths.begin(), o.path.subpaths.end(), [](const model::Subpath& s) { return s.closed; });
+  const bool closed = !o.path.subpaths.empty() && std::all_of(o.path.subpaths.begin(), o.path.subpaths.end(),
+                                                              [](const model::Subpath& s) { return s.closed; });
   if (!closed) return false;
   if (o.mode == "fill" || o.mode == "applique") return true;
   if (o.mode != "satin") return false;
@@ -124,7 +124,8 @@ std::optional<std::pair<double, double>> clipSegment(Point a, Point b, const Bou
 
 double lineLength(const std::vector<Point>& line) {
   double length = 0;
-  for (std::size_t i = 1; i < line.size(); ++i) length += std::hypot(line[i].x - line[i - 1].x, line[i].y - line[i - 1].y);
+  for (std::size_t i = 1; i < line.size(); ++i)
+    length += std::hypot(line[i].x - line[i - 1].x, line[i].y - line[i - 1].y);
   return length;
 }
 
@@ -197,7 +198,8 @@ json placedRecord(json record, const Affine& m, bool turned) {
   }
   if (old.is_array() || turned) record["stitchPlacement"] = geometry::composeAffine(m, placement);
   if (turned) {
-    const double before = record.contains("rotationDeg") && record["rotationDeg"].is_number() ? record["rotationDeg"].get<double>() : 0;
+    const double before =
+        record.contains("rotationDeg") && record["rotationDeg"].is_number() ? record["rotationDeg"].get<double>() : 0;
     record["rotationDeg"] = geometry::affineAngle(m, before);
   }
   if (record.contains("params")) record["params"] = model::transformParams(record["params"], m);
@@ -214,11 +216,13 @@ Result<std::vector<Frame>> manualFramesOf(const model::Project& project) {
 }  // namespace
 
 compile::CalcResult<std::vector<FrameShare>> splitDesign(const std::vector<DesignObject>& objects,
-                                                         const std::vector<Frame>& frames, const SplitOptions& options) {
+                                                         const std::vector<Frame>& frames,
+                                                         const SplitOptions& options) {
   for (const DesignObject& o : objects) {
     if (o.visible && o.mode == "ith") return std::vector<FrameShare>{};
   }
-  const std::vector<Bounds> keep = keepBoxes(frames, std::max(0.0, (options.frameOverlapMm - options.stitchOverlapMm) / 2));
+  const std::vector<Bounds> keep =
+      keepBoxes(frames, std::max(0.0, (options.frameOverlapMm - options.stitchOverlapMm) / 2));
   std::map<std::string, int> groupFrame;
   if (options.keepGroups) {
     std::map<std::string, Bounds> groups;
@@ -281,7 +285,8 @@ compile::CalcResult<std::vector<FrameShare>> splitDesign(const std::vector<Desig
 
   std::vector<std::size_t> order(frames.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return firstObject[a] < firstObject[b]; });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return firstObject[a] < firstObject[b]; });
   std::vector<FrameShare> sorted;
   for (std::size_t i : order) sorted.push_back(std::move(shares[i]));
   return sorted;
@@ -316,7 +321,8 @@ compile::CalcResult<json> frameProjects(const model::Project& project, const Exp
   const std::vector<Frame> cells = plannedFrames(project.objects, project.hoop, *manualFrames, planning);
   json out = {{"cells", cells.size()}, {"frames", json::array()}};
   if (cells.size() <= (manual ? 0u : 1u)) return out;
-  const SplitOptions split{settings.frames.hoopOverlapMm, settings.stitchOverlapMm, manual || settings.keepWhole, manual};
+  const SplitOptions split{settings.frames.hoopOverlapMm, settings.stitchOverlapMm, manual || settings.keepWhole,
+                           manual};
   auto shares = splitDesign(project.objects, cells, split);
   if (!shares) return shares.error();
   for (const FrameShare& share : *shares) {

@@ -142,8 +142,8 @@ TEST(SplitDesign, InTheHoopDesignsAreNotSplit) {
 }
 
 TEST(ObjectsNotInOneFrame, CountsOnlyWhatEveryFrameCuts) {
-  const std::vector<model::DesignObject> objects =
-      objectsOf({line("a", "red", {-120, 0}, {120, 0}), line("b", "red", {-5, 0}, {5, 0}), line("c", "red", {50, 0}, {60, 0})});
+  const std::vector<model::DesignObject> objects = objectsOf(
+      {line("a", "red", {-120, 0}, {120, 0}), line("b", "red", {-5, 0}, {5, 0}), line("c", "red", {50, 0}, {60, 0})});
   EXPECT_EQ(objectsNotInOneFrame(objects, kTwoFrames), 1);
   EXPECT_EQ(objectsNotInOneFrame(objects, {kTwoFrames[0]}), 0);
 }
@@ -166,7 +166,8 @@ TEST(PlaceInFrame, MovesToTheCentreAndTurns) {
   // (-40, -10) turned a quarter (y down): (10, -40).
   EXPECT_NEAR(p["x"].get<double>(), 10, 1e-9);
   EXPECT_NEAR(p["y"].get<double>(), -40, 1e-9);
-  EXPECT_NEAR(t["params"]["angleDeg"].get<double>(), std::fmod(geometry::affineAngle(geometry::rotation(90, {0, 0}), 30), 180), 1e-9);
+  EXPECT_NEAR(t["params"]["angleDeg"].get<double>(),
+              std::fmod(geometry::affineAngle(geometry::rotation(90, {0, 0}), 30), 180), 1e-9);
   EXPECT_TRUE(t["stitchPlacement"].is_array());
 }
 

@@ -14,7 +14,9 @@ namespace {
 
 constexpr double kFitTolerance = 1e-6;
 
-Bounds grown(const Bounds& b, double margin) { return {b.minX - margin, b.minY - margin, b.maxX + margin, b.maxY + margin}; }
+Bounds grown(const Bounds& b, double margin) {
+  return {b.minX - margin, b.minY - margin, b.maxX + margin, b.maxY + margin};
+}
 
 // The length count frames of `size` cover with steps of max(1, size - overlap).
 double coveredLength(int count, double size, double overlap) {
@@ -211,7 +213,8 @@ Result<MultiHoopSettings> multiHoopSettingsFromJson(const json& j) {
     if (!j["mode"].is_string()) return invalid("mode is not text");
     s.mode = j["mode"].get<std::string>() == "manual" ? "manual" : "grid";
   }
-  if (j.contains("hoopOverlapMm") && !isCoordinate(&j["hoopOverlapMm"])) return invalid(notACoordinate("hoopOverlapMm"));
+  if (j.contains("hoopOverlapMm") && !isCoordinate(&j["hoopOverlapMm"]))
+    return invalid(notACoordinate("hoopOverlapMm"));
   s.hoopOverlapMm = numberOr(j, "hoopOverlapMm", s.hoopOverlapMm);
   if (j.contains("offsetMm") && !j["offsetMm"].is_null()) {
     const json& o = j["offsetMm"];

@@ -12,7 +12,8 @@ model::DesignObject square(const std::string& id, double x, double y, double siz
   o.groupId = group;
   model::Subpath s;
   s.closed = true;
-  for (Point p : {Point{x, y}, Point{x + size, y}, Point{x + size, y + size}, Point{x, y + size}}) s.anchors.push_back({p});
+  for (Point p : {Point{x, y}, Point{x + size, y}, Point{x + size, y + size}, Point{x, y + size}})
+    s.anchors.push_back({p});
   o.path.subpaths.push_back(s);
   return o;
 }
@@ -21,8 +22,8 @@ TEST(FrameCount, PerAxis) {
   struct Case {
     double extent, size, overlap;
     int count;
-  } cases[] = {{100, 100, 12, 1}, {101, 100, 12, 2}, {250, 200, 12, 2}, {0, 100, 12, 1},
-               {400, 200, 12, 3}, {50, 10, 12, 38}};  // an overlap beyond the hoop steps 1 mm
+  } cases[] = {{100, 100, 12, 1}, {101, 100, 12, 2}, {250, 200, 12, 2},
+               {0, 100, 12, 1},   {400, 200, 12, 3}, {50, 10, 12, 38}};  // an overlap beyond the hoop steps 1 mm
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.extent) + " in " + std::to_string(c.size));
     EXPECT_EQ(frameCount(c.extent, c.size, c.overlap), c.count);
@@ -73,9 +74,9 @@ TEST(CentredFrame, OnTheBoundsCentre) {
 
 TEST(ClusterFrames, GroupsAndOverlapsMergeWhileTheyFit) {
   std::vector<model::DesignObject> objects = {
-      square("a", 0, 0, 40), square("b", 30, 30, 40),  // overlap: one cluster of 70 x 70
+      square("a", 0, 0, 40),        square("b", 30, 30, 40),       // overlap: one cluster of 70 x 70
       square("c", 300, 0, 20, "g"), square("d", 400, 0, 20, "g"),  // one group
-      square("e", 1000, 0, 150), square("f", 1100, 0, 150),  // overlap, but 250 mm fits no hoop
+      square("e", 1000, 0, 150),    square("f", 1100, 0, 150),     // overlap, but 250 mm fits no hoop
   };
   objects.push_back(square("mark", 0, 0, 6));
   objects.back().registration = true;
@@ -99,8 +100,9 @@ TEST(PlannedFrames, ByMode) {
 
 TEST(FrameJson, RejectsWhatDoesNotRead) {
   EXPECT_TRUE(frameFromJson({{"x", 1}, {"y", 2}, {"w", 3}, {"h", 4}, {"rot", 90}}));
-  for (const json& bad : {json(nullptr), json{{"x", 1}, {"y", 2}, {"w", 0}, {"h", 4}}, json{{"x", "1"}, {"y", 2}, {"w", 3}, {"h", 4}},
-                          json{{"x", 1}, {"y", 2}, {"w", 3}, {"h", 4}, {"col", 1.5}}}) {
+  for (const json& bad :
+       {json(nullptr), json{{"x", 1}, {"y", 2}, {"w", 0}, {"h", 4}}, json{{"x", "1"}, {"y", 2}, {"w", 3}, {"h", 4}},
+        json{{"x", 1}, {"y", 2}, {"w", 3}, {"h", 4}, {"col", 1.5}}}) {
     SCOPED_TRACE(bad.dump());
     auto f = frameFromJson(bad);
     ASSERT_FALSE(f);

@@ -231,7 +231,8 @@ CalcResult<json> splitDesignQuery(const json& args) {
   auto shares = splitDesign(project->objects, *frames, {*frameOverlap, *stitchOverlap, *keepWhole, *keepGroups});
   if (!shares) return shares.error();
   json out = json::array();
-  for (const FrameShare& s : *shares) out.push_back({{"cell", frameToJson(s.cell)}, {"objects", s.objects}, {"cut", s.cut}});
+  for (const FrameShare& s : *shares)
+    out.push_back({{"cell", frameToJson(s.cell)}, {"objects", s.objects}, {"cut", s.cut}});
   return out;
 }
 
@@ -256,7 +257,8 @@ CalcResult<json> frameProjectsQuery(const json& args) {
 
 CalcResult<json> multiHoopQuery(std::string_view query, std::string_view argsJson) {
   const json args = json::parse(argsJson, nullptr, false);
-  if (args.is_discarded() || !args.is_object()) return compile::fromError(makeError("model.json", "the arguments are not a JSON object"));
+  if (args.is_discarded() || !args.is_object())
+    return compile::fromError(makeError("model.json", "the arguments are not a JSON object"));
   using Handler = CalcResult<json> (*)(const json&);
   static constexpr std::pair<std::string_view, Handler> kQueries[] = {
       {"plannedFrames", plannedFramesQuery},

@@ -6,7 +6,8 @@
 // Queries and their arguments (bounds as {minX, minY, maxX, maxY}, points as
 // {x, y}, frames as {x, y, w, h, col?, row?, rot?}, sizes as {w, h}):
 //   "plannedFrames"      {project, settings}            -> {frames, limit: {x, y}, notInOneFrame}
-//                        settings {enabled?, mode?, hoopOverlapMm?, offsetMm?}; manual frames are the project's manualHoops
+//                        settings {enabled?, mode?, hoopOverlapMm?, offsetMm?}; manual frames are the project's
+//                        manualHoops
 //   "fitFrameSize"       {bounds, sizes, margin?}       -> {w, h}
 //   "centredFrame"       {bounds, w, h, col?}           -> frame
 //   "clusterFrames"      {project, sizes, margin?}      -> frames

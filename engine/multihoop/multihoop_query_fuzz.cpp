@@ -8,9 +8,9 @@
 #include "engine/multihoop/multihoop_query.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static constexpr const char* kQueries[] = {"plannedFrames", "fitFrameSize", "centredFrame",
-                                             "clusterFrames", "registrationPoints", "singleMarkPoint",
-                                             "registrationMark", "splitDesign", "frameProjects"};
+  static constexpr const char* kQueries[] = {"plannedFrames",    "fitFrameSize",       "centredFrame",
+                                             "clusterFrames",    "registrationPoints", "singleMarkPoint",
+                                             "registrationMark", "splitDesign",        "frameProjects"};
   if (size == 0) return 0;
   const char* query = kQueries[data[0] % std::size(kQueries)];
   const std::string_view args(reinterpret_cast<const char*>(data + 1), size - 1);

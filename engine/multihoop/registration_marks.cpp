@@ -102,7 +102,8 @@ std::optional<std::pair<Point, Point>> bestPair(std::vector<Candidate> candidate
   }
   double largest = 0;
   for (std::size_t a = 0; a < candidates.size(); ++a) {
-    for (std::size_t b = a + 1; b < candidates.size(); ++b) largest = std::max(largest, distance(candidates[a].p, candidates[b].p));
+    for (std::size_t b = a + 1; b < candidates.size(); ++b)
+      largest = std::max(largest, distance(candidates[a].p, candidates[b].p));
   }
   const double threshold = spanThreshold(largest);
   std::optional<std::pair<Point, Point>> best;
@@ -221,7 +222,8 @@ std::optional<Point> singleMarkPoint(const std::vector<Frame>& frames, const std
     }
   }
   const auto isFree = [&](Point p) {
-    return std::all_of(existingMarks.begin(), existingMarks.end(), [&](Point m) { return distance(p, m) > kFreeMarkMm; });
+    return std::all_of(existingMarks.begin(), existingMarks.end(),
+                       [&](Point m) { return distance(p, m) > kFreeMarkMm; });
   };
   for (const Spot& s : spots) {
     if (isFree(s.p)) return s.p;

@@ -10,12 +10,23 @@ namespace {
 
 void countCommand(PlanStats& s, Command cmd) {
   switch (cmd) {
-    case Command::Stitch: s.stitchCount += 1; break;
-    case Command::Jump: s.jumpCount += 1; break;
-    case Command::Trim: s.trimCount += 1; break;
-    case Command::ColorChange: s.colorChanges += 1; break;
-    case Command::Stop: s.stops += 1; break;
-    case Command::End: break;
+    case Command::Stitch:
+      s.stitchCount += 1;
+      break;
+    case Command::Jump:
+      s.jumpCount += 1;
+      break;
+    case Command::Trim:
+      s.trimCount += 1;
+      break;
+    case Command::ColorChange:
+      s.colorChanges += 1;
+      break;
+    case Command::Stop:
+      s.stops += 1;
+      break;
+    case Command::End:
+      break;
   }
 }
 

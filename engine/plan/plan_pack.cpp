@@ -13,7 +13,7 @@ Error invalidPlan(const std::string& detail) { return makeError("plan.invalid", 
 bool isString(const json& o, const char* key) { return o.contains(key) && o[key].is_string(); }
 bool isNumber(const json& o, const char* key) { return o.contains(key) && o[key].is_number(); }
 
-const char* const kStatsFields[] = {"stitchCount", "jumpCount", "trimCount", "colorChanges", "stops", "minX",
+const char* const kStatsFields[] = {"stitchCount", "jumpCount", "trimCount", "colorChanges", "stops",     "minX",
                                     "minY",        "maxX",      "maxY",      "threadMm",     "estMinutes"};
 
 double* statsField(PlanStats& s, int i) {
@@ -54,7 +54,8 @@ Status readMeta(const json& meta, StitchPlan& plan) {
         return invalidPlan("stopHint without stitchIndex and messageKey");
       }
       const double index = h["stitchIndex"].get<double>();
-      if (!(index >= 0 && index < static_cast<double>(plan.stitches.size()))) return invalidPlan("stopHint index out of range");
+      if (!(index >= 0 && index < static_cast<double>(plan.stitches.size())))
+        return invalidPlan("stopHint index out of range");
       StopHint hint;
       hint.stitchIndex = static_cast<std::size_t>(index);
       hint.messageKey = h["messageKey"].get<std::string>();
@@ -97,7 +98,8 @@ json planMeta(const StitchPlan& plan) {
   for (const Thread& t : plan.threadOrder) {
     json entry = {{"id", t.id}, {"hex", t.hex}, {"name", t.name}};
     if (t.thread) {
-      entry["thread"] = {{"manufacturer", t.thread->manufacturer}, {"series", t.thread->series}, {"code", t.thread->code}};
+      entry["thread"] = {
+          {"manufacturer", t.thread->manufacturer}, {"series", t.thread->series}, {"code", t.thread->code}};
     }
     threads.push_back(std::move(entry));
   }
@@ -138,7 +140,8 @@ Result<std::vector<OwnerRange>> ownersFromJson(const json& list, std::size_t sti
     if (!(start >= 0 && start <= end && end <= static_cast<double>(stitchCount))) {
       return invalidPlan("owner range outside the plan");
     }
-    owners.push_back({static_cast<std::size_t>(start), static_cast<std::size_t>(end), r["objectId"].get<std::string>()});
+    owners.push_back(
+        {static_cast<std::size_t>(start), static_cast<std::size_t>(end), r["objectId"].get<std::string>()});
   }
   return owners;
 }
@@ -207,7 +210,8 @@ Result<std::vector<std::vector<geometry::Point>>> unpackPolylines(const PackedPo
     l.reserve(to - from);
     for (std::uint32_t k = from; k < to; ++k) {
       const geometry::Point p{packed.xy[2 * k], packed.xy[2 * k + 1]};
-      if (!geometry::inEngineRange(p)) return invalid(std::string("a point is not within ") + geometry::kEngineRangeText);
+      if (!geometry::inEngineRange(p))
+        return invalid(std::string("a point is not within ") + geometry::kEngineRangeText);
       l.push_back(p);
     }
     lists.push_back(std::move(l));

@@ -112,7 +112,10 @@ TEST(PlanPack, RejectsMalformedPackedPlans) {
       {"stats field not a number", [](PackedPlan& p) { p.meta["stats"]["threadMm"] = "x"; }},
       {"thread without hex", [](PackedPlan& p) { p.meta["threadOrder"][0].erase("hex"); }},
       {"stop hint past the end", [](PackedPlan& p) { p.meta["stopHints"][0]["stitchIndex"] = 99; }},
-      {"owner past the end", [](PackedPlan& p) { p.owners.push_back({0, 99, "a"}); }},
+      {"owner past the end",
+       [](PackedPlan& p) {
+         p.owners.push_back({0, 99, "a"});
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -144,8 +147,8 @@ TEST(PlanPack, PolylinesRoundTripAndEmptyList) {
 }
 
 TEST(PlanStatsOfStitches, MachineFilePlanCountsSewnDistances) {
-  const std::vector<Stitch> stitches = {{0, 0, Command::Jump},   {3, 4, Command::Stitch}, {3, 8, Command::Stitch},
-                                        {9, 8, Command::Jump},   {9, 9, Command::Stitch}, {9, 9, Command::End}};
+  const std::vector<Stitch> stitches = {{0, 0, Command::Jump}, {3, 4, Command::Stitch}, {3, 8, Command::Stitch},
+                                        {9, 8, Command::Jump}, {9, 9, Command::Stitch}, {9, 9, Command::End}};
   const PlanStats s = statsOfStitches(stitches, 300);
   EXPECT_EQ(s.stitchCount, 3);
   EXPECT_EQ(s.jumpCount, 2);

@@ -24,7 +24,8 @@ double offLine(Point p, Point k, Point n) {
 // a stitch is longer than maxLen, appending the result to `out` in one pass:
 // a dropped point is judged against the last point kept, never against the
 // points a split adds.
-void respaceRun(const std::vector<Stitch>& stitches, std::size_t begin, std::size_t end, const Respacing& o, std::vector<Stitch>& out) {
+void respaceRun(const std::vector<Stitch>& stitches, std::size_t begin, std::size_t end, const Respacing& o,
+                std::vector<Stitch>& out) {
   Point kept = at(stitches[begin]);
   out.push_back({kept.x, kept.y, Command::Stitch});
   const auto keep = [&](Point b) {
@@ -41,7 +42,8 @@ void respaceRun(const std::vector<Stitch>& stitches, std::size_t begin, std::siz
   };
   for (std::size_t i = begin + 1; i + 1 < end; ++i) {
     const Point p = at(stitches[i]), n = at(stitches[i + 1]);
-    const bool idle = geometry::distance(kept, p) < o.minLen && geometry::distance(kept, n) <= o.maxLen && offLine(p, kept, n) <= o.devTol;
+    const bool idle = geometry::distance(kept, p) < o.minLen && geometry::distance(kept, n) <= o.maxLen &&
+                      offLine(p, kept, n) <= o.devTol;
     if (!idle) keep(p);
   }
   if (end - begin > 1) keep(at(stitches[end - 1]));

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<geometry::Point> points;
   for (std::size_t i = 1; i + 2 < size; i += 3) {
     const int code = data[i] & 7;
-    const auto cmd = code <= static_cast<int>(plan::Command::End) ? static_cast<plan::Command>(code) : plan::Command::Stitch;
+    const auto cmd =
+        code <= static_cast<int>(plan::Command::End) ? static_cast<plan::Command>(code) : plan::Command::Stitch;
     const double x = static_cast<std::int8_t>(data[i + 1]) * 0.1;
     const double y = static_cast<std::int8_t>(data[i + 2]) * 0.1;
     stitches.push_back({x, y, cmd});

@@ -15,7 +15,8 @@ std::vector<Point> pointsFromJson(const json& j) {
   std::vector<Point> out;
   if (!j.is_array()) return out;
   for (const json& p : j)
-    if (p.is_array() && p.size() == 2 && p[0].is_number() && p[1].is_number()) out.push_back({p[0].get<double>(), p[1].get<double>()});
+    if (p.is_array() && p.size() == 2 && p[0].is_number() && p[1].is_number())
+      out.push_back({p[0].get<double>(), p[1].get<double>()});
   return out;
 }
 
@@ -51,10 +52,12 @@ double numberArg(const json& args, const char* key, double fallback) {
 
 json blocksRespaceCase(const json& args) {
   if (!args.is_object()) return {{"error", "args need stitches"}};
-  const auto out = plan::respaceStitches(stitchesFromJson(args["stitches"]),
-                                         {numberArg(args, "maxLen", 5), numberArg(args, "minLen", 0.6), numberArg(args, "devTol", 0.2)});
+  const auto out = plan::respaceStitches(
+      stitchesFromJson(args["stitches"]),
+      {numberArg(args, "maxLen", 5), numberArg(args, "minLen", 0.6), numberArg(args, "devTol", 0.2)});
   json list = json::array();
-  for (const plan::Stitch& s : out) list.push_back(json::array({bits(s.x), bits(s.y), std::string(plan::commandName(s.cmd))}));
+  for (const plan::Stitch& s : out)
+    list.push_back(json::array({bits(s.x), bits(s.y), std::string(plan::commandName(s.cmd))}));
   return list;
 }
 
@@ -69,12 +72,15 @@ json blocksDetectFillCase(const json& args) {
   if (!args.is_object()) return {{"error", "args need stitches"}};
   const auto fill = plan::detectFill(stitchesFromJson(args["stitches"]));
   if (!fill) return nullptr;
-  return {{"angleRad", bits(fill->angleRad)}, {"spacingMm", bits(fill->spacingMm)}, {"boundary", ringsBits(fill->boundary)}};
+  return {{"angleRad", bits(fill->angleRad)},
+          {"spacingMm", bits(fill->spacingMm)},
+          {"boundary", ringsBits(fill->boundary)}};
 }
 
 json blocksRasterOutlineCase(const json& args) {
   if (!args.is_object()) return {{"error", "args need points"}};
-  return ringsBits(geometry::rasterOutline(pointsFromJson(args["points"]), {numberArg(args, "reach", 0.85), std::nullopt}));
+  return ringsBits(
+      geometry::rasterOutline(pointsFromJson(args["points"]), {numberArg(args, "reach", 0.85), std::nullopt}));
 }
 
 }  // namespace engine::parity

@@ -38,10 +38,11 @@ TEST(StitchBlocks, LongestStitchCountsOnlyConsecutiveStitches) {
 TEST(StitchBlocks, RespacingSplitsLongStitchesAndThinsIdleOnesPerRun) {
   const Respacing options{5, 0.6, 0.2};
   // A 12 mm stitch becomes three of 4 mm.
-  EXPECT_EQ(xyOf(respaceStitches({st(0, 0), st(12, 0)}, options)), (std::vector<Point>{{0, 0}, {4, 0}, {8, 0}, {12, 0}}));
+  EXPECT_EQ(xyOf(respaceStitches({st(0, 0), st(12, 0)}, options)),
+            (std::vector<Point>{{0, 0}, {4, 0}, {8, 0}, {12, 0}}));
   // Short stitches on a straight line go; a short one that bends the line
   // stays; the jump stays in place and ends the first run.
-  const std::vector<Stitch> block{st(0, 0), st(0.3, 0), st(0.6, 0), st(0.9, 0), st(1.2, 0), st(5, 5, Command::Jump),
+  const std::vector<Stitch> block{st(0, 0), st(0.3, 0),   st(0.6, 0), st(0.9, 0), st(1.2, 0), st(5, 5, Command::Jump),
                                   st(5, 5), st(5.3, 5.5), st(5.6, 5)};
   const auto out = respaceStitches(block, options);
   EXPECT_EQ(xyOf(out), (std::vector<Point>{{0, 0}, {0.6, 0}, {1.2, 0}, {5, 5}, {5, 5}, {5.3, 5.5}, {5.6, 5}}));

@@ -47,7 +47,7 @@ struct ThreadRef {
 // A thread of the plan's thread order (a palette entry as the plan keeps it).
 struct Thread {
   std::string id;
-  std::string hex;   // "#rrggbb"
+  std::string hex;  // "#rrggbb"
   std::string name;
   std::optional<ThreadRef> thread;
 };
@@ -89,7 +89,7 @@ struct StitchPlan {
   std::vector<Thread> threadOrder;
   std::vector<StopHint> stopHints;
   PlanStats stats;
-  std::vector<Notice> notices;            // absent from the plan's JSON when empty
+  std::vector<Notice> notices;           // absent from the plan's JSON when empty
   std::string positionCompensationJson;  // the record as JSON text; empty when compensation did not run
   // Kept beside the plan, never written into its JSON: the page holds it in a
   // side table keyed by the plan object.

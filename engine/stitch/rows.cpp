@@ -64,7 +64,8 @@ class SewnGrid {
     for (std::int64_t y = y0; y <= y1; ++y) {
       for (std::int64_t x = x0; x <= x1; ++x) visit((y << 32) ^ (x & 0xffffffff));
     }
-  }};
+  }
+};
 
 // Stitches sections into runs, joining where the link is short, inside and
 // does not cross what was sewn.
@@ -108,8 +109,8 @@ class SectionStitcher {
     const std::vector<double> xs = rowNeedles(seg.x0, seg.x1, L, p_.offsetRule.offset(seg.row, L), jitter);
     std::vector<Point> pts;
     for (double x : xs) pts.push_back({x, seg.y});
-    if (!current_.empty() &&
-        geometry::distanceSquared(current_.back(), pts.back()) < geometry::distanceSquared(current_.back(), pts.front())) {
+    if (!current_.empty() && geometry::distanceSquared(current_.back(), pts.back()) <
+                                 geometry::distanceSquared(current_.back(), pts.front())) {
       std::reverse(pts.begin(), pts.end());
     }
     if (!current_.empty() && joins(current_.back(), pts.front())) {
@@ -230,7 +231,8 @@ class SectionEnds {
     rows_ = static_cast<long>(std::floor(box.height() / cell_)) + 1;
     cells_.resize(static_cast<std::size_t>(cols_ * rows_));
     for (std::size_t i = 0; i < ends_.size(); ++i) {
-      for (int e = 0; e < 2; ++e) cells_[cellOf(ends_[i][static_cast<std::size_t>(e)])].push_back(2 * i + static_cast<std::size_t>(e));
+      for (int e = 0; e < 2; ++e)
+        cells_[cellOf(ends_[i][static_cast<std::size_t>(e)])].push_back(2 * i + static_cast<std::size_t>(e));
     }
   }
 
@@ -300,7 +302,8 @@ std::vector<Section> orderSections(std::vector<Section> sections) {
 }
 
 double rowHash(int row, int k) {
-  std::uint32_t h = (static_cast<std::uint32_t>(row) + 1u) * 2654435761u ^ (static_cast<std::uint32_t>(k) + 1u) * 2246822507u;
+  std::uint32_t h =
+      (static_cast<std::uint32_t>(row) + 1u) * 2654435761u ^ (static_cast<std::uint32_t>(k) + 1u) * 2246822507u;
   h ^= h >> 15;
   h *= 739982445u;
   h ^= h >> 12;
@@ -341,10 +344,14 @@ std::vector<double> rowNeedles(double x0, double x1, double L, double offset, st
 
 double OffsetRule::offset(int r, double L) const {
   switch (kind) {
-    case Kind::Stagger: return (r % 4) / 4.0 * L;
-    case Kind::Half: return r % 2 == 0 ? 0 : L / 2;
-    case Kind::None: return 0;
-    case Kind::Random: return rowHash(r, 0) * L;
+    case Kind::Stagger:
+      return (r % 4) / 4.0 * L;
+    case Kind::Half:
+      return r % 2 == 0 ? 0 : L / 2;
+    case Kind::None:
+      return 0;
+    case Kind::Random:
+      return rowHash(r, 0) * L;
     case Kind::Diagonal: {
       double a = std::fmod(angleDeg, 180.0);
       if (a < 0) a += 180;

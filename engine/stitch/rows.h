@@ -74,7 +74,7 @@ std::vector<double> rowNeedles(double x0, double x1, double L, double offset,
 struct OffsetRule {
   enum class Kind { Stagger, Half, None, Random, Diagonal, Wave, Triangle };
   Kind kind = Kind::Stagger;
-  double strength = 0;  // random
+  double strength = 0;   // random
   double spacingMm = 0;  // diagonal, wave, triangle
   double angleDeg = 0;   // diagonal
   double periodMm = 0;   // wave, triangle
@@ -92,12 +92,12 @@ struct OffsetRule {
 bool insideSegment(Point a, Point b, const geometry::RegionIndex& index, double tolerance = 0.05);
 
 struct RowFillParams {
-  double angleDeg = 0;   // rows run along (cos a, -sin a)
+  double angleDeg = 0;  // rows run along (cos a, -sin a)
   double spacingMm = 0.4;
-  double stitchMm = 3;   // L: the link steps and needle grid
+  double stitchMm = 3;  // L: the link steps and needle grid
   OffsetRule offsetRule;
-  double extendMm = 0;   // growth of each segment at both ends
-  double extendPct = 0;  // growth by a share of the segment's length
+  double extendMm = 0;                // growth of each segment at both ends
+  double extendPct = 0;               // growth by a share of the segment's length
   std::optional<double> rowStitchMm;  // the needle grid along rows; L when absent
   // May replace a segment by sub-segments (frame of horizontal rows).
   std::function<std::vector<RowSegment>(const RowSegment&, const Bounds&, Point centre)> filter;

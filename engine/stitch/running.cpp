@@ -41,7 +41,8 @@ RunningParams readRunningParams(const json& params, const model::Snap& snap) {
     kind = styleKindFromName(params["style"].get<std::string>());
   }
   if (!kind) {
-    const bool bean = params.is_object() && params.contains("bean") && params["bean"].is_boolean() && params["bean"].get<bool>();
+    const bool bean =
+        params.is_object() && params.contains("bean") && params["bean"].is_boolean() && params["bean"].get<bool>();
     kind = bean ? Kind::Bean : Kind::Plain;
   }
   p.style.kind = *kind;
@@ -57,9 +58,7 @@ RunningParams readRunningParams(const json& params, const model::Snap& snap) {
   return p;
 }
 
-double curveDeviation(double dynamicStrength) {
-  return dynamicStrength > 0 ? 0.6 / dynamicStrength : INFINITY;
-}
+double curveDeviation(double dynamicStrength) { return dynamicStrength > 0 ? 0.6 / dynamicStrength : INFINITY; }
 
 double baseStep(const RunningParams& p) {
   const double L = std::max(kMinStitchMm, p.stitchLenMm);

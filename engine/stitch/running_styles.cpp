@@ -64,7 +64,9 @@ Line crossStitch(const Line& line, double width, double pitch, bool closed) {
   const std::size_t m = r.p.size();
   if (m < 2) return line;
   const double q = width / 2;
-  const auto corner = [&](std::size_t i, double st, double sn) { return r.p[i] + r.t[i] * (q * st) + r.n[i] * (q * sn); };
+  const auto corner = [&](std::size_t i, double st, double sn) {
+    return r.p[i] + r.t[i] * (q * st) + r.n[i] * (q * sn);
+  };
   const auto A = [&](std::size_t i) { return corner(i, -1, -1); };
   const auto B = [&](std::size_t i) { return corner(i, 1, 1); };
   const auto C = [&](std::size_t i) { return corner(i, -1, 1); };
@@ -94,8 +96,8 @@ Line crossStitch(const Line& line, double width, double pitch, bool closed) {
 
 // The stations of a rope or chain: the line resampled at the pitch clamped
 // to [lo, hi]; nothing when fewer than `needed` stations come out.
-std::optional<Resampled> stations(const Line& line, double pitch, double lo, double hi, std::size_t needed,
-                                  bool closed, double& step) {
+std::optional<Resampled> stations(const Line& line, double pitch, double lo, double hi, std::size_t needed, bool closed,
+                                  double& step) {
   step = std::clamp(pitch, lo, hi);
   Resampled r = resampleAt(line, step, closed);
   if (r.p.size() < needed) return std::nullopt;
@@ -169,10 +171,14 @@ std::optional<RunningStyle::Kind> styleKindFromName(std::string_view name) {
 Line applyStyle(const Line& line, const RunningStyle& style, bool closed) {
   using Kind = RunningStyle::Kind;
   switch (style.kind) {
-    case Kind::Plain: return line;
-    case Kind::Bean: return geometry::tripleRun(line);
-    case Kind::Hand: return hand(line, style.handStrength);
-    default: break;
+    case Kind::Plain:
+      return line;
+    case Kind::Bean:
+      return geometry::tripleRun(line);
+    case Kind::Hand:
+      return hand(line, style.handStrength);
+    default:
+      break;
   }
   if (!(style.widthMm > 0)) return line;
   if (style.kind == Kind::Cross) return crossStitch(line, style.widthMm, style.pitchMm, closed);

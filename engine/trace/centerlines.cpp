@@ -25,7 +25,8 @@ namespace {
 using geometry::Point;
 
 // The 8 neighbours N, NE, E, SE, S, SW, W, NW (y down); diagonals are odd.
-constexpr std::array<std::array<int, 2>, 8> kRing = {{{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}}};
+constexpr std::array<std::array<int, 2>, 8> kRing = {
+    {{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}}};
 
 // One colour's thinned ink in its box (2 pixels of border).
 struct Skeleton {
@@ -74,10 +75,13 @@ Graph graphOf(const Skeleton& s) {
       g.links[static_cast<std::size_t>(y) * s.w + x] = bits;
     }
   }
-  const auto neighbour = [&](int p, int k) { return p + kRing[static_cast<std::size_t>(k)][1] * s.w + kRing[static_cast<std::size_t>(k)][0]; };
+  const auto neighbour = [&](int p, int k) {
+    return p + kRing[static_cast<std::size_t>(k)][1] * s.w + kRing[static_cast<std::size_t>(k)][0];
+  };
   // Junctions: linked junction pixels together, centred on their mean.
   for (int p = 0; p < static_cast<int>(n); ++p) {
-    if (!s.on[static_cast<std::size_t>(p)] || g.linkCount(p) < 3 || g.junctionOf[static_cast<std::size_t>(p)] >= 0) continue;
+    if (!s.on[static_cast<std::size_t>(p)] || g.linkCount(p) < 3 || g.junctionOf[static_cast<std::size_t>(p)] >= 0)
+      continue;
     const int id = static_cast<int>(g.junctionCentre.size());
     std::vector<int> stack{p};
     g.junctionOf[static_cast<std::size_t>(p)] = id;
@@ -105,7 +109,8 @@ Graph graphOf(const Skeleton& s) {
     used[static_cast<std::size_t>(neighbour(p, k))] |= static_cast<std::uint8_t>(1u << ((k + 4) % 8));
   };
   const auto sameJunction = [&](int p, int q) {
-    return g.junctionOf[static_cast<std::size_t>(p)] >= 0 && g.junctionOf[static_cast<std::size_t>(p)] == g.junctionOf[static_cast<std::size_t>(q)];
+    return g.junctionOf[static_cast<std::size_t>(p)] >= 0 &&
+           g.junctionOf[static_cast<std::size_t>(p)] == g.junctionOf[static_cast<std::size_t>(q)];
   };
   // Follows link k from p through pixels of two links.
   const auto follow = [&](int p, int k) {
@@ -125,7 +130,8 @@ Graph graphOf(const Skeleton& s) {
       if (g.linkCount(cur) != 2) break;
       int next = -1;
       for (int j = 0; j < 8; ++j) {
-        if ((g.links[static_cast<std::size_t>(cur)] >> j & 1) && !(used[static_cast<std::size_t>(cur)] >> j & 1)) next = j;
+        if ((g.links[static_cast<std::size_t>(cur)] >> j & 1) && !(used[static_cast<std::size_t>(cur)] >> j & 1))
+          next = j;
       }
       if (next < 0) break;
       dir = next;
@@ -248,7 +254,8 @@ class InkField {
     const double fx = p.x - 0.5, fy = p.y - 0.5;
     const int x = static_cast<int>(std::floor(fx)), y = static_cast<int>(std::floor(fy));
     const double tx = fx - x, ty = fy - y;
-    return (at(x, y) * (1 - tx) + at(x + 1, y) * tx) * (1 - ty) + (at(x, y + 1) * (1 - tx) + at(x + 1, y + 1) * tx) * ty;
+    return (at(x, y) * (1 - tx) + at(x + 1, y) * tx) * (1 - ty) +
+           (at(x, y + 1) * (1 - tx) + at(x + 1, y + 1) * tx) * ty;
   }
 
  private:
@@ -260,7 +267,8 @@ class InkField {
     double bestDistance = INFINITY;
     for (std::size_t g = 0; g < c_.colors.groups.size(); ++g) {
       double d = 0;
-      for (std::size_t ch = 0; ch < 3; ++ch) d += (p[ch] - c_.colors.groups[g].rgb[ch]) * (p[ch] - c_.colors.groups[g].rgb[ch]);
+      for (std::size_t ch = 0; ch < 3; ++ch)
+        d += (p[ch] - c_.colors.groups[g].rgb[ch]) * (p[ch] - c_.colors.groups[g].rgb[ch]);
       if (d < bestDistance) {
         bestDistance = d;
         best = static_cast<int>(g);
@@ -431,7 +439,8 @@ std::vector<std::size_t> cornersOf(const std::vector<Point>& pts, bool closed) {
     const double local = geometry::turnDegrees(pts[i] - pts[i - 1], pts[i + 1] - pts[i]);
     cands.push_back({i, std::min(std::fabs(t2), std::fabs(t4)) + 0.05 * local, t2 > 0 ? 1 : -1});
   }
-  std::stable_sort(cands.begin(), cands.end(), [](const Candidate& x, const Candidate& y) { return x.score > y.score; });
+  std::stable_sort(cands.begin(), cands.end(),
+                   [](const Candidate& x, const Candidate& y) { return x.score > y.score; });
   std::vector<Candidate> kept;
   for (const Candidate& c : cands) {
     const bool near = std::any_of(kept.begin(), kept.end(), [&](const Candidate& k) {
@@ -476,8 +485,8 @@ std::vector<Point> sampleCubics(const std::vector<geometry::Cubic>& cubics) {
 }
 
 // A smooth fit of one branch in pixels, or nothing when it fails its checks.
-std::optional<model::Subpath> fitBranch(const std::vector<Point>& raw, const std::vector<Point>& centre, bool closed, double f,
-                                        Context& c) {
+std::optional<model::Subpath> fitBranch(const std::vector<Point>& raw, const std::vector<Point>& centre, bool closed,
+                                        double f, Context& c) {
   const double p = 0.25 * c.o.pxPerMm - 0.06;
   const double allowCentre = std::min(f + 0.04, p), allowRaw = p;
   // Unroll a closed branch at its first cut, so that every piece is open.
@@ -516,9 +525,11 @@ std::optional<model::Subpath> fitBranch(const std::vector<Point>& raw, const std
   std::vector<geometry::Cubic> all;
   std::vector<bool> joinCorner;
   for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
-    std::vector<Point> piece(pts.begin() + static_cast<std::ptrdiff_t>(cuts[k]), pts.begin() + static_cast<std::ptrdiff_t>(cuts[k + 1]) + 1);
+    std::vector<Point> piece(pts.begin() + static_cast<std::ptrdiff_t>(cuts[k]),
+                             pts.begin() + static_cast<std::ptrdiff_t>(cuts[k + 1]) + 1);
     std::vector<Point> smoothed = piece;
-    for (std::size_t i = 1; i + 1 < piece.size(); ++i) smoothed[i] = (piece[i - 1] + piece[i] * 2 + piece[i + 1]) * 0.25;
+    for (std::size_t i = 1; i + 1 < piece.size(); ++i)
+      smoothed[i] = (piece[i - 1] + piece[i] * 2 + piece[i + 1]) * 0.25;
     const Point t1 = tangentAt(cuts[k], true), t2 = tangentAt(cuts[k + 1], false);
     bool passed = false;
     std::vector<geometry::Cubic> cubics;
@@ -559,9 +570,11 @@ std::optional<model::Subpath> fitBranch(const std::vector<Point>& raw, const std
 }
 
 // Whether two point lists come within `gap` anywhere except at an end they share.
-bool comeClose(const std::vector<Point>& a, const std::vector<Point>& b, const geometry::BoxTree& bTree, double gap, Context& c) {
+bool comeClose(const std::vector<Point>& a, const std::vector<Point>& b, const geometry::BoxTree& bTree, double gap,
+               Context& c) {
   const auto sharedEnd = [&](Point p) {
-    return (distance(p, b.front()) <= gap || distance(p, b.back()) <= gap) && (distance(p, a.front()) <= gap || distance(p, a.back()) <= gap);
+    return (distance(p, b.front()) <= gap || distance(p, b.back()) <= gap) &&
+           (distance(p, a.front()) <= gap || distance(p, a.back()) <= gap);
   };
   for (std::size_t i = 0; i + 1 < a.size(); ++i) {
     const geometry::Segment s{a[i], a[i + 1]};
@@ -614,7 +627,9 @@ std::vector<model::Subpath> pathsOf(const std::vector<BranchLine>& branches, Con
   std::vector<std::optional<model::Subpath>> fitted(branches.size());
   for (std::size_t i = 0; i < branches.size(); ++i) {
     const BranchLine& b = branches[i];
-    if (total > kMaxSmoothedPoints || f < 0.1 || b.centre.size() < 3 || b.centre.size() > 8192 || keepsStraight(b.centre, b.closed)) continue;
+    if (total > kMaxSmoothedPoints || f < 0.1 || b.centre.size() < 3 || b.centre.size() > 8192 ||
+        keepsStraight(b.centre, b.closed))
+      continue;
     bool touches = false;
     for (std::size_t j = 0; j < branches.size() && !touches; ++j) {
       if (j != i) touches = comeClose(b.centre, branches[j].centre, trees[j], 1e-7, c);
@@ -684,7 +699,8 @@ Result<CenterlineTrace> traceCenterlines(const RgbaImage& img, const TraceOption
     s.on.assign(static_cast<std::size_t>(s.w) * s.h, 0);
     for (int y = y0; y <= y1; ++y) {
       for (int x = x0; x <= x1; ++x) {
-        s.on[static_cast<std::size_t>(y - s.y0) * s.w + (x - s.x0)] = colors.groupOf[static_cast<std::size_t>(y) * w + x] == static_cast<int>(group);
+        s.on[static_cast<std::size_t>(y - s.y0) * s.w + (x - s.x0)] =
+            colors.groupOf[static_cast<std::size_t>(y) * w + x] == static_cast<int>(group);
       }
     }
     geometry::thinMask(s.on, s.w, s.h);

@@ -62,7 +62,8 @@ TEST(TraceCenterlines, CrossingStrokesShareAJunction) {
     ++ends[{l.path.anchors.front().p.x, l.path.anchors.front().p.y}];
     ++ends[{l.path.anchors.back().p.x, l.path.anchors.back().p.y}];
   }
-  const auto centre = std::max_element(ends.begin(), ends.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  const auto centre =
+      std::max_element(ends.begin(), ends.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
   EXPECT_EQ(centre->second, 4);
   EXPECT_NEAR(centre->first.first, 10, 0.2);
   EXPECT_NEAR(centre->first.second, 10, 0.2);
@@ -117,7 +118,8 @@ TEST(TraceCenterlines, SmoothedCurvesFollowTheInk) {
   bool curved = false;
   for (const auto& a : t->lines[0].path.anchors) curved = curved || a.hOut.has_value();
   EXPECT_TRUE(curved);
-  for (const Point& p : geometry::flattenSubpath(t->lines[0].path, 0.005)) EXPECT_NEAR(geometry::distance(p, {12, 12}), 9, 0.1);
+  for (const Point& p : geometry::flattenSubpath(t->lines[0].path, 0.005))
+    EXPECT_NEAR(geometry::distance(p, {12, 12}), 9, 0.1);
 }
 
 TEST(TraceCenterlines, NothingDrawable) {

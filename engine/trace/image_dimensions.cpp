@@ -15,7 +15,9 @@ std::uint32_t be32(std::span<const std::uint8_t> b, std::size_t at) {
   return static_cast<std::uint32_t>(b[at]) << 24 | static_cast<std::uint32_t>(b[at + 1]) << 16 |
          static_cast<std::uint32_t>(b[at + 2]) << 8 | b[at + 3];
 }
-std::uint16_t be16(std::span<const std::uint8_t> b, std::size_t at) { return static_cast<std::uint16_t>(b[at] << 8 | b[at + 1]); }
+std::uint16_t be16(std::span<const std::uint8_t> b, std::size_t at) {
+  return static_cast<std::uint16_t>(b[at] << 8 | b[at + 1]);
+}
 
 Error invalid(const char* detail) { return makeError("image.invalid", detail); }
 
@@ -28,7 +30,8 @@ int exifOrientation(std::span<const std::uint8_t> exif) {
     return little ? static_cast<std::uint16_t>(tiff[at] | tiff[at + 1] << 8) : be16(tiff, at);
   };
   const auto u32 = [&](std::size_t at) -> std::uint32_t {
-    return little ? static_cast<std::uint32_t>(tiff[at] | tiff[at + 1] << 8 | tiff[at + 2] << 16 | static_cast<std::uint32_t>(tiff[at + 3]) << 24)
+    return little ? static_cast<std::uint32_t>(tiff[at] | tiff[at + 1] << 8 | tiff[at + 2] << 16 |
+                                               static_cast<std::uint32_t>(tiff[at + 3]) << 24)
                   : be32(tiff, at);
   };
   const std::uint32_t ifd = u32(4);
@@ -46,7 +49,8 @@ int exifOrientation(std::span<const std::uint8_t> exif) {
 }
 
 bool startOfFrame(std::uint8_t m) {
-  constexpr std::array<std::uint8_t, 13> kFrames = {0xC0, 0xC1, 0xC2, 0xC3, 0xC5, 0xC6, 0xC7, 0xC9, 0xCA, 0xCB, 0xCD, 0xCE, 0xCF};
+  constexpr std::array<std::uint8_t, 13> kFrames = {0xC0, 0xC1, 0xC2, 0xC3, 0xC5, 0xC6, 0xC7,
+                                                    0xC9, 0xCA, 0xCB, 0xCD, 0xCE, 0xCF};
   return std::find(kFrames.begin(), kFrames.end(), m) != kFrames.end();
 }
 

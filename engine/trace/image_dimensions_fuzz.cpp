@@ -8,7 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto d = engine::trace::readImageDimensions(std::span<const std::uint8_t>(data, size));
-  if (d && (d->width == 0 || d->height == 0 || d->width > engine::trace::kMaxImageSide || d->height > engine::trace::kMaxImageSide)) {
+  if (d && (d->width == 0 || d->height == 0 || d->width > engine::trace::kMaxImageSide ||
+            d->height > engine::trace::kMaxImageSide)) {
     std::abort();
   }
   return 0;

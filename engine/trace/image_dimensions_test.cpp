@@ -27,10 +27,35 @@ Bytes png(std::uint32_t w, std::uint32_t h) {
 Bytes jpeg(unsigned w, unsigned h, int orientation, bool littleEndian = true) {
   Bytes b = {0xFF, 0xD8};
   if (orientation > 0) {
-    Bytes tiff = littleEndian ? Bytes{'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0,
-                                      static_cast<std::uint8_t>(orientation), 0, 0, 0, 0, 0, 0, 0}
-                              : Bytes{'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1,
-                                      0, static_cast<std::uint8_t>(orientation), 0, 0, 0, 0, 0, 0};
+    Bytes tiff = littleEndian ? Bytes{'I',
+                                      'I',
+                                      42,
+                                      0,
+                                      8,
+                                      0,
+                                      0,
+                                      0,
+                                      1,
+                                      0,
+                                      0x12,
+                                      0x01,
+                                      3,
+                                      0,
+                                      1,
+                                      0,
+                                      0,
+                                      0,
+                                      static_cast<std::uint8_t>(orientation),
+                                      0,
+                                      0,
+                                      0,
+                                      0,
+                                      0,
+                                      0,
+                                      0}
+                              : Bytes{'M',  'M',  0, 42, 0, 0, 0, 8, 0, 1,
+                                      0x01, 0x12, 0, 3,  0, 0, 0, 1, 0, static_cast<std::uint8_t>(orientation),
+                                      0,    0,    0, 0,  0, 0};
     Bytes app = {'E', 'x', 'i', 'f', 0, 0};
     app.insert(app.end(), tiff.begin(), tiff.end());
     b.insert(b.end(), {0xFF, 0xE1});

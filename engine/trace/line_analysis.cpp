@@ -23,7 +23,8 @@ int strongestNeighbour(const LineAnalysis& a, int x, int y, bool anyNeighbour) {
       const int xx = x + dx, yy = y + dy;
       if ((dx == 0 && dy == 0) || xx < 0 || yy < 0 || xx >= a.width || yy >= a.height) continue;
       const std::size_t q = static_cast<std::size_t>(yy) * a.width + xx;
-      if (anyNeighbour || (a.mask[q] && binDistance(a.bin[q], a.bin[i]) <= 2)) strongest = std::max<int>(strongest, a.contrast[q]);
+      if (anyNeighbour || (a.mask[q] && binDistance(a.bin[q], a.bin[i]) <= 2))
+        strongest = std::max<int>(strongest, a.contrast[q]);
     }
   }
   return strongest;
@@ -78,7 +79,8 @@ LineAnalysis analyseLines(const RgbaImage& img, double bias) {
       count += 1;
     }
     if (count > 0) {
-      for (int c = 0; c < 3; ++c) a.background[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(num::jsRound(sum[c] / count));
+      for (int c = 0; c < 3; ++c)
+        a.background[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(num::jsRound(sum[c] / count));
     }
   }
   a.weak = std::clamp(14 - bias / 6, 3.0, 32.0);
@@ -87,7 +89,8 @@ LineAnalysis analyseLines(const RgbaImage& img, double bias) {
     const std::uint8_t* p = rgbAt(img, i);
     if (p[3] < 24) continue;
     double l = 0;
-    for (int c = 0; c < 3; ++c) l = std::max(l, std::fabs(static_cast<double>(p[c]) - a.background[static_cast<std::size_t>(c)]));
+    for (int c = 0; c < 3; ++c)
+      l = std::max(l, std::fabs(static_cast<double>(p[c]) - a.background[static_cast<std::size_t>(c)]));
     if (a.transparent) l = std::max(l, 32.0) * p[3] / 255;
     a.contrast[i] = static_cast<std::uint8_t>(std::min(255.0, num::jsRound(l)));
     if (l < a.weak) continue;
@@ -137,7 +140,8 @@ bool isLineArt(const LineAnalysis& a) {
     for (int x = o; x < w - o; ++x) {
       if (!a.mask[static_cast<std::size_t>(y) * w + x]) continue;
       const auto at = [&](int xx, int yy) { return sat[static_cast<std::size_t>(yy) * (w + 1) + xx]; };
-      const std::uint32_t inWindow = at(x + o + 1, y + o + 1) - at(x - o, y + o + 1) - at(x + o + 1, y - o) + at(x - o, y - o);
+      const std::uint32_t inWindow =
+          at(x + o + 1, y + o + 1) - at(x - o, y + o + 1) - at(x + o + 1, y - o) + at(x - o, y - o);
       if (inWindow >= need) ++solid;
     }
   }

@@ -28,8 +28,8 @@ struct LineAnalysis {
   int width = 0;
   int height = 0;
   std::array<std::uint8_t, 3> background{255, 255, 255};
-  bool transparent = false;   // more than 25 % of the pixels nearly transparent
-  double weak = 14;           // the contrast a pixel needs to be ink
+  bool transparent = false;            // more than 25 % of the pixels nearly transparent
+  double weak = 14;                    // the contrast a pixel needs to be ink
   std::vector<std::uint8_t> contrast;  // 0..255 per pixel
   std::vector<std::uint8_t> mask;      // 1 for ink
   std::vector<std::uint8_t> bin;       // hue bin of ink pixels

@@ -45,7 +45,9 @@ Rgb pixelRgb(const RgbaImage& img, std::size_t i) {
   return {static_cast<double>(p[0]), static_cast<double>(p[1]), static_cast<double>(p[2])};
 }
 
-double chromaOfRgb(const Rgb& c) { return *std::max_element(c.begin(), c.end()) - *std::min_element(c.begin(), c.end()); }
+double chromaOfRgb(const Rgb& c) {
+  return *std::max_element(c.begin(), c.end()) - *std::min_element(c.begin(), c.end());
+}
 
 class GroupBuilder {
  public:
@@ -65,7 +67,9 @@ class GroupBuilder {
     for (int b = 0; b < kHueBins + 2; ++b) {
       if (!binPixels[static_cast<std::size_t>(b)].empty()) order.push_back(b);
     }
-    std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return binWeight[static_cast<std::size_t>(x)] > binWeight[static_cast<std::size_t>(y)]; });
+    std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
+      return binWeight[static_cast<std::size_t>(x)] > binWeight[static_cast<std::size_t>(y)];
+    });
     const bool automatic = !o_.lineColorCount;
     const double reach = automatic ? 2 : std::min(2.0, std::floor(48.0 / std::max(2.0, *o_.lineColorCount)) / 2);
     std::vector<bool> used(kHueBins + 2, false);
@@ -190,7 +194,8 @@ void absorbFringes(std::vector<Group>& groups, const LineAnalysis& a, const Grou
   }
   std::vector<std::size_t> lightFirst(groups.size());
   std::iota(lightFirst.begin(), lightFirst.end(), 0);
-  std::stable_sort(lightFirst.begin(), lightFirst.end(), [&](std::size_t x, std::size_t y) { return groups[x].g.weight < groups[y].g.weight; });
+  std::stable_sort(lightFirst.begin(), lightFirst.end(),
+                   [&](std::size_t x, std::size_t y) { return groups[x].g.weight < groups[y].g.weight; });
   std::vector<std::size_t> votes(groups.size());
   for (std::size_t g : lightFirst) {
     Group& group = groups[g];
@@ -226,7 +231,9 @@ void absorbFringes(std::vector<Group>& groups, const LineAnalysis& a, const Grou
 
 double rgbDistanceSquared(const Rgb& x, const Rgb& y) {
   double d = 0;
-  for (int c = 0; c < 3; ++c) d += (x[static_cast<std::size_t>(c)] - y[static_cast<std::size_t>(c)]) * (x[static_cast<std::size_t>(c)] - y[static_cast<std::size_t>(c)]);
+  for (int c = 0; c < 3; ++c)
+    d += (x[static_cast<std::size_t>(c)] - y[static_cast<std::size_t>(c)]) *
+         (x[static_cast<std::size_t>(c)] - y[static_cast<std::size_t>(c)]);
   return d;
 }
 
@@ -252,7 +259,8 @@ std::vector<Group> finalGroups(const RgbaImage& img, const LineAnalysis& a, cons
     const double few = std::min(32.0, 0.002 * static_cast<double>(a.maskCount));
     for (std::size_t g = 0; g < groups.size(); ++g) {
       Group& group = groups[g];
-      if (!group.alive || group.strongest >= a.weak + 14 || chromaOfRgb(group.g.rgb) >= 12 || group.g.weight >= few) continue;
+      if (!group.alive || group.strongest >= a.weak + 14 || chromaOfRgb(group.g.rgb) >= 12 || group.g.weight >= few)
+        continue;
       for (Group& other : groups) {
         if (&other != &group && other.alive && other.g.weight >= 20 * group.g.weight) {
           mergeInto(group, other, builder, false);
@@ -288,7 +296,8 @@ std::vector<Group> finalGroups(const RgbaImage& img, const LineAnalysis& a, cons
     }
     alive();
   }
-  const std::size_t limit = automatic ? 16 : static_cast<std::size_t>(std::clamp(num::jsRound(*o.lineColorCount), 1.0, 16.0));
+  const std::size_t limit =
+      automatic ? 16 : static_cast<std::size_t>(std::clamp(num::jsRound(*o.lineColorCount), 1.0, 16.0));
   if (limit == 1 && groups.size() > 1) {
     for (std::size_t g = 1; g < groups.size(); ++g) mergeInto(groups[g], groups[0], builder, false);
     alive();
@@ -304,14 +313,17 @@ std::vector<int> assignPixels(const RgbaImage& img, const LineAnalysis& a, const
   const std::size_t n = a.mask.size();
   std::vector<int> groupOf(n, -1);
   if (groups.empty()) return groupOf;
-  const Rgb bg = {static_cast<double>(a.background[0]), static_cast<double>(a.background[1]), static_cast<double>(a.background[2])};
+  const Rgb bg = {static_cast<double>(a.background[0]), static_cast<double>(a.background[1]),
+                  static_cast<double>(a.background[2])};
   std::vector<std::array<bool, kHueBins + 2>> hasBin(groups.size());
   std::vector<double> strongNeed(groups.size());
   for (std::size_t g = 0; g < groups.size(); ++g) {
     hasBin[g].fill(false);
     for (int b : groups[g].g.bins) hasBin[g][static_cast<std::size_t>(b)] = true;
     bool nearBackground = true;
-    for (int c = 0; c < 3; ++c) nearBackground = nearBackground && std::fabs(groups[g].g.ray[static_cast<std::size_t>(c)] - bg[static_cast<std::size_t>(c)]) < 40;
+    for (int c = 0; c < 3; ++c)
+      nearBackground = nearBackground &&
+                       std::fabs(groups[g].g.ray[static_cast<std::size_t>(c)] - bg[static_cast<std::size_t>(c)]) < 40;
     strongNeed[g] = a.weak + (nearBackground ? 4 : 14);
   }
   for (std::size_t i = 0; i < n; ++i) {
@@ -426,7 +438,9 @@ void cleanSpecks(LineColors& colors, const LineAnalysis& a, const LineCleanup& c
         }
       }
     }
-    if (static_cast<int>(comp.size()) > cleanup.area || x1 - x0 + 1 > cleanup.span || y1 - y0 + 1 > cleanup.span || top >= 80) continue;
+    if (static_cast<int>(comp.size()) > cleanup.area || x1 - x0 + 1 > cleanup.span || y1 - y0 + 1 > cleanup.span ||
+        top >= 80)
+      continue;
     for (std::uint32_t p : comp) member[p] = 1;
     // Encloses background: a non-member inside the box that the outside cannot reach.
     const int bw = x1 - x0 + 3, bh = y1 - y0 + 3;
@@ -450,7 +464,8 @@ void cleanSpecks(LineColors& colors, const LineAnalysis& a, const LineCleanup& c
     bool encloses = false;
     for (int yy = y0; yy <= y1 && !encloses; ++yy) {
       for (int xx = x0; xx <= x1 && !encloses; ++xx) {
-        encloses = !member[static_cast<std::size_t>(yy) * w + xx] && !outside[static_cast<std::size_t>(yy - y0 + 1) * bw + (xx - x0 + 1)];
+        encloses = !member[static_cast<std::size_t>(yy) * w + xx] &&
+                   !outside[static_cast<std::size_t>(yy - y0 + 1) * bw + (xx - x0 + 1)];
       }
     }
     // A strong pixel of the colour within reach: contrast 80 or more, outside
@@ -461,7 +476,8 @@ void cleanSpecks(LineColors& colors, const LineAnalysis& a, const LineCleanup& c
       for (int yy = std::max(0, y - cleanup.reach); yy <= std::min(h - 1, y + cleanup.reach) && !strongNear; ++yy) {
         for (int xx = std::max(0, x - cleanup.reach); xx <= std::min(w - 1, x + cleanup.reach) && !strongNear; ++xx) {
           const std::size_t q = static_cast<std::size_t>(yy) * w + xx;
-          if (member[q] || colors.groupOf[q] != g || a.contrast[q] < 80 || a.contrast[q] * cleanup.ratio <= top) continue;
+          if (member[q] || colors.groupOf[q] != g || a.contrast[q] < 80 || a.contrast[q] * cleanup.ratio <= top)
+            continue;
           int support = 0;
           for (int dy = -1; dy <= 1; ++dy) {
             for (int dx = -1; dx <= 1; ++dx) {
@@ -486,7 +502,8 @@ void cleanSpecks(LineColors& colors, const LineAnalysis& a, const LineCleanup& c
 
 }  // namespace
 
-LineColors lineColors(const RgbaImage& img, const LineAnalysis& a, const TraceOptions& o, const std::optional<LineCleanup>& cleanup) {
+LineColors lineColors(const RgbaImage& img, const LineAnalysis& a, const TraceOptions& o,
+                      const std::optional<LineCleanup>& cleanup) {
   LineColors out;
   std::vector<Group> groups = finalGroups(img, a, o);
   out.groupOf = assignPixels(img, a, groups);

@@ -41,7 +41,8 @@ void writeMask(const fs::path& file, const std::vector<int>& labels, int w, int 
   for (int y = 0; y < h; ++y) {
     std::fill(row.begin(), row.end(), 0);
     for (int x = 0; x < w; ++x) {
-      if (labels[static_cast<std::size_t>(y) * w + x] == colour) row[static_cast<std::size_t>(x / 8)] |= static_cast<unsigned char>(0x80 >> (x % 8));
+      if (labels[static_cast<std::size_t>(y) * w + x] == colour)
+        row[static_cast<std::size_t>(x / 8)] |= static_cast<unsigned char>(0x80 >> (x % 8));
     }
     out.write(reinterpret_cast<const char*>(row.data()), static_cast<std::streamsize>(row.size()));
   }
@@ -63,7 +64,8 @@ void TraceRegionsBesidePotrace(benchmark::State& state) {
   const fs::path dir = fs::temp_directory_path() / ("tessaline-potrace-" + std::to_string(getpid()));
   fs::create_directories(dir);
   const int colours = static_cast<int>(first->paletteHex.size());
-  for (int k = 0; k < colours; ++k) writeMask(dir / ("mask" + std::to_string(k) + ".pbm"), first->labels, picture.width, picture.height, k);
+  for (int k = 0; k < colours; ++k)
+    writeMask(dir / ("mask" + std::to_string(k) + ".pbm"), first->labels, picture.width, picture.height, k);
   double ours = 0, theirs = 0;
   for (auto _ : state) {
     const auto t0 = Clock::now();
@@ -91,7 +93,8 @@ void TraceRegionsBesidePotrace(benchmark::State& state) {
     if (!curves) continue;
     engine::geometry::Region all;
     for (const auto& o : curves->objects) {
-      all = engine::geometry::regionUnion(all, engine::geometry::regionFromRings(engine::geometry::pathRings(o.path, 0.01)));
+      all = engine::geometry::regionUnion(all,
+                                          engine::geometry::regionFromRings(engine::geometry::pathRings(o.path, 0.01)));
     }
     potraced[static_cast<std::size_t>(k)] = engine::geometry::regionArea(all) / (mmPerPotracePixel * mmPerPotracePixel);
   }

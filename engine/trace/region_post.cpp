@@ -51,7 +51,8 @@ std::optional<RegionStitch> asCircle(const model::Path& path) {
   if (rings.empty() || rings.size() > 2) return std::nullopt;
   const std::vector<int> d = depths(rings);
   const std::size_t outer = static_cast<std::size_t>(std::find(d.begin(), d.end(), 0) - d.begin());
-  if (outer >= rings.size() || std::count_if(d.begin(), d.end(), [](int v) { return v % 2 == 0; }) != 1) return std::nullopt;
+  if (outer >= rings.size() || std::count_if(d.begin(), d.end(), [](int v) { return v % 2 == 0; }) != 1)
+    return std::nullopt;
   const auto big = fitCircle(rings[outer]);
   if (!big) return std::nullopt;
   RegionStitch out;

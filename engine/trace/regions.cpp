@@ -271,7 +271,8 @@ bool repairFringes(const RgbaImage& img, std::vector<int>& labels, const std::ve
     std::sort(near.begin(), near.end());
     near.erase(std::unique(near.begin(), near.end()), near.end());
     const std::uint8_t* px = &img.data[p * 4];
-    const std::array<double, 3> v = {static_cast<double>(px[0]), static_cast<double>(px[1]), static_cast<double>(px[2])};
+    const std::array<double, 3> v = {static_cast<double>(px[0]), static_cast<double>(px[1]),
+                                     static_cast<double>(px[2])};
     double bestDistance = 3 * 20 * 20;
     int bestLabel = -1;
     for (std::size_t i = 0; i < near.size(); ++i) {
@@ -323,10 +324,22 @@ using GridRing = std::vector<GridPoint>;
 // The directed segments of each marching-squares case between the edge
 // midpoints 0 top, 1 right, 2 bottom, 3 left.
 constexpr std::array<std::array<std::int8_t, 4>, 16> kCaseSegments = {{
-    {-1, -1, -1, -1}, {3, 0, -1, -1}, {0, 1, -1, -1}, {3, 1, -1, -1},
-    {1, 2, -1, -1},   {3, 0, 1, 2},   {0, 2, -1, -1}, {3, 2, -1, -1},
-    {2, 3, -1, -1},   {2, 0, -1, -1}, {0, 1, 2, 3},   {2, 1, -1, -1},
-    {1, 3, -1, -1},   {1, 0, -1, -1}, {0, 3, -1, -1}, {-1, -1, -1, -1},
+    {-1, -1, -1, -1},
+    {3, 0, -1, -1},
+    {0, 1, -1, -1},
+    {3, 1, -1, -1},
+    {1, 2, -1, -1},
+    {3, 0, 1, 2},
+    {0, 2, -1, -1},
+    {3, 2, -1, -1},
+    {2, 3, -1, -1},
+    {2, 0, -1, -1},
+    {0, 1, 2, 3},
+    {2, 1, -1, -1},
+    {1, 3, -1, -1},
+    {1, 0, -1, -1},
+    {0, 3, -1, -1},
+    {-1, -1, -1, -1},
 }};
 
 struct Segment {
@@ -339,11 +352,14 @@ struct Segment {
 // touch. With shared borders, a cell where three components meet (or a
 // diagonal case among components) routes its segments through the cell
 // centre, so that every outline meeting there holds that point.
-Result<std::vector<GridRing>> outlineRings(const ComponentPixels& all, int id, const std::vector<int>& compOf, int w, int h,
-                                           bool sharedBorders, std::size_t& ringPointsLeft) {
-  const auto at = [&](int x, int y) { return x >= 0 && y >= 0 && x < w && y < h ? compOf[static_cast<std::size_t>(y) * w + x] : -1; };
+Result<std::vector<GridRing>> outlineRings(const ComponentPixels& all, int id, const std::vector<int>& compOf, int w,
+                                           int h, bool sharedBorders, std::size_t& ringPointsLeft) {
+  const auto at = [&](int x, int y) {
+    return x >= 0 && y >= 0 && x < w && y < h ? compOf[static_cast<std::size_t>(y) * w + x] : -1;
+  };
   std::vector<Segment> segments;
-  for (std::uint32_t k = all.start[static_cast<std::size_t>(id)]; k < all.start[static_cast<std::size_t>(id) + 1]; ++k) {
+  for (std::uint32_t k = all.start[static_cast<std::size_t>(id)]; k < all.start[static_cast<std::size_t>(id) + 1];
+       ++k) {
     const std::uint32_t p = all.pixels[k];
     const int px = static_cast<int>(p % w), py = static_cast<int>(p / w);
     // The four cells with this pixel as a corner; each is visited once, from its first inside corner.
@@ -377,9 +393,11 @@ Result<std::vector<GridRing>> outlineRings(const ComponentPixels& all, int id, c
   // Chain the segments by their start points (each start is unique).
   std::vector<std::uint32_t> byStart(segments.size());
   for (std::uint32_t i = 0; i < byStart.size(); ++i) byStart[i] = i;
-  std::sort(byStart.begin(), byStart.end(), [&](std::uint32_t a, std::uint32_t b) { return segments[a].from < segments[b].from; });
+  std::sort(byStart.begin(), byStart.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return segments[a].from < segments[b].from; });
   const auto find = [&](GridPoint p) -> std::int64_t {
-    auto it = std::lower_bound(byStart.begin(), byStart.end(), p, [&](std::uint32_t s, GridPoint q) { return segments[s].from < q; });
+    auto it = std::lower_bound(byStart.begin(), byStart.end(), p,
+                               [&](std::uint32_t s, GridPoint q) { return segments[s].from < q; });
     return it != byStart.end() && segments[*it].from == p ? static_cast<std::int64_t>(*it) : -1;
   };
   std::vector<bool> used(segments.size(), false);
@@ -430,7 +448,8 @@ std::vector<Point> toMm(const std::vector<GridPoint>& pts, double pxPerMm) {
 // few points remain.
 std::vector<model::Anchor> convert(const std::vector<GridPoint>& pts, bool closed, const TraceOptions& o) {
   std::vector<Point> mm = toMm(pts, o.pxPerMm);
-  if (o.simplifyTolMm > 0) mm = closed ? geometry::simplifyRing(mm, o.simplifyTolMm) : geometry::simplify(mm, o.simplifyTolMm);
+  if (o.simplifyTolMm > 0)
+    mm = closed ? geometry::simplifyRing(mm, o.simplifyTolMm) : geometry::simplify(mm, o.simplifyTolMm);
   if (mm.size() < (closed ? 3u : 2u)) return {};
   return smoothPolyline(mm, closed, o.smoothing).anchors;
 }
@@ -450,7 +469,8 @@ class SharedBorders {
     for (std::size_t r = 0; r < regions.size(); ++r) {
       for (const GridRing& ring : regions[r].rings) {
         for (std::size_t i = 0; i < ring.size(); ++i) {
-          auto& owners = edges_.try_emplace(edgeKey(ring[i], ring[(i + 1) % ring.size()]), std::array<int, 2>{-1, -1}).first->second;
+          auto& owners = edges_.try_emplace(edgeKey(ring[i], ring[(i + 1) % ring.size()]), std::array<int, 2>{-1, -1})
+                             .first->second;
           if (owners[0] < 0) owners[0] = static_cast<int>(r);
           else if (owners[0] != static_cast<int>(r)) owners[1] = static_cast<int>(r);
         }
@@ -564,14 +584,16 @@ ColorLabels clusterColors(const RgbaImage& img, double colorCount, double tolera
     opaque.push_back(static_cast<std::uint32_t>(i));
   }
   if (opaque.empty()) return out;
-  const std::size_t k = static_cast<std::size_t>(std::max(1.0, std::min({16.0, num::jsRound(colorCount), static_cast<double>(opaque.size())})));
+  const std::size_t k = static_cast<std::size_t>(
+      std::max(1.0, std::min({16.0, num::jsRound(colorCount), static_cast<double>(opaque.size())})));
   // k-means++ seeding over the pixels.
   Mulberry32 random;
   std::vector<Lab> centres;
   centres.push_back(labs[distinctOf[opaque[static_cast<std::size_t>(std::floor(random.next() * opaque.size()))]]]);
   std::vector<double> nearest(labs.size(), INFINITY);
   while (centres.size() < k) {
-    for (std::size_t d = 0; d < labs.size(); ++d) nearest[d] = std::min(nearest[d], labDistanceSquared(labs[d], centres.back()));
+    for (std::size_t d = 0; d < labs.size(); ++d)
+      nearest[d] = std::min(nearest[d], labDistanceSquared(labs[d], centres.back()));
     double total = 0;
     for (std::uint32_t p : opaque) total += nearest[distinctOf[p]];
     if (total <= 1e-12) break;
@@ -716,7 +738,8 @@ Result<RegionTrace> traceRegions(const RgbaImage& input, const TraceOptions& o) 
     region.colorHex = out.paletteHex[static_cast<std::size_t>(pending[k].cluster)];
     region.areaMm2 = pending[k].areaPx / (o.pxPerMm * o.pxPerMm);
     for (std::size_t i = 0; i < pending[k].rings.size(); ++i) {
-      auto anchors = shared ? shared->ring(pending[k].rings[i], static_cast<int>(k)) : convert(pending[k].rings[i], true, o);
+      auto anchors =
+          shared ? shared->ring(pending[k].rings[i], static_cast<int>(k)) : convert(pending[k].rings[i], true, o);
       if (anchors.empty()) {
         if (i == 0) break;  // without its outline the region goes
         continue;

@@ -39,7 +39,8 @@ TEST(TraceRegions, DeterministicAndLargestFirst) {
   ASSERT_EQ(a->regions.size(), b->regions.size());
   for (std::size_t i = 0; i < a->regions.size(); ++i) EXPECT_EQ(a->regions[i].path, b->regions[i].path);
   EXPECT_EQ(a->paletteHex.size(), 8u);
-  EXPECT_TRUE(std::is_sorted(a->regions.begin(), a->regions.end(), [](const auto& x, const auto& y) { return x.areaMm2 > y.areaMm2; }));
+  EXPECT_TRUE(std::is_sorted(a->regions.begin(), a->regions.end(),
+                             [](const auto& x, const auto& y) { return x.areaMm2 > y.areaMm2; }));
 }
 
 TEST(TraceRegions, SharedBordersAreIdentical) {

@@ -25,8 +25,10 @@ Canvas::Canvas(int width, int height, std::uint32_t rgb, std::uint8_t alpha) {
 template <typename Inside>
 void Canvas::paint(double x0, double y0, double x1, double y1, std::uint32_t rgb, Inside inside) {
   const int ix0 = std::max(0, static_cast<int>(std::floor(x0))), iy0 = std::max(0, static_cast<int>(std::floor(y0)));
-  const int ix1 = std::min(img_.width - 1, static_cast<int>(std::ceil(x1))), iy1 = std::min(img_.height - 1, static_cast<int>(std::ceil(y1)));
-  const double channel[3] = {static_cast<double>(rgb >> 16 & 255), static_cast<double>(rgb >> 8 & 255), static_cast<double>(rgb & 255)};
+  const int ix1 = std::min(img_.width - 1, static_cast<int>(std::ceil(x1))),
+            iy1 = std::min(img_.height - 1, static_cast<int>(std::ceil(y1)));
+  const double channel[3] = {static_cast<double>(rgb >> 16 & 255), static_cast<double>(rgb >> 8 & 255),
+                             static_cast<double>(rgb & 255)};
   for (int y = iy0; y <= iy1; ++y) {
     for (int x = ix0; x <= ix1; ++x) {
       int hits = 0;
@@ -38,7 +40,8 @@ void Canvas::paint(double x0, double y0, double x1, double y1, std::uint32_t rgb
       const double k = hits / 16.0;
       std::uint8_t* p = &img_.data[(static_cast<std::size_t>(y) * img_.width + x) * 4];
       const double below = p[3] / 255.0 * (1 - k), alpha = k + below;
-      for (int c = 0; c < 3; ++c) p[c] = static_cast<std::uint8_t>(std::lround((channel[c] * k + p[c] * below) / alpha));
+      for (int c = 0; c < 3; ++c)
+        p[c] = static_cast<std::uint8_t>(std::lround((channel[c] * k + p[c] * below) / alpha));
       p[3] = static_cast<std::uint8_t>(std::lround(255 * alpha));
     }
   }
@@ -68,7 +71,8 @@ void Canvas::stroke(Point a, Point b, double width, std::uint32_t rgb) {
 void Canvas::pixel(int x, int y, std::uint32_t rgb, std::uint8_t alpha) {
   if (x < 0 || y < 0 || x >= img_.width || y >= img_.height) return;
   std::uint8_t* p = &img_.data[(static_cast<std::size_t>(y) * img_.width + x) * 4];
-  p[0] = static_cast<std::uint8_t>(rgb >> 16), p[1] = static_cast<std::uint8_t>(rgb >> 8), p[2] = static_cast<std::uint8_t>(rgb), p[3] = alpha;
+  p[0] = static_cast<std::uint8_t>(rgb >> 16), p[1] = static_cast<std::uint8_t>(rgb >> 8),
+  p[2] = static_cast<std::uint8_t>(rgb), p[3] = alpha;
 }
 
 RgbaImage eightColorPicture(int size) {
@@ -89,7 +93,8 @@ RgbaImage lineDrawing(int size) {
   const double s = size / 1000.0;
   Canvas c(size, size, 0xf7f4ee);
   for (int k = 0; k < 6; ++k) c.stroke({60 * s, (120 + 140 * k) * s}, {940 * s, (180 + 120 * k) * s}, 4 * s, 0x222222);
-  for (int k = 0; k < 5; ++k) c.stroke({(150 + 170 * k) * s, 60 * s}, {(100 + 190 * k) * s, 940 * s}, 3 * s, k % 2 ? 0xc0392b : 0x222222);
+  for (int k = 0; k < 5; ++k)
+    c.stroke({(150 + 170 * k) * s, 60 * s}, {(100 + 190 * k) * s, 940 * s}, 3 * s, k % 2 ? 0xc0392b : 0x222222);
   c.ring({500 * s, 500 * s}, 180 * s, 176 * s, 0x222222);
   c.ring({780 * s, 260 * s}, 90 * s, 86.5 * s, 0xc0392b);
   // A spiral of short strokes.

@@ -15,16 +15,24 @@ Result<TraceOptions> traceOptionsFromJson(const nlohmann::json& j) {
   const auto number = [&](const char* key, double& slot) -> Status {
     if (!j.contains(key)) return Ok{};
     const auto& v = j[key];
-    if (!v.is_number() || !std::isfinite(v.get<double>())) return makeError("image.invalid", std::string("trace option ") + key + " is not a number");
+    if (!v.is_number() || !std::isfinite(v.get<double>()))
+      return makeError("image.invalid", std::string("trace option ") + key + " is not a number");
     slot = v.get<double>();
     return Ok{};
   };
-  for (auto [key, slot] : {std::pair{"pxPerMm", &o.pxPerMm}, {"colorCount", &o.colorCount}, {"colorTolerance", &o.colorTolerance},
-                           {"minRegionAreaMm2", &o.minRegionAreaMm2}, {"simplifyTolMm", &o.simplifyTolMm}, {"smoothing", &o.smoothing},
-                           {"lineCleanup", &o.lineCleanup}, {"closeStrokes", &o.closeStrokes}, {"lineArtBias", &o.lineArtBias}}) {
+  for (auto [key, slot] : {std::pair{"pxPerMm", &o.pxPerMm},
+                           {"colorCount", &o.colorCount},
+                           {"colorTolerance", &o.colorTolerance},
+                           {"minRegionAreaMm2", &o.minRegionAreaMm2},
+                           {"simplifyTolMm", &o.simplifyTolMm},
+                           {"smoothing", &o.smoothing},
+                           {"lineCleanup", &o.lineCleanup},
+                           {"closeStrokes", &o.closeStrokes},
+                           {"lineArtBias", &o.lineArtBias}}) {
     if (Status s = number(key, *slot); !s) return s.error();
   }
-  if (j.contains("lineColorCount") && !(j["lineColorCount"].is_string() && j["lineColorCount"].get<std::string>() == "auto")) {
+  if (j.contains("lineColorCount") &&
+      !(j["lineColorCount"].is_string() && j["lineColorCount"].get<std::string>() == "auto")) {
     double count = 0;
     if (Status s = number("lineColorCount", count); !s) return s.error();
     o.lineColorCount = count;

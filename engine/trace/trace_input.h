@@ -26,16 +26,16 @@ struct RgbaImage {
 
 struct TraceOptions {
   double pxPerMm = 10;
-  double colorCount = 6;                // regions: 2..16
-  std::optional<double> lineColorCount; // centre lines: nothing means automatic
-  double colorTolerance = 10;           // CIELAB distance below which colours merge
+  double colorCount = 6;                 // regions: 2..16
+  std::optional<double> lineColorCount;  // centre lines: nothing means automatic
+  double colorTolerance = 10;            // CIELAB distance below which colours merge
   double minRegionAreaMm2 = 1;
   double simplifyTolMm = 0.1;
-  double smoothing = 0.15;              // 0..0.3
-  double lineCleanup = 0;               // 0..1
-  double closeStrokes = 0;              // 0..4, radius in pixels
+  double smoothing = 0.15;  // 0..0.3
+  double lineCleanup = 0;   // 0..1
+  double closeStrokes = 0;  // 0..4, radius in pixels
   bool lineArt = false;
-  double lineArtBias = 0;               // -80..80
+  double lineArtBias = 0;  // -80..80
 };
 
 // The options of the page's tracer request: {pxPerMm, colorCount,

@@ -35,7 +35,8 @@ json traceRegionsCase(const json& args) {
   const auto t = trace::traceRegions(in->first, in->second);
   if (!t) return answerText(Result<json>(t.error()));
   json regions = json::array();
-  for (const auto& r : t->regions) regions.push_back({{"colorHex", r.colorHex}, {"areaMm2", r.areaMm2}, {"path", pathText(r.path)}});
+  for (const auto& r : t->regions)
+    regions.push_back({{"colorHex", r.colorHex}, {"areaMm2", r.areaMm2}, {"path", pathText(r.path)}});
   return answerText(Result<json>(json{{"paletteHex", t->paletteHex}, {"regions", regions}}));
 }
 
@@ -46,7 +47,8 @@ json traceCenterlinesCase(const json& args) {
   if (!t) return answerText(Result<json>(t.error()));
   json lines = json::array();
   for (const auto& l : t->lines) lines.push_back({{"color", l.color}, {"path", pathText(model::Path{{l.path}})}});
-  return answerText(Result<json>(json{{"paletteHex", t->paletteHex}, {"lines", lines}, {"detectedLineArt", t->detectedLineArt}}));
+  return answerText(
+      Result<json>(json{{"paletteHex", t->paletteHex}, {"lines", lines}, {"detectedLineArt", t->detectedLineArt}}));
 }
 
 // Every region of a traced picture post-processed with circles and angles.

@@ -37,9 +37,15 @@ val arraysOut(const FlatArrays& arrays) {
   val list = val::array();
   for (const FlatArray& a : arrays.all()) {
     switch (a.type) {
-      case FlatArray::Type::Float64: list.call<void>("push", engine::wasm::typedArrayOf(a.f64)); break;
-      case FlatArray::Type::Uint8: list.call<void>("push", engine::wasm::typedArrayOf(a.u8)); break;
-      case FlatArray::Type::Uint32: list.call<void>("push", engine::wasm::typedArrayOf(a.u32)); break;
+      case FlatArray::Type::Float64:
+        list.call<void>("push", engine::wasm::typedArrayOf(a.f64));
+        break;
+      case FlatArray::Type::Uint8:
+        list.call<void>("push", engine::wasm::typedArrayOf(a.u8));
+        break;
+      case FlatArray::Type::Uint32:
+        list.call<void>("push", engine::wasm::typedArrayOf(a.u32));
+        break;
     }
   }
   return list;

@@ -55,7 +55,8 @@ val stitchFontIdentity(const std::string& fontJson) {
   auto font = engine::fonts::fontFromJson(record);
   if (!font) return errorReply(font.error());
   engine::fonts::assignIdentity(*font);
-  return okReply(jsonValue(json{{"id", font->id}, {"contentVersion", font->contentVersion}, {"multicolor", *font->multicolor}}));
+  return okReply(
+      jsonValue(json{{"id", font->id}, {"contentVersion", font->contentVersion}, {"multicolor", *font->multicolor}}));
 }
 
 // {key: baseline} of the glyphs whose baseline the descender rule moves.

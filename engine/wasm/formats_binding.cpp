@@ -71,7 +71,8 @@ val readMachineFile(const std::string& name, const val& bytes, const val& compan
 val writeMachineFile(const std::string& extension, const val& xy, const val& commands, const std::string& meta,
                      const std::string& designName) {
   const engine::formats::FormatEntry* format = engine::formats::formatByExtension(extension);
-  if (format == nullptr) return errorReply(engine::makeError("format.unsupported", "Unsupported machine format: " + extension));
+  if (format == nullptr)
+    return errorReply(engine::makeError("format.unsupported", "Unsupported machine format: " + extension));
   const auto plan = planOf(xy, commands, meta);
   if (!plan) return errorReply(plan.error());
   return bytesReply(format->write(*plan, designName));

@@ -67,7 +67,8 @@ engine::Result<Region> regionFrom(const val& packed) {
   Region region;
   std::size_t next = 0;
   for (std::uint32_t count : counts) {
-    if (count == 0 || next + count > rings->size()) return engine::makeError("region.invalid", "ring counts do not fit");
+    if (count == 0 || next + count > rings->size())
+      return engine::makeError("region.invalid", "ring counts do not fit");
     engine::geometry::RegionPolygon p{(*rings)[next], {}};
     for (std::uint32_t k = 1; k < count; ++k) p.holes.push_back((*rings)[next + k]);
     next += count;
@@ -77,7 +78,9 @@ engine::Result<Region> regionFrom(const val& packed) {
   return region;
 }
 
-engine::Result<engine::model::Path> pathFrom(const val& flat) { return engine::model::pathFromFlat(vectorFrom<double>(flat)); }
+engine::Result<engine::model::Path> pathFrom(const val& flat) {
+  return engine::model::pathFromFlat(vectorFrom<double>(flat));
+}
 
 val flattenPath(const val& flat, double tolerance) {
   auto path = pathFrom(flat);
@@ -333,7 +336,8 @@ val splitPathByLine(const val& flat, const val& lineXY, const val& flatPreserve)
     if (!p) return errorReply(p.error());
     preserve = std::move(*p);
   }
-  return okReply(typedArrayOf(engine::model::pathsToFlat(engine::geometry::splitPathByLine(*path, pointsFrom(lineXY), preserve))));
+  return okReply(
+      typedArrayOf(engine::model::pathsToFlat(engine::geometry::splitPathByLine(*path, pointsFrom(lineXY), preserve))));
 }
 
 val pathPointMapper(const val& flatFrom, const val& flatTo) {

@@ -23,7 +23,9 @@ using engine::wasm::jsonValue;
 using engine::wasm::okReply;
 using engine::wasm::vectorFrom;
 
-engine::Result<engine::model::Path> pathFrom(const val& flat) { return engine::model::pathFromFlat(vectorFrom<double>(flat)); }
+engine::Result<engine::model::Path> pathFrom(const val& flat) {
+  return engine::model::pathFromFlat(vectorFrom<double>(flat));
+}
 
 engine::Result<Json> paramsFrom(const std::string& text) {
   Json params = Json::parse(text, nullptr, false);
@@ -69,7 +71,8 @@ val ithCarriedPoints(const val& flatPath, const std::string& paramsJson) {
 
 // mappedXY: the images of the carried points as x, y pairs, or null for the
 // affine between the outlines. The value is null when the params stay.
-val transportIthParams(const val& flatBefore, const val& flatAfter, const std::string& paramsJson, const val& mappedXY) {
+val transportIthParams(const val& flatBefore, const val& flatAfter, const std::string& paramsJson,
+                       const val& mappedXY) {
   auto before = pathFrom(flatBefore);
   if (!before) return errorReply(before.error());
   auto after = pathFrom(flatAfter);
@@ -84,7 +87,8 @@ val transportIthParams(const val& flatBefore, const val& flatAfter, const std::s
     for (std::size_t i = 0; i < xy.size(); i += 2) {
       mapped->push_back({xy[i], xy[i + 1]});
       if (!engine::geometry::inEngineRange(mapped->back())) {
-        return errorReply(engine::makeError("ith.points", std::string("a mapped point is not within ") + engine::geometry::kEngineRangeText));
+        return errorReply(engine::makeError(
+            "ith.points", std::string("a mapped point is not within ") + engine::geometry::kEngineRangeText));
       }
     }
   }
@@ -113,7 +117,8 @@ val assignIthMotifs(const std::string& projectJson) {
     nlohmann::json list = nlohmann::json::array();
     for (const nlohmann::json& step : o.params["steps"]) {
       const bool motif = step.is_object() && step.contains("kind") && step["kind"] == "motif";
-      list.push_back(motif && step.contains("objectIds") ? step["objectIds"] : nlohmann::json(motif ? nlohmann::json::array() : nullptr));
+      list.push_back(motif && step.contains("objectIds") ? step["objectIds"]
+                                                         : nlohmann::json(motif ? nlohmann::json::array() : nullptr));
     }
     steps[o.id] = std::move(list);
   }

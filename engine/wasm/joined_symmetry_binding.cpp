@@ -16,6 +16,4 @@ emscripten::val joinedSymmetryQuery(const std::string& query, const std::string&
 
 }  // namespace
 
-EMSCRIPTEN_BINDINGS(tessaline_joined_symmetry) {
-  emscripten::function("joinedSymmetryQuery", &joinedSymmetryQuery);
-}
+EMSCRIPTEN_BINDINGS(tessaline_joined_symmetry) { emscripten::function("joinedSymmetryQuery", &joinedSymmetryQuery); }

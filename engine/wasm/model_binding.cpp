@@ -25,12 +25,14 @@ emscripten::val satinWidthQueryJs(const std::string& query, const std::string& a
 
 // The outlines as packed polylines {xy, offsets}; `capAgrees(x, y, half)`
 // decides "auto" caps (null or undefined: every cap drawn).
-emscripten::val satinOutlineJs(const emscripten::val& pathFlat, const std::string& paramsJson, const emscripten::val& capAgrees) {
+emscripten::val satinOutlineJs(const emscripten::val& pathFlat, const std::string& paramsJson,
+                               const emscripten::val& capAgrees) {
   using emscripten::val;
   auto path = engine::model::pathFromFlat(engine::wasm::vectorFrom<double>(pathFlat));
   if (!path) return engine::wasm::errorReply(path.error());
   const nlohmann::json params = nlohmann::json::parse(paramsJson, nullptr, false);
-  if (params.is_discarded()) return engine::wasm::errorReply(engine::makeError("model.json", "the params are not JSON text"));
+  if (params.is_discarded())
+    return engine::wasm::errorReply(engine::makeError("model.json", "the params are not JSON text"));
   engine::model::CapAgrees agrees;
   if (!capAgrees.isNull() && !capAgrees.isUndefined()) {
     agrees = [&](engine::model::Point end, double half) { return capAgrees(end.x, end.y, half).as<bool>(); };
@@ -43,9 +45,11 @@ emscripten::val satinOutlineJs(const emscripten::val& pathFlat, const std::strin
 }
 
 // The outline as the flat path form of engine/model/path.h.
-emscripten::val generateShapePathJs(const std::string& shape, double x, double y, double w, double h, const std::string& paramsJson) {
+emscripten::val generateShapePathJs(const std::string& shape, double x, double y, double w, double h,
+                                    const std::string& paramsJson) {
   const nlohmann::json params = nlohmann::json::parse(paramsJson, nullptr, false);
-  const auto path = engine::model::generateShapePath(shape, {x, y, w, h}, params.is_discarded() ? nlohmann::json::object() : params);
+  const auto path =
+      engine::model::generateShapePath(shape, {x, y, w, h}, params.is_discarded() ? nlohmann::json::object() : params);
   return engine::wasm::typedArrayOf(engine::model::pathToFlat(path));
 }
 

@@ -21,6 +21,4 @@ emscripten::val multiHoopQuery(const std::string& query, const std::string& args
 
 }  // namespace
 
-EMSCRIPTEN_BINDINGS(tessaline_multihoop) {
-  emscripten::function("multiHoopQuery", &multiHoopQuery);
-}
+EMSCRIPTEN_BINDINGS(tessaline_multihoop) { emscripten::function("multiHoopQuery", &multiHoopQuery); }

@@ -50,17 +50,18 @@ val optimizeObjectOrder(const std::string& projectJson, const std::string& snapJ
   auto project = projectFrom(projectJson);
   if (!project) return engine::wasm::errorReply(project.error());
   const json snap = json::parse(snapJson, nullptr, false);
-  auto r = engine::compile::optimizeObjectOrder(*project, engine::model::snapFromJson(snap.is_discarded() ? json() : snap));
+  auto r =
+      engine::compile::optimizeObjectOrder(*project, engine::model::snapFromJson(snap.is_discarded() ? json() : snap));
   if (!r) {
     val failure = engine::wasm::errorReply(engine::makeError("compile.failed", r.error().message));
     failure.set("diagnostic", engine::compile::diagnosticToJson(engine::compile::diagnosticOf(r.error())).dump());
     return failure;
   }
   return engine::wasm::okReply(engine::wasm::jsonValue(json{{"order", r->order},
-                                                             {"changed", r->changed},
-                                                             {"repaired", r->repaired},
-                                                             {"before", measureJson(r->before)},
-                                                             {"after", measureJson(r->after)}}));
+                                                            {"changed", r->changed},
+                                                            {"repaired", r->repaired},
+                                                            {"before", measureJson(r->before)},
+                                                            {"after", measureJson(r->after)}}));
 }
 
 }  // namespace

@@ -36,7 +36,9 @@ using engine::wasm::xyOf;
 
 engine::Error invalid(const std::string& detail) { return engine::makeError("arrays.invalid", detail); }
 
-engine::Error beyondRange() { return invalid(std::string("a point is not within ") + engine::geometry::kEngineRangeText); }
+engine::Error beyondRange() {
+  return invalid(std::string("a point is not within ") + engine::geometry::kEngineRangeText);
+}
 
 // Codes past "end" are read as plain stitches: a stray value must not become
 // an undefined command.
@@ -48,7 +50,8 @@ Result<std::vector<Stitch>> stitchesFrom(const val& xyArray, const val& commandA
   for (std::size_t i = 0; i < out.size(); i++) {
     const std::uint8_t code = commands[i];
     if (!engine::geometry::inEngineRange(Point{xy[2 * i], xy[2 * i + 1]})) return beyondRange();
-    out[i] = {xy[2 * i], xy[2 * i + 1], code <= static_cast<std::uint8_t>(Command::End) ? static_cast<Command>(code) : Command::Stitch};
+    out[i] = {xy[2 * i], xy[2 * i + 1],
+              code <= static_cast<std::uint8_t>(Command::End) ? static_cast<Command>(code) : Command::Stitch};
   }
   return out;
 }

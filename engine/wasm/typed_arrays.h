@@ -19,7 +19,8 @@ std::vector<T> vectorFrom(const emscripten::val& array) {
 
 template <typename T>
 emscripten::val typedArrayOf(const std::vector<T>& values) {
-  return emscripten::val(emscripten::typed_memory_view(values.size(), values.data())).template call<emscripten::val>("slice");
+  return emscripten::val(emscripten::typed_memory_view(values.size(), values.data()))
+      .template call<emscripten::val>("slice");
 }
 
 // Points as one flat x, y array.

@@ -15,13 +15,13 @@ namespace lan_transfer {
 struct NodeState {
   Trust trust;
   Configurations tls;
-  Peer own;                 // the answer to "hello"
-  std::string instance;     // this run's service instance name
+  Peer own;              // the answer to "hello"
+  std::string instance;  // this run's service instance name
   std::uint16_t port = 0;
   Timing timing;
   std::shared_ptr<Handler> handler;
   std::atomic<bool> stop{false};
-  std::atomic<int> serving{0};   // authenticated connections being served
+  std::atomic<int> serving{0};  // authenticated connections being served
   PeerTable table;
 };
 

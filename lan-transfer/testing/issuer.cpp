@@ -71,9 +71,7 @@ Json Issuer::membership(std::string_view tls_key_id, std::uint64_t issued_at, st
   return m;
 }
 
-Trust Issuer::trust(std::uint64_t minimum_time) const {
-  return Trust{kEnvironment, kAccount, point_, minimum_time};
-}
+Trust Issuer::trust(std::uint64_t minimum_time) const { return Trust{kEnvironment, kAccount, point_, minimum_time}; }
 
 Result<Identity> Issuer::identity(const Bytes& tls_key, std::string_view platform) const {
   auto point = public_key(tls_key);

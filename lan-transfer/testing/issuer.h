@@ -19,8 +19,8 @@ inline constexpr const char* kEnvironment = "sandbox";
 
 class Issuer {
  public:
-  Issuer();                                   // a fresh service key
-  explicit Issuer(const Bytes& pkcs8);        // a given service key
+  Issuer();                                  // a fresh service key
+  explicit Issuer(const Bytes& pkcs8);       // a given service key
   const Bytes& key() const { return key_; }  // PKCS#8 DER
   const Bytes& public_point() const { return point_; }
 

@@ -37,7 +37,8 @@ void say(const std::string& line) {
 
 Bytes from_hex(const std::string& hex) {
   Bytes out;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+    out.push_back(static_cast<std::uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
   return out;
 }
 
@@ -116,10 +117,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (options.contains("fake-hello")) {
-    fake_hello(*identity, issuer.trust(),
-               Peer{identity->membership.tls_key_id, option("name", "Fake"), identity->membership.platform,
-                    option("version", "1.0.15"), static_cast<std::uint8_t>(std::stoi(option("level", "2"))),
-                    std::nullopt});
+    fake_hello(
+        *identity, issuer.trust(),
+        Peer{identity->membership.tls_key_id, option("name", "Fake"), identity->membership.platform,
+             option("version", "1.0.15"), static_cast<std::uint8_t>(std::stoi(option("level", "2"))), std::nullopt});
     std::string line;
     while (std::getline(std::cin, line)) {
     }
@@ -135,8 +136,8 @@ int main(int argc, char** argv) {
   node_options.timing.connection = std::chrono::milliseconds(std::stoi(option("connection-ms", "120000")));
   auto events = std::make_shared<EventChannel>();
   if (!options.contains("avahi")) node_options.discovery = injected_discovery(events);
-  auto node = Node::start(std::move(*identity), issuer.trust(), option("name", "Peer"), "1.0.15", handler,
-                          node_options);
+  auto node =
+      Node::start(std::move(*identity), issuer.trust(), option("name", "Peer"), "1.0.15", handler, node_options);
   if (!node) {
     say("error " + node.error().code);
     return 1;

@@ -26,7 +26,8 @@ Result<std::string> RecordingHandler::prior(const Membership&, const IncomingInf
 Result<std::string> RecordingHandler::receive(IncomingTransfer& transfer) {
   const auto started = std::chrono::steady_clock::now();
   auto ms = [&] {
-    return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
+    return std::to_string(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count());
   };
   EVP_MD_CTX* md = EVP_MD_CTX_new();
   EVP_DigestInit_ex(md, EVP_sha256(), nullptr);

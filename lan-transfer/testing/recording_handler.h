@@ -15,9 +15,9 @@ namespace lan_transfer::testing {
 class RecordingHandler : public Handler {
  public:
   struct Answers {
-    std::string prior = "unknown";    // or a status, or "error:<code>"
-    std::string receive = "opened";   // or "error:<code>"
-    std::string status = "pending";   // or "error:<code>"
+    std::string prior = "unknown";   // or a status, or "error:<code>"
+    std::string receive = "opened";  // or "error:<code>"
+    std::string status = "pending";  // or "error:<code>"
   };
 
   RecordingHandler(Answers answers, std::function<void(const std::string&)> sink)

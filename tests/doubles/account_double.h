@@ -110,6 +110,6 @@ class AccountDouble {
 
 }  // namespace tests::doubles
 
-#define TESSALINE_NEED_ACCOUNT_DOUBLE(name)                                                    \
-  ::tests::doubles::AccountDouble name;                                                       \
+#define TESSALINE_NEED_ACCOUNT_DOUBLE(name) \
+  ::tests::doubles::AccountDouble name;     \
   if (!name.problem().empty()) GTEST_SKIP() << "skipped: no account double (" << name.problem() << ")"

@@ -14,12 +14,25 @@ const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false })
 const squares = Array.from({ length: 16 }, (_, i) => {
   const x = -88 + (i % 4) * 45;
   const y = -88 + Math.floor(i / 4) * 45;
-  return { id: `s${i}`, name: `s${i}`, colorId: i % 2 ? 'a' : 'b', visible: true, locked: false, params: { ...dense, angleDeg: (i * 37) % 180 },
-    path: { subpaths: [{ closed: true, anchors: [corner(x, y), corner(x + 42, y), corner(x + 42, y + 42), corner(x, y + 42)] }] } };
+  return {
+    id: `s${i}`,
+    name: `s${i}`,
+    colorId: i % 2 ? 'a' : 'b',
+    visible: true,
+    locked: false,
+    params: { ...dense, angleDeg: (i * 37) % 180 },
+    path: { subpaths: [{ closed: true, anchors: [corner(x, y), corner(x + 42, y), corner(x + 42, y + 42), corner(x, y + 42)] }] },
+  };
 });
 const design = {
-  designName: 'Bench', image: null, objects: squares, hoop: { name: 'Bench', widthMm: 200, heightMm: 200 },
-  palette: [{ id: 'a', hex: '#7a2a8c', name: 'A', locked: false }, { id: 'b', hex: '#e0a020', name: 'B', locked: false }],
+  designName: 'Bench',
+  image: null,
+  objects: squares,
+  hoop: { name: 'Bench', widthMm: 200, heightMm: 200 },
+  palette: [
+    { id: 'a', hex: '#7a2a8c', name: 'A', locked: false },
+    { id: 'b', hex: '#e0a020', name: 'B', locked: false },
+  ],
 };
 
 const stats = (gaps) => {
@@ -28,7 +41,10 @@ const stats = (gaps) => {
   return { median: q(0.5), p95: q(0.95), n: s.length };
 };
 const fps = (ms) => (1000 / ms).toFixed(1);
-const line = (label, st) => console.log(`${label}: median gap ${st.median.toFixed(1)} ms (${fps(st.median)} fps), 95th percentile ${st.p95.toFixed(1)} ms (${fps(st.p95)} fps), ${st.n} frames`);
+const line = (label, st) =>
+  console.log(
+    `${label}: median gap ${st.median.toFixed(1)} ms (${fps(st.median)} fps), 95th percentile ${st.p95.toFixed(1)} ms (${fps(st.p95)} fps), ${st.n} frames`,
+  );
 
 const isolated = isolatedEnvironment();
 const session = await launch({ env: isolated.env, termsAccepted: true });
@@ -43,7 +59,9 @@ try {
   const draw = await script('const d = arguments[arguments.length - 1]; d(tessalineRenderer.bench(100000, 20));');
   const warm = draw.times.slice(2);
   const drawStats = stats(warm);
-  console.log(`draw of ${draw.segments} segments, full window, both passes: median ${drawStats.median.toFixed(1)} ms, 95th percentile ${drawStats.p95.toFixed(1)} ms (target < 16 ms)`);
+  console.log(
+    `draw of ${draw.segments} segments, full window, both passes: median ${drawStats.median.toFixed(1)} ms, 95th percentile ${drawStats.p95.toFixed(1)} ms (target < 16 ms)`,
+  );
 
   // The empty full-window repaint: a 2D canvas over the window cleared and filled every frame.
   const empty = await script(`const done = arguments[0];
@@ -66,8 +84,11 @@ try {
     await new Promise((r) => setTimeout(r, 250));
   }
   console.log(`design: ${layer.setCount} stitch segments, instance set ready after ${((Date.now() - t0) / 1000).toFixed(1)} s`);
-  const rect = await script(`const r = document.querySelector('.lq-canvas-frame').getBoundingClientRect(); arguments[0]({ x: r.left, y: r.top, w: r.width, h: r.height });`);
-  const recording = () => script(`globalThis.__gaps = []; let last = 0; globalThis.__rec = true;
+  const rect = await script(
+    `const r = document.querySelector('.lq-canvas-frame').getBoundingClientRect(); arguments[0]({ x: r.left, y: r.top, w: r.width, h: r.height });`,
+  );
+  const recording = () =>
+    script(`globalThis.__gaps = []; let last = 0; globalThis.__rec = true;
     const f = (now) => { if (last) __gaps.push(now - last); last = now; if (__rec) requestAnimationFrame(f); }; requestAnimationFrame(f); arguments[0]();`);
   const stop = () => script('globalThis.__rec = false; arguments[0](__gaps);');
 
@@ -75,10 +96,36 @@ try {
   const cy = Math.round(rect.y + rect.h / 2);
   await recording();
   const moves = [];
-  for (let i = 1; i <= 60; i++) moves.push({ type: 'pointerMove', x: cx + Math.round(150 * Math.sin(i / 10)), y: cy + Math.round(80 * Math.cos(i / 10)), origin: 'viewport', duration: 33 });
+  for (let i = 1; i <= 60; i++)
+    moves.push({
+      type: 'pointerMove',
+      x: cx + Math.round(150 * Math.sin(i / 10)),
+      y: cy + Math.round(80 * Math.cos(i / 10)),
+      origin: 'viewport',
+      duration: 33,
+    });
   await session.client.performActions([
-    { type: 'key', id: 'keys', actions: [{ type: 'keyDown', value: '\uE00D' }, ...moves.map(() => ({ type: 'pause', duration: 0 })), { type: 'pause', duration: 0 }, { type: 'keyUp', value: '\uE00D' }] },
-    { type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [{ type: 'pointerMove', x: cx, y: cy, origin: 'viewport', duration: 0 }, { type: 'pointerDown', button: 0 }, ...moves, { type: 'pointerUp', button: 0 }] },
+    {
+      type: 'key',
+      id: 'keys',
+      actions: [
+        { type: 'keyDown', value: '\uE00D' },
+        ...moves.map(() => ({ type: 'pause', duration: 0 })),
+        { type: 'pause', duration: 0 },
+        { type: 'keyUp', value: '\uE00D' },
+      ],
+    },
+    {
+      type: 'pointer',
+      id: 'mouse',
+      parameters: { pointerType: 'mouse' },
+      actions: [
+        { type: 'pointerMove', x: cx, y: cy, origin: 'viewport', duration: 0 },
+        { type: 'pointerDown', button: 0 },
+        ...moves,
+        { type: 'pointerUp', button: 0 },
+      ],
+    },
   ]);
   line('pan by WebDriver (Space + drag, 2 s)', stats(await stop()));
 

@@ -15,27 +15,41 @@ const dense = { ...defaults.fill, underlay: 'none', spacingMm: 0.2, angleDeg: 0 
 const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
 const rect = (x, y, w, h) => ({ subpaths: [{ closed: true, anchors: [corner(x, y), corner(x + w, y), corner(x + w, y + h), corner(x, y + h)] }] });
 const obj = (id, colorId, path, params) => ({ id, name: id, colorId, visible: true, locked: false, params, path });
-const palette = [{ id: 'plum', hex: '#7a2a8c', name: 'Plum', locked: false }, { id: 'gold', hex: '#e0a020', name: 'Gold', locked: false }];
+const palette = [
+  { id: 'plum', hex: '#7a2a8c', name: 'Plum', locked: false },
+  { id: 'gold', hex: '#e0a020', name: 'Gold', locked: false },
+];
 
 // Twelve dense squares: heavy by their number, about 20,000 stitches in all.
 const heavy = {
-  designName: 'Heavy', image: null, palette, hoop: { name: 'Big', widthMm: 200, heightMm: 160 },
-  objects: Array.from({ length: 12 }, (_, i) => obj(`sq${i}`, i === 0 ? 'gold' : 'plum', rect(-90 + (i % 4) * 40, -60 + Math.floor(i / 4) * 40, 34, 34), dense)),
+  designName: 'Heavy',
+  image: null,
+  palette,
+  hoop: { name: 'Big', widthMm: 200, heightMm: 160 },
+  objects: Array.from({ length: 12 }, (_, i) =>
+    obj(`sq${i}`, i === 0 ? 'gold' : 'plum', rect(-90 + (i % 4) * 40, -60 + Math.floor(i / 4) * 40, 34, 34), dense),
+  ),
 };
 
 let run;
 let t;
 const screenshot = (name) => shoot(run.session, `canvas-fresh-${name}`);
 const layer = () => t.page('() => tessalineCanvas.layer()');
-const frames = (n = 3) => run.session.script(`const done = arguments[0]; let k = ${n}; const f = () => (--k ? requestAnimationFrame(f) : done()); requestAnimationFrame(f);`);
+const frames = (n = 3) =>
+  run.session.script(`const done = arguments[0]; let k = ${n}; const f = () => (--k ? requestAnimationFrame(f) : done()); requestAnimationFrame(f);`);
 async function pixelsAt(x0, y0, x1, y1) {
   const v = (await t.view()).viewport;
   return t.page('(a, b, c, d) => tessalineCanvas.pixels(a, b, c, d)', x0 * v.scale + v.tx, y0 * v.scale + v.ty, (x1 - x0) * v.scale, (y1 - y0) * v.scale);
 }
-const stitchesReady = () => until('the stitches', async () => {
-  const [v, l] = await Promise.all([t.view(), layer()]);
-  return v.workBusy === null && l && l.setCount > 0 && l;
-}, 60000);
+const stitchesReady = () =>
+  until(
+    'the stitches',
+    async () => {
+      const [v, l] = await Promise.all([t.view(), layer()]);
+      return v.workBusy === null && l && l.setCount > 0 && l;
+    },
+    60000,
+  );
 
 before(async () => {
   run = await openCanvasSession(heavy);
@@ -55,18 +69,38 @@ describe('a heavy design', () => {
     assert.ok((await pixelsAt(-85, -24, -60, -21)).covered < 0.05, 'the gap below it is bare');
     await t.page('() => tessalineCanvas.setTool("select")');
     // Every square moves, so all of them are computed again, in the worker.
-    await t.page('(ids) => tessalineCanvas.select(ids)', heavy.objects.map((o) => o.id));
+    await t.page(
+      '(ids) => tessalineCanvas.select(ids)',
+      heavy.objects.map((o) => o.id),
+    );
     const before = (await layer()).setCount;
     // The page notes whether the view moved while the stitches were still being computed.
     await t.page(`() => { const start = tessalineCanvas.view().viewport; globalThis.panWhileComputing = false;
       globalThis.panWatch = setInterval(() => { const v = tessalineCanvas.view(); if (v.workBusy === 'compute' && v.viewport.tx !== start.tx) globalThis.panWhileComputing = true; }, 4); }`);
     // Shift+Down twice moves them 10 mm down, the gold one over the gap below it; a middle-button pan runs alongside.
     const from = await t.px(0, 0);
-    const keys = [{ type: 'keyDown', value: SHIFT }, { type: 'keyDown', value: '\uE015' }, { type: 'keyUp', value: '\uE015' }, { type: 'keyDown', value: '\uE015' }, { type: 'keyUp', value: '\uE015' }, { type: 'keyUp', value: SHIFT }];
-    const mouse = [{ type: 'pointerMove', x: from.x, y: from.y, origin: 'viewport', duration: 0 }, { type: 'pause', duration: 0 }, { type: 'pause', duration: 0 }, { type: 'pause', duration: 0 },
-      { type: 'pointerDown', button: 1 }, { type: 'pointerMove', x: from.x + 30, y: from.y + 20, origin: 'viewport', duration: 120 }, { type: 'pointerUp', button: 1 }];
+    const keys = [
+      { type: 'keyDown', value: SHIFT },
+      { type: 'keyDown', value: '\uE015' },
+      { type: 'keyUp', value: '\uE015' },
+      { type: 'keyDown', value: '\uE015' },
+      { type: 'keyUp', value: '\uE015' },
+      { type: 'keyUp', value: SHIFT },
+    ];
+    const mouse = [
+      { type: 'pointerMove', x: from.x, y: from.y, origin: 'viewport', duration: 0 },
+      { type: 'pause', duration: 0 },
+      { type: 'pause', duration: 0 },
+      { type: 'pause', duration: 0 },
+      { type: 'pointerDown', button: 1 },
+      { type: 'pointerMove', x: from.x + 30, y: from.y + 20, origin: 'viewport', duration: 120 },
+      { type: 'pointerUp', button: 1 },
+    ];
     while (keys.length < mouse.length) keys.push({ type: 'pause', duration: 0 });
-    await run.session.client.performActions([{ type: 'key', id: 'keys', actions: keys }, { type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: mouse }]);
+    await run.session.client.performActions([
+      { type: 'key', id: 'keys', actions: keys },
+      { type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: mouse },
+    ]);
     await run.session.client.releaseActions();
     // Timed in the page: from the moment the stitches are computed until the moved square shows at its new place.
     const shownAfterMs = await t.page(`async () => {
@@ -84,8 +118,15 @@ describe('a heavy design', () => {
       }
       return { shown: null, uploaded };
     }`);
-    assert.ok(shownAfterMs.shown !== null && shownAfterMs.shown <= 1000, `the moved square shows within a second of the compile: ${JSON.stringify(shownAfterMs)} ms`);
-    assert.equal(await t.page('() => (clearInterval(globalThis.panWatch), globalThis.panWhileComputing)'), true, 'the view moved while the stitches were computing');
+    assert.ok(
+      shownAfterMs.shown !== null && shownAfterMs.shown <= 1000,
+      `the moved square shows within a second of the compile: ${JSON.stringify(shownAfterMs)} ms`,
+    );
+    assert.equal(
+      await t.page('() => (clearInterval(globalThis.panWatch), globalThis.panWhileComputing)'),
+      true,
+      'the view moved while the stitches were computing',
+    );
     assert.ok((await layer()).setCount >= before - 10);
     await screenshot('moved-and-panned');
   });
@@ -95,7 +136,10 @@ describe('a teddy fabric in a short hex colour', () => {
   test('is drawn, and the stitches with it', async () => {
     const teddy = { ...defaults.applique, fabric: 'teddy', fabricHex: '#fff' };
     await t.page('(p) => tessalineCanvas.load(p)', {
-      designName: 'Teddy', image: null, palette, hoop: { name: 'Test', widthMm: 100, heightMm: 100 },
+      designName: 'Teddy',
+      image: null,
+      palette,
+      hoop: { name: 'Test', widthMm: 100, heightMm: 100 },
       objects: [obj('patch', 'plum', rect(-30, -25, 60, 50), teddy)],
     });
     await until('the teddy design', async () => (await t.view()).stitchPictureIds === 'patch', 20000);

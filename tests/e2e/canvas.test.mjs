@@ -18,7 +18,8 @@ const line = (...pts) => ({ subpaths: [{ closed: false, anchors: pts.map(([x, y]
 const obj = (id, colorId, path, params) => ({ id, name: id, colorId, visible: true, locked: false, params, path });
 
 const design = {
-  designName: 'Canvas', image: null,
+  designName: 'Canvas',
+  image: null,
   palette: [
     { id: 'plum', hex: '#7a2a8c', name: 'Plum', locked: false },
     { id: 'gold', hex: '#e0a020', name: 'Gold', locked: false },
@@ -34,13 +35,18 @@ const design = {
 
 let isolated;
 let session;
-let frame;  // the canvas frame's rectangle in the viewport
+let frame; // the canvas frame's rectangle in the viewport
 
-const canvas = (expr, ...args) => session.script(`const done = arguments[arguments.length - 1];
-  Promise.resolve((${expr})(...Array.from(arguments).slice(0, -1))).then(done, (e) => done({ error: String(e && e.message || e) }));`, ...args);
+const canvas = (expr, ...args) =>
+  session.script(
+    `const done = arguments[arguments.length - 1];
+  Promise.resolve((${expr})(...Array.from(arguments).slice(0, -1))).then(done, (e) => done({ error: String(e && e.message || e) }));`,
+    ...args,
+  );
 const view = () => canvas('() => tessalineCanvas.view()');
 const layer = () => canvas('() => tessalineCanvas.layer()');
-const frames = (n = 3) => session.script(`const done = arguments[0]; let k = ${n}; const f = () => (--k ? requestAnimationFrame(f) : done()); requestAnimationFrame(f);`);
+const frames = (n = 3) =>
+  session.script(`const done = arguments[0]; let k = ${n}; const f = () => (--k ? requestAnimationFrame(f) : done()); requestAnimationFrame(f);`);
 
 const screenshot = (name) => shoot(session, `canvas-${name}`);
 
@@ -48,15 +54,15 @@ const click = async (testId) => {
   const el = await session.client.findElement('css selector', `[data-testid="${testId}"]`);
   await session.client.elementClick(Object.values(el)[0]);
 };
-const stitchesReady = () => until('the stitches', async () => {
-  const [v, l] = await Promise.all([view(), layer()]);
-  return v.workBusy === null && l && l.setCount > 0 && l;
-});
+const stitchesReady = () =>
+  until('the stitches', async () => {
+    const [v, l] = await Promise.all([view(), layer()]);
+    return v.workBusy === null && l && l.setCount > 0 && l;
+  });
 /** Mean colour and covered share of a design rectangle (mm) on the shown stitch canvas. */
 async function pixelsAt(x0, y0, x1, y1) {
   const v = (await view()).viewport;
-  return canvas('(a, b, c, d) => tessalineCanvas.pixels(a, b, c, d)',
-    x0 * v.scale + v.tx, y0 * v.scale + v.ty, (x1 - x0) * v.scale, (y1 - y0) * v.scale);
+  return canvas('(a, b, c, d) => tessalineCanvas.pixels(a, b, c, d)', x0 * v.scale + v.tx, y0 * v.scale + v.ty, (x1 - x0) * v.scale, (y1 - y0) * v.scale);
 }
 
 before(async () => {
@@ -65,7 +71,9 @@ before(async () => {
   await until('the canvas hook', () => session.script(`arguments[0](!!globalThis.tessalineCanvas && !!document.querySelector('.lq-canvas-frame'))`), 40000);
   await canvas('(p) => tessalineCanvas.load(p)', design);
   await stitchesReady();
-  frame = await session.script(`const r = document.querySelector('.lq-canvas-frame').getBoundingClientRect(); arguments[0]({ x: r.left, y: r.top, w: r.width, h: r.height });`);
+  frame = await session.script(
+    `const r = document.querySelector('.lq-canvas-frame').getBoundingClientRect(); arguments[0]({ x: r.left, y: r.top, w: r.width, h: r.height });`,
+  );
 });
 after(async () => {
   await session?.close().catch(() => {});
@@ -94,8 +102,13 @@ describe('the design on the canvas', () => {
     const local = { x: px.x - frame.x, y: px.y - frame.y };
     const under = { x: (local.x - before.tx) / before.scale, y: (local.y - before.ty) / before.scale };
     // No Release Actions after a scroll: here it would send the inverse wheel event.
-    await session.client.performActions([{ type: 'wheel', id: 'wheel', actions: [{ type: 'scroll', x: px.x, y: px.y, deltaX: 0, deltaY: -240, duration: 0, origin: 'viewport' }] }]);
-    const zoomed = await until('the zoom', async () => { const v = await view(); return v.viewport.scale > before.scale * 1.2 && v; });
+    await session.client.performActions([
+      { type: 'wheel', id: 'wheel', actions: [{ type: 'scroll', x: px.x, y: px.y, deltaX: 0, deltaY: -240, duration: 0, origin: 'viewport' }] },
+    ]);
+    const zoomed = await until('the zoom', async () => {
+      const v = await view();
+      return v.viewport.scale > before.scale * 1.2 && v;
+    });
     const v = zoomed.viewport;
     assert.ok(zoomed.userView);
     assert.ok(Math.abs((local.x - v.tx) / v.scale - under.x) < 0.05 && Math.abs((local.y - v.ty) / v.scale - under.y) < 0.05, 'the pointed design point stays');
@@ -108,26 +121,62 @@ describe('the design on the canvas', () => {
     const before = (await view()).viewport;
     const start = { x: Math.round(frame.x + frame.w / 2), y: Math.round(frame.y + frame.h / 2) };
     await session.client.performActions([
-      { type: 'key', id: 'keys', actions: [{ type: 'keyDown', value: '\uE00D' }, { type: 'pause', duration: 0 }, { type: 'pause', duration: 0 }, { type: 'pause', duration: 0 }, { type: 'keyUp', value: '\uE00D' }] },
-      { type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
-        { type: 'pointerMove', x: start.x, y: start.y, origin: 'viewport', duration: 0 },
-        { type: 'pointerDown', button: 0 },
-        { type: 'pointerMove', x: start.x + 90, y: start.y - 40, origin: 'viewport', duration: 200 },
-        { type: 'pointerUp', button: 0 },
-        { type: 'pause', duration: 0 },
-      ] },
+      {
+        type: 'key',
+        id: 'keys',
+        actions: [
+          { type: 'keyDown', value: '\uE00D' },
+          { type: 'pause', duration: 0 },
+          { type: 'pause', duration: 0 },
+          { type: 'pause', duration: 0 },
+          { type: 'keyUp', value: '\uE00D' },
+        ],
+      },
+      {
+        type: 'pointer',
+        id: 'mouse',
+        parameters: { pointerType: 'mouse' },
+        actions: [
+          { type: 'pointerMove', x: start.x, y: start.y, origin: 'viewport', duration: 0 },
+          { type: 'pointerDown', button: 0 },
+          { type: 'pointerMove', x: start.x + 90, y: start.y - 40, origin: 'viewport', duration: 200 },
+          { type: 'pointerUp', button: 0 },
+          { type: 'pause', duration: 0 },
+        ],
+      },
     ]);
     const panned = (await view()).viewport;
-    assert.ok(Math.abs(panned.tx - before.tx - 90) < 2 && Math.abs(panned.ty - before.ty + 40) < 2, `panned by ${panned.tx - before.tx}, ${panned.ty - before.ty}`);
+    assert.ok(
+      Math.abs(panned.tx - before.tx - 90) < 2 && Math.abs(panned.ty - before.ty + 40) < 2,
+      `panned by ${panned.tx - before.tx}, ${panned.ty - before.ty}`,
+    );
     assert.equal(panned.scale, before.scale);
 
-    await session.client.performActions([{ type: 'key', id: 'keys', actions: [{ type: 'keyDown', value: '0' }, { type: 'keyUp', value: '0' }] }]);
+    await session.client.performActions([
+      {
+        type: 'key',
+        id: 'keys',
+        actions: [
+          { type: 'keyDown', value: '0' },
+          { type: 'keyUp', value: '0' },
+        ],
+      },
+    ]);
     const fitted = await view();
     assert.equal(fitted.userView, false);
     assert.ok(Math.abs(fitted.viewport.scale - fitted.fitScale) < 1e-9, 'the hoop holds everything: the fit is the hoop fit');
 
     await canvas('() => tessalineCanvas.select(["gold-fill"])');
-    await session.client.performActions([{ type: 'key', id: 'keys', actions: [{ type: 'keyDown', value: 'f' }, { type: 'keyUp', value: 'f' }] }]);
+    await session.client.performActions([
+      {
+        type: 'key',
+        id: 'keys',
+        actions: [
+          { type: 'keyDown', value: 'f' },
+          { type: 'keyUp', value: 'f' },
+        ],
+      },
+    ]);
     const selection = await view();
     assert.ok(selection.userView && selection.viewport.scale > fitted.viewport.scale * 1.5, 'F zooms to the gold fill');
     const centre = { x: (frame.w / 2 - selection.viewport.tx) / selection.viewport.scale, y: (frame.h / 2 - selection.viewport.ty) / selection.viewport.scale };
@@ -144,20 +193,28 @@ describe('the design on the canvas', () => {
     assert.equal(before.covered, 0, 'left of the plum fill is bare');
     const percent = await canvas('() => tessalineCanvas.spread(40)');
     assert.ok(percent > 0, `the spread moves: ${percent}`);
-    await until('the spread preview', () => session.script(`arguments[0](document.querySelector('.lq-stitch-canvas[data-renderer="webgl"]')?.dataset.spreadPreview === 'true')`));
+    await until('the spread preview', () =>
+      session.script(`arguments[0](document.querySelector('.lq-stitch-canvas[data-renderer="webgl"]')?.dataset.spreadPreview === 'true')`),
+    );
     await frames();
     const moved = await pixelsAt(-46, -25, -41, -5);
     assert.ok(moved.covered > 0.5, `the plum fill moved left: ${moved.covered}`);
     assert.ok(moved.mean[2] > moved.mean[1], 'in its purple');
     await screenshot('spread-preview');
     await canvas('() => tessalineCanvas.spread(null)');
-    await until('the preview ends', () => session.script(`arguments[0](document.querySelector('.lq-stitch-canvas[data-renderer="webgl"]')?.dataset.spreadPreview === undefined)`));
+    await until('the preview ends', () =>
+      session.script(`arguments[0](document.querySelector('.lq-stitch-canvas[data-renderer="webgl"]')?.dataset.spreadPreview === undefined)`),
+    );
     await frames();
     assert.equal((await pixelsAt(-46, -25, -41, -5)).covered, 0, 'back in place');
     await canvas('() => tessalineCanvas.select([])');
 
     await canvas('() => tessalineCanvas.showProblem(20, -15)');
-    const ping = await until('the problem ping', () => session.script(`const r = document.querySelector('.lq-problem-ping')?.getBoundingClientRect(); arguments[0](r && { x: r.left + r.width / 2, y: r.top + r.height / 2 })`));
+    const ping = await until('the problem ping', () =>
+      session.script(
+        `const r = document.querySelector('.lq-problem-ping')?.getBoundingClientRect(); arguments[0](r && { x: r.left + r.width / 2, y: r.top + r.height / 2 })`,
+      ),
+    );
     const v = (await view()).viewport;
     assert.ok(Math.abs(ping.x - frame.x - (20 * v.scale + v.tx)) < 2 && Math.abs(ping.y - frame.y - (-15 * v.scale + v.ty)) < 2, 'at the problem');
     await screenshot('problem-ping');
@@ -165,12 +222,27 @@ describe('the design on the canvas', () => {
 
     // Zoomed in on the gold fill, a problem at the running line is brought into view at the same zoom.
     await canvas('() => tessalineCanvas.select(["gold-fill"])');
-    await session.client.performActions([{ type: 'key', id: 'keys', actions: [{ type: 'keyDown', value: 'f' }, { type: 'keyUp', value: 'f' }] }]);
+    await session.client.performActions([
+      {
+        type: 'key',
+        id: 'keys',
+        actions: [
+          { type: 'keyDown', value: 'f' },
+          { type: 'keyUp', value: 'f' },
+        ],
+      },
+    ]);
     const zoomed = (await view()).viewport;
     await canvas('() => tessalineCanvas.showProblem(-35, 30)');
-    const centred = await until('the problem in view', async () => { const c = (await view()).viewport; return c.tx !== zoomed.tx && c; });
+    const centred = await until('the problem in view', async () => {
+      const c = (await view()).viewport;
+      return c.tx !== zoomed.tx && c;
+    });
     assert.equal(centred.scale, zoomed.scale, 'at the same zoom');
-    assert.ok(Math.abs(-35 * centred.scale + centred.tx - frame.w / 2) < 1 && Math.abs(30 * centred.scale + centred.ty - frame.h / 2) < 1, 'the problem in the middle');
+    assert.ok(
+      Math.abs(-35 * centred.scale + centred.tx - frame.w / 2) < 1 && Math.abs(30 * centred.scale + centred.ty - frame.h / 2) < 1,
+      'the problem in the middle',
+    );
     await until('its ping', () => session.script(`arguments[0](!!document.querySelector('.lq-problem-ping'))`));
     await stitchesReady();
     await frames();
@@ -182,8 +254,18 @@ describe('the design on the canvas', () => {
   test('a hovering pen shows its dot over the canvas until it leaves', async () => {
     const at = { x: Math.round(frame.x + frame.w * 0.6), y: Math.round(frame.y + frame.h * 0.5) };
     const pen = (actions) => session.client.performActions([{ type: 'pointer', id: 'pen', parameters: { pointerType: 'pen' }, actions }]);
-    await pen([{ type: 'pointerMove', origin: 'viewport', duration: 0, x: at.x, y: at.y }, { type: 'pointerMove', origin: 'viewport', duration: 100, x: at.x + 10, y: at.y + 5 }]);
-    const dot = await until('the pen hover dot', () => session.script(`const r = document.querySelector('.lq-pen-hover-dot')?.getBoundingClientRect(); arguments[0](r && { x: r.left + r.width / 2, y: r.top + r.height / 2 })`), 5000);
+    await pen([
+      { type: 'pointerMove', origin: 'viewport', duration: 0, x: at.x, y: at.y },
+      { type: 'pointerMove', origin: 'viewport', duration: 100, x: at.x + 10, y: at.y + 5 },
+    ]);
+    const dot = await until(
+      'the pen hover dot',
+      () =>
+        session.script(
+          `const r = document.querySelector('.lq-pen-hover-dot')?.getBoundingClientRect(); arguments[0](r && { x: r.left + r.width / 2, y: r.top + r.height / 2 })`,
+        ),
+      5000,
+    );
     assert.ok(Math.abs(dot.x - at.x - 10) < 2 && Math.abs(dot.y - at.y - 5) < 2, `the dot under the pen: ${JSON.stringify(dot)}`);
     await screenshot('pen-hover');
     await pen([{ type: 'pointerMove', origin: 'viewport', duration: 50, x: Math.round(frame.x + frame.w + 60), y: at.y }]);
@@ -248,7 +330,9 @@ describe('the position-compensated plan', () => {
     // Zooming redraws the compensated plan without uploading it again.
     const uploads = (await layer()).renderer.uploads;
     const middle = { x: Math.round(frame.x + frame.w / 2), y: Math.round(frame.y + frame.h / 2) };
-    await session.client.performActions([{ type: 'wheel', id: 'wheel', actions: [{ type: 'scroll', x: middle.x, y: middle.y, deltaX: 0, deltaY: -120, duration: 0, origin: 'viewport' }] }]);
+    await session.client.performActions([
+      { type: 'wheel', id: 'wheel', actions: [{ type: 'scroll', x: middle.x, y: middle.y, deltaX: 0, deltaY: -120, duration: 0, origin: 'viewport' }] },
+    ]);
     await frames();
     assert.equal((await layer()).renderer.uploads, uploads, 'an unchanged plan is uploaded once');
     assert.equal(await canvas('() => tessalineCanvas.comparisonPixels()'), null, 'no comparison while its switch is off');
@@ -283,7 +367,9 @@ describe('the thread renderer in this webview', () => {
     const { a, b } = await probe('zoom');
     const mean = (v) => v.reduce((s, x) => s + x, 0) / v.length;
     const [ma, mb] = [mean(a), mean(b)];
-    let num = 0, da = 0, db = 0;
+    let num = 0,
+      da = 0,
+      db = 0;
     for (let i = 0; i < a.length; i++) {
       num += (a[i] - ma) * (b[i] - mb);
       da += (a[i] - ma) ** 2;
@@ -296,7 +382,10 @@ describe('the thread renderer in this webview', () => {
 
   test('dense fills at 0.3 mm rows: white peaks near 1.05 and clips in about 1 % of a fill, purple averages about 62 of 255', async (t) => {
     const zooms = await probe('brightness');
-    for (const z of zooms) t.diagnostic(`${z.scale} px/mm: white peak ${z.whitePeak.toFixed(3)}, clipped ${(z.whiteClipped * 100).toFixed(2)} %; purple mean ${z.purpleMean.toFixed(1)} of 255, channels ${z.purple.map((c) => c.toFixed(0))}`);
+    for (const z of zooms)
+      t.diagnostic(
+        `${z.scale} px/mm: white peak ${z.whitePeak.toFixed(3)}, clipped ${(z.whiteClipped * 100).toFixed(2)} %; purple mean ${z.purpleMean.toFixed(1)} of 255, channels ${z.purple.map((c) => c.toFixed(0))}`,
+      );
     for (const z of zooms) {
       // Once fibres show (from 30 px per mm on), the twist's crests spark above it.
       if (z.scale <= 30) assert.ok(z.whitePeak > 1.0 && z.whitePeak < 1.1, `white peaks near 1.05 at ${z.scale} px/mm: ${z.whitePeak}`);
@@ -317,10 +406,15 @@ describe('the thread renderer in this webview', () => {
   });
 
   /** A new renderer in place of the current one; contexts the probes lost may take a moment to be freed. */
-  const rebuilt = () => until('a rebuilt renderer', async () => {
-    await canvas('() => tessalineCanvas.rebuildRenderer()');
-    return (await layer()).active === 'live';
-  }, 10000);
+  const rebuilt = () =>
+    until(
+      'a rebuilt renderer',
+      async () => {
+        await canvas('() => tessalineCanvas.rebuildRenderer()');
+        return (await layer()).active === 'live';
+      },
+      10000,
+    );
 
   test('failures fall back to 2D; a lost context continues in 2D at once and a restore builds a new renderer', async () => {
     // The probes above made and lost many WebGL contexts; the webview may have taken the canvas's own.
@@ -361,7 +455,14 @@ describe('the thread renderer in this webview', () => {
     assert.equal(await canvas('() => tessalineCanvas.loseContext()'), true);
     await until('2D after the context loss', async () => (await layer()).active === 'twoD', 5000);
     await canvas('() => tessalineCanvas.restoreContext()');
-    const restored = await until('a new renderer after the restore', async () => { const l = await layer(); return l.active === 'live' && l.renderer && l.renderer.id !== before && l; }, 10000);
+    const restored = await until(
+      'a new renderer after the restore',
+      async () => {
+        const l = await layer();
+        return l.active === 'live' && l.renderer && l.renderer.id !== before && l;
+      },
+      10000,
+    );
     assert.ok(restored.renderer.id > before);
     await frames();
     assert.ok((await pixelsAt(-35, -25, -10, -5)).covered > 0.8);

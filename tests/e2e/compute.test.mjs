@@ -21,12 +21,19 @@ function squares(count, size) {
     const x = (i % 10) * (size + 2);
     const y = Math.floor(i / 10) * (size + 2);
     return {
-      id: `fill-${i}`, name: `Fill ${i}`, colorId: 'c1', visible: true, locked: false, params: fill,
+      id: `fill-${i}`,
+      name: `Fill ${i}`,
+      colorId: 'c1',
+      visible: true,
+      locked: false,
+      params: fill,
       path: { subpaths: [{ closed: true, anchors: [corner(x, y), corner(x + size, y), corner(x + size, y + size), corner(x, y + size)] }] },
     };
   });
   return {
-    designName: 'Compute', objects, image: null,
+    designName: 'Compute',
+    objects,
+    image: null,
     palette: [{ id: 'c1', hex: '#aa2200', name: 'Red', locked: false }],
     hoop: { name: 'Test', widthMm: 300, heightMm: 300 },
   };
@@ -103,9 +110,14 @@ test('50 fill objects compile in the stitch worker while the page keeps drawing 
   // The same design compiled on the main thread holds the page for the whole compile.
   const onMain = await measured(session, 'compileOnMainThread', squares(50, 20.5));
   assert.equal(onMain.error, undefined, onMain.error);
-  for (const [name, r] of [['a new worker', inWorker], ['the running worker', warm]]) {
-    t.diagnostic(`50 fills in ${name}: ${r.ms.toFixed(0)} ms, longest frame gap ${r.pauseMs.toFixed(1)} ms ` +
-      `(before it ${r.idlePauseMs.toFixed(1)} ms, ${r.frames} frames)`);
+  for (const [name, r] of [
+    ['a new worker', inWorker],
+    ['the running worker', warm],
+  ]) {
+    t.diagnostic(
+      `50 fills in ${name}: ${r.ms.toFixed(0)} ms, longest frame gap ${r.pauseMs.toFixed(1)} ms ` +
+        `(before it ${r.idlePauseMs.toFixed(1)} ms, ${r.frames} frames)`,
+    );
   }
   t.diagnostic(`50 fills on the main thread: ${onMain.ms.toFixed(0)} ms, longest frame gap ${onMain.pauseMs.toFixed(1)} ms`);
   assert.ok(onMain.pauseMs >= onMain.ms * 0.9, 'a main-thread compile blocks the frames');
@@ -132,9 +144,11 @@ test('the design at the main thread’s limit: compile times on the main thread 
   const median = (rs) => rs.map((r) => r.ms).sort((a, b) => a - b)[Math.floor(rs.length / 2)];
   const m = median(main);
   const w = median(worker);
-  t.diagnostic(`boundary design (11 x 21 mm fills, ${main[0].stitchCount} stitches): main thread ${m.toFixed(1)} ms, ` +
-    `worker ${w.toFixed(1)} ms (worker / main ${(w / m).toFixed(2)}); main-thread pause ${median(main.map((r) => ({ ms: r.pauseMs }))).toFixed(1)} ms, ` +
-    `worker pause ${median(worker.map((r) => ({ ms: r.pauseMs }))).toFixed(1)} ms`);
+  t.diagnostic(
+    `boundary design (11 x 21 mm fills, ${main[0].stitchCount} stitches): main thread ${m.toFixed(1)} ms, ` +
+      `worker ${w.toFixed(1)} ms (worker / main ${(w / m).toFixed(2)}); main-thread pause ${median(main.map((r) => ({ ms: r.pauseMs }))).toFixed(1)} ms, ` +
+      `worker pause ${median(worker.map((r) => ({ ms: r.pauseMs }))).toFixed(1)} ms`,
+  );
   const planned = await measured(session, 'planForTab', boundary, 'boundary');
-  assert.equal(planned.stitchCount, main[0].stitchCount);  // the same design through the plan provider
+  assert.equal(planned.stitchCount, main[0].stitchCount); // the same design through the plan provider
 });

@@ -92,9 +92,22 @@ after(async () => {
 
 /** Hands a file to the running application as a file manager would, which makes its path known. */
 async function openFromDesktop(path) {
-  const call = spawnSync('gdbus', ['call', '--session', '--dest', 'com.harlowen.tessaline',
-    '--object-path', '/com/harlowen/tessaline', '--method', 'org.freedesktop.Application.Open',
-    `['file://${path}']`, '{}'], { env: isolated.env, timeout: 15_000 });
+  const call = spawnSync(
+    'gdbus',
+    [
+      'call',
+      '--session',
+      '--dest',
+      'com.harlowen.tessaline',
+      '--object-path',
+      '/com/harlowen/tessaline',
+      '--method',
+      'org.freedesktop.Application.Open',
+      `['file://${path}']`,
+      '{}',
+    ],
+    { env: isolated.env, timeout: 15_000 },
+  );
   assert.equal(call.status, 0, String(call.stderr));
   const deadline = Date.now() + 15_000;
   while (Date.now() < deadline) {
@@ -106,8 +119,11 @@ async function openFromDesktop(path) {
 }
 
 const decodeFile = (path) =>
-  inPage(`const read = await fetch('ipc://localhost/read_opened_file', { method: 'POST', body: JSON.stringify({ path: args[0] }) });
-          return docs.decodeDocumentBytes(new Uint8Array(await read.arrayBuffer()));`, path);
+  inPage(
+    `const read = await fetch('ipc://localhost/read_opened_file', { method: 'POST', body: JSON.stringify({ path: args[0] }) });
+          return docs.decodeDocumentBytes(new Uint8Array(await read.arrayBuffer()));`,
+    path,
+  );
 
 test('a plain project and the sealed file its save writes decode to the same text', async () => {
   const path = join(designs, 'Rose.kiv');

@@ -14,8 +14,13 @@ const fill = { mode: 'fill', pattern: 'standard', angleDeg: 45, spacingMm: 0.4, 
 const object = (id, colorId, path) => ({ id, name: id, colorId, visible: true, locked: false, params: fill, path });
 /** A tall block on the left and a small flag at its top right: a mirror shows at once which way it went. */
 const flagDesign = {
-  designName: 'Flag', image: null, hoop: { name: 'Test (100 × 100 mm)', widthMm: 100, heightMm: 100 },
-  palette: [{ id: 'pole', hex: '#1565c0', name: 'Pole', locked: false }, { id: 'flag', hex: '#c62828', name: 'Flag', locked: false }],
+  designName: 'Flag',
+  image: null,
+  hoop: { name: 'Test (100 × 100 mm)', widthMm: 100, heightMm: 100 },
+  palette: [
+    { id: 'pole', hex: '#1565c0', name: 'Pole', locked: false },
+    { id: 'flag', hex: '#c62828', name: 'Flag', locked: false },
+  ],
   objects: [object('pole', 'pole', rect(-30, -30, 20, 60)), object('flag', 'flag', rect(10, -30, 10, 10))],
 };
 
@@ -29,7 +34,17 @@ const toastText = () => text('[data-testid="toast"] span');
 const dismissToasts = () => page(() => document.querySelectorAll('[data-testid="toast"] button').forEach((b) => b.click()));
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 const ESC = '\uE00C';
-const keys = (...values) => session.client.performActions([{ type: 'key', id: 'keys', actions: values.flatMap((v) => [{ type: 'keyDown', value: v }, { type: 'keyUp', value: v }]) }]);
+const keys = (...values) =>
+  session.client.performActions([
+    {
+      type: 'key',
+      id: 'keys',
+      actions: values.flatMap((v) => [
+        { type: 'keyDown', value: v },
+        { type: 'keyUp', value: v },
+      ]),
+    },
+  ]);
 
 async function click(selector) {
   await session.client.elementClick(await session.element(selector));
@@ -37,7 +52,12 @@ async function click(selector) {
 async function menuKeys(name) {
   await click(`[data-testid="menu-${name}"]`);
   await until(`the ${name} menu`, () => present('.toolbar-menu-popup'));
-  const found = await page(() => [...document.querySelectorAll('.toolbar-menu-popup [data-key]')].map((e) => ({ key: e.dataset.key, disabled: e.disabled || e.getAttribute('aria-disabled') === 'true' })));
+  const found = await page(() =>
+    [...document.querySelectorAll('.toolbar-menu-popup [data-key]')].map((e) => ({
+      key: e.dataset.key,
+      disabled: e.disabled || e.getAttribute('aria-disabled') === 'true',
+    })),
+  );
   await click(`[data-testid="menu-${name}"]`);
   await until('the menu closed', async () => !(await present('.toolbar-menu-popup')));
   return found;
@@ -99,17 +119,23 @@ test('every toolbar and rail entry clicked once shows neither the crash screen n
       await click(`.toolbar-menu-popup [data-key="${key}"]`);
       await pause(600);
       answered[`${name}.${key}`] = await assertNoFault(`${name} ▸ ${key}`);
-      if (key === 'help' || (name === 'import')) await shot(`${name}-${key}`);
+      if (key === 'help' || name === 'import') await shot(`${name}-${key}`);
       await closeAll();
     }
   }
-  assert.equal((await menuKeys('file')).some((e) => e.key === 'handoff'), false, 'no Send to device without hand-off');
+  assert.equal(
+    (await menuKeys('file')).some((e) => e.key === 'handoff'),
+    false,
+    'no Send to device without hand-off',
+  );
   assert.match(answered['file.help'], /“Manual” is not available in this version\./);
   assert.match(answered['import.svg'], /“SVG” is not available in this version\./);
 
   await page('(p) => tessalineCanvas.load(p)', flagDesign);
   await page(() => tessalineCanvas.select(['pole', 'flag']));
-  const rail = await page(() => [...document.querySelectorAll('[data-testid="tool-rail"] button')].map((b) => ({ help: b.dataset.help, disabled: b.disabled })));
+  const rail = await page(() =>
+    [...document.querySelectorAll('[data-testid="tool-rail"] button')].map((b) => ({ help: b.dataset.help, disabled: b.disabled })),
+  );
   for (const { help, disabled } of rail) {
     if (disabled) continue;
     await dismissToasts();

@@ -10,7 +10,10 @@ import { screenshot, until } from './harness.mjs';
 import { fill, panelsSession, plum, rect } from './panels-session.mjs';
 
 const design = {
-  designName: 'Layout', image: null, palette: [plum], hoop: { name: 'Test', widthMm: 100, heightMm: 100 },
+  designName: 'Layout',
+  image: null,
+  palette: [plum],
+  hoop: { name: 'Test', widthMm: 100, heightMm: 100 },
   objects: [{ id: 'box', name: 'Box', colorId: 'plum', visible: true, locked: false, params: fill, path: rect(-30, -20, 60, 40) }],
 };
 
@@ -31,8 +34,20 @@ async function dragResizerTo(x) {
   const r = await h.rectOf('[data-testid="sidebar-resizer"]');
   const y = Math.round(r.y + 200);
   const at = (px) => ({ type: 'pointerMove', origin: 'viewport', duration: 0, x: Math.round(px), y });
-  await h.session.client.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
-    actions: [at(r.x + r.width / 2), { type: 'pointerDown', button: 0 }, { ...at((r.x + x) / 2), duration: 50 }, { ...at(x), duration: 50 }, { type: 'pointerUp', button: 0 }] }]);
+  await h.session.client.performActions([
+    {
+      type: 'pointer',
+      id: 'mouse',
+      parameters: { pointerType: 'mouse' },
+      actions: [
+        at(r.x + r.width / 2),
+        { type: 'pointerDown', button: 0 },
+        { ...at((r.x + x) / 2), duration: 50 },
+        { ...at(x), duration: 50 },
+        { type: 'pointerUp', button: 0 },
+      ],
+    },
+  ]);
   await h.session.client.releaseActions();
 }
 const style = (css, property) => h.page('(css, p) => { const e = document.querySelector(css); return e && getComputedStyle(e)[p]; }', css, property);
@@ -92,7 +107,16 @@ test('the thread catalogue shows 10 columns in a wide window and 8 at 1050 px an
   await shot('catalogue-1050');
   await windowWidth(1051);
   await until('10 columns again', async () => (await columns()) === 10);
-  await h.session.client.performActions([{ type: 'key', id: 'keys', actions: [{ type: 'keyDown', value: '\uE00C' }, { type: 'keyUp', value: '\uE00C' }] }]);
+  await h.session.client.performActions([
+    {
+      type: 'key',
+      id: 'keys',
+      actions: [
+        { type: 'keyDown', value: '\uE00C' },
+        { type: 'keyUp', value: '\uE00C' },
+      ],
+    },
+  ]);
   await until('the catalogue closed', async () => (await h.count('[data-testid="thread-catalog"]')) === 0);
 });
 
@@ -128,11 +152,22 @@ test('the colour picker lies over a floating panel and the info-dot tooltip over
 
 test('a pen resting on a rail tool shows its help bubble, at most 320 px wide, over the panels', async () => {
   const tool = await h.rectOf('[data-testid="tool-rail"] [data-help="pen"]');
-  await h.session.client.performActions([{ type: 'pointer', id: 'pen', parameters: { pointerType: 'pen' },
-    actions: [{ type: 'pointerMove', origin: 'viewport', duration: 0, x: Math.round(tool.x + tool.width / 2), y: Math.round(tool.y + tool.height / 2) },
-      { type: 'pointerMove', origin: 'viewport', duration: 100, x: Math.round(tool.x + tool.width / 2) + 1, y: Math.round(tool.y + tool.height / 2) }] }]);
+  await h.session.client.performActions([
+    {
+      type: 'pointer',
+      id: 'pen',
+      parameters: { pointerType: 'pen' },
+      actions: [
+        { type: 'pointerMove', origin: 'viewport', duration: 0, x: Math.round(tool.x + tool.width / 2), y: Math.round(tool.y + tool.height / 2) },
+        { type: 'pointerMove', origin: 'viewport', duration: 100, x: Math.round(tool.x + tool.width / 2) + 1, y: Math.round(tool.y + tool.height / 2) },
+      ],
+    },
+  ]);
   await until('the help bubble', async () => (await h.count('.tip-bubble')) === 1, 5000);
-  const bubble = await h.page(() => { const b = document.querySelector('.tip-bubble').getBoundingClientRect(); return { width: b.width, z: getComputedStyle(document.querySelector('.tip-bubble')).zIndex }; });
+  const bubble = await h.page(() => {
+    const b = document.querySelector('.tip-bubble').getBoundingClientRect();
+    return { width: b.width, z: getComputedStyle(document.querySelector('.tip-bubble')).zIndex };
+  });
   assert.ok(bubble.width <= 320, `${bubble.width}`);
   assert.equal(bubble.z, '10000');
   await shot('hover-help');
@@ -140,7 +175,11 @@ test('a pen resting on a rail tool shows its help bubble, at most 320 px wide, o
 });
 
 /** Where an element lies inside the canvas editor, from the editor's left and bottom edges. */
-const inCanvas = (css) => h.page('(css) => { const e = document.querySelector(css).getBoundingClientRect(), c = document.querySelector(\'[data-testid="canvas-editor"]\').getBoundingClientRect(); return { left: e.left - c.left, bottom: c.bottom - e.bottom, height: e.height, width: c.width }; }', css);
+const inCanvas = (css) =>
+  h.page(
+    '(css) => { const e = document.querySelector(css).getBoundingClientRect(), c = document.querySelector(\'[data-testid="canvas-editor"]\').getBoundingClientRect(); return { left: e.left - c.left, bottom: c.bottom - e.bottom, height: e.height, width: c.width }; }',
+    css,
+  );
 /**
  * The desktop window is at least 1000 px wide, which leaves the canvas at least 430 px; a phone's screen leaves less.
  * The sidebar's width property, set past its resizer's clamp, narrows the canvas area as such a screen does.
@@ -156,7 +195,10 @@ test('the context bar sits 108 px in and 8 px up, 44 px high, and moves above th
   await h.page('() => tessalineCanvas.select(["box"])');
   await h.page('() => tessalineCanvas.setTool("node")');
   await until('the context bar', async () => (await h.count('[data-testid="context-bar"]')) === 1, 5000);
-  const bar = async () => { const { left, bottom, height } = await inCanvas('[data-testid="context-bar"]'); return { left, bottom, height }; };
+  const bar = async () => {
+    const { left, bottom, height } = await inCanvas('[data-testid="context-bar"]');
+    return { left, bottom, height };
+  };
   assert.deepEqual(await bar(), { left: 108, bottom: 8, height: 44 });
   await shot('context-bar-wide');
   await sidebarProperty(1000);
@@ -168,13 +210,39 @@ test('the context bar sits 108 px in and 8 px up, 44 px high, and moves above th
   await until('the context bar back in its corner', async () => (await bar()).left === 108);
 
   const canvas = await h.rectOf('[data-testid="canvas-editor"]');
-  await h.session.client.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
-    actions: [{ type: 'pointerMove', origin: 'viewport', duration: 0, x: Math.round(canvas.x + canvas.width / 2), y: Math.round(canvas.y + 60) }] }]);
-  await h.session.client.performActions([{ type: 'key', id: 'keys', actions: [{ type: 'keyDown', value: '\uE008' }, { type: 'keyDown', value: '\uE03A' }, { type: 'keyUp', value: '\uE03A' }, { type: 'keyUp', value: '\uE008' }] }]);
+  await h.session.client.performActions([
+    {
+      type: 'pointer',
+      id: 'mouse',
+      parameters: { pointerType: 'mouse' },
+      actions: [{ type: 'pointerMove', origin: 'viewport', duration: 0, x: Math.round(canvas.x + canvas.width / 2), y: Math.round(canvas.y + 60) }],
+    },
+  ]);
+  await h.session.client.performActions([
+    {
+      type: 'key',
+      id: 'keys',
+      actions: [
+        { type: 'keyDown', value: '\uE008' },
+        { type: 'keyDown', value: '\uE03A' },
+        { type: 'keyUp', value: '\uE03A' },
+        { type: 'keyUp', value: '\uE008' },
+      ],
+    },
+  ]);
   await until('the context menu', async () => (await h.count('[data-testid="context-menu"]')) === 1, 5000);
   assert.equal(await style('[data-testid="context-menu"]', 'zIndex'), '200');
   await shot('context-menu');
-  await h.session.client.performActions([{ type: 'key', id: 'keys', actions: [{ type: 'keyDown', value: '\uE00C' }, { type: 'keyUp', value: '\uE00C' }] }]);
+  await h.session.client.performActions([
+    {
+      type: 'key',
+      id: 'keys',
+      actions: [
+        { type: 'keyDown', value: '\uE00C' },
+        { type: 'keyUp', value: '\uE00C' },
+      ],
+    },
+  ]);
   await until('the menu closed', async () => (await h.count('[data-testid="context-menu"]')) === 0);
   await h.session.client.releaseActions();
   await h.page('() => tessalineCanvas.setTool("select")');
@@ -191,8 +259,9 @@ test('the linear arrangement strip lies under the canvas and lays its fields in 
   const strip = await h.rectOf('[data-testid="linear-strip"]');
   const canvas = await h.rectOf('[data-testid="canvas-editor"]');
   assert.ok(strip.y >= canvas.y + canvas.height - 1, 'the strip is under the canvas, not over it');
-  assert.equal(await style('[data-testid="linear-strip"]', 'borderTopColor'), 'rgb(136, 147, 164)', 'the dark palette\'s strong border');
-  const columns = () => h.page(() => getComputedStyle(document.querySelector('[data-testid="linear-strip"] .lq-linear-fields')).gridTemplateColumns.split(' ').length);
+  assert.equal(await style('[data-testid="linear-strip"]', 'borderTopColor'), 'rgb(136, 147, 164)', "the dark palette's strong border");
+  const columns = () =>
+    h.page(() => getComputedStyle(document.querySelector('[data-testid="linear-strip"] .lq-linear-fields')).gridTemplateColumns.split(' ').length);
   // The strip spans the canvas area: what the sidebar gives up, the strip gains. Strips of 851, 850, 431 and 430 px.
   const spare = strip.width + parseInt(stored, 10);
   const seen = [];
@@ -204,7 +273,12 @@ test('the linear arrangement strip lies under the canvas and lays its fields in 
     seen.push([Math.round(stripWidth), expected]);
     await shot(`linear-strip-${target}`);
   }
-  assert.deepEqual(seen, [[851, 4], [850, 2], [431, 2], [430, 1]]);
+  assert.deepEqual(seen, [
+    [851, 4],
+    [850, 2],
+    [431, 2],
+    [430, 1],
+  ]);
   await sidebarProperty(parseInt(stored, 10));
   await h.click('[data-testid="linear-strip"] .btn:not(.btn-primary)');
   await until('the linear strip closed', async () => (await h.count('[data-testid="linear-strip"]')) === 0);

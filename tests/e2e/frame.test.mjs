@@ -18,8 +18,12 @@ const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false })
 const square = (x, y, w) => ({ subpaths: [{ closed: true, anchors: [corner(x, y), corner(x + w, y), corner(x + w, y + w), corner(x, y + w)] }] });
 const fill = { mode: 'fill', pattern: 'standard', angleDeg: 45, spacingMm: 0.4, maxStitchLenMm: 4, underlay: 'none', pullCompMm: 0 };
 const design = (name, size) => ({
-  designName: name, image: null,
-  palette: [{ id: 'rose', hex: '#c2185b', name: 'Rose', locked: false }, { id: 'leaf', hex: '#2e7d32', name: 'Leaf', locked: false }],
+  designName: name,
+  image: null,
+  palette: [
+    { id: 'rose', hex: '#c2185b', name: 'Rose', locked: false },
+    { id: 'leaf', hex: '#2e7d32', name: 'Leaf', locked: false },
+  ],
   hoop: { name: 'Test (100 × 100 mm)', widthMm: 100, heightMm: 100 },
   objects: [
     { id: 'a', name: 'Petal', colorId: 'rose', visible: true, locked: false, params: fill, path: square(-size / 2, -size / 2, size) },
@@ -52,24 +56,54 @@ async function menu(name, key) {
   await click(`[data-testid="menu-${name}"]`);
   await click(`.toolbar-menu-popup [data-key="${key}"]`);
 }
-const keys = (...values) => session.client.performActions([{ type: 'key', id: 'keys', actions: values.flatMap((v) => [{ type: 'keyDown', value: v }, { type: 'keyUp', value: v }]) }]);
-const chord = (mod, key) => session.client.performActions([{ type: 'key', id: 'keys', actions: [{ type: 'keyDown', value: mod }, { type: 'keyDown', value: key }, { type: 'keyUp', value: key }, { type: 'keyUp', value: mod }] }]);
+const keys = (...values) =>
+  session.client.performActions([
+    {
+      type: 'key',
+      id: 'keys',
+      actions: values.flatMap((v) => [
+        { type: 'keyDown', value: v },
+        { type: 'keyUp', value: v },
+      ]),
+    },
+  ]);
+const chord = (mod, key) =>
+  session.client.performActions([
+    {
+      type: 'key',
+      id: 'keys',
+      actions: [
+        { type: 'keyDown', value: mod },
+        { type: 'keyDown', value: key },
+        { type: 'keyUp', value: key },
+        { type: 'keyUp', value: mod },
+      ],
+    },
+  ]);
 const CTRL = '\uE009';
 /** The next toast whose text matches. */
 async function toast(pattern) {
   let seen = null;
   try {
-    return await until(`a toast matching ${pattern}`, async () => {
-      seen = (await text('[data-testid="toast"] span')) ?? seen;
-      return seen && pattern.test(seen) && seen;
-    }, 30000);
+    return await until(
+      `a toast matching ${pattern}`,
+      async () => {
+        seen = (await text('[data-testid="toast"] span')) ?? seen;
+        return seen && pattern.test(seen) && seen;
+      },
+      30000,
+    );
   } catch (error) {
-    const state = await page(() => ({ activity: document.querySelector('.export-activity')?.textContent, dialog: document.querySelector('.modal-title')?.textContent }));
+    const state = await page(() => ({
+      activity: document.querySelector('.export-activity')?.textContent,
+      dialog: document.querySelector('.modal-title')?.textContent,
+    }));
     throw new Error(`${error.message}; the last toast said: ${seen}; ${JSON.stringify(state)}; dialogs asked: ${JSON.stringify(portal.calls())}`);
   }
 }
 const dismissToasts = () => page(() => document.querySelectorAll('[data-testid="toast"] button').forEach((b) => b.click()));
-const editorReady = () => until('the editor', async () => (await present('[data-testid="app-frame"]')) && (await page(() => !!globalThis.tessalineCanvas)), 40000);
+const editorReady = () =>
+  until('the editor', async () => (await present('[data-testid="app-frame"]')) && (await page(() => !!globalThis.tessalineCanvas)), 40000);
 const loadDesign = (project) => page('(p) => tessalineCanvas.load(p)', project);
 const info = (file) => spawnSync(cli, ['info', file], { encoding: 'utf8' });
 
@@ -111,7 +145,23 @@ test('a first start shows only the terms of use; once read and accepted they are
   const box = Object.values(await session.client.findElement('css selector', '[data-testid="terms-text"]'))[0];
   const rect = await session.client.getElementRect(box);
   for (let i = 0; i < 30 && (await page(() => document.querySelector('[data-testid="terms-accept"]').disabled)); i++) {
-    await session.client.performActions([{ type: 'wheel', id: 'wheel', actions: [{ type: 'scroll', x: Math.round(rect.x + rect.width / 2), y: Math.round(rect.y + rect.height / 2), deltaX: 0, deltaY: 400, duration: 0, origin: 'viewport' }] }]);
+    await session.client.performActions([
+      {
+        type: 'wheel',
+        id: 'wheel',
+        actions: [
+          {
+            type: 'scroll',
+            x: Math.round(rect.x + rect.width / 2),
+            y: Math.round(rect.y + rect.height / 2),
+            deltaX: 0,
+            deltaY: 400,
+            duration: 0,
+            origin: 'viewport',
+          },
+        ],
+      },
+    ]);
   }
   await shot('terms-read');
   await click('[data-testid="terms-accept"]');
@@ -337,7 +387,14 @@ test('the Edit menu lists the canvas selection actions, and Delete and the calcu
 });
 
 test('entries whose feature is not part of this build say so in their own words, with one toast', async () => {
-  const entries = [['import', 'image', 'Picture'], ['import', 'svg', 'SVG'], ['import', 'dxf', 'DXF'], ['export', 'svg', 'Outlines as SVG'], ['export', 'dxf', 'Outlines as DXF'], ['file', 'help', 'Manual']];
+  const entries = [
+    ['import', 'image', 'Picture'],
+    ['import', 'svg', 'SVG'],
+    ['import', 'dxf', 'DXF'],
+    ['export', 'svg', 'Outlines as SVG'],
+    ['export', 'dxf', 'Outlines as DXF'],
+    ['file', 'help', 'Manual'],
+  ];
   for (const [name, key, feature] of entries) {
     await dismissToasts();
     await menu(name, key);
@@ -392,7 +449,9 @@ test('Save as asks where to save every time and names the file written', async (
 
 test('an in-the-hoop design exports its package: one file per frame, named by its part', async () => {
   await dismissToasts();
-  const line = readFileSync(join(repo, 'engine/parity/corpus/ith_jobs.jsonl'), 'utf8').split('\n').find((l) => l.includes('"kind":"ith-package"'));
+  const line = readFileSync(join(repo, 'engine/parity/corpus/ith_jobs.jsonl'), 'utf8')
+    .split('\n')
+    .find((l) => l.includes('"kind":"ith-package"'));
   const { project } = JSON.parse(line).args;
   await loadDesign(project);
   const out = join(isolated.home, 'ith');
@@ -400,7 +459,9 @@ test('an in-the-hoop design exports its package: one file per frame, named by it
   choose(out);
   await menu('export', 'dst');
   await toast(/ITH files exported/);
-  const files = readdirSync(out).filter((f) => f.endsWith('.dst')).sort();
+  const files = readdirSync(out)
+    .filter((f) => f.endsWith('.dst'))
+    .sort();
   assert.ok(files.length >= 1 && files.every((f) => /^In the hoop_ITH\d\d_.+\.dst$/.test(f)), files.join(', '));
   for (const file of files) assert.equal(info(join(out, file)).status, 0, `${file} reads back`);
   await shot('ith-export');
@@ -409,7 +470,10 @@ test('an in-the-hoop design exports its package: one file per frame, named by it
 
 test('a window of 1000 px (its narrowest) leaves the application title out of the toolbar, 1001 px shows it', async () => {
   const titleShown = () => page(() => getComputedStyle(document.querySelector('.toolbar-title')).display !== 'none');
-  for (const [width, shown] of [[1000, false], [1001, true]]) {
+  for (const [width, shown] of [
+    [1000, false],
+    [1001, true],
+  ]) {
     await session.client.setWindowRect(null, null, width, 900);
     await until(`a window ${width} px wide`, async () => (await page(() => innerWidth)) === width);
     assert.equal(await titleShown(), shown, `${width} px`);

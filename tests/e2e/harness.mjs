@@ -93,8 +93,7 @@ export function isolatedEnvironment() {
   const session = mkdtempSync(join(tmpdir(), 'tessaline-e2e-session-'));
   const xauthority = join(session, 'Xauthority');
   writeXAuthority(xauthority);
-  const x = startDaemon('Xvfb', ['-displayfd', '3', '-auth', xauthority, '-nolisten', 'tcp',
-    '-screen', '0', '1600x1000x24'], join(session, 'display'));
+  const x = startDaemon('Xvfb', ['-displayfd', '3', '-auth', xauthority, '-nolisten', 'tcp', '-screen', '0', '1600x1000x24'], join(session, 'display'));
   const bus = startDaemon('dbus-daemon', ['--session', '--nofork', '--print-address=3'], join(session, 'bus'));
   // The daemons do not keep the test process alive: a file that forgets to
   // remove its environment still ends, and the exit handler stops them.
@@ -189,8 +188,12 @@ export async function launch({ args = [], env, termsAccepted = false }) {
     script,
     invoke: (command, body, headers) => invoke(script, command, body, headers),
     /** Runs `body` (a page function, or its text) with `args` in the page; a throw answers {error}. */
-    page: (body, ...args) => script(`const done = arguments[arguments.length - 1];
-  Promise.resolve((${body})(...Array.from(arguments).slice(0, -1))).then(done, (e) => done({ error: String(e && e.message || e) }));`, ...args),
+    page: (body, ...args) =>
+      script(
+        `const done = arguments[arguments.length - 1];
+  Promise.resolve((${body})(...Array.from(arguments).slice(0, -1))).then(done, (e) => done({ error: String(e && e.message || e) }));`,
+        ...args,
+      ),
     /** The element `selector` finds, once there is one. */
     async element(selector) {
       const found = await until(selector, async () => {
@@ -232,11 +235,18 @@ export async function startPortal(home, env) {
   });
   return {
     answer: (list) => writeFileSync(answers, JSON.stringify(list)),
-    calls: () => (existsSync(log) ? readFileSync(log, 'utf8').trim().split('\n').map((l) => JSON.parse(l)) : []),
-    stop: () => new Promise((done) => {
-      portal.once('exit', done);
-      portal.kill();
-    }),
+    calls: () =>
+      existsSync(log)
+        ? readFileSync(log, 'utf8')
+            .trim()
+            .split('\n')
+            .map((l) => JSON.parse(l))
+        : [],
+    stop: () =>
+      new Promise((done) => {
+        portal.once('exit', done);
+        portal.kill();
+      }),
   };
 }
 

@@ -27,8 +27,14 @@ before(async () => {
   await until('the editor', () => page(() => !!document.querySelector('[data-testid="app-frame"]')), 40000);
   await until('the canvas hook', () => page(() => !!globalThis.tessalineCanvas), 30000);
   // Multi-hoop is a setting; the rail offers its panel only while it is on.
-  await page('() => { const key = "loomquill.settings.v1"; localStorage.setItem(key, JSON.stringify({ ...JSON.parse(localStorage.getItem(key) || "{}"), multiHoopEnabled: true })); window.beforeReload = true; location.reload(); }');
-  await until('the reloaded sidebar', () => page(() => !globalThis.beforeReload && !!globalThis.tessalineCanvas && !!document.querySelector('[data-testid="rail-rehoop"]')).catch(() => false), 40000);
+  await page(
+    '() => { const key = "loomquill.settings.v1"; localStorage.setItem(key, JSON.stringify({ ...JSON.parse(localStorage.getItem(key) || "{}"), multiHoopEnabled: true })); window.beforeReload = true; location.reload(); }',
+  );
+  await until(
+    'the reloaded sidebar',
+    () => page(() => !globalThis.beforeReload && !!globalThis.tessalineCanvas && !!document.querySelector('[data-testid="rail-rehoop"]')).catch(() => false),
+    40000,
+  );
   await page('(p) => tessalineCanvas.load(p)', design);
 });
 
@@ -61,7 +67,9 @@ test('the Export menu writes one DST per frame into the chosen folder', async ()
   await shot('menu');
   await click('.toolbar-menu-popup [data-key="mh-dst"]');
   await until('two frame files', () => existsSync(out) && readdirSync(out).filter((f) => f.endsWith('.dst')).length === 2, 60000);
-  const files = readdirSync(out).filter((f) => f.endsWith('.dst')).sort();
+  const files = readdirSync(out)
+    .filter((f) => f.endsWith('.dst'))
+    .sort();
   assert.match(files[0], /^\d{8}-\d{4}_Banner_Rahmen1\.dst$/);
   assert.match(files[1], /^\d{8}-\d{4}_Banner_Rahmen2\.dst$/);
   for (const f of files) {

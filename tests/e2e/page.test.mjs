@@ -139,8 +139,15 @@ test('the manual window "help" opens at 980 x 900 with its minimum size of 560 x
     const title = tableText('en', 'help', 'help.windowTitle');
     // The request the page's openHelpWindow sends (its unit test holds it to these values).
     const created = await session.invoke('window_create', {
-      label: 'help', url: 'index.html?help=1', title, width: 980, height: 900,
-      minWidth: 560, minHeight: 420, resizable: true, theme: null,
+      label: 'help',
+      url: 'index.html?help=1',
+      title,
+      width: 980,
+      height: 900,
+      minWidth: 560,
+      minHeight: 420,
+      resizable: true,
+      theme: null,
     });
     assert.equal(created.status, 200, String(created.body));
     const window = await xWindow(title.split(' ').at(-1), session.env);

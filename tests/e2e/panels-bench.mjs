@@ -9,7 +9,12 @@ import { until } from './harness.mjs';
 import { fill, panelsSession, plum, rect } from './panels-session.mjs';
 
 const objects = Array.from({ length: 500 }, (_, i) => ({
-  id: `o${i}`, name: `Object ${i}`, colorId: 'plum', visible: true, locked: false, params: fill,
+  id: `o${i}`,
+  name: `Object ${i}`,
+  colorId: 'plum',
+  visible: true,
+  locked: false,
+  params: fill,
   path: rect((i % 25) * 8 - 100, Math.floor(i / 25) * 8 - 80, 6, 6),
 }));
 const design = { designName: 'Bench', image: null, palette: [plum], hoop: { name: 'Bench', widthMm: 220, heightMm: 200 }, objects };
@@ -38,12 +43,14 @@ try {
   const firstPaints = [];
   for (let run = 0; run < 5; run++) {
     await h.openPanel('props');
-    firstPaints.push(await h.page(`async () => { ${PAINTED}
+    firstPaints.push(
+      await h.page(`async () => { ${PAINTED}
       const t0 = performance.now();
       document.querySelector('[data-testid="rail-objects"]').click();
       while (!document.querySelector('[data-testid="obj-row"][data-object-id="o0"]')) await new Promise((r) => setTimeout(r, 0));
       await painted();
-      return performance.now() - t0; }`));
+      return performance.now() - t0; }`),
+    );
   }
   console.log(`object list of 500 objects, opening to painted rows: ${stats(firstPaints)} (target < 100 ms)`);
 

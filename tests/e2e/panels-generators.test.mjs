@@ -8,20 +8,47 @@ import { until } from './harness.mjs';
 import { fill, panelsSession, plum, rect } from './panels-session.mjs';
 
 const applique = {
-  mode: 'applique', placementStitchLenMm: 2.5, tackStitchLenMm: 2.5, coverStitch: 'satin', coverWidthMm: 3, coverSpacingMm: 0.4,
-  coverRunStitchLenMm: 2.5, coverRunBean: false, fabricHex: '#ffffff', isPatch: true,
+  mode: 'applique',
+  placementStitchLenMm: 2.5,
+  tackStitchLenMm: 2.5,
+  coverStitch: 'satin',
+  coverWidthMm: 3,
+  coverSpacingMm: 0.4,
+  coverRunStitchLenMm: 2.5,
+  coverRunBean: false,
+  fabricHex: '#ffffff',
+  isPatch: true,
 };
 const quilt = { mode: 'quilt', pattern: 'lines', sizeMm: 8, angleDeg: 0, stitchLenMm: 2.5, style: 'plain', frame: true };
 const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
 const starBox = { x: 15, y: -45, w: 30, h: 30 };
 const design = {
-  designName: 'Generators', image: null, palette: [plum], hoop: { name: 'Test', widthMm: 120, heightMm: 120 },
+  designName: 'Generators',
+  image: null,
+  palette: [plum],
+  hoop: { name: 'Test', widthMm: 120, heightMm: 120 },
   generators: { star: { kind: 'shape', shape: 'star', box: starBox, params: { points: 5, inner: 0.45 }, colorId: 'plum', name: 'Star', stitch: fill } },
   objects: [
     { id: 'box', name: 'Box', colorId: 'plum', visible: true, locked: false, params: fill, path: rect(-50, -45, 30, 25) },
-    { id: 'guide', name: 'Curve', colorId: 'plum', visible: true, locked: false, params: { mode: 'running', stitchLenMm: 2.5 },
-      path: { subpaths: [{ closed: false, anchors: [corner(-50, -12), corner(-20, -5)] }] } },
-    { id: 'star', name: 'Star', colorId: 'plum', visible: true, locked: false, params: fill, genId: 'star', path: rect(starBox.x, starBox.y, starBox.w, starBox.h) },
+    {
+      id: 'guide',
+      name: 'Curve',
+      colorId: 'plum',
+      visible: true,
+      locked: false,
+      params: { mode: 'running', stitchLenMm: 2.5 },
+      path: { subpaths: [{ closed: false, anchors: [corner(-50, -12), corner(-20, -5)] }] },
+    },
+    {
+      id: 'star',
+      name: 'Star',
+      colorId: 'plum',
+      visible: true,
+      locked: false,
+      params: fill,
+      genId: 'star',
+      path: rect(starBox.x, starBox.y, starBox.w, starBox.h),
+    },
     { id: 'quilt', name: 'Quilt', colorId: 'plum', visible: true, locked: false, params: quilt, path: rect(15, 5, 30, 30) },
     { id: 'p1', name: 'Patch 1', colorId: 'plum', visible: true, locked: false, params: applique, path: rect(-50, 10, 12, 12) },
     { id: 'p2', name: 'Patch 2', colorId: 'plum', visible: true, locked: false, params: applique, path: rect(-30, 10, 12, 12) },
@@ -39,13 +66,24 @@ after(() => h?.close());
 const objects = () => h.page('() => tessalineCanvas.design().objects');
 /** Clicks the canvas at a design point, as the mouse would. */
 async function clickCanvasAt(x, y) {
-  const at = await h.page(`(x, y) => {
+  const at = await h.page(
+    `(x, y) => {
     const f = document.querySelector('.lq-canvas-frame').getBoundingClientRect();
     const v = tessalineCanvas.view().viewport;
     return { x: Math.round(f.left + v.tx + x * v.scale), y: Math.round(f.top + v.ty + y * v.scale) };
-  }`, x, y);
+  }`,
+    x,
+    y,
+  );
   const move = { type: 'pointerMove', origin: 'viewport', duration: 0, x: at.x, y: at.y };
-  await session.client.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [move, { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }] }]);
+  await session.client.performActions([
+    {
+      type: 'pointer',
+      id: 'mouse',
+      parameters: { pointerType: 'mouse' },
+      actions: [move, { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }],
+    },
+  ]);
   await session.client.releaseActions();
 }
 

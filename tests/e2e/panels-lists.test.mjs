@@ -7,7 +7,10 @@ import { until } from './harness.mjs';
 import { fill, panelsSession, plum, rect } from './panels-session.mjs';
 
 const design = {
-  designName: 'Lists', image: null, palette: [plum], hoop: { name: 'Test', widthMm: 100, heightMm: 100 },
+  designName: 'Lists',
+  image: null,
+  palette: [plum],
+  hoop: { name: 'Test', widthMm: 100, heightMm: 100 },
   objects: [
     { id: 'box', name: 'Box', colorId: 'plum', visible: true, locked: false, params: fill, path: rect(-40, -30, 30, 25) },
     { id: 'tile', name: 'Tile', colorId: 'plum', visible: true, locked: false, params: fill, path: rect(10, 5, 25, 25) },
@@ -33,14 +36,21 @@ describe('threads', () => {
     await until('the SULKY cards', async () => (await h.count('[data-testid="catalog-card"]')) === 333, 15000);
     await session.client.elementSendKeys(await h.element('[data-testid="catalog-search"]'), 'rot');
     await until('the search typed', async () => (await h.inputValue('[data-testid="catalog-search"]')) === 'rot');
-    await until('the red SULKY threads', async () => { const n = await h.count('[data-testid="catalog-card"]'); return n > 1 && n < 333; });
+    await until('the red SULKY threads', async () => {
+      const n = await h.count('[data-testid="catalog-card"]');
+      return n > 1 && n < 333;
+    });
     // Under load the web process may answer before it has laid out the filtered cards: retry each click until it lands.
     for (const nth of [1, 2]) {
       const card = `[data-testid="catalog-card"]:nth-child(${nth})`;
-      await until(`card ${nth} chosen`, async () => {
-        await h.click(card).catch(() => {});
-        return (await h.attr(card, 'aria-pressed')) === 'true';
-      }, 15000);
+      await until(
+        `card ${nth} chosen`,
+        async () => {
+          await h.click(card).catch(() => {});
+          return (await h.attr(card, 'aria-pressed')) === 'true';
+        },
+        15000,
+      );
     }
     await h.screenshot('catalogue');
     await h.click('[data-testid="catalog-add"]');
@@ -54,7 +64,10 @@ describe('threads', () => {
     const threadSwatch = '[data-testid="color-swatch"]:nth-child(1 of [data-testid="color-swatch"]:not([data-color-id="plum"]))';
     const threadId = await h.attr(threadSwatch, 'data-color-id');
     await h.click(`[data-testid="color-swatch"][data-color-id="${threadId}"]`);
-    await until('the box in the thread colour', async () => (await h.attr(`[data-testid="color-swatch"][data-color-id="${threadId}"]`, 'aria-pressed')) === 'true');
+    await until(
+      'the box in the thread colour',
+      async () => (await h.attr(`[data-testid="color-swatch"][data-color-id="${threadId}"]`, 'aria-pressed')) === 'true',
+    );
     await h.page('() => tessalineCanvas.select(["tile"])');
     await until('the tile still plum', async () => (await h.attr('[data-testid="color-swatch"][data-color-id="plum"]', 'aria-pressed')) === 'true');
     await h.page('() => tessalineCanvas.select(["box"])');
@@ -70,7 +83,10 @@ describe('the object list', () => {
 
     const name = await session.client.getElementRect(await h.element('[data-testid="obj-row"][data-object-id="tile"] [data-testid="obj-name"]'));
     const at = { type: 'pointerMove', origin: 'viewport', duration: 0, x: Math.round(name.x + 10), y: Math.round(name.y + name.height / 2) };
-    const press = [{ type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }];
+    const press = [
+      { type: 'pointerDown', button: 0 },
+      { type: 'pointerUp', button: 0 },
+    ];
     await session.client.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [at, ...press, ...press] }]);
     await session.client.releaseActions();
     // The rename field opens with the old name selected, so typing replaces it.
@@ -78,7 +94,10 @@ describe('the object list', () => {
     await until('the renamed row', async () => JSON.stringify(await h.texts('[data-testid="obj-name"]')) === '["Box","Leaf"]');
 
     await h.click('[data-testid="obj-row"][data-object-id="box"] [data-testid="obj-visible"]');
-    await until('the box hidden', async () => (await h.attr('[data-testid="obj-row"][data-object-id="box"] [data-testid="obj-visible"]', 'aria-pressed')) === 'false');
+    await until(
+      'the box hidden',
+      async () => (await h.attr('[data-testid="obj-row"][data-object-id="box"] [data-testid="obj-visible"]', 'aria-pressed')) === 'false',
+    );
     assert.equal(await h.texts('[data-testid="objlist-show-all"]').then((t) => t[0]), 'Show all');
 
     await h.click('[data-testid="obj-row"][data-object-id="tile"] [data-testid="obj-up"]');

@@ -12,8 +12,12 @@ export const plum = { id: 'plum', hex: '#7a2a8c', name: 'Plum', locked: false };
 export async function panelsSession(design) {
   const isolated = isolatedEnvironment();
   const session = await launch({ env: isolated.env, termsAccepted: true });
-  const page = (expr, ...args) => session.script(`const done = arguments[arguments.length - 1];
-    Promise.resolve((${expr})(...Array.from(arguments).slice(0, -1))).then(done, (e) => done({ error: String(e && e.message || e) }));`, ...args);
+  const page = (expr, ...args) =>
+    session.script(
+      `const done = arguments[arguments.length - 1];
+    Promise.resolve((${expr})(...Array.from(arguments).slice(0, -1))).then(done, (e) => done({ error: String(e && e.message || e) }));`,
+      ...args,
+    );
   const element = async (css) => Object.values(await session.client.findElement('css selector', css))[0];
   const h = {
     session,

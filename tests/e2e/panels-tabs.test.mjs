@@ -8,7 +8,10 @@ import { until } from './harness.mjs';
 import { fill, panelsSession, plum, rect } from './panels-session.mjs';
 
 const design = {
-  designName: 'First', image: null, palette: [plum], hoop: { name: 'Test', widthMm: 100, heightMm: 100 },
+  designName: 'First',
+  image: null,
+  palette: [plum],
+  hoop: { name: 'Test', widthMm: 100, heightMm: 100 },
   objects: [{ id: 'box', name: 'Box', colorId: 'plum', visible: true, locked: false, params: fill, path: rect(-20, -20, 40, 40) }],
 };
 
@@ -23,8 +26,13 @@ const tabNames = () => h.texts('[data-testid="tab"] .tab-name');
 async function rename(typed) {
   const tab = await h.rectOf('[data-testid="tab"][aria-selected="true"]');
   const at = { type: 'pointerMove', origin: 'viewport', duration: 0, x: Math.round(tab.x + 20), y: Math.round(tab.y + tab.height / 2) };
-  const press = [{ type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }];
-  await h.session.client.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [at, ...press, { type: 'pause', duration: 120 }, ...press] }]);
+  const press = [
+    { type: 'pointerDown', button: 0 },
+    { type: 'pointerUp', button: 0 },
+  ];
+  await h.session.client.performActions([
+    { type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [at, ...press, { type: 'pause', duration: 120 }, ...press] },
+  ]);
   await h.session.client.releaseActions();
   await h.session.client.elementSendKeys(await h.element('[data-testid="tab-rename"]'), `${typed}\uE007`);
   await until('the rename field closed', async () => (await h.count('[data-testid="tab-rename"]')) === 0);

@@ -7,7 +7,10 @@ import { until } from './harness.mjs';
 import { fill, panelsSession, plum, rect } from './panels-session.mjs';
 
 const design = {
-  designName: 'Workflow', image: null, palette: [plum], hoop: { name: 'Test', widthMm: 100, heightMm: 100 },
+  designName: 'Workflow',
+  image: null,
+  palette: [plum],
+  hoop: { name: 'Test', widthMm: 100, heightMm: 100 },
   objects: [{ id: 'bag', name: 'Bag', colorId: 'plum', visible: true, locked: false, params: fill, path: rect(-30, -30, 60, 50) }],
 };
 
@@ -15,8 +18,17 @@ let h;
 before(async () => {
   h = await panelsSession(design);
   // Multi-hoop is a setting; the rail offers its panel only while it is on.
-  await h.page('() => { const key = "loomquill.settings.v1"; localStorage.setItem(key, JSON.stringify({ ...JSON.parse(localStorage.getItem(key) || "{}"), multiHoopEnabled: true })); window.beforeReload = true; location.reload(); }');
-  await until('the reloaded sidebar', () => h.session.script(`arguments[0](!globalThis.beforeReload && !!globalThis.tessalineCanvas && !!document.querySelector('[data-testid="rail-rehoop"]'))`).catch(() => false), 40000);
+  await h.page(
+    '() => { const key = "loomquill.settings.v1"; localStorage.setItem(key, JSON.stringify({ ...JSON.parse(localStorage.getItem(key) || "{}"), multiHoopEnabled: true })); window.beforeReload = true; location.reload(); }',
+  );
+  await until(
+    'the reloaded sidebar',
+    () =>
+      h.session
+        .script(`arguments[0](!globalThis.beforeReload && !!globalThis.tessalineCanvas && !!document.querySelector('[data-testid="rail-rehoop"]'))`)
+        .catch(() => false),
+    40000,
+  );
   await h.page('(p) => tessalineCanvas.load(p)', design);
   await h.page('() => tessalineCanvas.select(["bag"])');
   await until('the properties of the bag', async () => (await h.inputValue('[data-testid="mode-select"]')) === 'fill');

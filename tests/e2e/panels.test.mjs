@@ -8,7 +8,10 @@ import { until } from './harness.mjs';
 import { fill, panelsSession, plum, rect } from './panels-session.mjs';
 
 const design = {
-  designName: 'Panels', image: null, palette: [plum], hoop: { name: 'Test', widthMm: 100, heightMm: 100 },
+  designName: 'Panels',
+  image: null,
+  palette: [plum],
+  hoop: { name: 'Test', widthMm: 100, heightMm: 100 },
   objects: [{ id: 'box', name: 'Box', colorId: 'plum', visible: true, locked: false, params: fill, path: rect(20, 20, 50, 40) }],
 };
 
@@ -37,17 +40,31 @@ describe('the properties panel', () => {
     const x = Math.round(field.x + field.width / 2);
     const y = Math.round(field.y + field.height / 2);
     const moves = [6, 12, 18, 24, 30].map((dx) => ({ type: 'pointerMove', origin: 'viewport', duration: 30, x: x + dx, y }));
-    await session.client.performActions([{
-      type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
-      actions: [{ type: 'pointerMove', origin: 'viewport', duration: 0, x, y }, { type: 'pointerDown', button: 0 }, { type: 'pause', duration: 250 }, ...moves, { type: 'pointerUp', button: 0 }],
-    }]);
+    await session.client.performActions([
+      {
+        type: 'pointer',
+        id: 'mouse',
+        parameters: { pointerType: 'mouse' },
+        actions: [
+          { type: 'pointerMove', origin: 'viewport', duration: 0, x, y },
+          { type: 'pointerDown', button: 0 },
+          { type: 'pause', duration: 250 },
+          ...moves,
+          { type: 'pointerUp', button: 0 },
+        ],
+      },
+    ]);
     await session.client.releaseActions();
     // 30 px at a step of 0.01 mm, two digits: five steps.
     assert.equal(await h.inputValue('[data-testid="param-spacingMm"] input'), '0.45');
-    const afterCount = await until('a new stitch count', async () => {
-      const n = await stitchCount();
-      return n !== null && n !== before ? n : null;
-    }, 30000);
+    const afterCount = await until(
+      'a new stitch count',
+      async () => {
+        const n = await stitchCount();
+        return n !== null && n !== before ? n : null;
+      },
+      30000,
+    );
     assert.ok(afterCount < before, `wider rows sew fewer stitches: ${afterCount} < ${before}`);
     await until('the canvas redrawn', async () => JSON.stringify(await h.page('() => tessalineCanvas.layer()')) !== JSON.stringify(pixelsBefore), 15000);
     await h.screenshot('fill-after-scrub');
@@ -61,7 +78,10 @@ describe('the properties panel', () => {
     await h.choose('[data-testid="mode-select"]', 'fill');
     await until('the fill fields', async () => (await h.inputValue('[data-testid="param-spacingMm"] input')) === '0.45');
     // One palette colour: the gradient has no second colour to blend into.
-    assert.ok((await h.texts('.checkbox-field.disabled')).some((x) => x.startsWith('Gradient')), 'the gradient switch is disabled');
+    assert.ok(
+      (await h.texts('.checkbox-field.disabled')).some((x) => x.startsWith('Gradient')),
+      'the gradient switch is disabled',
+    );
   });
 });
 
@@ -71,11 +91,19 @@ describe('the sidebar', () => {
     const edge = await h.rectOf('[data-testid="sidebar-resizer"]');
     const x = Math.round(edge.x + edge.width / 2);
     const y = Math.round(edge.y + 200);
-    await session.client.performActions([{
-      type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
-      actions: [{ type: 'pointerMove', origin: 'viewport', duration: 0, x, y }, { type: 'pointerDown', button: 0 },
-        { type: 'pointerMove', origin: 'viewport', duration: 100, x: x - 100, y }, { type: 'pointerUp', button: 0 }],
-    }]);
+    await session.client.performActions([
+      {
+        type: 'pointer',
+        id: 'mouse',
+        parameters: { pointerType: 'mouse' },
+        actions: [
+          { type: 'pointerMove', origin: 'viewport', duration: 0, x, y },
+          { type: 'pointerDown', button: 0 },
+          { type: 'pointerMove', origin: 'viewport', duration: 100, x: x - 100, y },
+          { type: 'pointerUp', button: 0 },
+        ],
+      },
+    ]);
     await session.client.releaseActions();
     const wider = await h.rectOf('[data-testid="sidebar"]');
     assert.ok(Math.abs(wider.width - sidebar.width - 100) <= 2, `the sidebar grew by 100 px: ${sidebar.width} to ${wider.width}`);
@@ -89,7 +117,11 @@ describe('the sidebar', () => {
     assert.equal(await h.inputValue('[data-testid="panel-float-props"] [data-testid="mode-select"]'), 'fill');
     await h.screenshot('floating');
     await h.click('[data-testid="panel-dock-props"]');
-    await until('the docked panel', async () => (await h.text('[data-testid="panel-float-props"]')) === null && (await h.inputValue('[data-testid="sidebar"] [data-testid="mode-select"]')) === 'fill');
+    await until(
+      'the docked panel',
+      async () =>
+        (await h.text('[data-testid="panel-float-props"]')) === null && (await h.inputValue('[data-testid="sidebar"] [data-testid="mode-select"]')) === 'fill',
+    );
     await h.screenshot('docked');
   });
 });

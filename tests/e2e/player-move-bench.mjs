@@ -28,9 +28,25 @@ function bigPlan() {
     }
   }
   push(0, 0, 5);
-  const threadOrder = Array.from({ length: 10 }, (_, i) => ({ id: `t${i}`, hex: `#${((i + 1) * 0x1a2b3c).toString(16).padStart(6, '0').slice(-6)}`, name: `Faden ${i + 1}` }));
+  const threadOrder = Array.from({ length: 10 }, (_, i) => ({
+    id: `t${i}`,
+    hex: `#${((i + 1) * 0x1a2b3c).toString(16).padStart(6, '0').slice(-6)}`,
+    name: `Faden ${i + 1}`,
+  }));
   // The writer reads the commands; the statistics it wants are filled in roughly.
-  const stats = { stitchCount: 100_000, jumpCount: 0, trimCount: 0, colorChanges: 9, stops: 0, minX: 0, minY: 0, maxX: 100, maxY: 200, threadMm: 0, estMinutes: 0 };
+  const stats = {
+    stitchCount: 100_000,
+    jumpCount: 0,
+    trimCount: 0,
+    colorChanges: 9,
+    stops: 0,
+    minX: 0,
+    minY: 0,
+    maxX: 100,
+    maxY: 200,
+    threadMm: 0,
+    estMinutes: 0,
+  };
   return { xy, commands, meta: { threadOrder, stats } };
 }
 
@@ -72,7 +88,9 @@ try {
   console.log(`idle frames, the window's ceiling: ${stats(idle)}`);
   const runs = [];
   for (let run = 0; run < RUNS; run++) {
-    runs.push(await page(`async (run) => {
+    runs.push(
+      await page(
+        `async (run) => {
       document.activeElement?.blur();
       const key = run % 2 ? 'ArrowLeft' : 'ArrowRight';
       const t0 = performance.now();
@@ -82,7 +100,10 @@ try {
       const reactions = performance.now() - t0;
       await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
       return { store, reactions, painted: performance.now() - t0 };
-    }`, run));
+    }`,
+        run,
+      ),
+    );
     await new Promise((r) => setTimeout(r, 150));
   }
   console.log(`whole-design move of 100,000 stitches, key to the store's answer: ${stats(runs.map((r) => r.store))}`);

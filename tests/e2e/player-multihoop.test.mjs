@@ -11,8 +11,12 @@ const rect = (x, y, w, h) => ({ subpaths: [{ closed: true, anchors: [corner(x, y
 const fill = { mode: 'fill', angleDeg: 45, spacingMm: 0.6, maxStitchLenMm: 4, pullCompMm: 0.2, underlay: 'none' };
 // 250 x 150 mm in a 200 x 200 mm hoop: two frames side by side, a tall plum field left and a lower teal field right.
 const design = {
-  designName: 'Banner', image: null,
-  palette: [{ id: 'plum', hex: '#7a2a8c', name: 'Plum', locked: false }, { id: 'teal', hex: '#1f8a8a', name: 'Teal', locked: false }],
+  designName: 'Banner',
+  image: null,
+  palette: [
+    { id: 'plum', hex: '#7a2a8c', name: 'Plum', locked: false },
+    { id: 'teal', hex: '#1f8a8a', name: 'Teal', locked: false },
+  ],
   hoop: { name: 'Test', widthMm: 200, heightMm: 200 },
   objects: [
     { id: 'left', name: 'Left', colorId: 'plum', visible: true, locked: false, params: fill, path: rect(-125, -75, 110, 150) },
@@ -31,19 +35,35 @@ async function menu(name, key) {
   await click(`[data-testid="menu-${name}"]`);
   await click(`.toolbar-menu-popup [data-key="${key}"]`);
 }
-const counter = async () => (await text(inPanel('[data-testid="player-counter"]')))?.match(/(\d+) of (\d+)/)?.slice(1).map(Number) ?? [0, 0];
+const counter = async () =>
+  (await text(inPanel('[data-testid="player-counter"]')))
+    ?.match(/(\d+) of (\d+)/)
+    ?.slice(1)
+    .map(Number) ?? [0, 0];
 /** The preview statistics' size, "w × h mm", as numbers. */
-const size = async () => (await page(() => {
-  const terms = [...document.querySelectorAll('[data-testid="preview-panel"] .stats dt')];
-  return terms.find((dt) => dt.textContent.trim() === 'Size')?.nextElementSibling?.textContent ?? '';
-})).match(/[\d.,]+/g).map((v) => Number(v.replace(',', '.')));
+const size = async () =>
+  (
+    await page(() => {
+      const terms = [...document.querySelectorAll('[data-testid="preview-panel"] .stats dt')];
+      return terms.find((dt) => dt.textContent.trim() === 'Size')?.nextElementSibling?.textContent ?? '';
+    })
+  )
+    .match(/[\d.,]+/g)
+    .map((v) => Number(v.replace(',', '.')));
 
 /** Plays the shown plan at 16x until the player stands at its end. */
 async function playThrough() {
   await click(inPanel('[data-testid="player-speed-16"]'));
   await click(inPanel('[data-testid="player-play"]'));
   await until('the player moves', async () => (await counter())[0] > 0 && (await counter())[0] < (await counter())[1], 10000);
-  await until('the player passes a third', async () => { const [i, n] = await counter(); return i > n / 3; }, 60000);
+  await until(
+    'the player passes a third',
+    async () => {
+      const [i, n] = await counter();
+      return i > n / 3;
+    },
+    60000,
+  );
 }
 
 /** Frame k fits the hoop, the step past its end is off, and it plays; then a screenshot. */
@@ -87,7 +107,14 @@ test('the design plays in the preview frame by frame', async () => {
 
   await click(inPanel('[data-testid="preview-frame-next"]'));
   await until('the second frame', async () => (await text(inPanel('[data-testid="preview-frame-label"]'))) === 'Hooping 2 of 2');
-  await until('the second frame’s plan', async () => { const [i, n] = await counter(); return n > 100 && n !== firstCount && i === n; }, 60000);
+  await until(
+    'the second frame’s plan',
+    async () => {
+      const [i, n] = await counter();
+      return n > 100 && n !== firstCount && i === n;
+    },
+    60000,
+  );
   await frameShown(2, 'next');
 
   await click(inPanel('[data-testid="preview-frame-prev"]'));

@@ -73,7 +73,8 @@ function exportRaw(session, name, size, header) {
 
 function headAndTail(path, n) {
   const fd = openSync(path, 'r');
-  const head = Buffer.alloc(n), tail = Buffer.alloc(1);
+  const head = Buffer.alloc(n),
+    tail = Buffer.alloc(1);
   readSync(fd, head, 0, n, 0);
   readSync(fd, tail, 0, 1, statSync(path).size - 1);
   closeSync(fd);
@@ -101,7 +102,13 @@ test('export_file saves through the native dialog; a cancelled dialog writes not
     assert.ok(!existsSync(join(isolated.home, 'Other.pdf')));
 
     const calls = portal.calls();
-    assert.deepEqual(calls.map((c) => [c.method, c.options.current_name]), [['SaveFile', 'Blatt.pdf'], ['SaveFile', 'Other.pdf']]);
+    assert.deepEqual(
+      calls.map((c) => [c.method, c.options.current_name]),
+      [
+        ['SaveFile', 'Blatt.pdf'],
+        ['SaveFile', 'Other.pdf'],
+      ],
+    );
   } finally {
     await session.close().catch(() => {});
     await portal.stop();

@@ -14,8 +14,12 @@ const line = (y) => ({ subpaths: [{ closed: false, anchors: [corner(-30, y), cor
 const fill = { mode: 'fill', pattern: 'standard', angleDeg: 45, spacingMm: 0.4, maxStitchLenMm: 4, underlay: 'none', pullCompMm: 0 };
 const running = { mode: 'running', stitchLenMm: 2.5 };
 const design = {
-  designName: 'Patchwork', image: null,
-  palette: [{ id: 'rose', hex: '#c2185b', name: 'Rose', locked: false }, { id: 'sky', hex: '#1565c0', name: 'Sky', locked: false }],
+  designName: 'Patchwork',
+  image: null,
+  palette: [
+    { id: 'rose', hex: '#c2185b', name: 'Rose', locked: false },
+    { id: 'sky', hex: '#1565c0', name: 'Sky', locked: false },
+  ],
   hoop: { name: 'Test (100 × 100 mm)', widthMm: 100, heightMm: 100 },
   objects: [
     { id: 'left', name: 'Left', colorId: 'rose', visible: true, locked: false, params: fill, path: square(-25, -30, 18) },
@@ -79,9 +83,18 @@ test('two lines chosen from the context menu become redwork; an edit meanwhile m
     await page(() => tessalineCanvas.select(['wave', 'tide']));
     const canvas = await element('.lq-canvas-frame');
     const rect = await session.client.getElementRect(canvas);
-    await session.client.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
-      { type: 'pointerMove', x: Math.round(rect.x + 20), y: Math.round(rect.y + 20), origin: 'viewport' },
-      { type: 'pointerDown', button: 2 }, { type: 'pointerUp', button: 2 }] }]);
+    await session.client.performActions([
+      {
+        type: 'pointer',
+        id: 'mouse',
+        parameters: { pointerType: 'mouse' },
+        actions: [
+          { type: 'pointerMove', x: Math.round(rect.x + 20), y: Math.round(rect.y + 20), origin: 'viewport' },
+          { type: 'pointerDown', button: 2 },
+          { type: 'pointerUp', button: 2 },
+        ],
+      },
+    ]);
     await click('[data-entry="redwork.create"]');
     await until('the redwork preview', async () => /paths/.test((await text('[data-testid="redwork-status"]')) ?? ''), 30000);
   };
@@ -100,6 +113,10 @@ test('two lines chosen from the context menu become redwork; an edit meanwhile m
   await click('[data-testid="redwork-apply"]');
   await until('the dialog to close', async () => !(await page(() => !!document.querySelector('[data-testid="redwork-preview"]'))));
   const names = (await designNow()).objects.map((o) => o.name);
-  assert.deepEqual(names.filter((n) => n === 'Redwork'), ['Redwork'], 'one redwork object for the one colour');
+  assert.deepEqual(
+    names.filter((n) => n === 'Redwork'),
+    ['Redwork'],
+    'one redwork object for the one colour',
+  );
   assert.ok(!names.includes('Wave') && !names.includes('Tide'));
 });

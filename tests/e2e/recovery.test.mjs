@@ -12,18 +12,38 @@ const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false })
 const square = (x, y, w) => ({ subpaths: [{ closed: true, anchors: [corner(x, y), corner(x + w, y), corner(x + w, y + w), corner(x, y + w)] }] });
 const fill = { mode: 'fill', pattern: 'standard', angleDeg: 45, spacingMm: 0.4, maxStitchLenMm: 4, underlay: 'none', pullCompMm: 0 };
 const design = (name, objects) => ({
-  designName: name, image: null,
+  designName: name,
+  image: null,
   palette: [{ id: 'rose', hex: '#c2185b', name: 'Rose', locked: false }],
   hoop: { name: 'Test (100 × 100 mm)', widthMm: 100, heightMm: 100 },
-  objects: objects.map((label, i) => ({ id: `${name}-${i}`, name: label, colorId: 'rose', visible: true, locked: false, params: fill, path: square(-30 + i * 15, -5, 10) })),
+  objects: objects.map((label, i) => ({
+    id: `${name}-${i}`,
+    name: label,
+    colorId: 'rose',
+    visible: true,
+    locked: false,
+    params: fill,
+    path: square(-30 + i * 15, -5, 10),
+  })),
 });
 
 const block = (id, hex, stitches) => ({ id, color: { id: hex, hex, name: hex }, stitches });
 const stitchDocument = {
-  name: 'Rose', sourceFormat: 'dst', palette: [],
+  name: 'Rose',
+  sourceFormat: 'dst',
+  palette: [],
   blocks: [
-    block('b1', '#c2185b', [{ x: 0, y: 0, cmd: 'stitch' }, { x: 5, y: 0, cmd: 'stitch' }, { x: 5, y: 5, cmd: 'stitch' }]),
-    block('b2', '#2e7d32', [{ x: 10, y: 0, cmd: 'jump' }, { x: 10, y: 5, cmd: 'stitch' }, { x: 15, y: 5, cmd: 'stitch' }, { x: 15, y: 0, cmd: 'stitch' }]),
+    block('b1', '#c2185b', [
+      { x: 0, y: 0, cmd: 'stitch' },
+      { x: 5, y: 0, cmd: 'stitch' },
+      { x: 5, y: 5, cmd: 'stitch' },
+    ]),
+    block('b2', '#2e7d32', [
+      { x: 10, y: 0, cmd: 'jump' },
+      { x: 10, y: 5, cmd: 'stitch' },
+      { x: 15, y: 5, cmd: 'stitch' },
+      { x: 15, y: 0, cmd: 'stitch' },
+    ]),
   ],
 };
 
@@ -100,10 +120,14 @@ after(async () => {
 
 test('after a kill, the edited tabs, the active tab and their objects are back', async () => {
   await start();
-  await page((p, q) => {
-    tessalineSession.open(p);
-    tessalineSession.open(q);
-  }, design('Garden', ['Petal', 'Leaf']), design('Harbour', ['Boat', 'Sail', 'Wave']));
+  await page(
+    (p, q) => {
+      tessalineSession.open(p);
+      tessalineSession.open(q);
+    },
+    design('Garden', ['Petal', 'Leaf']),
+    design('Harbour', ['Boat', 'Sail', 'Wave']),
+  );
   await page(() => tessalineSession.nudge(2));
   const { tabs: opened } = await tabs();
   const garden = opened.find((t) => t.name === 'Garden');
@@ -120,7 +144,11 @@ test('after a kill, the edited tabs, the active tab and their objects are back',
   const before = await tabs();
   const stitchBefore = await page(() => tessalineSession.stitchTabs());
   // The sessions reach the native slots about 800 ms after the last edit.
-  await until('the sessions in their slots', async () => (await slot('loomquill.autosave')).includes('Garden at dusk') && (await slot('loomquill.stitchSession')).includes('Rose, trimmed'), 5000);
+  await until(
+    'the sessions in their slots',
+    async () => (await slot('loomquill.autosave')).includes('Garden at dusk') && (await slot('loomquill.stitchSession')).includes('Rose, trimmed'),
+    5000,
+  );
   await crash();
 
   await start();
@@ -137,20 +165,33 @@ test('killed at random moments of a burst of edits, every start restores a reada
   for (let round = 0; round < 20; round++) {
     await start();
     const { tabs: found, activeId } = await tabs();
-    assert.deepEqual(found.map((t) => t.objects.length), [0, 2, 3], `round ${round}: the empty start tab and both designs with their objects are back`);
-    assert.ok(found.some((t) => t.id === activeId), `round ${round}: the active tab is one of them`);
+    assert.deepEqual(
+      found.map((t) => t.objects.length),
+      [0, 2, 3],
+      `round ${round}: the empty start tab and both designs with their objects are back`,
+    );
+    assert.ok(
+      found.some((t) => t.id === activeId),
+      `round ${round}: the active tab is one of them`,
+    );
     // A burst: an edit every 20 ms, switching tabs now and then, until the kill.
-    await page((ids) => {
-      let n = 0;
-      setInterval(() => {
-        n += 1;
-        if (n % 7 === 0) tessalineSession.switchTab(ids[n % ids.length]);
-        tessalineSession.nudge(n % 2 ? 0.3 : -0.2);
-      }, 20);
-    }, found.map((t) => t.id));
+    await page(
+      (ids) => {
+        let n = 0;
+        setInterval(() => {
+          n += 1;
+          if (n % 7 === 0) tessalineSession.switchTab(ids[n % ids.length]);
+          tessalineSession.nudge(n % 2 ? 0.3 : -0.2);
+        }, 20);
+      },
+      found.map((t) => t.id),
+    );
     await new Promise((r) => setTimeout(r, 200 + Math.floor(Math.random() * 1800)));
     await crash();
   }
   await start();
-  assert.deepEqual((await tabs()).tabs.map((t) => t.objects.length), [0, 2, 3]);
+  assert.deepEqual(
+    (await tabs()).tabs.map((t) => t.objects.length),
+    [0, 2, 3],
+  );
 });

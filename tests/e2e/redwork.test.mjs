@@ -54,8 +54,11 @@ test('previews redwork routes in the worker: the gap is bridged at 1 mm and not 
 
 test('bakes redwork and quilt objects into stitch lists, shown over the window', async () => {
   const redwork = object('redwork', plus, { mode: 'running', stitchLenMm: 2.5, route: 'redwork', redworkGapMm: 1 });
-  const quilt = object('quilt', { subpaths: [closed([90, 20], [150, 20], [150, 80], [90, 80])] },
-    { mode: 'quilt', pattern: 'stars', sizeMm: 12, angleDeg: 0, stitchLenMm: 2.5, style: 'plain', frame: true });
+  const quilt = object(
+    'quilt',
+    { subpaths: [closed([90, 20], [150, 20], [150, 80], [90, 80])] },
+    { mode: 'quilt', pattern: 'stars', sizeMm: 12, angleDeg: 0, stitchLenMm: 2.5, style: 'plain', frame: true },
+  );
   const red = await call('redworkBake', [redwork]);
   assert.equal(red.failure, undefined, red.failure);
   const stitches = red.value[0].filter((s) => s.cmd === 'stitch');
@@ -85,7 +88,10 @@ test('bakes redwork and quilt objects into stitch lists, shown over the window',
      }
      document.body.append(c);
      requestAnimationFrame(() => requestAnimationFrame(() => done()));`,
-    [['#b00020', red.value[0]], ['#1a5fb4', q.value[0]]],
+    [
+      ['#b00020', red.value[0]],
+      ['#1a5fb4', q.value[0]],
+    ],
   );
   await screenshot(session, 'redwork-bakes');
   await session.script(`document.getElementById('e2e-redwork').remove(); arguments[0]();`);

@@ -23,13 +23,15 @@ after(async () => {
 /** Width, height and the RGB(A) rows of an 8-bit, non-interlaced PNG. */
 function decodePng(png) {
   assert.equal(png.toString('latin1', 1, 4), 'PNG');
-  const width = png.readUInt32BE(16), height = png.readUInt32BE(20);
+  const width = png.readUInt32BE(16),
+    height = png.readUInt32BE(20);
   const [depth, colour, , , interlace] = png.subarray(24, 29);
   assert.ok(depth === 8 && (colour === 2 || colour === 6) && interlace === 0, `PNG depth ${depth}, colour type ${colour}`);
   const channels = colour === 6 ? 4 : 3;
   const chunks = [];
-  for (let at = 8; at < png.length; ) {
-    const length = png.readUInt32BE(at), type = png.toString('latin1', at + 4, at + 8);
+  for (let at = 8; at < png.length;) {
+    const length = png.readUInt32BE(at),
+      type = png.toString('latin1', at + 4, at + 8);
     if (type === 'IDAT') chunks.push(png.subarray(at + 8, at + 8 + length));
     at += 12 + length;
   }
@@ -44,8 +46,8 @@ function decodePng(png) {
       const up = y > 0 ? pixels[(y - 1) * stride + x] : 0;
       const upLeft = x >= channels && y > 0 ? pixels[(y - 1) * stride + x - channels] : 0;
       const p = left + up - upLeft;
-      const paeth = Math.abs(p - left) <= Math.abs(p - up) && Math.abs(p - left) <= Math.abs(p - upLeft)
-        ? left : Math.abs(p - up) <= Math.abs(p - upLeft) ? up : upLeft;
+      const paeth =
+        Math.abs(p - left) <= Math.abs(p - up) && Math.abs(p - left) <= Math.abs(p - upLeft) ? left : Math.abs(p - up) <= Math.abs(p - upLeft) ? up : upLeft;
       const predicted = [0, left, up, (left + up) >> 1, paeth][filter];
       pixels[y * stride + x] = (value + predicted) & 0xff;
     }
@@ -64,7 +66,10 @@ async function stillFor(ms) {
     document.activeElement?.blur();
     return new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
   }`);
-  await until('an idle page without running animations', () => session.page(`async () => {
+  await until(
+    'an idle page without running animations',
+    () =>
+      session.page(`async () => {
     if (document.getAnimations().length > 0 || !performance.getEntriesByName('tessaline:interactive').length) return false;
     for (let i = 0; i < 3; i++) {
       const start = performance.now();
@@ -72,7 +77,9 @@ async function stillFor(ms) {
       if (performance.now() - start > 150) return false;
     }
     return true;
-  }`), 60_000);
+  }`),
+    60_000,
+  );
   await new Promise((r) => setTimeout(r, ms));
 }
 

@@ -37,18 +37,22 @@ after(async () => {
 test('the window opens and its page loads from the embedded table under the policy', async () => {
   // The page's scripts ran when the body no longer is the one index.html holds.
   const servedBody = readFileSync(join(repo, 'build/web/index.html'), 'utf8').match(/<body>([\s\S]*)<\/body>/)[1];
-  const page = await session.script(`const [served, done] = arguments, start = performance.now();
+  const page = await session.script(
+    `const [served, done] = arguments, start = performance.now();
     const changed = () => document.body.innerHTML.replace(/\\s+/g, '') !== served.replace(/\\s+/g, '');
     const poll = () => changed() || performance.now() - start > 20000
       ? done({ width: innerWidth, height: innerHeight, origin: location.origin, scriptsRan: changed() })
       : setTimeout(poll, 50);
-    poll();`, servedBody);
+    poll();`,
+    servedBody,
+  );
   assert.deepEqual(page, { width: 1400, height: 900, origin: 'app://localhost', scriptsRan: true });
 
-  const policy = await session.script(
-    `fetch('/index.html').then((r) => arguments[0](r.headers.get('content-security-policy')))`,
-  );
-  const scriptSrc = policy.split(';').map((d) => d.trim()).find((d) => d.startsWith('script-src '));
+  const policy = await session.script(`fetch('/index.html').then((r) => arguments[0](r.headers.get('content-security-policy')))`);
+  const scriptSrc = policy
+    .split(';')
+    .map((d) => d.trim())
+    .find((d) => d.startsWith('script-src '));
   const scripts = builtAssets.filter((name) => name.endsWith('.js'));
   assert.equal(scriptSrc.match(/'sha256-[A-Za-z0-9+/=]+'/g).length, scripts.length);
   assert.ok(scriptSrc.includes("'wasm-unsafe-eval'"));
@@ -93,7 +97,9 @@ test('a file named on the command line reaches the page through opened_files', a
 test('commands answer JSON values, raw bytes and errors', async () => {
   const catalogue = '[ {"id": "a"} ,\n 2 ]';
   assert.deepEqual(await session.invoke('stitch_font_library_write', { json: catalogue }), {
-    status: 200, raw: false, body: null,
+    status: 200,
+    raw: false,
+    body: null,
   });
   assert.deepEqual((await session.invoke('stitch_font_library_read')).body, catalogue);
 
@@ -122,7 +128,10 @@ test('a second launch hands its file to the running instance', async () => {
     const poll = () => window.__events.some((e) => e.event === 'open-files')
       ? done(window.__events) : setTimeout(poll, 50);
     poll();`);
-  assert.deepEqual(events.filter((e) => e.event === 'open-files').map((e) => e.payload), [[second]]);
+  assert.deepEqual(
+    events.filter((e) => e.event === 'open-files').map((e) => e.payload),
+    [[second]],
+  );
   assert.deepEqual((await session.invoke('opened_files')).body, [second]);
   assert.deepEqual((await session.invoke('read_opened_file', { path: second })).body, Array.from(Buffer.from('second')));
 });
@@ -135,9 +144,22 @@ test("the desktop's open requests hand over file paths and make them known", asy
   await session.script('window.__events = []; arguments[0]()');
   // What a file manager sends when the user opens files with the application.
   const uris = [`file://${picture}`, 'https://example.com/x.kiv', `file://${kiv}`];
-  const call = spawnSync('gdbus', ['call', '--session', '--dest', 'com.harlowen.tessaline',
-    '--object-path', '/com/harlowen/tessaline', '--method', 'org.freedesktop.Application.Open',
-    `[${uris.map((u) => `'${u}'`).join(', ')}]`, '{}'], { env: isolated.env, timeout: 15_000 });
+  const call = spawnSync(
+    'gdbus',
+    [
+      'call',
+      '--session',
+      '--dest',
+      'com.harlowen.tessaline',
+      '--object-path',
+      '/com/harlowen/tessaline',
+      '--method',
+      'org.freedesktop.Application.Open',
+      `[${uris.map((u) => `'${u}'`).join(', ')}]`,
+      '{}',
+    ],
+    { env: isolated.env, timeout: 15_000 },
+  );
   assert.equal(call.status, 0, String(call.stderr));
 
   const events = await session.script(`const done = arguments[0];
@@ -146,7 +168,9 @@ test("the desktop's open requests hand over file paths and make them known", asy
   assert.deepEqual(events, [{ event: 'open-files', payload: [picture, kiv] }]);
   assert.deepEqual((await session.invoke('opened_files')).body, [picture, kiv]);
   assert.deepEqual(await session.invoke('read_opened_file', { path: picture }), {
-    status: 400, raw: false, body: 'not an openable file type',
+    status: 400,
+    raw: false,
+    body: 'not an openable file type',
   });
   assert.deepEqual((await session.invoke('read_opened_file', { path: kiv })).body, Array.from(Buffer.from('kiv')));
 });
@@ -154,17 +178,33 @@ test("the desktop's open requests hand over file paths and make them known", asy
 test('the page focuses and creates windows, opens only web and mail addresses and fetches only from the account service', async () => {
   const calls = [
     ['window_focus', { label: 'help' }, 200, false],
-    ['window_create', { label: 'help', url: 'index.html?help=1', title: 'Handbuch', width: 980, height: 900,
-                        minWidth: 560, minHeight: 420, resizable: true, theme: null }, 200, null],
+    [
+      'window_create',
+      { label: 'help', url: 'index.html?help=1', title: 'Handbuch', width: 980, height: 900, minWidth: 560, minHeight: 420, resizable: true, theme: null },
+      200,
+      null,
+    ],
     ['window_focus', { label: 'help' }, 200, true],
-    ['window_create', { label: 'help', url: 'index.html', title: 'x', width: 1, height: 1, minWidth: 1,
-                        minHeight: 1, resizable: true, theme: 'dark' }, 400, 'a window labelled help exists'],
-    ['window_create', { label: 'other', url: 'https://example.com/', title: 'x', width: 1, height: 1, minWidth: 1,
-                        minHeight: 1, resizable: true, theme: null }, 400, 'a window shows a page of the application'],
+    [
+      'window_create',
+      { label: 'help', url: 'index.html', title: 'x', width: 1, height: 1, minWidth: 1, minHeight: 1, resizable: true, theme: 'dark' },
+      400,
+      'a window labelled help exists',
+    ],
+    [
+      'window_create',
+      { label: 'other', url: 'https://example.com/', title: 'x', width: 1, height: 1, minWidth: 1, minHeight: 1, resizable: true, theme: null },
+      400,
+      'a window shows a page of the application',
+    ],
     ['window_set_theme', { theme: 'light' }, 200, null],
     ['open_url', { url: 'file:///etc/passwd' }, 400, 'url not allowed: file:///etc/passwd'],
-    ['http_fetch', { url: 'https://example.com/licence/account.php', method: 'POST', body: '{}' }, 400,
-     'url not allowed: https://example.com/licence/account.php'],
+    [
+      'http_fetch',
+      { url: 'https://example.com/licence/account.php', method: 'POST', body: '{}' },
+      400,
+      'url not allowed: https://example.com/licence/account.php',
+    ],
   ];
   for (const [command, args, status, body] of calls) {
     assert.deepEqual(await session.invoke(command, args), { status, raw: false, body }, command);

@@ -35,7 +35,9 @@ function nativeStages(home) {
   for (const id of existsSync(data) ? readdirSync(data) : []) {
     const log = join(data, id, 'logs', 'tessa-line.log');
     if (!existsSync(log)) continue;
-    const m = /configuration built (\d+) ms after the entry, main window created after (\d+) ms, stale temporaries swept in (\d+) ms/.exec(readFileSync(log, 'utf8'));
+    const m = /configuration built (\d+) ms after the entry, main window created after (\d+) ms, stale temporaries swept in (\d+) ms/.exec(
+      readFileSync(log, 'utf8'),
+    );
     if (m) return { config: Number(m[1]), window: Number(m[2]), sweep: Number(m[3]) };
   }
   return null;
@@ -88,7 +90,11 @@ if (native) {
   console.log(`    native entry to configuration built: ${ms((r) => r.native.config)}`);
   console.log(`    native entry to main window created: ${ms((r) => r.native.window)} (stale temporaries swept in ${ms((r) => r.native.sweep)})`);
 }
-console.log(`  page document received: ${ms((r) => r.document)}; parsed: ${ms((r) => r.parsed)}; first paint (start-up screen): ${ms((r) => r.beforePage + r.firstPaint)} after process start`);
+console.log(
+  `  page document received: ${ms((r) => r.document)}; parsed: ${ms((r) => r.parsed)}; first paint (start-up screen): ${ms((r) => r.beforePage + r.firstPaint)} after process start`,
+);
 console.log(`  entry chunk running: ${ms((r) => r.entry)}`);
-console.log(`  engine compile and instantiate: ${ms((r) => r.engine)} (from ${ms((r) => r.engineStart)}); stores and rules loaded and wired: ${ms((r) => r.wiring)} after that start`);
+console.log(
+  `  engine compile and instantiate: ${ms((r) => r.engine)} (from ${ms((r) => r.engineStart)}); stores and rules loaded and wired: ${ms((r) => r.wiring)} after that start`,
+);
 console.log(`  first interactive frame: ${ms((r) => r.interactive)} (page times from the page's own origin)`);

@@ -17,12 +17,31 @@ import { CTRL, SHIFT, toolsDriver } from './tools-actions.mjs';
 const samples = join(repo, 'tests/data/machine-files');
 const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
 const running = { mode: 'running', stitchLenMm: 2.5 };
-const line = (id, points) => ({ id, name: id, colorId: 'plum', visible: true, locked: false, params: running, path: { subpaths: [{ closed: false, anchors: points.map(([x, y]) => corner(x, y)) }] } });
+const line = (id, points) => ({
+  id,
+  name: id,
+  colorId: 'plum',
+  visible: true,
+  locked: false,
+  params: running,
+  path: { subpaths: [{ closed: false, anchors: points.map(([x, y]) => corner(x, y)) }] },
+});
 const lines = {
-  designName: 'Lines', image: null,
+  designName: 'Lines',
+  image: null,
   palette: [{ id: 'plum', hex: '#7a2a8c', name: 'Plum', locked: false }],
   hoop: { name: 'Test', widthMm: 100, heightMm: 100 },
-  objects: [line('Stem', [[0, 0], [0, 30]]), line('Leaf', [[0, 15], [12, 8], [20, 12]])],
+  objects: [
+    line('Stem', [
+      [0, 0],
+      [0, 30],
+    ]),
+    line('Leaf', [
+      [0, 15],
+      [12, 8],
+      [20, 12],
+    ]),
+  ],
 };
 
 /**
@@ -34,14 +53,27 @@ function recognisablePlan() {
   const xy = [];
   const commands = [];
   const push = (x, y, cmd) => (xy.push(x, y), commands.push(cmd));
-  for (let row = 0; row <= 50; row++)
-    for (let k = 0; k <= 10; k++) push(10 + (row % 2 ? 20 - 2 * k : 2 * k), 10 + row * 0.4, 0);
+  for (let row = 0; row <= 50; row++) for (let k = 0; k <= 10; k++) push(10 + (row % 2 ? 20 - 2 * k : 2 * k), 10 + row * 0.4, 0);
   push(30, 30, 3);
-  for (const pass of [0, 1, 2])
-    for (let k = 0; k <= 15; k++) if (pass === 0 || k > 0) push(50, 10 + 2 * (pass === 1 ? 15 - k : k), 0);
+  for (const pass of [0, 1, 2]) for (let k = 0; k <= 15; k++) if (pass === 0 || k > 0) push(50, 10 + 2 * (pass === 1 ? 15 - k : k), 0);
   push(50, 40, 5);
-  const threadOrder = [{ id: 't1', hex: '#2a6f97', name: 'Blue' }, { id: 't2', hex: '#c0392b', name: 'Red' }];
-  const stats = { stitchCount: commands.length - 2, jumpCount: 0, trimCount: 0, colorChanges: 1, stops: 0, minX: 10, minY: 10, maxX: 50, maxY: 40, threadMm: 0, estMinutes: 0 };
+  const threadOrder = [
+    { id: 't1', hex: '#2a6f97', name: 'Blue' },
+    { id: 't2', hex: '#c0392b', name: 'Red' },
+  ];
+  const stats = {
+    stitchCount: commands.length - 2,
+    jumpCount: 0,
+    trimCount: 0,
+    colorChanges: 1,
+    stops: 0,
+    minX: 10,
+    minY: 10,
+    maxX: 50,
+    maxY: 40,
+    threadMm: 0,
+    estMinutes: 0,
+  };
   return { xy, commands, meta: { threadOrder, stats } };
 }
 
@@ -50,8 +82,13 @@ const shot = (name) => screenshot(session, `stitchfiles-editing-${name}`);
 const page = (body, ...args) => session.page(body, ...args);
 const present = (selector) => page('(s) => !!document.querySelector(s)', selector);
 const sizeText = () => page(() => document.querySelector('[data-testid="stitch-stats"] dd:nth-of-type(3)')?.textContent ?? '');
-const size = async () => (await sizeText()).match(/([\d.,]+)\D+([\d.,]+)/).slice(1).map((v) => Number(v.replace(',', '.')));
-const rows = () => page(() => [...document.querySelectorAll('.lq-block-row')].map((r) => ({ id: r.dataset.blockId, name: r.querySelector('.name')?.textContent ?? '' })));
+const size = async () =>
+  (await sizeText())
+    .match(/([\d.,]+)\D+([\d.,]+)/)
+    .slice(1)
+    .map((v) => Number(v.replace(',', '.')));
+const rows = () =>
+  page(() => [...document.querySelectorAll('.lq-block-row')].map((r) => ({ id: r.dataset.blockId, name: r.querySelector('.name')?.textContent ?? '' })));
 const click = async (selector) => session.client.elementClick(await session.element(selector));
 
 before(async () => {
@@ -127,9 +164,18 @@ test('lines pasted from a project become live blocks and are merged into redwork
   await t.gesture([await t.centreOf(`[data-block-id="${list[before + 1].id}"] .name`)], { keys: [SHIFT] });
   await until('two selected rows', async () => (await page(() => document.querySelectorAll('.lq-block-row.is-selected').length)) === 2, 5000);
   const second = await session.element(`[data-block-id="${list[before + 1].id}"] .name`);
-  await session.client.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
-    { type: 'pointerMove', duration: 0, origin: { 'element-6066-11e4-a52e-4f735466cecf': second }, x: 0, y: 0 },
-    { type: 'pointerDown', button: 2 }, { type: 'pointerUp', button: 2 }] }]);
+  await session.client.performActions([
+    {
+      type: 'pointer',
+      id: 'mouse',
+      parameters: { pointerType: 'mouse' },
+      actions: [
+        { type: 'pointerMove', duration: 0, origin: { 'element-6066-11e4-a52e-4f735466cecf': second }, x: 0, y: 0 },
+        { type: 'pointerDown', button: 2 },
+        { type: 'pointerUp', button: 2 },
+      ],
+    },
+  ]);
   await session.client.releaseActions();
   await until('the redwork entry', () => present('[data-testid="menu-redwork"]'), 5000);
   await click('[data-testid="menu-redwork"]');
@@ -164,13 +210,23 @@ test('a fill and a line sewn three times are turned back into a fill and a tripl
 
   await click('[data-testid="menu-edit"]');
   await click('.toolbar-menu-popup [data-key="toProject"]');
-  await until('the project editor', () => page(() => !!document.querySelector('[data-testid="canvas-editor"]') && tessalineCanvas.design().objects.length === 2), 20000);
+  await until(
+    'the project editor',
+    () => page(() => !!document.querySelector('[data-testid="canvas-editor"]') && tessalineCanvas.design().objects.length === 2),
+    20000,
+  );
   const { objects } = await page(() => tessalineCanvas.design());
   const [fill, line] = objects;
   // The fill's outline is the square the rows cover; the line is its spine, one pass long.
   assert.equal(fill.name, 'Fill');
   assert.ok(fill.closed);
-  for (const [got, want] of [[fill.bounds.minX, 10], [fill.bounds.minY, 10], [fill.bounds.maxX, 30], [fill.bounds.maxY, 30]]) assert.ok(Math.abs(got - want) < 0.6, `fill bounds ${JSON.stringify(fill.bounds)}`);
+  for (const [got, want] of [
+    [fill.bounds.minX, 10],
+    [fill.bounds.minY, 10],
+    [fill.bounds.maxX, 30],
+    [fill.bounds.maxY, 30],
+  ])
+    assert.ok(Math.abs(got - want) < 0.6, `fill bounds ${JSON.stringify(fill.bounds)}`);
   assert.equal(line.name, 'Linie');
   assert.ok(!line.closed);
   assert.ok(Math.abs(line.bounds.maxY - line.bounds.minY - 30) < 0.3, `line bounds ${JSON.stringify(line.bounds)}`);

@@ -23,7 +23,14 @@ const page = (body, ...args) => session.page(body, ...args);
 const present = (selector) => page('(s) => !!document.querySelector(s)', selector);
 const text = (selector) => page('(s) => document.querySelector(s)?.textContent?.trim() ?? null', selector);
 const count = (selector) => page('(s) => document.querySelectorAll(s).length', selector);
-const rows = () => page(() => [...document.querySelectorAll('.lq-block-row')].map((r) => ({ id: r.dataset.blockId, hidden: r.classList.contains('is-hidden'), color: r.querySelector('canvas').style.borderColor })));
+const rows = () =>
+  page(() =>
+    [...document.querySelectorAll('.lq-block-row')].map((r) => ({
+      id: r.dataset.blockId,
+      hidden: r.classList.contains('is-hidden'),
+      color: r.querySelector('canvas').style.borderColor,
+    })),
+  );
 
 const element = (selector) => session.element(selector);
 const click = async (selector) => session.client.elementClick(await element(selector));
@@ -31,24 +38,30 @@ async function menu(name, key) {
   await click(`[data-testid="menu-${name}"]`);
   await click(`.toolbar-menu-popup [data-key="${key}"]`);
 }
-const counter = async () => (await text('[data-testid="player-counter"]')).match(/(\d+) of (\d+)/).slice(1).map(Number);
+const counter = async () =>
+  (await text('[data-testid="player-counter"]'))
+    .match(/(\d+) of (\d+)/)
+    .slice(1)
+    .map(Number);
 const info = (file) => spawnSync(cli, ['info', file], { encoding: 'utf8' });
 
 /** A pen drag on an element's centre by (dx, dy) in steps, as a pen user drags a grip. */
 async function penDrag(selector, dx, dy) {
   const origin = await element(selector);
   const steps = Array.from({ length: 8 }, () => ({ type: 'pointerMove', duration: 30, origin: 'pointer', x: Math.round(dx / 8), y: Math.round(dy / 8) }));
-  await session.client.performActions([{
-    type: 'pointer',
-    id: 'pen',
-    parameters: { pointerType: 'pen' },
-    actions: [
-      { type: 'pointerMove', duration: 0, origin: { 'element-6066-11e4-a52e-4f735466cecf': origin }, x: 0, y: 0 },
-      { type: 'pointerDown', button: 0 },
-      ...steps,
-      { type: 'pointerUp', button: 0 },
-    ],
-  }]);
+  await session.client.performActions([
+    {
+      type: 'pointer',
+      id: 'pen',
+      parameters: { pointerType: 'pen' },
+      actions: [
+        { type: 'pointerMove', duration: 0, origin: { 'element-6066-11e4-a52e-4f735466cecf': origin }, x: 0, y: 0 },
+        { type: 'pointerDown', button: 0 },
+        ...steps,
+        { type: 'pointerUp', button: 0 },
+      ],
+    },
+  ]);
   await session.client.releaseActions();
 }
 
@@ -99,21 +112,45 @@ test('em-star.dst opens from the File menu into a stitch-file tab, plays at 16x 
 
   // A band over the whole picture selects both blocks.
   const canvas = await element('[data-testid="stitch-canvas"]');
-  const { w, h } = await page(() => { const r = document.querySelector('[data-testid="stitch-canvas"]').getBoundingClientRect(); return { w: r.width, h: r.height }; });
-  await session.client.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
-    { type: 'pointerMove', duration: 0, origin: { 'element-6066-11e4-a52e-4f735466cecf': canvas }, x: Math.round(-w / 2 + 3), y: Math.round(-h / 2 + 3) },
-    { type: 'pointerDown', button: 0 },
-    { type: 'pointerMove', duration: 200, origin: { 'element-6066-11e4-a52e-4f735466cecf': canvas }, x: Math.round(w / 2 - 3), y: Math.round(h / 2 - 3) },
-    { type: 'pointerUp', button: 0 }] }]);
+  const { w, h } = await page(() => {
+    const r = document.querySelector('[data-testid="stitch-canvas"]').getBoundingClientRect();
+    return { w: r.width, h: r.height };
+  });
+  await session.client.performActions([
+    {
+      type: 'pointer',
+      id: 'mouse',
+      parameters: { pointerType: 'mouse' },
+      actions: [
+        { type: 'pointerMove', duration: 0, origin: { 'element-6066-11e4-a52e-4f735466cecf': canvas }, x: Math.round(-w / 2 + 3), y: Math.round(-h / 2 + 3) },
+        { type: 'pointerDown', button: 0 },
+        { type: 'pointerMove', duration: 200, origin: { 'element-6066-11e4-a52e-4f735466cecf': canvas }, x: Math.round(w / 2 - 3), y: Math.round(h / 2 - 3) },
+        { type: 'pointerUp', button: 0 },
+      ],
+    },
+  ]);
   await session.client.releaseActions();
   await until('both blocks selected by the band', async () => (await count('.lq-block-row.is-selected')) === 2);
 });
 
 /** A mouse press on a tab's name, as a person switches tabs. */
 async function pressTab(name) {
-  const at = await page('(name) => { const r = [...document.querySelectorAll(\'[data-testid="tab"] .tab-name\')].find((t) => t.textContent.includes(name)).getBoundingClientRect(); return { x: Math.round(r.x + 10), y: Math.round(r.y + r.height / 2) }; }', name);
-  await session.client.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
-    { type: 'pointerMove', origin: 'viewport', duration: 0, ...at }, { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }] }]);
+  const at = await page(
+    '(name) => { const r = [...document.querySelectorAll(\'[data-testid="tab"] .tab-name\')].find((t) => t.textContent.includes(name)).getBoundingClientRect(); return { x: Math.round(r.x + 10), y: Math.round(r.y + r.height / 2) }; }',
+    name,
+  );
+  await session.client.performActions([
+    {
+      type: 'pointer',
+      id: 'mouse',
+      parameters: { pointerType: 'mouse' },
+      actions: [
+        { type: 'pointerMove', origin: 'viewport', duration: 0, ...at },
+        { type: 'pointerDown', button: 0 },
+        { type: 'pointerUp', button: 0 },
+      ],
+    },
+  ]);
   await session.client.releaseActions();
 }
 
@@ -121,15 +158,36 @@ async function pressTab(name) {
 test('the sidebar and status bar describe the project tab only: a stitch tab leaves them out, going back brings them again', async () => {
   await pressTab('Neues Design');
   await until('the project editor', async () => !(await present('[data-testid="stitch-editor"]')));
-  const line = (id, y) => ({ id, name: id, colorId: 'rose', visible: true, locked: false, params: { mode: 'running', stitchLenMm: 2.5 },
-    path: { subpaths: [{ closed: false, anchors: [-20, 20].map((x) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false })) }] } });
+  const line = (id, y) => ({
+    id,
+    name: id,
+    colorId: 'rose',
+    visible: true,
+    locked: false,
+    params: { mode: 'running', stitchLenMm: 2.5 },
+    path: { subpaths: [{ closed: false, anchors: [-20, 20].map((x) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false })) }] },
+  });
   await until('the canvas hook', () => page(() => !!globalThis.tessalineCanvas), 30000);
   await page('(p) => tessalineCanvas.load(p)', {
-    designName: 'Lines', image: null, palette: [{ id: 'rose', hex: '#c2185b', name: 'Rose', locked: false }],
-    hoop: { name: 'Test', widthMm: 100, heightMm: 100 }, objects: [line('a', -10), line('b', 10)],
+    designName: 'Lines',
+    image: null,
+    palette: [{ id: 'rose', hex: '#c2185b', name: 'Rose', locked: false }],
+    hoop: { name: 'Test', widthMm: 100, heightMm: 100 },
+    objects: [line('a', -10), line('b', 10)],
   });
   await page(() => document.activeElement?.blur());
-  await session.client.performActions([{ type: 'key', id: 'keys', actions: [{ type: 'keyDown', value: '\uE009' }, { type: 'keyDown', value: 'a' }, { type: 'keyUp', value: 'a' }, { type: 'keyUp', value: '\uE009' }] }]);
+  await session.client.performActions([
+    {
+      type: 'key',
+      id: 'keys',
+      actions: [
+        { type: 'keyDown', value: '\uE009' },
+        { type: 'keyDown', value: 'a' },
+        { type: 'keyUp', value: 'a' },
+        { type: 'keyUp', value: '\uE009' },
+      ],
+    },
+  ]);
   // The properties panel is the one a first start opens.
   await until('the properties of both lines', async () => (await text('[data-testid="selection-badge"]')) === '2 objects');
   assert.match(await text('[data-testid="status-design"]'), /2 objects/);
@@ -137,9 +195,13 @@ test('the sidebar and status bar describe the project tab only: a stitch tab lea
 
   await pressTab('em-star');
   await until('the stitch editor', () => present('[data-testid="stitch-editor"]'));
-  for (const part of ['sidebar', 'selection-badge', 'statusbar', 'rail-props', 'tool-rail']) assert.equal(await present(`[data-testid="${part}"]`), false, `no ${part} on the stitch tab`);
+  for (const part of ['sidebar', 'selection-badge', 'statusbar', 'rail-props', 'tool-rail'])
+    assert.equal(await present(`[data-testid="${part}"]`), false, `no ${part} on the stitch tab`);
   assert.equal(await count('.panel-float'), 0, 'no floating project panels');
-  const edge = await page(() => ({ editor: Math.round(document.querySelector('[data-testid="stitch-editor"]').getBoundingClientRect().right), window: innerWidth }));
+  const edge = await page(() => ({
+    editor: Math.round(document.querySelector('[data-testid="stitch-editor"]').getBoundingClientRect().right),
+    window: innerWidth,
+  }));
   assert.ok(edge.window - edge.editor < 4, `the stitch editor reaches the window's right edge: ${JSON.stringify(edge)}`);
   await shot('sidebar-stitch-tab');
 
@@ -153,7 +215,10 @@ test('the sidebar and status bar describe the project tab only: a stitch tab lea
 
 test('blocks are split, recoloured, merged, hidden and reordered with a pen on the grip', async () => {
   const first = (await rows())[0].id;
-  await page('(id) => { const r = document.querySelector(`[data-block-id="${id}"]`); if (!r.querySelector("[data-testid=split-panel]")) r.querySelector("[data-testid=block-expand]").click(); }', first);
+  await page(
+    '(id) => { const r = document.querySelector(`[data-block-id="${id}"]`); if (!r.querySelector("[data-testid=split-panel]")) r.querySelector("[data-testid=block-expand]").click(); }',
+    first,
+  );
   await page(() => {
     const slider = document.querySelector('[data-testid="split-slider"]');
     slider.value = String(Math.floor(Number(slider.max) / 2));
@@ -192,9 +257,18 @@ test('blocks are split, recoloured, merged, hidden and reordered with a pen on t
   const before = await sizeText();
   const row = await element(`[data-block-id="${list[1].id}"] .name`);
   await session.client.elementClick(row);
-  await session.client.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
-    { type: 'pointerMove', duration: 0, origin: { 'element-6066-11e4-a52e-4f735466cecf': row }, x: 0, y: 0 },
-    { type: 'pointerDown', button: 2 }, { type: 'pointerUp', button: 2 }] }]);
+  await session.client.performActions([
+    {
+      type: 'pointer',
+      id: 'mouse',
+      parameters: { pointerType: 'mouse' },
+      actions: [
+        { type: 'pointerMove', duration: 0, origin: { 'element-6066-11e4-a52e-4f735466cecf': row }, x: 0, y: 0 },
+        { type: 'pointerDown', button: 2 },
+        { type: 'pointerUp', button: 2 },
+      ],
+    },
+  ]);
   await session.client.releaseActions();
   await click('[data-testid="menu-resize"]');
   await page(() => {
@@ -240,14 +314,28 @@ test('a new project tab takes the window, and its design plays in the preview pa
   const square = { subpaths: [{ closed: true, anchors: [corner(-15, -15), corner(15, -15), corner(15, 15), corner(-15, 15)] }] };
   await until('the canvas hook', () => page(() => !!globalThis.tessalineCanvas), 30000);
   await page('(p) => tessalineCanvas.load(p)', {
-    designName: 'Square', image: null,
+    designName: 'Square',
+    image: null,
     palette: [{ id: 'rose', hex: '#c2185b', name: 'Rose', locked: false }],
     hoop: { name: 'Test', widthMm: 100, heightMm: 100 },
-    objects: [{ id: 'a', name: 'Square', colorId: 'rose', visible: true, locked: false, path: square,
-      params: { mode: 'fill', pattern: 'standard', angleDeg: 45, spacingMm: 0.4, maxStitchLenMm: 4, underlay: 'none', pullCompMm: 0 } }],
+    objects: [
+      {
+        id: 'a',
+        name: 'Square',
+        colorId: 'rose',
+        visible: true,
+        locked: false,
+        path: square,
+        params: { mode: 'fill', pattern: 'standard', angleDeg: 45, spacingMm: 0.4, maxStitchLenMm: 4, underlay: 'none', pullCompMm: 0 },
+      },
+    ],
   });
   await click('[data-testid="rail-preview"]');
-  await until('the preview plan', async () => (await present('[data-testid="preview-panel"] [data-testid="player-counter"]')) && (await counter())[1] > 100, 30000);
+  await until(
+    'the preview plan',
+    async () => (await present('[data-testid="preview-panel"] [data-testid="player-counter"]')) && (await counter())[1] > 100,
+    30000,
+  );
   await click('[data-testid="preview-panel"] [data-testid="player-speed-16"]');
   await click('[data-testid="preview-panel"] [data-testid="player-play"]');
   await until('the player moves', async () => (await counter())[0] > 50);
@@ -255,7 +343,19 @@ test('a new project tab takes the window, and its design plays in the preview pa
 
   // The square copied from the project pastes into the stitch file as an editable block with its parameters.
   await page(() => document.activeElement?.blur());
-  const chord = (key) => session.client.performActions([{ type: 'key', id: 'keys', actions: [{ type: 'keyDown', value: '\uE009' }, { type: 'keyDown', value: key }, { type: 'keyUp', value: key }, { type: 'keyUp', value: '\uE009' }] }]);
+  const chord = (key) =>
+    session.client.performActions([
+      {
+        type: 'key',
+        id: 'keys',
+        actions: [
+          { type: 'keyDown', value: '\uE009' },
+          { type: 'keyDown', value: key },
+          { type: 'keyUp', value: key },
+          { type: 'keyUp', value: '\uE009' },
+        ],
+      },
+    ]);
   await chord('a');
   await chord('c');
   // Opening the file again brings its tab forward.

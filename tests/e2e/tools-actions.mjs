@@ -11,8 +11,12 @@ export const ALT = '\uE00A';
 export const CTRL = '\uE009';
 
 export function toolsDriver(session, frame) {
-  const page = (expr, ...args) => session.script(`const done = arguments[arguments.length - 1];
-  Promise.resolve((${expr})(...Array.from(arguments).slice(0, -1))).then(done, (e) => done({ error: String(e && e.message || e) }));`, ...args);
+  const page = (expr, ...args) =>
+    session.script(
+      `const done = arguments[arguments.length - 1];
+  Promise.resolve((${expr})(...Array.from(arguments).slice(0, -1))).then(done, (e) => done({ error: String(e && e.message || e) }));`,
+      ...args,
+    );
   const view = () => page('() => tessalineCanvas.view()');
   /** Window pixels of a design point (the view is not rotated). */
   async function px(x, y) {
@@ -26,7 +30,14 @@ export function toolsDriver(session, frame) {
     for (let i = 0; i < rest.length; i++) {
       const a = i === 0 ? first : rest[i - 1];
       const b = rest[i];
-      for (let k = 1; k <= 4; k++) moves.push({ type: 'pointerMove', origin: 'viewport', duration: 16, x: Math.round(a.x + ((b.x - a.x) * k) / 4), y: Math.round(a.y + ((b.y - a.y) * k) / 4) });
+      for (let k = 1; k <= 4; k++)
+        moves.push({
+          type: 'pointerMove',
+          origin: 'viewport',
+          duration: 16,
+          x: Math.round(a.x + ((b.x - a.x) * k) / 4),
+          y: Math.round(a.y + ((b.y - a.y) * k) / 4),
+        });
     }
     const pointer = [{ type: 'pointerMove', x: first.x, y: first.y, origin: 'viewport', duration: 0 }, { type: 'pointerDown', button: 0 }, ...moves];
     if (release) pointer.push({ type: 'pointerUp', button: 0 });
@@ -47,9 +58,19 @@ export function toolsDriver(session, frame) {
   }
   /** Holds the primary button on a point for `ms`, then releases it. */
   async function hold(p, ms) {
-    await session.client.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
-      { type: 'pointerMove', x: p.x, y: p.y, origin: 'viewport', duration: 0 }, { type: 'pointerDown', button: 0 }, { type: 'pause', duration: ms }, { type: 'pointerUp', button: 0 },
-    ] }]);
+    await session.client.performActions([
+      {
+        type: 'pointer',
+        id: 'mouse',
+        parameters: { pointerType: 'mouse' },
+        actions: [
+          { type: 'pointerMove', x: p.x, y: p.y, origin: 'viewport', duration: 0 },
+          { type: 'pointerDown', button: 0 },
+          { type: 'pause', duration: ms },
+          { type: 'pointerUp', button: 0 },
+        ],
+      },
+    ]);
     await session.client.releaseActions();
   }
   async function press(...values) {
@@ -59,7 +80,10 @@ export function toolsDriver(session, frame) {
   }
   /** The centre of the first element the selector finds, in window pixels, or null. */
   const centreOf = (selector) =>
-    session.script(`const e = document.querySelector(arguments[0]); const r = e && e.getBoundingClientRect(); arguments[1](r && { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) })`, selector);
+    session.script(
+      `const e = document.querySelector(arguments[0]); const r = e && e.getBoundingClientRect(); arguments[1](r && { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) })`,
+      selector,
+    );
   async function clickOn(selector) {
     const el = await session.client.findElement('css selector', selector);
     await session.client.elementClick(Object.values(el)[0]);
@@ -84,10 +108,16 @@ export function toolsDriver(session, frame) {
 /** Waits for the canvas, loads the design with live stitch calculation off, and answers a driver for the canvas frame. */
 export async function canvasDriver(session, design) {
   const t = toolsDriver(session, { x: 0, y: 0 });
-  await until('the canvas hook', () => session.script(`arguments[0](!!globalThis.tessalineCanvas && !!document.querySelector('[data-testid="canvas-editor"]'))`), 40000);
+  await until(
+    'the canvas hook',
+    () => session.script(`arguments[0](!!globalThis.tessalineCanvas && !!document.querySelector('[data-testid="canvas-editor"]'))`),
+    40000,
+  );
   await t.page('(p) => tessalineCanvas.load(p)', design);
   await t.page('() => tessalineCanvas.setLiveCalc(false)');
-  const frame = await session.script(`const r = document.querySelector('.lq-canvas-frame').getBoundingClientRect(); arguments[0]({ x: r.left, y: r.top, w: r.width, h: r.height });`);
+  const frame = await session.script(
+    `const r = document.querySelector('.lq-canvas-frame').getBoundingClientRect(); arguments[0]({ x: r.left, y: r.top, w: r.width, h: r.height });`,
+  );
   return toolsDriver(session, frame);
 }
 

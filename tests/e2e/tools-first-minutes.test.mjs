@@ -11,11 +11,34 @@ const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false })
 const rect = (x, y, w, h) => ({ subpaths: [{ closed: true, anchors: [corner(x, y), corner(x + w, y), corner(x + w, y + h), corner(x, y + h)] }] });
 const fill = { mode: 'fill', angleDeg: 45, spacingMm: 0.4, maxStitchLenMm: 4, pullCompMm: 0.2, underlay: 'none' };
 const running = { mode: 'running', stitchLenMm: 2.5 };
-const SHAPES = ['rect', 'roundRect', 'ellipse', 'diamond', 'triangle', 'trapezoid', 'polygon', 'pie', 'star', 'donut', 'moon', 'heart', 'cross', 'arrow', 'drop', 'cloud', 'bubble', 'flower'];
+const SHAPES = [
+  'rect',
+  'roundRect',
+  'ellipse',
+  'diamond',
+  'triangle',
+  'trapezoid',
+  'polygon',
+  'pie',
+  'star',
+  'donut',
+  'moon',
+  'heart',
+  'cross',
+  'arrow',
+  'drop',
+  'cloud',
+  'bubble',
+  'flower',
+];
 
 const design = (objects) => ({
-  designName: 'First minutes', image: null,
-  palette: [{ id: 'plum', hex: '#7a2a8c', name: 'Plum', locked: false }, { id: 'teal', hex: '#1f8a8a', name: 'Teal', locked: false }],
+  designName: 'First minutes',
+  image: null,
+  palette: [
+    { id: 'plum', hex: '#7a2a8c', name: 'Plum', locked: false },
+    { id: 'teal', hex: '#1f8a8a', name: 'Teal', locked: false },
+  ],
   hoop: { name: 'Test', widthMm: 130, heightMm: 100 },
   objects,
 });
@@ -36,8 +59,10 @@ describe('the shape flyout', () => {
     for (const [i, shape] of SHAPES.entries()) {
       await t.clickOn('.tool-rail [data-help="shape"]');
       await t.clickOn(`.shape-flyout [data-shape="${shape}"]`);
-      const col = i % 6, row = Math.floor(i / 6);
-      const x = -60 + col * 20, y = -45 + row * 30;
+      const col = i % 6,
+        row = Math.floor(i / 6);
+      const x = -60 + col * 20,
+        y = -45 + row * 30;
       await t.gesture([await t.px(x, y), await t.px(x + 16, y + 22)]);
     }
     const d = await t.designNow();
@@ -51,17 +76,30 @@ describe('the shape flyout', () => {
 describe('booleans of the rail', () => {
   test('a square intersected with a straight line keeps both and says the result would be empty', async () => {
     const line = { subpaths: [{ closed: false, anchors: [corner(-30, 0), corner(30, 0)] }] };
-    await t.page('(p) => tessalineCanvas.load(p)', design([
-      { id: 'square', name: 'Square', colorId: 'teal', visible: true, locked: false, params: fill, path: rect(-20, -20, 40, 40) },
-      { id: 'line', name: 'Line', colorId: 'plum', visible: true, locked: false, params: running, path: line },
-    ]));
+    await t.page(
+      '(p) => tessalineCanvas.load(p)',
+      design([
+        { id: 'square', name: 'Square', colorId: 'teal', visible: true, locked: false, params: fill, path: rect(-20, -20, 40, 40) },
+        { id: 'line', name: 'Line', colorId: 'plum', visible: true, locked: false, params: running, path: line },
+      ]),
+    );
     await t.page('() => tessalineCanvas.select(["square", "line"])');
     const steps = (await t.designNow()).undoSteps;
     await t.clickOn('.tool-rail [data-help="bool-intersect"]');
     const d = await t.designNow();
-    assert.deepEqual(d.objects.map((o) => o.id), ['square', 'line']);
+    assert.deepEqual(
+      d.objects.map((o) => o.id),
+      ['square', 'line'],
+    );
     assert.equal(d.undoSteps, steps, 'nothing was changed');
-    const toast = await until('the empty result toast', () => run.session.script(`arguments[0]([...document.querySelectorAll('[role="status"], [role="alert"], .toast')].map((e) => e.textContent).join(' | ') || null)`), 5000);
+    const toast = await until(
+      'the empty result toast',
+      () =>
+        run.session.script(
+          `arguments[0]([...document.querySelectorAll('[role="status"], [role="alert"], .toast')].map((e) => e.textContent).join(' | ') || null)`,
+        ),
+      5000,
+    );
     assert.match(toast, /empty/i);
     await screenshot('square-and-line');
   });
@@ -69,23 +107,39 @@ describe('booleans of the rail', () => {
 
 describe('a turned view', () => {
   test('a right click on an object in a view turned by 90 degrees selects it and opens the menu', async () => {
-    await t.page('(p) => tessalineCanvas.load(p)', design([
-      { id: 'left', name: 'Left', colorId: 'teal', visible: true, locked: false, params: fill, path: rect(-40, -10, 20, 20) },
-      { id: 'right', name: 'Right', colorId: 'plum', visible: true, locked: false, params: fill, path: rect(20, -10, 20, 20) },
-    ]));
+    await t.page(
+      '(p) => tessalineCanvas.load(p)',
+      design([
+        { id: 'left', name: 'Left', colorId: 'teal', visible: true, locked: false, params: fill, path: rect(-40, -10, 20, 20) },
+        { id: 'right', name: 'Right', colorId: 'plum', visible: true, locked: false, params: fill, path: rect(20, -10, 20, 20) },
+      ]),
+    );
     await t.page('() => tessalineCanvas.setTool("select")');
     await t.clickOn('[data-testid="view-rotate"]');
     await until('the turned view', async () => (await t.view()).rotationQuarters === 3 || (await t.view()).rotationQuarters === 1, 5000);
     // The window point over the right square's centre: its stage point turned as the stage is drawn.
-    const at = await run.session.script(`const [p, v] = arguments; const f = document.querySelector('.lq-canvas-frame'); const r = f.getBoundingClientRect();
+    const at = await run.session.script(
+      `const [p, v] = arguments; const f = document.querySelector('.lq-canvas-frame'); const r = f.getBoundingClientRect();
       const q = v.rotationQuarters, w = f.clientWidth, h = f.clientHeight, sw = q % 2 ? h : w, sh = q % 2 ? w : h;
       const s = { x: p.x * v.viewport.scale + v.viewport.tx - sw / 2, y: p.y * v.viewport.scale + v.viewport.ty - sh / 2 };
       const turn = (d, n) => (n === 1 ? { x: -d.y, y: d.x } : n === 2 ? { x: -d.x, y: -d.y } : n === 3 ? { x: d.y, y: -d.x } : d);
       const o = turn(s, (4 - q) % 4);
-      arguments[2]({ x: Math.round(r.left + w / 2 + o.x), y: Math.round(r.top + h / 2 + o.y) });`, { x: 30, y: 0 }, await t.view());
-    await run.session.client.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
-      { type: 'pointerMove', x: at.x, y: at.y, origin: 'viewport', duration: 0 }, { type: 'pointerDown', button: 2 }, { type: 'pointerUp', button: 2 },
-    ] }]);
+      arguments[2]({ x: Math.round(r.left + w / 2 + o.x), y: Math.round(r.top + h / 2 + o.y) });`,
+      { x: 30, y: 0 },
+      await t.view(),
+    );
+    await run.session.client.performActions([
+      {
+        type: 'pointer',
+        id: 'mouse',
+        parameters: { pointerType: 'mouse' },
+        actions: [
+          { type: 'pointerMove', x: at.x, y: at.y, origin: 'viewport', duration: 0 },
+          { type: 'pointerDown', button: 2 },
+          { type: 'pointerUp', button: 2 },
+        ],
+      },
+    ]);
     await run.session.client.releaseActions();
     await until('the context menu', () => run.session.script(`arguments[0](!!document.querySelector('[data-testid="context-menu"]'))`), 5000);
     assert.deepEqual((await t.designNow()).selection, ['right']);
@@ -103,7 +157,9 @@ describe('fingers', () => {
    * frame (WebKitWebDriver sends no touch input here). A made-up pointer has
    * nothing to capture, so the frame's capture is left out for it.
    */
-  const finger = (points) => run.session.script(`const [points, done] = arguments; const f = document.querySelector('.lq-canvas-frame');
+  const finger = (points) =>
+    run.session.script(
+      `const [points, done] = arguments; const f = document.querySelector('.lq-canvas-frame');
     f.setPointerCapture = () => {};
     const send = (type, p, buttons) => f.dispatchEvent(new PointerEvent(type, { pointerId: 41, pointerType: 'touch', isPrimary: true, clientX: p.x, clientY: p.y, button: 0, buttons, bubbles: true, cancelable: true }));
     const frame = () => new Promise((r) => requestAnimationFrame(r));
@@ -115,10 +171,15 @@ describe('fingers', () => {
       await frame();
       delete f.setPointerCapture;
       done(true);
-    })();`, points);
+    })();`,
+      points,
+    );
 
   test('with the finger switch on, a finger selects an object and moves it', async () => {
-    await t.page('(p) => tessalineCanvas.load(p)', design([{ id: 'box', name: 'Box', colorId: 'teal', visible: true, locked: false, params: fill, path: rect(-10, -10, 20, 20) }]));
+    await t.page(
+      '(p) => tessalineCanvas.load(p)',
+      design([{ id: 'box', name: 'Box', colorId: 'teal', visible: true, locked: false, params: fill, path: rect(-10, -10, 20, 20) }]),
+    );
     await t.page('() => tessalineCanvas.setTool("select")');
     // A first touch pans (the finger navigates) and shows the switch, which touch devices get.
     const start = (await t.view()).viewport;
@@ -132,7 +193,10 @@ describe('fingers', () => {
     const before = byId(await t.designNow(), 'box').bounds;
     await finger([await t.px(0, 0), await t.px(5, 0), await t.px(10, 5), await t.px(15, 10)]);
     const moved = byId(await t.designNow(), 'box').bounds;
-    assert.ok(Math.abs(moved.minX - before.minX - 15) < 1.5 && Math.abs(moved.minY - before.minY - 10) < 1.5, `the box moved by the finger: ${JSON.stringify([before, moved])}`);
+    assert.ok(
+      Math.abs(moved.minX - before.minX - 15) < 1.5 && Math.abs(moved.minY - before.minY - 10) < 1.5,
+      `the box moved by the finger: ${JSON.stringify([before, moved])}`,
+    );
     await screenshot('finger-moved');
     await t.clickOn('.lq-grid-btn[data-help="finger"]');
   });

@@ -10,10 +10,21 @@ import { closeCanvasSession, openCanvasSession } from './tools-actions.mjs';
 const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
 const fill = { mode: 'fill', angleDeg: 45, spacingMm: 0.4, maxStitchLenMm: 4, pullCompMm: 0.2, underlay: 'none' };
 const design = {
-  designName: 'Pouch', image: null,
+  designName: 'Pouch',
+  image: null,
   palette: [{ id: 'teal', hex: '#1f8a8a', name: 'Teal', locked: false }],
   hoop: { name: 'Test', widthMm: 100, heightMm: 100 },
-  objects: [{ id: 'pouch', name: 'Pouch', colorId: 'teal', visible: true, locked: false, params: fill, path: { subpaths: [{ closed: true, anchors: [corner(-20, -15), corner(20, -15), corner(20, 15), corner(-20, 15)] }] } }],
+  objects: [
+    {
+      id: 'pouch',
+      name: 'Pouch',
+      colorId: 'teal',
+      visible: true,
+      locked: false,
+      params: fill,
+      path: { subpaths: [{ closed: true, anchors: [corner(-20, -15), corner(20, -15), corner(20, 15), corner(-20, 15)] }] },
+    },
+  ],
 };
 
 let isolated;
@@ -23,7 +34,7 @@ let t;
 before(async () => ({ isolated, session, t } = await openCanvasSession(design)));
 after(() => closeCanvasSession({ isolated, session }));
 
-test('a box turned in-the-hoop shows its seam, opening and the worker\'s cut line', async () => {
+test("a box turned in-the-hoop shows its seam, opening and the worker's cut line", async () => {
   await t.page('(ids) => tessalineCanvas.select(ids)', ['pouch']);
   await until('the stitch type field', () => session.page(() => !!document.querySelector('[data-testid="mode-select"] option[value="ith"]')), 10000);
   await session.page(() => {

@@ -10,7 +10,8 @@ import { closeCanvasSession, openCanvasSession } from './tools-actions.mjs';
 // Two mirror lines: sector 0 is the quarter right of and below the centre (y down).
 const axis = { id: 'ax', name: 'Axis', center: { x: 0, y: 0 }, angleDeg: 0, count: 2, visible: true, locked: false };
 const design = {
-  designName: 'Joined', image: null,
+  designName: 'Joined',
+  image: null,
   palette: [{ id: 'teal', hex: '#1f8a8a', name: 'Teal', locked: false }],
   hoop: { name: 'Test', widthMm: 100, heightMm: 100 },
   objects: [],
@@ -21,10 +22,20 @@ let isolated;
 let session;
 let t;
 const screenshot = (name) => shoot(session, `tools-joined-${name}`);
-const attr = (selector, name) => session.script('const e = document.querySelector(arguments[0]); arguments[2](e && e.getAttribute(arguments[1]))', selector, name);
+const attr = (selector, name) =>
+  session.script('const e = document.querySelector(arguments[0]); arguments[2](e && e.getAttribute(arguments[1]))', selector, name);
 const near = (a, b, tol, what) => assert.ok(Math.abs(a - b) <= tol, `${what}: ${a} is not within ${tol} of ${b}`);
 /** The union of the members' bounds. */
-const extent = (d) => d.objects.reduce((u, o) => ({ minX: Math.min(u.minX, o.bounds.minX), minY: Math.min(u.minY, o.bounds.minY), maxX: Math.max(u.maxX, o.bounds.maxX), maxY: Math.max(u.maxY, o.bounds.maxY) }), { minX: Infinity, minY: Infinity, maxX: -Infinity, maxY: -Infinity });
+const extent = (d) =>
+  d.objects.reduce(
+    (u, o) => ({
+      minX: Math.min(u.minX, o.bounds.minX),
+      minY: Math.min(u.minY, o.bounds.minY),
+      maxX: Math.max(u.maxX, o.bounds.maxX),
+      maxY: Math.max(u.maxY, o.bounds.maxY),
+    }),
+    { minX: Infinity, minY: Infinity, maxX: -Infinity, maxY: -Infinity },
+  );
 
 before(async () => ({ isolated, session, t } = await openCanvasSession(design)));
 after(() => closeCanvasSession({ isolated, session }));

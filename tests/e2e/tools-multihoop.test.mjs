@@ -45,11 +45,11 @@ test('without multi-hoop the canvas shows the single hoop and the design is too 
   await shot('off');
 });
 
-test('switched on, the canvas shows the grid\'s frames with a seam, and the status bar counts the objects they cut', async () => {
+test("switched on, the canvas shows the grid's frames with a seam, and the status bar counts the objects they cut", async () => {
   await multiHoop(true);
   await until('two grid frames', async () => (await t.count('[data-grid-frame]')) === 2, 10000);
   assert.deepEqual(await frameXs(), [-194, -6]);
-  assert.equal(await t.count('[data-testid="hoop-outline"]'), 0, 'the frames take the hoop\'s place');
+  assert.equal(await t.count('[data-testid="hoop-outline"]'), 0, "the frames take the hoop's place");
   assert.equal(await t.count('[data-testid="frames-tint"]'), 1);
   assert.equal(await t.count('.lq-over-hoop'), 0, 'no over-hoop boxes while frames show');
   assert.equal(await t.count('[data-seam="x"]'), 1);

@@ -16,7 +16,8 @@ const box = (id, x, y) => ({ id, name: id, colorId: 'teal', visible: true, locke
 const axis = { id: 'ax', name: 'Axis', center: { x: 0, y: 0 }, angleDeg: 0, count: 3, visible: true, locked: false };
 
 const design = (objects, more = {}) => ({
-  designName: 'Symmetry', image: null,
+  designName: 'Symmetry',
+  image: null,
   palette: [{ id: 'teal', hex: '#1f8a8a', name: 'Teal', locked: false }],
   hoop: { name: 'Test', widthMm: 100, heightMm: 100 },
   objects,
@@ -27,7 +28,8 @@ let isolated;
 let session;
 let t;
 const screenshot = (name) => shoot(session, `tools-symmetry-${name}`);
-const attr = (selector, name) => session.script('const e = document.querySelector(arguments[0]); arguments[2](e && e.getAttribute(arguments[1]))', selector, name);
+const attr = (selector, name) =>
+  session.script('const e = document.querySelector(arguments[0]); arguments[2](e && e.getAttribute(arguments[1]))', selector, name);
 
 before(async () => {
   isolated = isolatedEnvironment();
@@ -98,7 +100,7 @@ describe('the axis on the canvas', () => {
   });
 });
 
-describe('the selection\'s symmetry', () => {
+describe("the selection's symmetry", () => {
   test('the preview shows the mirrored copies of the selection; Create makes them in one step', async () => {
     await t.page('() => tessalineCanvas.select(["Box"])');
     await until('the symmetry section', async () => (await t.count('[data-testid="symmetry-preview"]')) === 1, 5000);
@@ -123,7 +125,9 @@ describe('spreading', () => {
     await until('the spread section', async () => (await t.count('[data-testid="spread-start"]')) === 1, 5000);
     await t.clickOn('[data-testid="spread-start"]');
     await until('the spread slider', async () => (await t.count('[data-testid="spread-slider"]')) === 1, 5000);
-    await t.page(`() => { const s = document.querySelector('[data-testid="spread-slider"]'); s.value = '50'; s.dispatchEvent(new Event('input', { bubbles: true })); }`);
+    await t.page(
+      `() => { const s = document.querySelector('[data-testid="spread-slider"]'); s.value = '50'; s.dispatchEvent(new Event('input', { bubbles: true })); }`,
+    );
     await until('the spread preview', async () => (await t.count('[data-spread-outline]')) === 2, 5000);
     await screenshot('spread-preview');
     const before = await t.designNow();

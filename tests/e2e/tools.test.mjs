@@ -12,8 +12,12 @@ const rect = (x, y, w, h) => ({ subpaths: [{ closed: true, anchors: [corner(x, y
 const fill = { mode: 'fill', angleDeg: 45, spacingMm: 0.4, maxStitchLenMm: 4, pullCompMm: 0.2, underlay: 'none' };
 
 const design = {
-  designName: 'Tools', image: null,
-  palette: [{ id: 'plum', hex: '#7a2a8c', name: 'Plum', locked: false }, { id: 'teal', hex: '#1f8a8a', name: 'Teal', locked: false }],
+  designName: 'Tools',
+  image: null,
+  palette: [
+    { id: 'plum', hex: '#7a2a8c', name: 'Plum', locked: false },
+    { id: 'teal', hex: '#1f8a8a', name: 'Teal', locked: false },
+  ],
   hoop: { name: 'Test', widthMm: 100, heightMm: 100 },
   objects: [{ id: 'anchor-box', name: 'Box', colorId: 'teal', visible: true, locked: false, params: fill, path: rect(10, 10, 30, 30) }],
 };
@@ -39,10 +43,16 @@ before(async () => {
   isolated = isolatedEnvironment();
   session = await launch({ env: isolated.env, termsAccepted: true });
   driver = toolsDriver(session, { x: 0, y: 0 });
-  await until('the canvas hook', () => session.script(`arguments[0](!!globalThis.tessalineCanvas && !!document.querySelector('[data-testid="canvas-editor"]'))`), 40000);
+  await until(
+    'the canvas hook',
+    () => session.script(`arguments[0](!!globalThis.tessalineCanvas && !!document.querySelector('[data-testid="canvas-editor"]'))`),
+    40000,
+  );
   await page('(p) => tessalineCanvas.load(p)', design);
   await page('() => tessalineCanvas.setLiveCalc(false)');
-  frame = await session.script(`const r = document.querySelector('.lq-canvas-frame').getBoundingClientRect(); arguments[0]({ x: r.left, y: r.top, w: r.width, h: r.height });`);
+  frame = await session.script(
+    `const r = document.querySelector('.lq-canvas-frame').getBoundingClientRect(); arguments[0]({ x: r.left, y: r.top, w: r.width, h: r.height });`,
+  );
   driver = toolsDriver(session, frame);
 });
 after(async () => {
@@ -93,7 +103,9 @@ describe('drawing boxes', () => {
     await gesture([await px(20, -45), await px(40, -25)]);
     let d = await designNow();
     assert.equal(d.activeTool, 'select');
-    const grip = await session.script(`const g = document.querySelector('.lq-shape-grip'); const r = g && g.getBoundingClientRect(); arguments[0](r && { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) })`);
+    const grip = await session.script(
+      `const g = document.querySelector('.lq-shape-grip'); const r = g && g.getBoundingClientRect(); arguments[0](r && { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) })`,
+    );
     assert.ok(grip, 'the star shows its grip');
     const steps = d.undoSteps;
     await gesture([grip, { x: grip.x + 25, y: grip.y - 25 }], { release: false });
@@ -118,7 +130,7 @@ describe('drawing boxes', () => {
 });
 
 describe('selecting and transforming', () => {
-  test('a moved box snaps its left edge onto the hoop\'s centre line, in one undo step', async () => {
+  test("a moved box snaps its left edge onto the hoop's centre line, in one undo step", async () => {
     const before = await designNow();
     const box = byName(before, 'Box');
     // Drag the box so its left edge comes 3 px right of the centre line and 2 mm down, and look at the guide before releasing.
@@ -165,7 +177,8 @@ describe('selecting and transforming', () => {
   test('the rotation handle with Shift turns by whole 15 degree steps', async () => {
     const box = byName(await designNow(), 'Box');
     const b = box.bounds;
-    const cx = (b.minX + b.maxX) / 2, cy = (b.minY + b.maxY) / 2;
+    const cx = (b.minX + b.maxX) / 2,
+      cy = (b.minY + b.maxY) / 2;
     const top = await px(cx, b.minY);
     const handle = { x: top.x, y: top.y - 22 };
     // Round the centre towards the right side: about 80 degrees, which Shift makes 75 or 90.
@@ -178,7 +191,10 @@ describe('selecting and transforming', () => {
     const side = b.maxX - b.minX;
     const ratio = (after.maxX - after.minX) / side;
     const steps = [0, 15, 30, 45, 60, 75, 90].map((d) => Math.abs(Math.cos((d * Math.PI) / 180)) + Math.abs(Math.sin((d * Math.PI) / 180)));
-    assert.ok(steps.some((s) => Math.abs(s - ratio) < 1e-3), `the turn is a whole step: ratio ${ratio}`);
+    assert.ok(
+      steps.some((s) => Math.abs(s - ratio) < 1e-3),
+      `the turn is a whole step: ratio ${ratio}`,
+    );
     await screenshot('rotated');
     await undo();
   });
@@ -218,7 +234,7 @@ describe('drawing paths', () => {
     await gesture([await px(-30, -12), await px(-24, -6)]);
     assert.equal(await penAnchors(), 2);
     await undo();
-    assert.equal(await penAnchors(), 1, 'undo took the draft\'s last anchor');
+    assert.equal(await penAnchors(), 1, "undo took the draft's last anchor");
     assert.equal((await designNow()).undoSteps, before.undoSteps, 'and left the design alone');
     await gesture([await px(-30, -12), await px(-24, -6)]);
     await click(await px(-20, 5));
@@ -266,9 +282,14 @@ describe('drawing paths', () => {
     await driver.clickOn('[data-help="freestitch"]');
     await until('the width rail', async () => (await driver.count('[data-testid="freehand-width"] [role="slider"]')) === 1, 5000);
     // A press near the rail's top sets the widest satin.
-    const rail = await session.script(`const r = document.querySelector('[data-testid="freehand-width"] [role="slider"]').getBoundingClientRect(); arguments[0]({ x: Math.round(r.left + r.width / 2), y: Math.round(r.top + 6) })`);
+    const rail = await session.script(
+      `const r = document.querySelector('[data-testid="freehand-width"] [role="slider"]').getBoundingClientRect(); arguments[0]({ x: Math.round(r.left + r.width / 2), y: Math.round(r.top + 6) })`,
+    );
     await gesture([rail]);
-    assert.equal(await session.script(`arguments[0](document.querySelector('[data-testid="freehand-width"] [role="slider"]').getAttribute('aria-valuenow'))`), '8');
+    assert.equal(
+      await session.script(`arguments[0](document.querySelector('[data-testid="freehand-width"] [role="slider"]').getAttribute('aria-valuenow'))`),
+      '8',
+    );
     await screenshot('freehand-controls');
     const points = [];
     for (let i = 0; i <= 10; i++) points.push(await px(-45 + i * 3, 30 + 3 * Math.sin(i / 2)));
@@ -318,7 +339,10 @@ describe('reshaping', () => {
     for (let i = 0; i <= 6; i++) points.push(await px(b.minX - 4 + ((b.maxX - b.minX + 8) * i) / 6, y + (i % 2 ? 2 : -2)));
     await gesture(points);
     const d = await designNow();
-    assert.deepEqual(d.objects.filter((o) => o.name.startsWith('Box')).map((o) => o.name), ['Box 1', 'Box 2']);
+    assert.deepEqual(
+      d.objects.filter((o) => o.name.startsWith('Box')).map((o) => o.name),
+      ['Box 1', 'Box 2'],
+    );
     await screenshot('knife');
     await undo();
     assert.ok(byName(await designNow(), 'Box'), 'undo brings the box back');
@@ -342,7 +366,14 @@ describe('reshaping', () => {
     const before = await designNow();
     const box = byName(before, 'Box');
     await page('(ids) => tessalineCanvas.select(ids)', [box.id]);
-    await session.client.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [{ type: 'pointerMove', ...(await px(20, 20)), origin: 'viewport', duration: 0 }] }]);
+    await session.client.performActions([
+      {
+        type: 'pointer',
+        id: 'mouse',
+        parameters: { pointerType: 'mouse' },
+        actions: [{ type: 'pointerMove', ...(await px(20, 20)), origin: 'viewport', duration: 0 }],
+      },
+    ]);
     await press(SHIFT, '\uE03A');
     await until('the menu', () => session.script(`arguments[0](!!document.querySelector('[data-testid="context-menu"]'))`), 5000);
     await screenshot('context-menu');
@@ -380,13 +411,17 @@ describe('overlays', () => {
     await gesture([await px(-30, -35), await px(-20, -30)], { release: false });
     await screenshot('image-drag');
     await driver.release();
-    const frameBox = await session.script(`const r = document.querySelector('[data-testid="image-frame"]').getBoundingClientRect(); arguments[0]({ x: r.left, y: r.top })`);
+    const frameBox = await session.script(
+      `const r = document.querySelector('[data-testid="image-frame"]').getBoundingClientRect(); arguments[0]({ x: r.left, y: r.top })`,
+    );
     const moved = await px(-35, -40);
     near(frameBox.x, moved.x, 2, 'the image moved right by the drag');
     near(frameBox.y, moved.y, 2, 'and down');
     assert.equal((await designNow()).undoSteps, before + 1);
     await undo();
-    const back = await session.script(`const r = document.querySelector('[data-testid="image-frame"]').getBoundingClientRect(); arguments[0]({ x: r.left, y: r.top })`);
+    const back = await session.script(
+      `const r = document.querySelector('[data-testid="image-frame"]').getBoundingClientRect(); arguments[0]({ x: r.left, y: r.top })`,
+    );
     near(back.x, (await px(-45, -45)).x, 2, 'undo puts it back');
   });
 

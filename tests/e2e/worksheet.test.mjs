@@ -15,12 +15,26 @@ import { isolatedEnvironment, launch, repo, screenshot, startPortal, until } fro
 
 const samples = join(repo, 'tests/data/machine-files');
 const square = (x, y, s) => ({
-  subpaths: [{ closed: true, anchors: [[x, y], [x + s, y], [x + s, y + s], [x, y + s]].map(([px, py]) => ({ p: { x: px, y: py }, hIn: null, hOut: null, smooth: false })) }],
+  subpaths: [
+    {
+      closed: true,
+      anchors: [
+        [x, y],
+        [x + s, y],
+        [x + s, y + s],
+        [x, y + s],
+      ].map(([px, py]) => ({ p: { x: px, y: py }, hIn: null, hOut: null, smooth: false })),
+    },
+  ],
 });
 const fill = { mode: 'fill', angleDeg: 45, spacingMm: 0.4, maxStitchLenMm: 4, pullCompMm: 0.2, underlay: 'none' };
 const design = {
-  designName: 'Rose', image: null,
-  palette: [{ id: 'rose', hex: '#c2185b', name: 'Rose', locked: false }, { id: 'leaf', hex: '#2e7d32', name: 'Leaf', locked: false }],
+  designName: 'Rose',
+  image: null,
+  palette: [
+    { id: 'rose', hex: '#c2185b', name: 'Rose', locked: false },
+    { id: 'leaf', hex: '#2e7d32', name: 'Leaf', locked: false },
+  ],
   hoop: { name: 'Test (100 × 100 mm)', widthMm: 100, heightMm: 100 },
   objects: [
     { id: 'a', name: 'Petal', colorId: 'rose', visible: true, locked: false, params: fill, path: square(-20, -20, 40) },
@@ -48,17 +62,53 @@ async function startPrintQueue() {
   }
   const socket = join(dir, 'cups.sock');
   const lines = (...list) => `${list.join('\n')}\n`;
-  writeFileSync(join(dir, 'cupsd.conf'), lines(`Listen ${socket}`, 'WebInterface No', 'Browsing No', 'LogLevel warn',
-    '<Location />', 'Order allow,deny', 'Allow all', '</Location>', '<Policy default>', '<Limit All>', 'Order deny,allow', '</Limit>', '</Policy>'));
+  writeFileSync(
+    join(dir, 'cupsd.conf'),
+    lines(
+      `Listen ${socket}`,
+      'WebInterface No',
+      'Browsing No',
+      'LogLevel warn',
+      '<Location />',
+      'Order allow,deny',
+      'Allow all',
+      '</Location>',
+      '<Policy default>',
+      '<Limit All>',
+      'Order deny,allow',
+      '</Limit>',
+      '</Policy>',
+    ),
+  );
   const at = (sub) => join(dir, sub);
-  writeFileSync(join(dir, 'cups-files.conf'), lines(`ServerRoot ${dir}`, `ServerBin ${at('bin')}`, `RequestRoot ${at('spool')}`,
-    `CacheDir ${at('cache')}`, `StateDir ${at('state')}`, `TempDir ${at('tmp')}`, `Printcap ${at('printcap')}`,
-    `AccessLog ${at('log/access_log')}`, `ErrorLog ${at('log/error_log')}`, `PageLog ${at('log/page_log')}`));
+  writeFileSync(
+    join(dir, 'cups-files.conf'),
+    lines(
+      `ServerRoot ${dir}`,
+      `ServerBin ${at('bin')}`,
+      `RequestRoot ${at('spool')}`,
+      `CacheDir ${at('cache')}`,
+      `StateDir ${at('state')}`,
+      `TempDir ${at('tmp')}`,
+      `Printcap ${at('printcap')}`,
+      `AccessLog ${at('log/access_log')}`,
+      `ErrorLog ${at('log/error_log')}`,
+      `PageLog ${at('log/page_log')}`,
+    ),
+  );
   // The scheduler starts its children through the installed helpers.
   for (const sub of ['daemon', 'filter', 'notifier']) if (existsSync(`/usr/lib/cups/${sub}`)) symlinkSync(`/usr/lib/cups/${sub}`, at(`bin/${sub}`));
   const backend = at('bin/backend/keep');
   // Without arguments a backend lists the devices it finds: none.
-  writeFileSync(backend, lines('#!/bin/sh', '[ $# -eq 0 ] && exit 0', 'out="${DEVICE_URI#keep:}/$1 $3"', 'if [ -n "$6" ]; then cat "$6"; else cat; fi > "$out.part" && mv "$out.part" "$out"'));
+  writeFileSync(
+    backend,
+    lines(
+      '#!/bin/sh',
+      '[ $# -eq 0 ] && exit 0',
+      'out="${DEVICE_URI#keep:}/$1 $3"',
+      'if [ -n "$6" ]; then cat "$6"; else cat; fi > "$out.part" && mv "$out.part" "$out"',
+    ),
+  );
   chmodSync(backend, 0o755);
   const scheduler = spawn('cupsd', ['-f', '-c', join(dir, 'cupsd.conf'), '-s', join(dir, 'cups-files.conf')], { stdio: ['ignore', 'ignore', 'pipe'] });
   let errors = '';
@@ -115,7 +165,10 @@ async function saveThrough(button, path, what) {
  */
 async function printThrough(name, pdfName) {
   if (!queue.printed) return;
-  const jobs = () => readdirSync(queue.printed).filter((f) => !f.endsWith('.part')).sort((a, b) => parseInt(a) - parseInt(b));
+  const jobs = () =>
+    readdirSync(queue.printed)
+      .filter((f) => !f.endsWith('.part'))
+      .sort((a, b) => parseInt(a) - parseInt(b));
   const before = jobs().length;
   await click('.modal-footer .btn:not(.primary):nth-of-type(2)');
   const job = await until('the printed job', () => jobs()[before], 120000);
@@ -126,7 +179,11 @@ async function printThrough(name, pdfName) {
 }
 /** Keeps page `n` of a PDF as a picture for review, at the pages' own 200 dpi. */
 const keepPage = (path, n, name) =>
-  assert.equal(run('pdftoppm', '-r', '200', '-png', '-singlefile', '-f', String(n), '-l', String(n), path, join(repo, 'build/e2e/screenshots', `worksheet-${name}`)).status, 0);
+  assert.equal(
+    run('pdftoppm', '-r', '200', '-png', '-singlefile', '-f', String(n), '-l', String(n), path, join(repo, 'build/e2e/screenshots', `worksheet-${name}`))
+      .status,
+    0,
+  );
 
 /** Checks a saved worksheet as a PDF reader sees it and keeps its first page as a picture; the page count. */
 function checkPdf(path, name, pages = 1) {
@@ -158,7 +215,10 @@ function controlSquarePixels(path) {
   const [w, h, headerLength] = [Number(header[1]), Number(header[2]), header[0].length];
   const dark = new Array(w).fill(0);
   for (let y = 0; y < h; y++) for (let x = 0; x < w; x++) if (pgm[headerLength + y * w + x] < 128) dark[x]++;
-  const columns = dark.map((n, x) => [n, x]).filter(([n]) => n > 300).map(([, x]) => x);
+  const columns = dark
+    .map((n, x) => [n, x])
+    .filter(([n]) => n > 300)
+    .map(([, x]) => x);
   assert.ok(columns.length >= 2, `long vertical lines at ${columns}`);
   return columns.at(-1) - columns[0];
 }
@@ -216,9 +276,23 @@ test('a compensated project waits for its corrected plan, notes the compensation
 
 test("a multi-hoop design's worksheet shows where each hooping lies, prints, and saves its diagram in the PDF", async () => {
   // 250 x 150 mm in a 200 x 200 mm hoop: two frames side by side (multi-hoop is on by default).
-  const rect = (x, y, w, h) => ({ subpaths: [{ closed: true, anchors: [[x, y], [x + w, y], [x + w, y + h], [x, y + h]].map(([px, py]) => ({ p: { x: px, y: py }, hIn: null, hOut: null, smooth: false })) }] });
+  const rect = (x, y, w, h) => ({
+    subpaths: [
+      {
+        closed: true,
+        anchors: [
+          [x, y],
+          [x + w, y],
+          [x + w, y + h],
+          [x, y + h],
+        ].map(([px, py]) => ({ p: { x: px, y: py }, hIn: null, hOut: null, smooth: false })),
+      },
+    ],
+  });
   const banner = {
-    ...design, designName: 'Banner', hoop: { name: 'Test', widthMm: 200, heightMm: 200 },
+    ...design,
+    designName: 'Banner',
+    hoop: { name: 'Test', widthMm: 200, heightMm: 200 },
     objects: [
       { id: 'left', name: 'Left', colorId: 'rose', visible: true, locked: false, params: fill, path: rect(-125, -75, 110, 150) },
       { id: 'right', name: 'Right', colorId: 'leaf', visible: true, locked: false, params: fill, path: rect(15, -75, 110, 150) },
@@ -232,7 +306,9 @@ test("a multi-hoop design's worksheet shows where each hooping lies, prints, and
   assert.match(section, /Hoopings\s+2/);
   assert.equal(await page(() => document.querySelectorAll('.scroll [data-testid="multihoop-diagram"] svg rect').length), 3, 'the fabric and two hoops');
   // Each frame's first stitch, measured from the design centre.
-  const firsts = await page(() => [...document.querySelectorAll('.scroll [data-testid="worksheet-multihoop"] tbody tr')].map((r) => r.lastElementChild.textContent));
+  const firsts = await page(() =>
+    [...document.querySelectorAll('.scroll [data-testid="worksheet-multihoop"] tbody tr')].map((r) => r.lastElementChild.textContent),
+  );
   assert.equal(firsts.length, 2);
   for (const cell of firsts) assert.match(cell, /^[−+][\d.]+ \/ [−+][\d.]+ mm$/);
   await session.page(() => document.querySelector('[data-testid="multihoop-diagram"]').scrollIntoView());
@@ -248,7 +324,9 @@ test("a multi-hoop design's worksheet shows where each hooping lies, prints, and
 });
 
 test("an in-the-hoop project's worksheet lists each file's steps and saves the full worksheet and the cutting templates", async () => {
-  const line = readFileSync(join(repo, 'engine/parity/corpus/ith_jobs.jsonl'), 'utf8').split('\n').find((l) => l.includes('"kind":"ith-package"'));
+  const line = readFileSync(join(repo, 'engine/parity/corpus/ith_jobs.jsonl'), 'utf8')
+    .split('\n')
+    .find((l) => l.includes('"kind":"ith-package"'));
   const { project } = JSON.parse(line).args;
   await page('(p) => tessalineCanvas.load(p)', project);
   await menu('export', 'worksheet');

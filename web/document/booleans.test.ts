@@ -26,7 +26,7 @@ function applied(objects: DesignObject[], edits: Parameters<typeof applyObjectEd
 }
 
 describe('shape booleans and cuts', () => {
-  it('difference of two circles keeps the lower one\'s name, colour and params and replaces both', () => {
+  it("difference of two circles keeps the lower one's name, colour and params and replaces both", () => {
     const objects = [circle('low', 0, 0, 10, { name: 'Lower', colorId: 'c1' }), circle('up', 10, 0, 10, { name: 'Upper' })];
     const out = combine(objects, ['up', 'low'], 'difference');
     expect(out.status).toBe('ok');
@@ -40,17 +40,50 @@ describe('shape booleans and cuts', () => {
 
   it.each([
     ['an upper circle covering the lower one entirely: difference is empty', () => [circle('a', 0, 0, 5), circle('b', 0, 0, 10)], 'difference', 'empty'],
-    ['union with an open line', () => [square('a', 0, 0), line('l', [{ x: 0, y: 0 }, { x: 5, y: 8 }, { x: 12, y: 2 }])], 'union', 'openPath'],
+    [
+      'union with an open line',
+      () => [
+        square('a', 0, 0),
+        line('l', [
+          { x: 0, y: 0 },
+          { x: 5, y: 8 },
+          { x: 12, y: 2 },
+        ]),
+      ],
+      'union',
+      'openPath',
+    ],
     ['one object', () => [square('a', 0, 0)], 'union', 'needTwo'],
   ] as const)('%s', (_name, make, op, status) => {
     const objects = make();
-    expect(combine(objects, objects.map((o) => o.id), op).status).toBe(status);
+    expect(
+      combine(
+        objects,
+        objects.map((o) => o.id),
+        op,
+      ).status,
+    ).toBe(status);
   });
 
   // #44: a square intersected with a two-point line gave back the square and deleted the line.
   it.each([
-    ['a bent open line counts as closed by its chord', [{ x: -5, y: 5 }, { x: 10, y: 25 }, { x: 25, y: 5 }], 'ok'],
-    ['a straight two-point line has no area', [{ x: -5, y: 10 }, { x: 25, y: 10 }], 'empty'],
+    [
+      'a bent open line counts as closed by its chord',
+      [
+        { x: -5, y: 5 },
+        { x: 10, y: 25 },
+        { x: 25, y: 5 },
+      ],
+      'ok',
+    ],
+    [
+      'a straight two-point line has no area',
+      [
+        { x: -5, y: 10 },
+        { x: 25, y: 10 },
+      ],
+      'empty',
+    ],
   ])('intersection with an open line: %s', (_, points, status) => {
     const objects = [square('a', 0, 0, 20), line('l', points)];
     const out = combine(objects, ['a', 'l'], 'intersect');
@@ -60,8 +93,20 @@ describe('shape booleans and cuts', () => {
   });
 
   it('knock-out of three stacked squares: the lower two lose what is above, the top stays, a covered one goes; lines are left alone', () => {
-    const objects = [square('bottom', 0, 0, 20), square('hidden', 12, 12, 4), square('middle', 10, 10, 10), square('top', 15, 15, 10), line('run', [{ x: -5, y: 5 }, { x: 30, y: 5 }])];
-    const out = knockOut(objects, objects.map((o) => o.id));
+    const objects = [
+      square('bottom', 0, 0, 20),
+      square('hidden', 12, 12, 4),
+      square('middle', 10, 10, 10),
+      square('top', 15, 15, 10),
+      line('run', [
+        { x: -5, y: 5 },
+        { x: 30, y: 5 },
+      ]),
+    ];
+    const out = knockOut(
+      objects,
+      objects.map((o) => o.id),
+    );
     expect(out.status).toBe('ok');
     expect(out.edits!.remove).toEqual(['hidden']);
     expect(out.edits!.update!.map((u) => u.id)).toEqual(['bottom', 'middle']);
@@ -71,14 +116,53 @@ describe('shape booleans and cuts', () => {
     expect(area(byId.get('middle')!)).toBeCloseTo(100 - 25, 1);
     expect(out.edits!.select).toContain('run');
     expect(knockOut([square('a', 0, 0), square('b', 50, 0)], ['a', 'b']).status).toBe('noChange');
-    expect(knockOut([square('a', 0, 0), line('l', [{ x: 0, y: 0 }, { x: 9, y: 9 }])], ['a', 'l']).status).toBe('noChange');
+    expect(
+      knockOut(
+        [
+          square('a', 0, 0),
+          line('l', [
+            { x: 0, y: 0 },
+            { x: 9, y: 9 },
+          ]),
+        ],
+        ['a', 'l'],
+      ).status,
+    ).toBe('noChange');
   });
 
   it.each([
-    ['a stroke across splits a square into two', [{ x: -5, y: 5 }, { x: 15, y: 5 }], 2],
-    ['a stroke that ends inside still splits (it is extended)', [{ x: -5, y: 5 }, { x: 8, y: 5 }], 2],
-    ['a stroke that grazes a corner under 0.05 mm² does not', [{ x: 9.8, y: -1 }, { x: 11, y: 0.2 }], 0],
-    ['a stroke that crosses nothing does nothing', [{ x: 30, y: 30 }, { x: 40, y: 40 }], 0],
+    [
+      'a stroke across splits a square into two',
+      [
+        { x: -5, y: 5 },
+        { x: 15, y: 5 },
+      ],
+      2,
+    ],
+    [
+      'a stroke that ends inside still splits (it is extended)',
+      [
+        { x: -5, y: 5 },
+        { x: 8, y: 5 },
+      ],
+      2,
+    ],
+    [
+      'a stroke that grazes a corner under 0.05 mm² does not',
+      [
+        { x: 9.8, y: -1 },
+        { x: 11, y: 0.2 },
+      ],
+      0,
+    ],
+    [
+      'a stroke that crosses nothing does nothing',
+      [
+        { x: 30, y: 30 },
+        { x: 40, y: 40 },
+      ],
+      0,
+    ],
   ])('knife: %s', (_name, stroke, pieces) => {
     const objects = [square('s', 0, 0, 10, { name: 'Square' })];
     const out = knifeCut(objects, [], stroke);
@@ -91,8 +175,26 @@ describe('shape booleans and cuts', () => {
 
   it('the knife cuts only the topmost selected object it divides', () => {
     const objects = [square('a', 0, 0, 10), square('b', 2, 2, 10), square('c', 4, 4, 10)];
-    expect(knifeCut(objects, ['a'], [{ x: -5, y: 6 }, { x: 20, y: 6 }]).objectId).toBe('a');
-    expect(knifeCut(objects, [], [{ x: -5, y: 6 }, { x: 20, y: 6 }]).objectId).toBe('c');
+    expect(
+      knifeCut(
+        objects,
+        ['a'],
+        [
+          { x: -5, y: 6 },
+          { x: 20, y: 6 },
+        ],
+      ).objectId,
+    ).toBe('a');
+    expect(
+      knifeCut(
+        objects,
+        [],
+        [
+          { x: -5, y: 6 },
+          { x: 20, y: 6 },
+        ],
+      ).objectId,
+    ).toBe('c');
   });
 
   it('a circle knife path over a rectangle gives the inside disc and the rectangle with a hole, numbered', () => {
@@ -109,7 +211,21 @@ describe('shape booleans and cuts', () => {
   });
 
   it('a knife path across a running line cuts it into open pieces at the crossings, keeping the curve', () => {
-    const curve: DesignObject = object('l', { subpaths: [{ closed: false, anchors: [{ p: { x: -20, y: 0 }, hIn: null, hOut: { x: -10, y: -10 }, smooth: false }, { p: { x: 20, y: 0 }, hIn: { x: 10, y: -10 }, hOut: null, smooth: false }] }] }, { name: 'Run', params: { mode: 'running', stitchLenMm: 2.5 } });
+    const curve: DesignObject = object(
+      'l',
+      {
+        subpaths: [
+          {
+            closed: false,
+            anchors: [
+              { p: { x: -20, y: 0 }, hIn: null, hOut: { x: -10, y: -10 }, smooth: false },
+              { p: { x: 20, y: 0 }, hIn: { x: 10, y: -10 }, hOut: null, smooth: false },
+            ],
+          },
+        ],
+      },
+      { name: 'Run', params: { mode: 'running', stitchLenMm: 2.5 } },
+    );
     const objects = [curve, square('cutter', -2, -10, 4)];
     const out = knifePathCut(objects, 'cutter');
     expect(out.cutCount).toBe(1);
@@ -141,7 +257,11 @@ describe('shape booleans and cuts', () => {
     const islands = { subpaths: [...rectPath(0, 0, 10, 10).subpaths, ...rectPath(30, 0, 10, 10).subpaths] };
     const fill = { mode: 'fill', angleDeg: 0, spacingMm: 0.4, maxStitchLenMm: 4, pullCompMm: 0.2, underlay: 'none' };
     const primary = object('g', islands, { name: 'Fade', params: { ...fill, gradient: { colorId: 'c2', position: 0.5, width: 0.2 } } as never });
-    const partner = object('p', islands, { name: 'Fade 2nd', genId: 'g', params: { ...fill, gradient: { colorId: 'c1', position: 0.5, width: 0.2, part: 2 } } as never });
+    const partner = object('p', islands, {
+      name: 'Fade 2nd',
+      genId: 'g',
+      params: { ...fill, gradient: { colorId: 'c1', position: 0.5, width: 0.2, part: 2 } } as never,
+    });
     const objects = [primary, partner];
     expect(canSplitParts(objects, ['p'])).toBe(true);
     const out = splitParts(objects, ['p']);
@@ -168,12 +288,28 @@ describe('shape booleans and cuts', () => {
     expect(s.count).toBe(2);
   });
 
-  it('the appliqué patch is stitched first in the first source\'s colour', () => {
-    const defaults = { mode: 'applique', placementStitchLenMm: 2.5, tackStitchLenMm: 2.5, coverStitch: 'satin', coverWidthMm: 3, coverSpacingMm: 0.4, coverRunStitchLenMm: 2, coverRunBean: false, fabricHex: '#ffffff' } as AppliqueParams;
+  it("the appliqué patch is stitched first in the first source's colour", () => {
+    const defaults = {
+      mode: 'applique',
+      placementStitchLenMm: 2.5,
+      tackStitchLenMm: 2.5,
+      coverStitch: 'satin',
+      coverWidthMm: 3,
+      coverSpacingMm: 0.4,
+      coverRunStitchLenMm: 2,
+      coverRunBean: false,
+      fabricHex: '#ffffff',
+    } as AppliqueParams;
     const objects = [square('a', 0, 0, 10, { colorId: 'red' })];
     const out = appliquePatch(objects, ['a'], rectPath(-1, -1, 12, 12), (id) => (id === 'red' ? '#ff0000' : undefined), defaults);
     const patch = out.edits!.add![0]!;
-    expect([out.edits!.addAtBottom, patch.name, patch.colorId, (patch.params as AppliqueParams).fabricHex, (patch.params as AppliqueParams).isPatch]).toEqual([true, 'Applique', 'red', '#ff0000', true]);
+    expect([out.edits!.addAtBottom, patch.name, patch.colorId, (patch.params as AppliqueParams).fabricHex, (patch.params as AppliqueParams).isPatch]).toEqual([
+      true,
+      'Applique',
+      'red',
+      '#ff0000',
+      true,
+    ]);
     expect(appliquePatch(objects, ['a'], null, () => undefined, defaults).status).toBe('empty');
   });
 });

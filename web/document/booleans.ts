@@ -10,7 +10,20 @@
 //
 //   const out = combine(project.objects, selection, 'difference');
 //   if (out.status === 'ok') store.applyObjectEdits(out.edits);
-import { booleanPaths, cubicBezier, flattenSubpath, knockoutPaths, pathToRings, ringsArea, removeHoles as engineRemoveHoles, smoothOutline, splitIntoParts, splitPathByLine, type BooleanOp, type Cubic } from '../engine/geometry';
+import {
+  booleanPaths,
+  cubicBezier,
+  flattenSubpath,
+  knockoutPaths,
+  pathToRings,
+  ringsArea,
+  removeHoles as engineRemoveHoles,
+  smoothOutline,
+  splitIntoParts,
+  splitPathByLine,
+  type BooleanOp,
+  type Cubic,
+} from '../engine/geometry';
 import type { ObjectEditSet } from './edits/editSets';
 import type { Anchor, DesignObject, Path, Point, SubPath } from './model';
 import type { AppliqueParams, StitchParams } from './model/params';
@@ -75,7 +88,11 @@ export function combine(objects: readonly DesignObject[], selection: readonly st
   const list = selectedInOrder(objects, selection);
   if (list.length < 2) return { status: 'needTwo' };
   if (op === 'union' && list.some((o) => hasOpen(o.path))) return { status: 'openPath' };
-  const path = booleanPaths(op, list.map((o) => o.path), { smooth: true });
+  const path = booleanPaths(
+    op,
+    list.map((o) => o.path),
+    { smooth: true },
+  );
   if (!path || path.subpaths.length === 0) return { status: 'empty' };
   const merged = fromTemplate(list[0]!, path);
   return { status: 'ok', edits: { remove: list.map((o) => o.id), add: [merged], addSlot: { [merged.id]: list[0]!.id }, select: [merged.id] } };
@@ -135,7 +152,8 @@ export function knifeSplit(object: DesignObject, stroke: readonly Point[]): Bool
 }
 
 function boundsOfPoints(points: readonly Point[]): Bounds {
-  const xs = points.map((p) => p.x), ys = points.map((p) => p.y);
+  const xs = points.map((p) => p.x),
+    ys = points.map((p) => p.y);
   return { minX: Math.min(...xs), minY: Math.min(...ys), maxX: Math.max(...xs), maxY: Math.max(...ys) };
 }
 
@@ -169,10 +187,18 @@ export function clipPolyline(points: readonly Point[], b: Bounds): Point[][] {
     run = [];
   };
   for (let i = 1; i < points.length; i++) {
-    const a = points[i - 1]!, c = points[i]!;
-    const dx = c.x - a.x, dy = c.y - a.y;
-    let t0 = 0, t1 = 1;
-    const edges: [number, number][] = [[-dx, a.x - b.minX], [dx, b.maxX - a.x], [-dy, a.y - b.minY], [dy, b.maxY - a.y]];
+    const a = points[i - 1]!,
+      c = points[i]!;
+    const dx = c.x - a.x,
+      dy = c.y - a.y;
+    let t0 = 0,
+      t1 = 1;
+    const edges: [number, number][] = [
+      [-dx, a.x - b.minX],
+      [dx, b.maxX - a.x],
+      [-dy, a.y - b.minY],
+      [dy, b.maxY - a.y],
+    ];
     let inside = true;
     for (const [p, q] of edges) {
       if (p === 0) {
@@ -187,7 +213,8 @@ export function clipPolyline(points: readonly Point[], b: Bounds): Point[][] {
       flush();
       continue;
     }
-    const from = { x: a.x + t0 * dx, y: a.y + t0 * dy }, to = { x: a.x + t1 * dx, y: a.y + t1 * dy };
+    const from = { x: a.x + t0 * dx, y: a.y + t0 * dy },
+      to = { x: a.x + t1 * dx, y: a.y + t1 * dy };
     const last = run[run.length - 1];
     if (!last || Math.hypot(last.x - from.x, last.y - from.y) > 1e-9) {
       flush();
@@ -230,7 +257,8 @@ const segmentOf = (a: Anchor, b: Anchor): Cubic | null => (a.hOut || b.hIn ? { p
 
 /** Parameters in (0, 1) where segment p-q crosses segment a-b. */
 function crossing(p: Point, q: Point, a: Point, b: Point): number | null {
-  const r = { x: q.x - p.x, y: q.y - p.y }, s = { x: b.x - a.x, y: b.y - a.y };
+  const r = { x: q.x - p.x, y: q.y - p.y },
+    s = { x: b.x - a.x, y: b.y - a.y };
   const den = r.x * s.y - r.y * s.x;
   if (Math.abs(den) < 1e-15) return null;
   const t = ((a.x - p.x) * s.y - (a.y - p.y) * s.x) / den;
@@ -243,14 +271,18 @@ function segmentCrossings(a: Anchor, b: Anchor, outline: readonly Point[][]): nu
   const curve = segmentOf(a, b);
   const ts: number[] = [];
   const hit = (p: Point, q: Point, t0: number, dt: number) => {
-    for (const ring of outline) for (let k = 1; k < ring.length; k++) {
-      const t = crossing(p, q, ring[k - 1]!, ring[k]!);
-      if (t !== null) ts.push(t0 + t * dt);
-    }
+    for (const ring of outline)
+      for (let k = 1; k < ring.length; k++) {
+        const t = crossing(p, q, ring[k - 1]!, ring[k]!);
+        if (t !== null) ts.push(t0 + t * dt);
+      }
   };
   if (!curve) hit(a.p, b.p, 0, 1);
   else {
-    const poly = Math.hypot(curve.p1.x - curve.p0.x, curve.p1.y - curve.p0.y) + Math.hypot(curve.p2.x - curve.p1.x, curve.p2.y - curve.p1.y) + Math.hypot(curve.p3.x - curve.p2.x, curve.p3.y - curve.p2.y);
+    const poly =
+      Math.hypot(curve.p1.x - curve.p0.x, curve.p1.y - curve.p0.y) +
+      Math.hypot(curve.p2.x - curve.p1.x, curve.p2.y - curve.p1.y) +
+      Math.hypot(curve.p3.x - curve.p2.x, curve.p3.y - curve.p2.y);
     const n = Math.max(16, Math.min(400, Math.ceil(poly / 0.05)));
     for (let i = 0; i < n; i++) hit(cubicBezier.at(curve, i / n), cubicBezier.at(curve, (i + 1) / n), i / n, 1 / n);
   }
@@ -293,7 +325,9 @@ function cutLine(sub: SubPath, outline: readonly Point[][]): SubPath[] | null {
   }
   pieces.push(current);
   if (!cut) return null;
-  return pieces.filter((a) => a.length >= 2).map((anchors) => ({ anchors: [{ ...anchors[0]!, hIn: null }, ...anchors.slice(1, -1), { ...anchors[anchors.length - 1]!, hOut: null }], closed: false }));
+  return pieces
+    .filter((a) => a.length >= 2)
+    .map((anchors) => ({ anchors: [{ ...anchors[0]!, hIn: null }, ...anchors.slice(1, -1), { ...anchors[anchors.length - 1]!, hOut: null }], closed: false }));
 }
 
 /** Every object the cutter's path crosses, cut by its lines and regions; lines are cut at the crossings. */
@@ -305,10 +339,12 @@ export function knifePathCut(objects: readonly DesignObject[], cutterId: string)
   if (regionSubs.length === 0 && lineSubs.length === 0) return { cutCount: 0, edits: null };
   const lines = lineSubs.map((s) => flattenSubpath(s, 0.1));
   const regions = regionSubs.length ? { subpaths: regionSubs } : null;
-  const outline = cutter.path.subpaths.filter((s) => s.anchors.length >= 2).map((s) => {
-    const pts = flattenSubpath(s, 0.1);
-    return s.closed ? [...pts, pts[0]!] : pts;
-  });
+  const outline = cutter.path.subpaths
+    .filter((s) => s.anchors.length >= 2)
+    .map((s) => {
+      const pts = flattenSubpath(s, 0.1);
+      return s.closed ? [...pts, pts[0]!] : pts;
+    });
   const box = pathBounds(cutter.path);
   const update: { id: string; path: Path }[] = [];
   const remove: string[] = [];
@@ -341,8 +377,14 @@ const EXCLUDED_MODES = new Set<StitchParams['mode']>(['ith', 'applique', 'manual
 
 /** The rules an object of a split must meet, a gradient's partner as much as the rest. */
 const meetsSplitRules = (o: DesignObject): boolean =>
-  !o.locked && !o.symmetry && !o.stitchSource && !o.registration && !o.bastingFrame && !EXCLUDED_MODES.has(o.params.mode) &&
-  o.path.subpaths.length > 1 && o.path.subpaths.every((s) => s.closed);
+  !o.locked &&
+  !o.symmetry &&
+  !o.stitchSource &&
+  !o.registration &&
+  !o.bastingFrame &&
+  !EXCLUDED_MODES.has(o.params.mode) &&
+  o.path.subpaths.length > 1 &&
+  o.path.subpaths.every((s) => s.closed);
 
 const partnerOf = (objects: readonly DesignObject[], o: DesignObject) =>
   isGradientPrimary(o) ? objects.find((p) => isGradientPartner(p) && p.genId === o.id) : undefined;

@@ -33,8 +33,7 @@ const object = (id: string, colorId: string, extra: Partial<DesignObject> = {}):
   ...extra,
 });
 
-const applique = (id: string, fabricHex: string) =>
-  object(id, 'red', { params: { ...(defaultSettings().applique as unknown as AppliqueParams), fabricHex } });
+const applique = (id: string, fabricHex: string) => object(id, 'red', { params: { ...(defaultSettings().applique as unknown as AppliqueParams), fabricHex } });
 
 const palette: PaletteEntry[] = [
   { id: 'red', name: 'Rot', hex: '#cb3939', locked: true },
@@ -102,7 +101,15 @@ describe('palette edits', () => {
     const p = project(
       [
         object('o1', 'red', {
-          params: { mode: 'fill', angleDeg: 45, spacingMm: 0.24, maxStitchLenMm: 4, pullCompMm: 0.2, underlay: 'none', gradient: { colorId: 'green', position: 0.5, width: 0.5 } },
+          params: {
+            mode: 'fill',
+            angleDeg: 45,
+            spacingMm: 0.24,
+            maxStitchLenMm: 4,
+            pullCompMm: 0.2,
+            underlay: 'none',
+            gradient: { colorId: 'green', position: 0.5, width: 0.5 },
+          },
         }),
         object('o2', 'blue', { path: { subpaths: [], colorId: 'not-a-reference' } as unknown as Path }),
       ],
@@ -119,7 +126,15 @@ describe('palette edits', () => {
     const o1 = object('o1', 'red');
     const o2 = object('o2', 'blue');
     const o3 = object('o3', 'green', {
-      params: { mode: 'fill', angleDeg: 45, spacingMm: 0.24, maxStitchLenMm: 4, pullCompMm: 0.2, underlay: 'none', gradient: { colorId: 'red', position: 0.5, width: 0.5 } },
+      params: {
+        mode: 'fill',
+        angleDeg: 45,
+        spacingMm: 0.24,
+        maxStitchLenMm: 4,
+        pullCompMm: 0.2,
+        underlay: 'none',
+        gradient: { colorId: 'red', position: 0.5, width: 0.5 },
+      },
     });
     const before = project([o1, o2, o3]);
     const entries = [palette[1], palette[2], { id: 'crimson', name: 'Crimson', hex: '#dc143c' }];
@@ -150,7 +165,12 @@ describe('palette edits', () => {
 
   it('answers the same project for an equal palette and swaps only the palette otherwise', () => {
     const before = project([object('o1', 'red')]);
-    expect(replacePalette(before, palette.map((e) => ({ ...e })))).toBe(before);
+    expect(
+      replacePalette(
+        before,
+        palette.map((e) => ({ ...e })),
+      ),
+    ).toBe(before);
     const renamed = replacePalette(before, [{ ...palette[0], name: 'Kirschrot' }]);
     expect(renamed.palette[0]!.name).toBe('Kirschrot');
     expect(renamed.objects).toBe(before.objects);

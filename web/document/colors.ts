@@ -38,8 +38,7 @@ export function colorLabel(entry: Pick<PaletteEntry, 'name' | 'thread'>): string
   return [t.manufacturer, t.series, t.code, entry.name].filter((part) => part !== '').join(' · ');
 }
 
-export const hasThreadIdentity = (entry: Pick<PaletteEntry, 'thread' | 'catalogRef'>) =>
-  entry.thread !== undefined || entry.catalogRef !== undefined;
+export const hasThreadIdentity = (entry: Pick<PaletteEntry, 'thread' | 'catalogRef'>) => entry.thread !== undefined || entry.catalogRef !== undefined;
 
 /**
  * The palette with every addition it lacks by identity appended, unlocked;

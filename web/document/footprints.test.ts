@@ -9,7 +9,14 @@ afterEach(resetDerivedRules);
 describe('stitch footprints', () => {
   it('counts only stitch commands, and falls back to the path bounds without stitches', () => {
     installDerivedRules({
-      objectStitches: (o) => (o.id === 'a' ? [{ x: -1, y: -2, cmd: 'stitch' }, { x: 50, y: 50, cmd: 'jump' }, { x: 3, y: 4, cmd: 'stitch' }] : null),
+      objectStitches: (o) =>
+        o.id === 'a'
+          ? [
+              { x: -1, y: -2, cmd: 'stitch' },
+              { x: 50, y: 50, cmd: 'jump' },
+              { x: 3, y: 4, cmd: 'stitch' },
+            ]
+          : null,
     });
     expect(stitchFootprint(square('a', 0, 0))).toEqual({ minX: -1, minY: -2, maxX: 3, maxY: 4 });
     expect(stitchFootprint(square('b', 0, 0, 2))).toEqual({ minX: 0, minY: 0, maxX: 2, maxY: 2 });
@@ -20,9 +27,23 @@ describe('stitch footprints', () => {
     expect(cachedFootprintUnion(objects)).toBeNull();
     const key = derivedRules().stitchSettingsKey();
     expect(() => storeFootprints(objects, [{ minX: 0, minY: 0, maxX: 1, maxY: 1 }], key)).toThrow('incomplete object footprints');
-    storeFootprints(objects, [{ minX: 0, minY: 0, maxX: 1, maxY: 1 }, { minX: 5, minY: 5, maxX: 6, maxY: 6 }], key);
+    storeFootprints(
+      objects,
+      [
+        { minX: 0, minY: 0, maxX: 1, maxY: 1 },
+        { minX: 5, minY: 5, maxX: 6, maxY: 6 },
+      ],
+      key,
+    );
     expect(cachedFootprintUnion(objects)).toEqual({ minX: 0, minY: 0, maxX: 6, maxY: 6 });
-    storeFootprints(objects, [{ minX: 0, minY: 0, maxX: 1, maxY: 1 }, { minX: 5, minY: 5, maxX: 6, maxY: 6 }], 'older settings');
+    storeFootprints(
+      objects,
+      [
+        { minX: 0, minY: 0, maxX: 1, maxY: 1 },
+        { minX: 5, minY: 5, maxX: 6, maxY: 6 },
+      ],
+      'older settings',
+    );
     expect(cachedFootprintUnion(objects)).toBeNull();
     expect(footprintUnion(objects)).toEqual({ minX: 0, minY: 0, maxX: 30, maxY: 10 });
   });

@@ -18,7 +18,10 @@ export function reorderObject(project: Project, id: string, index: number): Proj
 export function applyObjectOrder(project: Project, ids: readonly string[]): Project {
   const byId = new Map(project.objects.map((o) => [o.id, o]));
   if (ids.length !== byId.size || new Set(ids).size !== ids.length || !ids.every((id) => byId.has(id))) return project;
-  return withObjects(project, ids.map((id) => byId.get(id)!));
+  return withObjects(
+    project,
+    ids.map((id) => byId.get(id)!),
+  );
 }
 
 /**

@@ -1,7 +1,23 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import casesText from '../../engine/model/model_checks_cases.json?raw';
 import type { DesignObject } from './model';
-import { checkModelRecord, compensationExcluded, compensationMultiHoopError, isGradientPartner, isGradientPrimary, effectiveWidthProfile, maxSatinWidth, normalizeParams, reverseWidthProfile, satinHalfExtent, satinOutline, satinOutlineSvg, validateThreadColor, widthAt, widthsAt } from './params';
+import {
+  checkModelRecord,
+  compensationExcluded,
+  compensationMultiHoopError,
+  isGradientPartner,
+  isGradientPrimary,
+  effectiveWidthProfile,
+  maxSatinWidth,
+  normalizeParams,
+  reverseWidthProfile,
+  satinHalfExtent,
+  satinOutline,
+  satinOutlineSvg,
+  validateThreadColor,
+  widthAt,
+  widthsAt,
+} from './params';
 import type { SatinParams } from './model/params';
 import { loadTestEngine } from './testing/engine';
 
@@ -69,7 +85,14 @@ describe('satin widths through the binding', () => {
   it('outlines the satin with the caps the caller agrees to, and writes it as SVG path data', () => {
     const anchor = (x: number) => ({ p: { x, y: 0 }, hIn: null, hOut: null, smooth: false });
     const line = { subpaths: [{ anchors: [anchor(0), anchor(10)], closed: false }] };
-    const even: SatinParams = { ...satin, cap: 'auto', widthProfile: [{ position: 0, widthMm: 2 }, { position: 1, widthMm: 2 }] };
+    const even: SatinParams = {
+      ...satin,
+      cap: 'auto',
+      widthProfile: [
+        { position: 0, widthMm: 2 },
+        { position: 1, widthMm: 2 },
+      ],
+    };
     const asked: number[] = [];
     const [ring] = satinOutline(line, even, (end, half) => (asked.push(end.x, half), end.x > 5))!;
     expect(asked).toEqual([0, 1, 10, 1]);
@@ -88,10 +111,7 @@ describe('gradient pairs and position compensation', () => {
 
   it('tells the primary from its partner', () => {
     expect([isGradientPrimary(fill({ colorId: 'a', position: 0.5, width: 0.5 })), isGradientPartner(fill())]).toEqual([true, false]);
-    expect([isGradientPrimary(fill({ colorId: 'a', position: 0.5, width: 0.5, part: 2 })), isGradientPartner(fill({ part: 2 }))]).toEqual([
-      false,
-      true,
-    ]);
+    expect([isGradientPrimary(fill({ colorId: 'a', position: 0.5, width: 0.5, part: 2 })), isGradientPartner(fill({ part: 2 }))]).toEqual([false, true]);
   });
 
   it('leaves ITH and appliqué out and refuses multi-hoop exports', () => {

@@ -45,20 +45,17 @@ const satinWidthQuery = (query: string, args: unknown) => replyValue(loadedEngin
 export const normalizeParams = (record: unknown, place: string) => checkModelRecord('params', record, place) as StitchParams;
 
 /** Every valid remembered record under its own mode; a failing ITH record fails the object. */
-export const normalizeParamsByMode = (map: unknown, place: string) =>
-  checkModelRecord('paramsByMode', map, place) as Partial<Record<StitchMode, StitchParams>>;
+export const normalizeParamsByMode = (map: unknown, place: string) => checkModelRecord('paramsByMode', map, place) as Partial<Record<StitchMode, StitchParams>>;
 
 export const validateIthParams = (record: unknown) => checkModelRecord('ith', record) as IthParams;
 export const validateWidthProfile = (stops: unknown) => checkModelRecord('widthProfile', stops) as boolean;
 export const validateBranchProfile = (stops: unknown) => checkModelRecord('branchProfile', stops) as boolean;
 
 /** Fails with "position.error.settings". */
-export const validatePositionCompensation = (record: unknown) =>
-  checkModelRecord('positionCompensation', record) as PositionCompensation;
+export const validatePositionCompensation = (record: unknown) => checkModelRecord('positionCompensation', record) as PositionCompensation;
 
 /** Fails with "invalid thread colour", "invalid thread identity" or "invalid thread catalog reference". */
-export const validateThreadColor = (entry: unknown, fallbackId = '') =>
-  checkModelRecord('threadColor', entry, fallbackId) as PaletteEntry;
+export const validateThreadColor = (entry: unknown, fallbackId = '') => checkModelRecord('threadColor', entry, fallbackId) as PaletteEntry;
 
 /** Fails with the broken rule's message ("Invalid stitch font colour", "Stitch font colour sequence mismatch", ...). */
 export const validateStitchGlyph = (record: unknown) => checkModelRecord('stitchGlyph', record) as StitchGlyph;
@@ -67,8 +64,7 @@ export const validateStitchFont = (record: unknown) => checkModelRecord('stitchF
 // Satin widths.
 
 /** The widths of a profile at the positions (clamped to [0, 1]); the profile must be valid. */
-export const widthsAt = (profile: readonly WidthStop[], positions: readonly number[]) =>
-  satinWidthQuery('widthAt', { profile, positions }) as number[];
+export const widthsAt = (profile: readonly WidthStop[], positions: readonly number[]) => satinWidthQuery('widthAt', { profile, positions }) as number[];
 
 /** The profile's width curve: monotone cubic between the stops, never beyond a stop's extreme. */
 export const widthAt = (profile: readonly WidthStop[]) => (position: number) => widthsAt(profile, [position])[0]!;
@@ -127,8 +123,7 @@ export const isGradientPartner = (object: Pick<DesignObject, 'params'>) => gradi
 export const compensationEnabled = (project: Pick<Project, 'positionCompensation'>) => project.positionCompensation?.enabled === true;
 
 /** ITH and appliqué objects are left out of position compensation. */
-export const compensationExcluded = (object: Pick<DesignObject, 'params'>) =>
-  object.params.mode === 'ith' || object.params.mode === 'applique';
+export const compensationExcluded = (object: Pick<DesignObject, 'params'>) => object.params.mode === 'ith' || object.params.mode === 'applique';
 
 /** The refusal of position compensation for a multi-hoop export. */
 export function compensationMultiHoopError(_project: Pick<Project, 'positionCompensation'>, multiHoop: boolean) {

@@ -6,7 +6,10 @@ import { projectWith, square } from './testing/fixtures';
 function recorder() {
   const calls: string[] = [];
   const ctx = new Proxy({} as Record<string, unknown>, {
-    get: (_, name: string) => (...args: unknown[]) => void calls.push(`${name}${name === 'fillRect' ? `:${args.join(',')}` : ''}`),
+    get:
+      (_, name: string) =>
+      (...args: unknown[]) =>
+        void calls.push(`${name}${name === 'fillRect' ? `:${args.join(',')}` : ''}`),
     set: (_, name: string, value) => (calls.push(`${name}=${String(value)}`), true),
   }) as unknown as PreviewContext;
   return { ctx, calls, drawn: () => calls.filter((c) => c === 'fill' || c === 'stroke').length };
@@ -40,7 +43,19 @@ describe('the project renderer', () => {
 describe('the stitch renderer', () => {
   it('stays white for blocks of jumps only and lifts the pen at every other command', () => {
     const jumps = recorder();
-    drawStitchBlocks(jumps.ctx, [{ hex: '#00ff00', stitches: [{ x: 0, y: 0, cmd: 'jump' }, { x: 5, y: 5, cmd: 'jump' }] }], 256);
+    drawStitchBlocks(
+      jumps.ctx,
+      [
+        {
+          hex: '#00ff00',
+          stitches: [
+            { x: 0, y: 0, cmd: 'jump' },
+            { x: 5, y: 5, cmd: 'jump' },
+          ],
+        },
+      ],
+      256,
+    );
     expect(jumps.drawn()).toBe(0);
 
     const { ctx, calls } = recorder();

@@ -18,7 +18,20 @@ const MARGIN = 6;
 /** The drawing calls the renderers use: a canvas 2D context provides them. */
 export type PreviewContext = Pick<
   CanvasRenderingContext2D,
-  'fillStyle' | 'strokeStyle' | 'lineWidth' | 'lineJoin' | 'lineCap' | 'fillRect' | 'fill' | 'stroke' | 'beginPath' | 'moveTo' | 'lineTo' | 'bezierCurveTo' | 'closePath' | 'setTransform'
+  | 'fillStyle'
+  | 'strokeStyle'
+  | 'lineWidth'
+  | 'lineJoin'
+  | 'lineCap'
+  | 'fillRect'
+  | 'fill'
+  | 'stroke'
+  | 'beginPath'
+  | 'moveTo'
+  | 'lineTo'
+  | 'bezierCurveTo'
+  | 'closePath'
+  | 'setTransform'
 >;
 
 export interface PreviewSurface {

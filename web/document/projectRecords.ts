@@ -38,8 +38,7 @@ export function withObjects(project: Project, objects: readonly DesignObject[]):
   return { ...project, objects };
 }
 
-export const mapObjects = (project: Project, f: (o: DesignObject, i: number) => DesignObject) =>
-  withObjects(project, mapList(project.objects, f));
+export const mapObjects = (project: Project, f: (o: DesignObject, i: number) => DesignObject) => withObjects(project, mapList(project.objects, f));
 
 /** The record with `key` set to `value`, or without the key for undefined; the same record when nothing differs. */
 export function withField<T extends object, K extends keyof T>(record: T, key: K, value: T[K] | undefined): T {
@@ -53,11 +52,7 @@ export function withField<T extends object, K extends keyof T>(record: T, key: K
 }
 
 /** A map field written back: an empty map leaves the field out. */
-export function withMap<K extends 'generators' | 'groupNames' | 'symmetryAxes' | 'symmetryLinks'>(
-  project: Project,
-  key: K,
-  map: Project[K],
-): Project {
+export function withMap<K extends 'generators' | 'groupNames' | 'symmetryAxes' | 'symmetryLinks'>(project: Project, key: K, map: Project[K]): Project {
   return withField(project, key, map && Object.keys(map).length > 0 ? map : undefined);
 }
 

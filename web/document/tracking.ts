@@ -158,11 +158,13 @@ export function trackStitchTextFrames(before: Project, after: Project): Project 
     const olds = before.objects.filter((o) => o.genId === id);
     const news = after.objects.filter((o) => o.genId === id);
     if (olds.length === 0 || olds.length !== news.length) continue;
-    const of = frameOf(olds[0]!), nf = frameOf(news[0]!);
+    const of = frameOf(olds[0]!),
+      nf = frameOf(news[0]!);
     const m = of && nf && affineOfTriangles(of, nf);
     if (!m || [1, 0, 0, 1, 0, 0].reduce((sum, v, i) => sum + Math.abs(m[i]! - v), 0) < 1e-8) continue;
     const fits = olds.every((o, i) => {
-      const a = frameOf(o), b = frameOf(news[i]!);
+      const a = frameOf(o),
+        b = frameOf(news[i]!);
       return !!a && !!b && a.every((p, k) => Math.hypot(mapPoint(m, p).x - b[k]!.x, mapPoint(m, p).y - b[k]!.y) <= 1e-5);
     });
     if (!fits) continue;
@@ -242,8 +244,13 @@ function lettersFollow(before: Project, after: Project, genId: string, m: Affine
     const n = now.get(o.id);
     const letter = n && affineBetween(o.path, n.path);
     if (!letter) return false;
-    return [{ x: 0, y: 0 }, { x: 1, y: 0 }, { x: 0, y: 1 }].every((p) => {
-      const a = mapPoint(m, p), b = mapPoint(letter, p);
+    return [
+      { x: 0, y: 0 },
+      { x: 1, y: 0 },
+      { x: 0, y: 1 },
+    ].every((p) => {
+      const a = mapPoint(m, p),
+        b = mapPoint(letter, p);
       return Math.abs(a.x - b.x) <= 1e-6 && Math.abs(a.y - b.y) <= 1e-6;
     });
   });

@@ -26,8 +26,14 @@ export interface ComputeFailuresValue {
 
 /** The step a failure of the scope names when the error names none. */
 const STAGE_OF: Record<FailureScope, CalculationStage> = {
-  canvas: 'canvas', heat: 'density', 'preview-heat': 'density', check: 'check', counts: 'counts',
-  preview: 'stitch-plan', footprints: 'footprints', export: 'export',
+  canvas: 'canvas',
+  heat: 'density',
+  'preview-heat': 'density',
+  check: 'check',
+  counts: 'counts',
+  preview: 'stitch-plan',
+  footprints: 'footprints',
+  export: 'export',
 };
 
 export const failureKey = (tabId: string, scope: FailureScope): string => `${tabId}|${scope}`;

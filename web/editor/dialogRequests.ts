@@ -10,7 +10,10 @@ export type DialogRequest =
   | { readonly kind: 'image'; readonly file: File; readonly target: 'project' | 'stitch' }
   | ({ readonly kind: 'redwork' } & RedworkRequest)
   | { readonly kind: 'importResult'; readonly title: string; readonly result: { count: number; colors: number; warnings: readonly string[] } }
-  | { readonly kind: 'hoop' | 'text' | 'shortcuts' | 'handoff' | 'about' | 'settings' | 'grid' | 'testMatrix' | 'files' | 'worksheet' | 'stitchWorksheet' | 'help' };
+  | {
+      readonly kind:
+        'hoop' | 'text' | 'shortcuts' | 'handoff' | 'about' | 'settings' | 'grid' | 'testMatrix' | 'files' | 'worksheet' | 'stitchWorksheet' | 'help';
+    };
 
 export type DialogKind = DialogRequest['kind'];
 

@@ -16,8 +16,18 @@ describe('engine defaults', () => {
     expect(engineDefaults.hoops).toHaveLength(18);
     expect(engineDefaults.defaultHoop).toEqual({ name: 'bernette S (100 × 100 mm)', widthMm: 100, heightMm: 100 });
     expect(engineDefaults.defaultPalette.map((e) => e.id)).toEqual([
-      'th-black', 'th-white', 'th-red', 'th-blue', 'th-green', 'th-yellow',
-      'th-orange', 'th-purple', 'th-pink', 'th-brown', 'th-gray', 'th-skin',
+      'th-black',
+      'th-white',
+      'th-red',
+      'th-blue',
+      'th-green',
+      'th-yellow',
+      'th-orange',
+      'th-purple',
+      'th-pink',
+      'th-brown',
+      'th-gray',
+      'th-skin',
     ]);
     expect(engineDefaults.defaultPalette.every((e) => e.locked)).toBe(true);
     expect(Object.isFrozen(engineDefaults.fill)).toBe(true);

@@ -92,14 +92,18 @@ describe('calculation errors', () => {
   });
 
   it('converts what a stage throws or rejects with, and adds the batch position', async () => {
-    expect(() => withStage('satin', leaf, () => {
-      throw new Error('bad');
-    })).toThrow(expect.objectContaining({ diagnostic: { stage: 'satin', objectId: 'o1', objectName: 'Leaf' } }));
+    expect(() =>
+      withStage('satin', leaf, () => {
+        throw new Error('bad');
+      }),
+    ).toThrow(expect.objectContaining({ diagnostic: { stage: 'satin', objectId: 'o1', objectName: 'Leaf' } }));
     await expect(withStage('fill', leaf, () => Promise.reject(new Error('late')))).rejects.toBeInstanceOf(CalculationError);
     expect(withStage('fill', leaf, () => 3)).toBe(3);
-    expect(() => withObjectIndex(4, () => {
-      throw new Error('x');
-    })).toThrow(expect.objectContaining({ diagnostic: { stage: 'stitch-plan', objectIndex: 4 } }));
+    expect(() =>
+      withObjectIndex(4, () => {
+        throw new Error('x');
+      }),
+    ).toThrow(expect.objectContaining({ diagnostic: { stage: 'stitch-plan', objectIndex: 4 } }));
   });
 
   it.each<[string, Partial<DesignObject>, string]>([

@@ -138,11 +138,13 @@ export function diagnosticFromError(error: unknown): Diagnostic | undefined {
   const message = field(error, 'message');
   const objectId = field(error, 'objectId');
   const characters = field(error, 'characters');
-  const messageKey =
-    own.messageKey ?? (isMessageKey(message) ? message : typeof message === 'string' ? KEY_OF_ERROR_TEXT[message] : undefined);
+  const messageKey = own.messageKey ?? (isMessageKey(message) ? message : typeof message === 'string' ? KEY_OF_ERROR_TEXT[message] : undefined);
   let messageParams = own.messageParams;
   if (!messageParams && Array.isArray(characters)) {
-    const chars = characters.filter((c): c is string => typeof c === 'string').slice(0, MAX_MISSING_CHARACTERS).join(' ');
+    const chars = characters
+      .filter((c): c is string => typeof c === 'string')
+      .slice(0, MAX_MISSING_CHARACTERS)
+      .join(' ');
     messageParams = { chars: chars.slice(0, 512) };
   }
   return sanitizeDiagnostic({

@@ -75,7 +75,11 @@ export interface EngineModule {
   /** Multi-hoop frames, registration marks and splits over JSON text (engine/multihoop/multihoop_query.h). */
   multiHoopQuery(query: string, argsJson: string): EngineReply<unknown>;
   /** The satin outline as packed polylines (engine/model/satin_outline.h); capAgrees decides "auto" caps. */
-  satinOutline(path: Float64Array, paramsJson: string, capAgrees: ((x: number, y: number, halfWidth: number) => boolean) | null): EngineReply<B.BindingPolylines>;
+  satinOutline(
+    path: Float64Array,
+    paramsJson: string,
+    capAgrees: ((x: number, y: number, halfWidth: number) => boolean) | null,
+  ): EngineReply<B.BindingPolylines>;
   /** The satin style a path is sewn in (engine/stitch/satin/satin_style.h). */
   resolveSatinStyle(path: Float64Array, requested: string): string;
 }

@@ -57,7 +57,14 @@ const arch: Path = {
 describe('geometry through the binding', () => {
   it('flattens, bounds and caches per path record', () => {
     const square = rectanglePath(0, 0, 10, 10);
-    expect(flattenPath(square)).toEqual([[{ x: 0, y: 0 }, { x: 10, y: 0 }, { x: 10, y: 10 }, { x: 0, y: 10 }]]);
+    expect(flattenPath(square)).toEqual([
+      [
+        { x: 0, y: 0 },
+        { x: 10, y: 0 },
+        { x: 10, y: 10 },
+        { x: 0, y: 10 },
+      ],
+    ]);
     const cached = flattenPath(square);
     expect(flattenPath(square)).toBe(cached);
     resetGeometryCaches();
@@ -77,7 +84,12 @@ describe('geometry through the binding', () => {
       subpaths: [
         {
           closed: true,
-          anchors: [[0, 0], [10, 10], [10, 0], [0, 10]].map(([x, y]) => ({ p: { x: x!, y: y! }, hIn: null, hOut: null, smooth: false })),
+          anchors: [
+            [0, 0],
+            [10, 10],
+            [10, 0],
+            [0, 10],
+          ].map(([x, y]) => ({ p: { x: x!, y: y! }, hIn: null, hOut: null, smooth: false })),
         },
       ],
     };
@@ -92,10 +104,35 @@ describe('geometry through the binding', () => {
   });
 
   it('offsets, resamples, indexes rings and finds nearest points', () => {
-    const inset = offsetRings([[{ x: 0, y: 0 }, { x: 10, y: 0 }, { x: 10, y: 10 }, { x: 0, y: 10 }]], -4);
+    const inset = offsetRings(
+      [
+        [
+          { x: 0, y: 0 },
+          { x: 10, y: 0 },
+          { x: 10, y: 10 },
+          { x: 0, y: 10 },
+        ],
+      ],
+      -4,
+    );
     expect(inset).toHaveLength(1);
-    expect(resamplePolyline([{ x: 0, y: 0 }, { x: 10, y: 0 }], 3)).toHaveLength(4);
-    const index = new RingIndex([[{ x: 0, y: 0 }, { x: 10, y: 0 }, { x: 10, y: 10 }, { x: 0, y: 10 }]]);
+    expect(
+      resamplePolyline(
+        [
+          { x: 0, y: 0 },
+          { x: 10, y: 0 },
+        ],
+        3,
+      ),
+    ).toHaveLength(4);
+    const index = new RingIndex([
+      [
+        { x: 0, y: 0 },
+        { x: 10, y: 0 },
+        { x: 10, y: 10 },
+        { x: 0, y: 10 },
+      ],
+    ]);
     expect(index.contains({ x: 5, y: 5 })).toBe(true);
     expect(index.distance({ x: 5, y: 7 })).toBe(3);
     expect(index.segmentCuts({ x: -5, y: 5 }, { x: 15, y: 5 })).toEqual([0, 0.25, 0.75, 1]);
@@ -113,7 +150,12 @@ describe('geometry through the binding', () => {
       subpaths: [
         {
           closed: true,
-          anchors: [[5, 0, 0, 1], [0, 5, -1, 0], [-5, 0, 0, -1], [0, -5, 1, 0]].map(([x, y, tx, ty]) => {
+          anchors: [
+            [5, 0, 0, 1],
+            [0, 5, -1, 0],
+            [-5, 0, 0, -1],
+            [0, -5, 1, 0],
+          ].map(([x, y, tx, ty]) => {
             const k = 0.5522847498 * 5;
             return { p: { x: x!, y: y! }, hIn: { x: x! - tx! * k, y: y! - ty! * k }, hOut: { x: x! + tx! * k, y: y! + ty! * k }, smooth: true };
           }),
@@ -132,22 +174,55 @@ describe('geometry through the binding', () => {
     expect(removeHoles(circle).path).toBe(circle);
     const back = ringsToPath(pathToRings(rectanglePath(0, 0, 4, 4)));
     expect(back?.subpaths[0]?.anchors).toHaveLength(4);
-    const fitted = fitBezierPath([{ x: 0, y: 0 }, { x: 1, y: 0.5 }, { x: 2, y: 0.8 }, { x: 3, y: 0.5 }, { x: 4, y: 0 }], false, 0.05);
+    const fitted = fitBezierPath(
+      [
+        { x: 0, y: 0 },
+        { x: 1, y: 0.5 },
+        { x: 2, y: 0.8 },
+        { x: 3, y: 0.5 },
+        { x: 4, y: 0 },
+      ],
+      false,
+      0.05,
+    );
     expect(fitted.anchors[0]?.p).toEqual({ x: 0, y: 0 });
-    const walker = new PolylineWalker([{ x: 0, y: 0 }, { x: 10, y: 0 }], false);
+    const walker = new PolylineWalker(
+      [
+        { x: 0, y: 0 },
+        { x: 10, y: 0 },
+      ],
+      false,
+    );
     expect(walker.length).toBe(10);
     expect(walker.at(4).p).toEqual({ x: 4, y: 0 });
     walker.dispose();
   });
 
   it('finds centre lines, cuts paths with a line and maps edits', () => {
-    const bar = [[{ x: 0, y: 0 }, { x: 20, y: 0 }, { x: 20, y: 2 }, { x: 0, y: 2 }]];
+    const bar = [
+      [
+        { x: 0, y: 0 },
+        { x: 20, y: 0 },
+        { x: 20, y: 2 },
+        { x: 0, y: 2 },
+      ],
+    ];
     const lines = centerlinesOf(bar);
     expect(lines).toHaveLength(1);
     expect(lines[0]!.widths).toHaveLength(lines[0]!.points.length);
     const square = rectanglePath(0, 0, 10, 10);
-    expect(splitPathByLine(square, [{ x: 3, y: 2 }, { x: 3, y: 8 }])).toHaveLength(2);
-    expect(splitPathByLine(square, [{ x: 20, y: 0 }, { x: 20, y: 5 }])[0]).toBe(square);
+    expect(
+      splitPathByLine(square, [
+        { x: 3, y: 2 },
+        { x: 3, y: 8 },
+      ]),
+    ).toHaveLength(2);
+    expect(
+      splitPathByLine(square, [
+        { x: 20, y: 0 },
+        { x: 20, y: 5 },
+      ])[0],
+    ).toBe(square);
     const f = pathPointMapper(square, translatePath(square, 2, 3));
     expect(f?.({ x: 1, y: 1 })).toEqual({ x: 3, y: 4 });
     const bent = mapPath(square, (p) => (p.x === 10 && p.y === 10 ? { x: 12, y: 10 } : p));

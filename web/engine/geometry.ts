@@ -11,11 +11,7 @@
 //   installGeometryEngine(await loadEngine());
 //   const rings = flattenPath(object.path, 0.1);
 //   const box = pathBounds(object.path);
-import type {
-  BindingPolylineWalker,
-  BindingRegion,
-  BindingRingIndex,
-} from './bindingTypes';
+import type { BindingPolylineWalker, BindingRegion, BindingRingIndex } from './bindingTypes';
 import type { EngineModule } from './engine';
 import { engineSlot } from './engineSlot';
 import type { Anchor, Path, SubPath } from '../document/model';
@@ -170,7 +166,8 @@ function regionOf(polygons: Polygons): BindingRegion {
     counts.push(polygon.length);
     for (const ring of polygon) {
       const pts = ring.map(([x, y]) => ({ x, y }));
-      const first = pts[0], last = pts[pts.length - 1];
+      const first = pts[0],
+        last = pts[pts.length - 1];
       if (pts.length > 1 && first && last && first.x === last.x && first.y === last.y) pts.pop();
       rings.push(pts);
     }
@@ -240,7 +237,10 @@ export function pathDistance(a: Path, b: Path): PathDistance | null {
   const d = unwrap(bound().pathDistance(packed(a), packed(b)));
   const value = d && { a: { x: d.ax, y: d.ay }, b: { x: d.bx, y: d.by }, distance: d.distance, complete: d.complete };
   const swapped = value && { a: value.b, b: value.a, distance: value.distance, complete: value.complete };
-  for (const [x, y, v] of [[a, b, value], [b, a, swapped]] as const) {
+  for (const [x, y, v] of [
+    [a, b, value],
+    [b, a, swapped],
+  ] as const) {
     let inner = distanceCache.get(x);
     if (!inner) distanceCache.set(x, (inner = new WeakMap()));
     inner.set(y, v);
@@ -298,9 +298,7 @@ export interface RingsToPathOptions {
 
 /** Polygons back as a path (null when no ring is left); deterministic for equal input. */
 export function ringsToPath(polygons: Polygons, options: RingsToPathOptions = {}): Path | null {
-  const flat = unwrap(
-    bound().ringsToPath(regionOf(polygons), packPaths(options.preserve ?? []), options.smooth ?? false, options.minAreaMm2 ?? 0.05),
-  );
+  const flat = unwrap(bound().ringsToPath(regionOf(polygons), packPaths(options.preserve ?? []), options.smooth ?? false, options.minAreaMm2 ?? 0.05));
   return flat && unpackPath(flat);
 }
 
@@ -308,11 +306,7 @@ export function ringsToPath(polygons: Polygons, options: RingsToPathOptions = {}
  * The paths combined in order (union of all, intersection of all, xor of all,
  * the first minus all others); preserve defaults to the input paths.
  */
-export function booleanPaths(
-  op: BooleanOp,
-  paths: readonly Path[],
-  options: { smooth?: boolean; preserve?: readonly Path[] } = {},
-): Path | null {
+export function booleanPaths(op: BooleanOp, paths: readonly Path[], options: { smooth?: boolean; preserve?: readonly Path[] } = {}): Path | null {
   const preserve = options.preserve ? packPaths(options.preserve) : null;
   const flat = unwrap(bound().booleanPaths(op, packPaths(paths), options.smooth ?? false, preserve));
   return flat && unpackPath(flat);
@@ -456,8 +450,10 @@ export function scalePath(path: Path, sx: number, sy: number, about: Point = { x
 }
 
 export function rotatePoint(p: Point, radians: number, about: Point = { x: 0, y: 0 }): Point {
-  const c = Math.cos(radians), s = Math.sin(radians);
-  const dx = p.x - about.x, dy = p.y - about.y;
+  const c = Math.cos(radians),
+    s = Math.sin(radians);
+  const dx = p.x - about.x,
+    dy = p.y - about.y;
   return { x: about.x + dx * c - dy * s, y: about.y + dx * s + dy * c };
 }
 
@@ -532,14 +528,20 @@ export const cubicBezier = {
   /** The point at parameter t in [0, 1]. */
   at(c: Cubic, t: number): Point {
     const u = 1 - t;
-    const w0 = u * u * u, w1 = 3 * u * u * t, w2 = 3 * u * t * t, w3 = t * t * t;
+    const w0 = u * u * u,
+      w1 = 3 * u * u * t,
+      w2 = 3 * u * t * t,
+      w3 = t * t * t;
     return { x: w0 * c.p0.x + w1 * c.p1.x + w2 * c.p2.x + w3 * c.p3.x, y: w0 * c.p0.y + w1 * c.p1.y + w2 * c.p2.y + w3 * c.p3.y };
   },
 
   /** The two cubics before and after parameter t (de Casteljau); they meet at `at(c, t)`. */
   split(c: Cubic, t: number): [Cubic, Cubic] {
-    const a = lerp(c.p0, c.p1, t), b = lerp(c.p1, c.p2, t), d = lerp(c.p2, c.p3, t);
-    const ab = lerp(a, b, t), bd = lerp(b, d, t);
+    const a = lerp(c.p0, c.p1, t),
+      b = lerp(c.p1, c.p2, t),
+      d = lerp(c.p2, c.p3, t);
+    const ab = lerp(a, b, t),
+      bd = lerp(b, d, t);
     const m = lerp(ab, bd, t);
     return [
       { p0: c.p0, p1: a, p2: ab, p3: m },

@@ -3,7 +3,17 @@ import { fileURLToPath } from 'node:url';
 import { beforeAll, describe, expect, it } from 'vitest';
 import { instantiateEngine, type EngineModule } from './engine';
 import { rectanglePath, translatePath } from './geometry';
-import { AVAILABLE_ITH_KINDS, autoOpenings, carryIthParams, installIthEngine, ithTemplate, unavailableIthObject, withAutoOpenings, type IthKind, type IthRecord } from './ith';
+import {
+  AVAILABLE_ITH_KINDS,
+  autoOpenings,
+  carryIthParams,
+  installIthEngine,
+  ithTemplate,
+  unavailableIthObject,
+  withAutoOpenings,
+  type IthKind,
+  type IthRecord,
+} from './ith';
 
 const wasmPath = fileURLToPath(new URL('../../build/wasm/engine/wasm/tessaline-engine.wasm', import.meta.url));
 
@@ -18,7 +28,14 @@ describe('available kinds', () => {
     const kinds: IthKind[] = ['turn-flat', 'turn-filled', 'raw-edge', 'envelope', 'zip-pouch'];
     const snap = { maxSatinStitchMm: 8, runningDynamicStrength: 4, trimThresholdMm: 8, tieStitchMm: 0.7, machineSpeedSpm: 600 };
     for (const kind of kinds) {
-      const object = { id: 'o', name: 'O', colorId: 'c', visible: true, path: rectanglePath(0, 0, 100, 60), params: { ...ithTemplate(rectanglePath(0, 0, 100, 60)), kind } };
+      const object = {
+        id: 'o',
+        name: 'O',
+        colorId: 'c',
+        visible: true,
+        path: rectanglePath(0, 0, 100, 60),
+        params: { ...ithTemplate(rectanglePath(0, 0, 100, 60)), kind },
+      };
       const reply = engine.dispatchJob(JSON.stringify({ kind: 'live-bake', snap, objects: [object] }));
       const refused = !reply.ok && reply.detail === 'ith.error.unavailable';
       expect({ kind, refused }).toEqual({ kind, refused: !AVAILABLE_ITH_KINDS.includes(kind) });

@@ -26,9 +26,7 @@ export function isUnavailableIthParams(params: unknown): boolean {
 }
 
 /** The first visible object in mode "ith" whose kind this engine cannot stitch. */
-export function unavailableIthObject<O extends { readonly visible?: boolean; readonly params?: unknown }>(
-  objects: readonly O[],
-): O | undefined {
+export function unavailableIthObject<O extends { readonly visible?: boolean; readonly params?: unknown }>(objects: readonly O[]): O | undefined {
   return objects.find((o) => o.visible !== false && isUnavailableIthParams(o.params));
 }
 
@@ -115,8 +113,7 @@ interface ObjectWithIth {
   readonly paramsByMode?: { readonly ith?: unknown };
 }
 
-const isIth = (params: unknown): params is IthRecord =>
-  params !== null && typeof params === 'object' && (params as { mode?: unknown }).mode === 'ith';
+const isIth = (params: unknown): params is IthRecord => params !== null && typeof params === 'object' && (params as { mode?: unknown }).mode === 'ith';
 
 /**
  * The new version of an object with its in-the-hoop params carried from the

@@ -69,8 +69,7 @@ const axisArg = (axis: AxisGeometry) => ({ center: { x: axis.center.x, y: axis.c
  * Throws an EngineError "symmetry.invalidAxis" whose message is "invalid
  * symmetry axis" or "invalid symmetry count".
  */
-export const axisTransforms = (axis: AxisGeometry): [number, number, number, number, number, number][] =>
-  query('transforms', { axis: axisArg(axis) });
+export const axisTransforms = (axis: AxisGeometry): [number, number, number, number, number, number][] => query('transforms', { axis: axisArg(axis) });
 
 /** The sector that contains the point. */
 export const sectorOf = (axis: AxisGeometry, point: Point): number => query<number>('sectorOf', { axis: axisArg(axis), point });
@@ -95,7 +94,13 @@ const cache = new WeakMap<object, Map<string, JoinedComponents>>();
  * an EngineError with "symmetry.tooLarge", "symmetry.joined.empty",
  * "symmetry.joined.unsupported" or "symmetry.joined.invalidRegion".
  */
-export function joinedComponents(path: PathLike, axis: AxisGeometry, sector: number, widthProfile: readonly WidthStopRecord[] | undefined, widthMm: number): JoinedComponents {
+export function joinedComponents(
+  path: PathLike,
+  axis: AxisGeometry,
+  sector: number,
+  widthProfile: readonly WidthStopRecord[] | undefined,
+  widthMm: number,
+): JoinedComponents {
   const key = JSON.stringify([axis.center, axis.angleDeg, axis.count, sector, widthProfile ?? null, widthMm]);
   let entries = cache.get(path);
   const hit = entries?.get(key);

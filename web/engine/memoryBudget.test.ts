@@ -13,15 +13,15 @@ describe('memory budget', () => {
     add('a', 't1', 40);
     add('b', 't2', 40);
     budget.activate('t1');
-    add('c', 't2', 40);  // 120 over the limit... but only b and c count against it (80)
+    add('c', 't2', 40); // 120 over the limit... but only b and c count against it (80)
     expect(dropped).toEqual([]);
-    add('d', 't2', 40);  // b, c, d = 120: the oldest unpinned one goes
+    add('d', 't2', 40); // b, c, d = 120: the oldest unpinned one goes
     expect(dropped).toEqual(['b']);
     budget.touch('c');
-    add('e', SHARED_TAB, 40);  // d is now the oldest
+    add('e', SHARED_TAB, 40); // d is now the oldest
     expect(dropped).toEqual(['b', 'd']);
-    budget.forget('c');        // removed without disposing
-    budget.retain(['t1']);     // t2's entries go; shared ones stay
+    budget.forget('c'); // removed without disposing
+    budget.retain(['t1']); // t2's entries go; shared ones stay
     expect(dropped).toEqual(['b', 'd']);
     expect(budget.stats()).toEqual({ activeBytes: 40, inactiveBytes: 40, entries: 2, limit: 100 });
   });
@@ -43,14 +43,28 @@ describe('memory budget', () => {
   });
 
   it('holds the engine’s run caches: entries register through the binding and leave the engine when dropped', async () => {
-    const module = new WebAssembly.Module(
-      readFileSync(fileURLToPath(new URL('../../build/wasm/engine/wasm/tessaline-engine.wasm', import.meta.url))),
-    );
+    const module = new WebAssembly.Module(readFileSync(fileURLToPath(new URL('../../build/wasm/engine/wasm/tessaline-engine.wasm', import.meta.url))));
     const engine = await instantiateEngine(module);
     const snap = { maxSatinStitchMm: 8, runningDynamicStrength: 4, trimThresholdMm: 8, tieStitchMm: 0.7, machineSpeedSpm: 600 };
     const project = {
-      objects: [{ id: 'a', colorId: 'red', params: { mode: 'running' }, path: { subpaths: [{ closed: false, anchors: [
-        { p: { x: 0, y: 0 }, hIn: null, hOut: null }, { p: { x: 10, y: 0 }, hIn: null, hOut: null }] }] } }],
+      objects: [
+        {
+          id: 'a',
+          colorId: 'red',
+          params: { mode: 'running' },
+          path: {
+            subpaths: [
+              {
+                closed: false,
+                anchors: [
+                  { p: { x: 0, y: 0 }, hIn: null, hOut: null },
+                  { p: { x: 10, y: 0 }, hIn: null, hOut: null },
+                ],
+              },
+            ],
+          },
+        },
+      ],
       palette: [],
     };
     const compile = () => (runJob(engine, { kind: 'compile', snap, project }).result as { seed: { items: unknown[] } }).seed;
@@ -59,13 +73,13 @@ describe('memory budget', () => {
     attachEngineCaches(engine, roomy);
     expect(compile().items.length).toBe(1);
     expect(roomy.stats().entries).toBe(1);
-    expect(compile().items.length).toBe(0);  // a hit
+    expect(compile().items.length).toBe(0); // a hit
 
     // A budget too small for any entry drops each as soon as it is stored.
     attachEngineCaches(engine, new MemoryBudget(10));
     engine.clearRunCaches();
     expect(compile().items.length).toBe(1);
-    expect(compile().items.length).toBe(1);  // dropped: computed again
+    expect(compile().items.length).toBe(1); // dropped: computed again
     engine.clearCacheBudget();
   });
 });

@@ -47,7 +47,7 @@ function numberCorpus(): number[] {
   const next = generator(20240601);
   const values: number[] = [0, -0, NaN, Infinity, -Infinity, Number.MAX_VALUE, Number.MIN_VALUE, 2 ** -1022];
   for (let i = 0; i < 20000; i++) values.push(fromBits(next(), next()));
-  for (let i = 0; i < 2000; i++) values.push(fromBits(next() & 0x800fffff, next()));  // subnormals
+  for (let i = 0; i < 2000; i++) values.push(fromBits(next() & 0x800fffff, next())); // subnormals
   for (let e = -1074; e <= 1023; e++) values.push(2 ** e);
   // Short decimals of every length and a wide range of exponents, and
   // their neighbours, which need the longest digits.
@@ -85,16 +85,24 @@ describe('numeric floor against JavaScript', () => {
     engine = await instantiateEngine(new WebAssembly.Module(readFileSync(wasmPath)));
   });
 
-  it('numberToText writes every number as String(x)', () => {
-    const corpus = numberCorpus();
-    expect(corpus.length).toBeGreaterThan(50000);
-    const differing = corpus.filter((x) => engine.numberToText(x) !== String(x));
-    expect(differing.map((x) => `${String(x)} -> ${engine.numberToText(x)}`).slice(0, 10)).toEqual([]);
-  }, corpusTimeoutMs);
+  it(
+    'numberToText writes every number as String(x)',
+    () => {
+      const corpus = numberCorpus();
+      expect(corpus.length).toBeGreaterThan(50000);
+      const differing = corpus.filter((x) => engine.numberToText(x) !== String(x));
+      expect(differing.map((x) => `${String(x)} -> ${engine.numberToText(x)}`).slice(0, 10)).toEqual([]);
+    },
+    corpusTimeoutMs,
+  );
 
-  it('jsRound rounds every number as Math.round', () => {
-    const corpus = roundingCorpus();
-    const differing = corpus.filter((x) => !Object.is(engine.jsRound(x), Math.round(x)));
-    expect(differing.slice(0, 10)).toEqual([]);
-  }, corpusTimeoutMs);
+  it(
+    'jsRound rounds every number as Math.round',
+    () => {
+      const corpus = roundingCorpus();
+      const differing = corpus.filter((x) => !Object.is(engine.jsRound(x), Math.round(x)));
+      expect(differing.slice(0, 10)).toEqual([]);
+    },
+    corpusTimeoutMs,
+  );
 });

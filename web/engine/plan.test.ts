@@ -76,7 +76,14 @@ describe('packed polylines', () => {
   });
 
   it('offsets count points and the lists round-trip', () => {
-    const lists = [[{ x: 0, y: 1 }, { x: 2, y: 3 }], [], [{ x: 4, y: 5 }]];
+    const lists = [
+      [
+        { x: 0, y: 1 },
+        { x: 2, y: 3 },
+      ],
+      [],
+      [{ x: 4, y: 5 }],
+    ];
     const p = packPolylines(lists);
     expect(Array.from(p.offsets)).toEqual([0, 2, 2, 3]);
     expect(unpackPolylines(p)).toEqual(lists);
@@ -87,7 +94,14 @@ describe('packed polylines', () => {
 describe('packed runs', () => {
   it('moves the points of run items into one polyline list and back, other items unchanged', () => {
     const items = [
-      { type: 'run', points: [{ x: 0, y: 0 }, { x: 1, y: 0 }], objectId: 'a' },
+      {
+        type: 'run',
+        points: [
+          { x: 0, y: 0 },
+          { x: 1, y: 0 },
+        ],
+        objectId: 'a',
+      },
       { type: 'trim', at: { x: 1, y: 0 } },
       { type: 'run', points: [{ x: 2, y: 2 }], objectId: 'b' },
     ];

@@ -107,10 +107,7 @@ export function setPlanOwners(plan: object, list: OwnerRange[]): void {
   owners.set(plan, list);
 }
 
-const CODE_OF: Record<CommandName, number> = Object.fromEntries(COMMANDS.map((c, i) => [c, i])) as Record<
-  CommandName,
-  number
->;
+const CODE_OF: Record<CommandName, number> = Object.fromEntries(COMMANDS.map((c, i) => [c, i])) as Record<CommandName, number>;
 
 export function packPlan(plan: StitchPlan, transfer: Transferable[] = []): PackedPlan {
   const { stitches, ...meta } = plan;

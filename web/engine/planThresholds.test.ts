@@ -12,7 +12,13 @@ describe('path metrics', () => {
   it('measure the box with handles and the control polygon, closing closed sub-paths', () => {
     const curved: Path = {
       subpaths: [
-        { closed: false, anchors: [{ p: { x: 0, y: 0 }, hIn: null, hOut: { x: 0, y: 4 }, smooth: false }, { p: { x: 3, y: 4 }, hIn: { x: 3, y: 8 }, hOut: null, smooth: false }] },
+        {
+          closed: false,
+          anchors: [
+            { p: { x: 0, y: 0 }, hIn: null, hOut: { x: 0, y: 4 }, smooth: false },
+            { p: { x: 3, y: 4 }, hIn: { x: 3, y: 8 }, hOut: null, smooth: false },
+          ],
+        },
         { closed: true, anchors: rectPath(10, 0, 2, 2).subpaths[0]!.anchors },
       ],
     };
@@ -34,10 +40,31 @@ describe('thresholds', () => {
     expect(estimateStitches([broken, defaultSquare(1)])).toEqual({ stitches: Infinity, rasterCells: Infinity });
   });
 
-  const redwork = line('r', [{ x: 0, y: 0 }, { x: 1, y: 0 }], { params: { mode: 'running', stitchLenMm: 2.5, route: 'redwork' } });
-  const manyAnchors = object('m', {
-    subpaths: [{ closed: true, anchors: Array.from({ length: 80 }, (_, i) => ({ p: { x: Math.cos(i / 12.7) * 5, y: Math.sin(i / 12.7) * 5 }, hIn: null, hOut: null, smooth: false })) }],
-  }, { params: { ...fill, underlay: 'none' } as StitchParams });
+  const redwork = line(
+    'r',
+    [
+      { x: 0, y: 0 },
+      { x: 1, y: 0 },
+    ],
+    { params: { mode: 'running', stitchLenMm: 2.5, route: 'redwork' } },
+  );
+  const manyAnchors = object(
+    'm',
+    {
+      subpaths: [
+        {
+          closed: true,
+          anchors: Array.from({ length: 80 }, (_, i) => ({
+            p: { x: Math.cos(i / 12.7) * 5, y: Math.sin(i / 12.7) * 5 },
+            hIn: null,
+            hOut: null,
+            smooth: false,
+          })),
+        },
+      ],
+    },
+    { params: { ...fill, underlay: 'none' } as StitchParams },
+  );
   it.each<[string, DesignObject[], boolean, boolean]>([
     ['eleven visible default squares', squares(11), false, false],
     ['a twelfth visible square', squares(12), true, true],

@@ -85,7 +85,7 @@ function objectEstimate(o: DesignObject): { stitches: number; raster?: number } 
   const p = o.params as unknown as Record<string, unknown>;
   switch (o.params.mode) {
     case 'quilt':
-      return { stitches: ((8 * w * h) / Math.max(1, num(p.sizeMm)) + L) / Math.max(0.1, num(p.stitchLenMm)) * (p.style === 'bean' ? 4 : 2) };
+      return { stitches: (((8 * w * h) / Math.max(1, num(p.sizeMm)) + L) / Math.max(0.1, num(p.stitchLenMm))) * (p.style === 'bean' ? 4 : 2) };
     case 'fill': {
       const spacing = Math.max(0.01, num(p.spacingMm));
       const u = p.pattern === 'crosshatch' ? 2 : 1;
@@ -128,8 +128,7 @@ export function estimateStitches(objects: readonly DesignObject[], includeHidden
   return { stitches, rasterCells };
 }
 
-const isSpecial = (o: DesignObject) =>
-  o.params.mode === 'quilt' || o.params.mode === 'ith' || (o.params.mode === 'running' && o.params.route === 'redwork');
+const isSpecial = (o: DesignObject) => o.params.mode === 'quilt' || o.params.mode === 'ith' || (o.params.mode === 'running' && o.params.route === 'redwork');
 
 /** Any quilt, in-the-hoop or redwork object, or an estimate at the stitch or raster limit. */
 export function isSpecialOrLarge(objects: readonly DesignObject[], includeHidden = false): boolean {

@@ -16,14 +16,14 @@ describe('satin styles per path record', () => {
     const a = path(1);
     expect(satinStyleOf(a)).toBe('centerline');
     expect(satinStyleOf(a, 'auto')).toBe('centerline');
-    expect(satinStyleOf(a, 'bogus')).toBe('centerline');  // anything else counts as "auto"
+    expect(satinStyleOf(a, 'bogus')).toBe('centerline'); // anything else counts as "auto"
     expect(satinStyleOf(a, 'contour')).toBe('contour');
     expect(asked).toEqual(['auto', 'contour']);
 
     const b = path(2);
     seedSatinStyle(b, undefined, 'rails');
     expect(satinStyleOf(b, 'auto')).toBe('rails');
-    expect(satinStyleOf(path(2))).toBe('centerline');  // an equal but new record is analysed afresh
+    expect(satinStyleOf(path(2))).toBe('centerline'); // an equal but new record is analysed afresh
     expect(asked).toEqual(['auto', 'contour', 'auto']);
   });
 });

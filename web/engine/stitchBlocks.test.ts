@@ -46,6 +46,8 @@ describe('stitch blocks through the engine', () => {
     expect(binding.detectFill(new Float64Array(3), new Uint8Array(1))).toMatchObject({ ok: false, code: 'arrays.invalid' });
     expect(binding.respaceStitches(new Float64Array(4), new Uint8Array(1), 5, 0.6, 0.2)).toMatchObject({ ok: false, code: 'arrays.invalid' });
     expect(binding.detectSpine(new Float64Array(13))).toMatchObject({ ok: false, code: 'arrays.invalid' });
-    expect(() => blockReshaping({ ...binding, longestStitch: () => ({ ok: false, code: 'arrays.invalid', detail: 'odd' }) }).longestStitch([])).toThrow(EngineError);
+    expect(() => blockReshaping({ ...binding, longestStitch: () => ({ ok: false, code: 'arrays.invalid', detail: 'odd' }) }).longestStitch([])).toThrow(
+      EngineError,
+    );
   });
 });

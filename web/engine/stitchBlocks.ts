@@ -48,7 +48,13 @@ export interface BlockReshaping {
 
 /** The functions of the engine's binding this module calls. */
 export interface ReshapingBinding {
-  respaceStitches(xy: Float64Array, commands: Uint8Array, maxLen: number, minLen: number, devTol: number): EngineReply<{ xy: Float64Array; commands: Uint8Array }>;
+  respaceStitches(
+    xy: Float64Array,
+    commands: Uint8Array,
+    maxLen: number,
+    minLen: number,
+    devTol: number,
+  ): EngineReply<{ xy: Float64Array; commands: Uint8Array }>;
   longestStitch(xy: Float64Array, commands: Uint8Array): EngineReply<number>;
   detectSpine(xy: Float64Array): EngineReply<{ spine: Float64Array; multiplier: number } | null>;
   detectFill(xy: Float64Array, commands: Uint8Array): EngineReply<{ angleRad: number; spacingMm: number; boundary: Float64Array; offsets: Uint32Array } | null>;

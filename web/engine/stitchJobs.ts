@@ -13,14 +13,7 @@ import { CalculationError } from './diagnostics';
 import type { BindingFlatArray } from './bindingTypes';
 import type { EngineModule } from './engine';
 import { unwrap } from './reply';
-import {
-  type PackedPlan,
-  type PackedPolylines,
-  type PackedRuns,
-  type Stitch,
-  type StitchPlan,
-  unpackPlan,
-} from './plan';
+import { type PackedPlan, type PackedPolylines, type PackedRuns, type Stitch, type StitchPlan, unpackPlan } from './plan';
 
 /** The five settings every job carries. */
 export interface EngineSettings {
@@ -49,11 +42,10 @@ type FlatArray = BindingFlatArray;
 /** A job's seed: the engine cache entries written while it ran. */
 export interface Seed {
   prototypes: [string, PackedPolylines][];
-  items: [string, PackedRuns][];  // unpackRuns (plan.ts) puts their points back
+  items: [string, PackedRuns][]; // unpackRuns (plan.ts) puts their points back
   solos: [string, PackedPolylines][];
   designTokens: string[];
 }
-
 
 export interface JobAnswer {
   kind: string;
@@ -127,12 +119,7 @@ export function requestDispatcher(engine: JobEngine, payload: JobPayload): Recor
 }
 
 /** Compiles a project into a stitch plan on the calling thread. */
-export function compileProject(
-  engine: JobEngine,
-  project: unknown,
-  options: CompileOptions,
-  snap: EngineSettings,
-): StitchPlan {
+export function compileProject(engine: JobEngine, project: unknown, options: CompileOptions, snap: EngineSettings): StitchPlan {
   return requestDispatcher(engine, { kind: 'compile', snap, project, options }).value as StitchPlan;
 }
 

@@ -23,7 +23,8 @@ export function createJefStopNotice(storage: () => StorageLike | undefined = () 
   return {
     state: derived(notice.state, (s) => ({ open: s.context !== null })),
     // Only JEF files (alone or among all formats) of a plan with stops ask.
-    request: (format, plan) => ((format === 'jef' || format === 'all') && plan.stitches.some((s) => s.cmd === 'stop') ? notice.request(true) : Promise.resolve(true)),
+    request: (format, plan) =>
+      (format === 'jef' || format === 'all') && plan.stitches.some((s) => s.cmd === 'stop') ? notice.request(true) : Promise.resolve(true),
     dismiss: notice.dismiss,
   };
 }

@@ -74,9 +74,7 @@ describe('machine files through the engine', () => {
   it('throws the engine messages', async () => {
     const f = await files();
     expect(() => f.readMachineFile('design.vp3', new Uint8Array(4))).toThrow('Unsupported stitch file: design.vp3');
-    expect(() => f.readMachineFile('short.dst', new Uint8Array(100))).toThrow(
-      'DST: file shorter than the 512-byte header',
-    );
+    expect(() => f.readMachineFile('short.dst', new Uint8Array(100))).toThrow('DST: file shorter than the 512-byte header');
     expect(() => f.readMachineFile('empty.pes', new Uint8Array(0))).toThrow('Empty stitch file: empty.pes');
     const stops: StitchPlan = {
       stitches: [{ x: 1, y: 1, cmd: 'stitch' }, ...Array.from({ length: 256 }, () => ({ x: 1, y: 1, cmd: 'stop' as const }))],
@@ -140,7 +138,12 @@ describe('in-the-hoop package stems', () => {
   it('numbers frames and cleans the design and part names', () => {
     const project = { objects: [{ id: 'p', name: 'Tasche: vorn.' }] };
     const stems = ithPackageStems(
-      { frames: [{ index: 3, rootId: 'p', project }, { index: 123, rootId: null, project }] },
+      {
+        frames: [
+          { index: 3, rootId: 'p', project },
+          { index: 123, rootId: null, project },
+        ],
+      },
       'My/Bag ..',
     );
     expect(stems).toEqual(['My_Bag_ITH03_Tasche_ vorn', 'My_Bag_ITH123_Assembly']);

@@ -138,7 +138,10 @@ describe('saving and exporting stitch files', () => {
     const first = store.active()!.doc.blocks[0]!;
     const stitches = first.stitches;
     // A stop between the stitches of the first block.
-    store.openDoc({ ...store.active()!.doc, blocks: [{ ...first, stitches: [...stitches.slice(0, 5), { ...stitches[4]!, cmd: 'stop' }, ...stitches.slice(5)] }] });
+    store.openDoc({
+      ...store.active()!.doc,
+      blocks: [{ ...first, stitches: [...stitches.slice(0, 5), { ...stitches[4]!, cmd: 'stop' }, ...stitches.slice(5)] }],
+    });
     expect(await actions.exportStitchFileTab('dst')).toBeNull();
     expect(notices).toEqual([]);
     expect(await actions.exportStitchFileTab('jef')).toBeNull();
@@ -156,7 +159,10 @@ describe('saving and exporting stitch files', () => {
     expect(toasts).toEqual([]);
     await actions.exportStitchFileAllFormats();
     expect(exports[1]!.folder).toBe(true);
-    const sewn = store.active()!.doc.blocks.flatMap((b) => b.stitches).filter((s) => s.cmd === 'stitch').length;
+    const sewn = store
+      .active()!
+      .doc.blocks.flatMap((b) => b.stitches)
+      .filter((s) => s.cmd === 'stitch').length;
     expect(toasts).toEqual([['em-star.dst', sewn]]);
     expect(exports[1]!.files.map((f) => f.name)).toEqual(['exp', 'dst', 'pes', 'jef', 'vp3', 'xxx', 'tap'].map((e) => `em-star.${e}`));
     const needles = (plan: StitchPlan) => plan.stitches.filter((s) => s.cmd === 'stitch');
@@ -166,6 +172,8 @@ describe('saving and exporting stitch files', () => {
     const worst = Math.max(...back.map((s, i) => Math.hypot(s.x - original[i]!.x, s.y - original[i]!.y)));
     expect(worst).toBeLessThanOrEqual(0.1);
     const blocks = store.active()!.doc.blocks;
-    expect(files.readMachineFile('a.exp', exp.data as Uint8Array, exp.sidecars![0]!.data as Uint8Array).threadOrder.map((t) => t.hex)).toEqual(blocks.map((b) => b.color.hex));
+    expect(files.readMachineFile('a.exp', exp.data as Uint8Array, exp.sidecars![0]!.data as Uint8Array).threadOrder.map((t) => t.hex)).toEqual(
+      blocks.map((b) => b.color.hex),
+    );
   });
 });

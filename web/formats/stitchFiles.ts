@@ -27,7 +27,15 @@ export interface StitchFileDependencies {
   /** The JSON text of document bytes; a sealed container is opened by the native side. */
   decodeDocument(bytes: Uint8Array): Promise<string>;
   /** The save pipeline: answers the saved path, or null when the user cancelled. */
-  saveDocument(kind: DocumentKind, json: string, preview: string | null, name: string, knownPath: string | null, serialKey: string, saveAs: boolean): Promise<string | null>;
+  saveDocument(
+    kind: DocumentKind,
+    json: string,
+    preview: string | null,
+    name: string,
+    knownPath: string | null,
+    serialKey: string,
+    saveAs: boolean,
+  ): Promise<string | null>;
   /** The JEF stop notice: false abandons the export. */
   jefNotice(format: string, plan: StitchPlan): Promise<boolean>;
   exportFiles(files: readonly NamedFile[], folder: boolean): Promise<{ count: number } | null>;

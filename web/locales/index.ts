@@ -34,10 +34,7 @@ const bundled = import.meta.glob<Messages>(['./*/*.ts', '!./**/*.test.ts'], {
 
 /** Each language's modules by area name (`moduleTables.en.account`), for review and checks. */
 export const moduleTables: Readonly<Record<LocaleCode, Readonly<Record<string, Messages>>>> = (() => {
-  const tables = Object.fromEntries(localeCodes.map((code) => [code, {}])) as Record<
-    LocaleCode,
-    Record<string, Messages>
-  >;
+  const tables = Object.fromEntries(localeCodes.map((code) => [code, {}])) as Record<LocaleCode, Record<string, Messages>>;
   for (const path of Object.keys(bundled).sort()) {
     const [, folder, area] = /^\.\/([^/]+)\/([^/]+)\.ts$/.exec(path) ?? [];
     if (!folder || !area || !isLocaleCode(folder)) continue;

@@ -20,18 +20,36 @@ const nativeErrors: {
 
 const listedKeys = new Set(Object.values(keyList).flat());
 const requiredLocales: LocaleCode[] = ['de', 'en'];
-const presentLocales = localeCodes.filter(
-  (code) => requiredLocales.includes(code) || Object.keys(moduleTables[code]).length > 0,
-);
+const presentLocales = localeCodes.filter((code) => requiredLocales.includes(code) || Object.keys(moduleTables[code]).length > 0);
 
 // Keys that code builds from a prefix and a value; each value must have its text.
 const composedFamilies: { name: string; keys: string[] }[] = [
   {
     name: 'stage of a failed computation',
     keys: [
-      'validation', 'position-compensation', 'fill', 'satin', 'running', 'redwork', 'quilt', 'applique',
-      'font', 'ith-validation', 'ith-placement', 'ith-front', 'ith-seam', 'ith-motif', 'ith-parts',
-      'stitch-plan', 'canvas', 'counts', 'footprints', 'density', 'check', 'export', 'worker',
+      'validation',
+      'position-compensation',
+      'fill',
+      'satin',
+      'running',
+      'redwork',
+      'quilt',
+      'applique',
+      'font',
+      'ith-validation',
+      'ith-placement',
+      'ith-front',
+      'ith-seam',
+      'ith-motif',
+      'ith-parts',
+      'stitch-plan',
+      'canvas',
+      'counts',
+      'footprints',
+      'density',
+      'check',
+      'export',
+      'worker',
     ].map((stage) => `compute.stage.${stage}`),
   },
   {
@@ -39,32 +57,102 @@ const composedFamilies: { name: string; keys: string[] }[] = [
     keys: [
       ...['settings', 'multihoop', 'deformation', 'satin', 'tooLarge'].map((c) => `position.error.${c}`),
       ...[
-        'closed', 'frontOffset', 'allowance', 'allowanceLimit', 'opening', 'references', 'motifsMissing',
-        'motifOutside', 'motifGeometry', 'overlap', 'workflow', 'unsupported', 'unavailable', 'parts',
-        'envelope', 'zip', 'hardware', 'zipTravel', 'zipVp3', 'split', 'package',
+        'closed',
+        'frontOffset',
+        'allowance',
+        'allowanceLimit',
+        'opening',
+        'references',
+        'motifsMissing',
+        'motifOutside',
+        'motifGeometry',
+        'overlap',
+        'workflow',
+        'unsupported',
+        'unavailable',
+        'parts',
+        'envelope',
+        'zip',
+        'hardware',
+        'zipTravel',
+        'zipVp3',
+        'split',
+        'package',
       ].map((c) => `ith.error.${c}`),
       ...['frameRequired', 'disconnected', 'tooLarge', 'shapeRequired'].map((c) => `quilt.error.${c}`),
       ...['missing', 'pathShort', 'pathUnavailable', 'originalSizeError'].map((c) => `fonts.${c}`),
-      'compute.invalidParameters', 'compute.fontColorSequence', 'compute.fontGeometry',
-      'compute.ithMotifAlreadyAssigned', 'compute.unavailable',
+      'compute.invalidParameters',
+      'compute.fontColorSequence',
+      'compute.fontGeometry',
+      'compute.ithMotifAlreadyAssigned',
+      'compute.unavailable',
     ],
   },
   {
     name: 'tool icon',
     keys: [
-      'nodesnap', 'select', 'node', 'pen', 'freehand', 'line', 'rect', 'ellipse', 'pan', 'knife', 'measure',
-      'text', 'applique', 'shape', 'mirrorH', 'mirrorV', 'bool-difference', 'bool-union', 'bool-intersect',
-      'bool-exclude', 'knockout', 'dark', 'stitchview', 'resetview', 'rotate', 'dim', 'snap', 'finger',
-      'freeclose', 'freecolor', 'freestitch', 'knifepath', 'objGroup', 'objUngroup', 'objLocate',
-      'objBastingFrame', 'objOptimize', 'objSortColor', 'objShowAll', 'objAlign', 'objDistH', 'objDistV',
+      'nodesnap',
+      'select',
+      'node',
+      'pen',
+      'freehand',
+      'line',
+      'rect',
+      'ellipse',
+      'pan',
+      'knife',
+      'measure',
+      'text',
+      'applique',
+      'shape',
+      'mirrorH',
+      'mirrorV',
+      'bool-difference',
+      'bool-union',
+      'bool-intersect',
+      'bool-exclude',
+      'knockout',
+      'dark',
+      'stitchview',
+      'resetview',
+      'rotate',
+      'dim',
+      'snap',
+      'finger',
+      'freeclose',
+      'freecolor',
+      'freestitch',
+      'knifepath',
+      'objGroup',
+      'objUngroup',
+      'objLocate',
+      'objBastingFrame',
+      'objOptimize',
+      'objSortColor',
+      'objShowAll',
+      'objAlign',
+      'objDistH',
+      'objDistV',
     ].flatMap((icon) => [`iconhelp.${icon}.name`, `iconhelp.${icon}.text`]),
   },
   {
     name: 'reason of an account failure',
     keys: [
-      'network', 'disabled', 'rateLimited', 'invalidEmail', 'emailInUse', 'sandboxReserved', 'invalidCode',
-      'sessionInvalid', 'deliveryUnavailable', 'deviceInvalid', 'nativeUnavailable', 'twoFactorInvalid',
-      'twoFactorExpired', 'twoFactorState', 'twoFactorUnavailable',
+      'network',
+      'disabled',
+      'rateLimited',
+      'invalidEmail',
+      'emailInUse',
+      'sandboxReserved',
+      'invalidCode',
+      'sessionInvalid',
+      'deliveryUnavailable',
+      'deviceInvalid',
+      'nativeUnavailable',
+      'twoFactorInvalid',
+      'twoFactorExpired',
+      'twoFactorState',
+      'twoFactorUnavailable',
     ].map((reason) => `account.error.${reason}`),
   },
   { name: 'hoop mount side', keys: ['left', 'right', 'both', 'inner'].map((side) => `editor.mount.${side}`) },
@@ -77,10 +165,7 @@ const composedFamilies: { name: string; keys: string[] }[] = [
   },
   {
     name: 'underlay',
-    keys: ['none', 'centerWalk', 'edgeRun', 'zigzag', 'centerZigzag', 'grid'].flatMap((u) => [
-      `underlay.${u}`,
-      `underlay.hint.${u}`,
-    ]),
+    keys: ['none', 'centerWalk', 'edgeRun', 'zigzag', 'centerZigzag', 'grid'].flatMap((u) => [`underlay.${u}`, `underlay.hint.${u}`]),
   },
   { name: 'satin underlay', keys: ['zigzag', 'centerZigzag'].map((u) => `underlay.satinHint.${u}`) },
   {
@@ -113,9 +198,18 @@ const placeholdersOf = (text: string) => [...new Set([...text.matchAll(placehold
 const quotePairs: Record<LocaleCode, [string, string][]> = {
   de: [['„', '“']],
   en: [['“', '”']],
-  es: [['«', '»'], ['“', '”']],
-  fr: [['«', '»'], ['“', '”']],
-  pl: [['„', '”'], ['«', '»']],
+  es: [
+    ['«', '»'],
+    ['“', '”'],
+  ],
+  fr: [
+    ['«', '»'],
+    ['“', '”'],
+  ],
+  pl: [
+    ['„', '”'],
+    ['«', '»'],
+  ],
 };
 const allQuoteMarks = '„“”«»';
 
@@ -178,9 +272,7 @@ describe('key list', () => {
 
 describe('language tables', () => {
   it('name every language in its own language', () => {
-    expect(localeCodes.map((code) => localeNames[code])).toEqual([
-      'Deutsch', 'English', 'Español', 'Français', 'Polski',
-    ]);
+    expect(localeCodes.map((code) => localeNames[code])).toEqual(['Deutsch', 'English', 'Español', 'Français', 'Polski']);
   });
 
   it.each(presentLocales)('%s has exactly the modules of the key list', (locale) => {
@@ -237,10 +329,7 @@ describe('typography check', () => {
     { locale: 'en', text: 'Press <b>OK</b>', faults: ['markup'] },
     { locale: 'en', text: 'Open “File', faults: ['opening “ never closed'] },
     { locale: 'fr', text: 'Fichier « Motif » enregistré', faults: [] },
-  ] as { locale: LocaleCode; text: string; faults: string[] }[])(
-    'finds $faults in $text',
-    ({ locale, text, faults }) => {
-      expect(typographyFaults(text, locale)).toEqual(faults);
-    },
-  );
+  ] as { locale: LocaleCode; text: string; faults: string[] }[])('finds $faults in $text', ({ locale, text, faults }) => {
+    expect(typographyFaults(text, locale)).toEqual(faults);
+  });
 });

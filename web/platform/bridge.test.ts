@@ -115,15 +115,24 @@ describe('byte conventions', () => {
   });
 
   it('packs byte values apart from their JSON in an envelope, each reference naming its span', () => {
-    const request = envelopeRequest({ folder: true, files: [{ name: 'a.exp', data: new Uint8Array([1, 2, 3]), sidecars: [{ ext: 'inf', data: new Uint8Array([9]) }] }, { name: 'e', data: new Uint8Array() }] });
+    const request = envelopeRequest({
+      folder: true,
+      files: [
+        { name: 'a.exp', data: new Uint8Array([1, 2, 3]), sidecars: [{ ext: 'inf', data: new Uint8Array([9]) }] },
+        { name: 'e', data: new Uint8Array() },
+      ],
+    });
     expect(request.headers['Content-Type']).toBe(ENVELOPE_CONTENT_TYPE);
     const body = request.body as Uint8Array;
     const length = new DataView(body.buffer).getUint32(0, true);
     const args = JSON.parse(new TextDecoder().decode(body.subarray(4, 4 + length)));
-    expect(args).toEqual({ folder: true, files: [
-      { name: 'a.exp', data: { $bytes: [0, 3] }, sidecars: [{ ext: 'inf', data: { $bytes: [3, 1] } }] },
-      { name: 'e', data: { $bytes: [4, 0] } },
-    ] });
+    expect(args).toEqual({
+      folder: true,
+      files: [
+        { name: 'a.exp', data: { $bytes: [0, 3] }, sidecars: [{ ext: 'inf', data: { $bytes: [3, 1] } }] },
+        { name: 'e', data: { $bytes: [4, 0] } },
+      ],
+    });
     expect(Array.from(body.subarray(4 + length))).toEqual([1, 2, 3, 9]);
   });
 });

@@ -162,18 +162,15 @@ export function copyIntoDocuments(path: string): Promise<string | null> {
 export async function setStatusBarHidden(hidden: boolean): Promise<void> {
   const env = currentPlatform();
   if (!env.shell || !isTablet(env)) return;
-  await (isIPad(env) ? tabletPlugin('set_status_bar_hidden', { payload: { hidden } }) : androidCall('setStatusBarHidden', { hidden })).catch(
-    () => undefined,
-  );
+  await (isIPad(env) ? tabletPlugin('set_status_bar_hidden', { payload: { hidden } }) : androidCall('setStatusBarHidden', { hidden })).catch(() => undefined);
 }
 
 /** Tablet shells only: colours the system status bar for the appearance; failures are ignored. */
 export async function setStatusBarTheme(appearance: string, theme: string): Promise<void> {
   const env = currentPlatform();
   if (!env.shell || !isTablet(env)) return;
-  await (isIPad(env)
-    ? tabletPlugin('set_status_bar_theme', { payload: { appearance, theme } })
-    : androidCall('setStatusBarTheme', { appearance, theme })
+  await (
+    isIPad(env) ? tabletPlugin('set_status_bar_theme', { payload: { appearance, theme } }) : androidCall('setStatusBarTheme', { appearance, theme })
   ).catch(() => undefined);
 }
 

@@ -53,8 +53,7 @@ export interface NamedFile {
 export const packSidecars = (sidecars: readonly Sidecar[] = []) => sidecars.map((s) => ({ ext: s.ext, data: base64Bytes(s.data) }));
 
 /** Files in the Android plugin's form: every byte field as Base64. */
-export const packFiles = (files: readonly NamedFile[]) =>
-  files.map((f) => ({ name: f.name, data: base64Bytes(f.data), sidecars: packSidecars(f.sidecars) }));
+export const packFiles = (files: readonly NamedFile[]) => files.map((f) => ({ name: f.name, data: base64Bytes(f.data), sidecars: packSidecars(f.sidecars) }));
 
 /** Companions in the desktop commands' form: number arrays. */
 export const commandSidecars = (sidecars: readonly Sidecar[] = []) => sidecars.map((s) => ({ ext: s.ext, data: byteArgument(s.data) }));

@@ -10,5 +10,4 @@ export { localeCodes, localeNames, type LocaleCode } from '../locales';
 
 const l10n = createLocalization(translations, startupLocale());
 
-export const { locale, t, translate, currentLocale, setLocale, setLocaleFromTablet, onLocaleChosen, formatNumber, formatInteger } =
-  l10n;
+export const { locale, t, translate, currentLocale, setLocale, setLocaleFromTablet, onLocaleChosen, formatNumber, formatInteger } = l10n;

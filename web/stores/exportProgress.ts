@@ -56,7 +56,10 @@ export async function runExport(action: () => Promise<unknown>): Promise<void> {
 export async function exportMachineFiles(files: readonly NamedFile[], folder: boolean): Promise<{ count: number } | null> {
   await setExportPhase('writing');
   if (isShell() && !isTablet()) {
-    const count = await invoke<number | null>('desktop_machine_export', envelopeRequest({ folder, files: files.map((f) => ({ ...f, sidecars: f.sidecars ?? [] })) }));
+    const count = await invoke<number | null>(
+      'desktop_machine_export',
+      envelopeRequest({ folder, files: files.map((f) => ({ ...f, sidecars: f.sidecars ?? [] })) }),
+    );
     return count === null ? null : { count };
   }
   if (isShell() || folder) {
@@ -83,7 +86,12 @@ function download(name: string, data: Uint8Array, type: string): void {
  * companions goes to the machine export on the desktop, since the plain
  * file export writes exactly one file.
  */
-export async function saveBlobFile(name: string, data: Uint8Array | string, type = 'application/octet-stream', sidecars: NamedFile['sidecars'] = []): Promise<boolean> {
+export async function saveBlobFile(
+  name: string,
+  data: Uint8Array | string,
+  type = 'application/octet-stream',
+  sidecars: NamedFile['sidecars'] = [],
+): Promise<boolean> {
   const bytes = typeof data === 'string' ? new TextEncoder().encode(data) : data;
   if (isShell()) {
     if (sidecars.length > 0 && !isTablet()) return (await exportMachineFiles([{ name, data: bytes, sidecars }], false)) !== null;

@@ -273,8 +273,8 @@ AppliqueSteps appliqueSteps(const model::Path& path, const AppliqueParams& p, do
   }
   AppliqueSteps out;
   out.steps.push_back({"placement", "", placementRuns(path, p, deviation), ""});
-  out.steps.push_back({"tack", kPlaceFabricHint, tackRuns(rings, p, deviation),
-                       p.coverStitch == "none" ? kTrimFabricHint : ""});
+  out.steps.push_back(
+      {"tack", kPlaceFabricHint, tackRuns(rings, p, deviation), p.coverStitch == "none" ? kTrimFabricHint : ""});
   out.steps.push_back({"cover", kTrimFabricHint, std::move(cover), ""});
   return out;
 }

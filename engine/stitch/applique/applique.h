@@ -48,8 +48,8 @@ inline constexpr const char* kPlaceFabricHint = "applique.hint.placeFabric";
 inline constexpr const char* kTrimFabricHint = "applique.hint.trimFabric";
 
 struct AppliqueStep {
-  std::string kind;          // "placement", "tack" or "cover"
-  std::string hintKey;       // the stop before the step's runs; "" for none
+  std::string kind;     // "placement", "tack" or "cover"
+  std::string hintKey;  // the stop before the step's runs; "" for none
   std::vector<Line> runs;
   std::string stopAfterKey;  // the stop after them; "" for none
 };

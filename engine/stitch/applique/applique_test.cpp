@@ -94,7 +94,11 @@ TEST(AppliqueSteps, CoverGapsLeaveTheirStretchesBare) {
   };
   const Case cases[] = {
       {"no gap: one closed cover", {}, 1, {{10, 0}, {5, 15}}, {}},
-      {"from anchor 3 back to anchor 1: only 1 to 3 is covered", {{0, 3, 1}}, 1, {{20, 5}, {15, 15}}, {{10, 0}, {0, 5}}},
+      {"from anchor 3 back to anchor 1: only 1 to 3 is covered",
+       {{0, 3, 1}},
+       1,
+       {{20, 5}, {15, 15}},
+       {{10, 0}, {0, 5}}},
       {"a gap on another sub-path or with equal ends applies nowhere", {{1, 0, 2}, {0, 2, 2}}, 1, {{10, 0}}, {}},
       {"gaps over every interval: no cover", {{0, 0, 2}, {0, 2, 0}}, 0, {}, {{10, 0}, {5, 15}}},
   };

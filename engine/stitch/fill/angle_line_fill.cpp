@@ -54,7 +54,9 @@ constexpr std::size_t kWaypointPairs = 6;
 // The nearest whole number, halves away from zero (as lround, without the library call).
 int roundHalfAway(double x) { return static_cast<int>(x >= 0 ? std::floor(x + 0.5) : -std::floor(0.5 - x)); }
 
-double distanceToLine(Point q, Point a, Point b) { return std::fabs(geometry::cross(geometry::normalized(b - a), q - a)); }
+double distanceToLine(Point q, Point a, Point b) {
+  return std::fabs(geometry::cross(geometry::normalized(b - a), q - a));
+}
 
 // The shape's vertices, bounding box and index, shared by every step.
 struct Shape {
@@ -120,7 +122,8 @@ std::vector<Piece> cutAtLines(const LineRow& row, std::vector<Piece> pieces, con
 // The compartments: regions of the shape's pixels between the lines.
 class Compartments {
  public:
-  Compartments(const Rings& rings, const std::vector<AngleLine>& lines) : raster_(geometry::rasterize(rings, kAngleLinePxPerMm)) {
+  Compartments(const Rings& rings, const std::vector<AngleLine>& lines)
+      : raster_(geometry::rasterize(rings, kAngleLinePxPerMm)) {
     std::vector<std::uint8_t> free = raster_.mask;
     for (const AngleLine& line : lines) {
       const int n = std::max(1, static_cast<int>(std::ceil(distance(line.start, line.end) * kBarrierSamplesPerMm)));
@@ -282,7 +285,8 @@ std::pair<double, double> occupiedRange(const Shape& shape, Point P, double alph
     if (spans[k].first > reach && spans[k].first - reach > gapLen) gapFrom = reach, gapLen = spans[k].first - reach;
     reach = std::max(reach, spans[k].second);
   }
-  if (!spans.empty() && spans.front().first + pi - reach > gapLen) gapFrom = reach, gapLen = spans.front().first + pi - reach;
+  if (!spans.empty() && spans.front().first + pi - reach > gapLen)
+    gapFrom = reach, gapLen = spans.front().first + pi - reach;
   if (gapLen <= 0) return {centre - pi / 2, centre + pi / 2};
   // The occupied range starts where the gap ends, placed in the window around the centre.
   double from = gapFrom + gapLen;
@@ -354,13 +358,15 @@ void fanRows(const Shape& shape, Point P, Point dirA, Point dirB, bool firstPair
     if (E <= r0 || static_cast<int>(pairs.size()) < 2 * m) break;
     std::vector<int> kept;
     for (std::size_t pos = 0; pos < pairs.size(); ++pos) {
-      const bool marked = pos % static_cast<std::size_t>(m) == static_cast<std::size_t>(m - 1) && pos + 1 < pairs.size();
+      const bool marked =
+          pos % static_cast<std::size_t>(m) == static_cast<std::size_t>(m - 1) && pos + 1 < pairs.size();
       if (!marked) {
         kept.push_back(pairs[pos]);
         continue;
       }
       const double minR = E + kFanJitterMm * rowHash(pairs[pos], 0);
-      for (int r = 2 * pairs[pos]; r <= 2 * pairs[pos] + 1 && r < count; ++r) out[firstRow + static_cast<std::size_t>(r)].fanMinR = minR;
+      for (int r = 2 * pairs[pos]; r <= 2 * pairs[pos] + 1 && r < count; ++r)
+        out[firstRow + static_cast<std::size_t>(r)].fanMinR = minR;
     }
     pairs = std::move(kept);
   }
@@ -368,8 +374,8 @@ void fanRows(const Shape& shape, Point P, Point dirA, Point dirB, bool firstPair
 
 // Rows from line A to line B, each interpolated between their ends, with
 // rows parallel to A and B beyond them.
-void interpolatedRows(const Shape& shape, const AngleLine& A, const AngleLine& B, int systemA, int systemB,
-                      int between, double u, std::vector<LineRow>& out) {
+void interpolatedRows(const Shape& shape, const AngleLine& A, const AngleLine& B, int systemA, int systemB, int between,
+                      double u, std::vector<LineRow>& out) {
   const Point dirA = geometry::normalized(A.end - A.start), dirB = geometry::normalized(B.end - B.start);
   const Point nA = geometry::leftNormal(dirA), nB = geometry::leftNormal(dirB);
   // Extension rows beyond A (away from B), farthest first, and beyond B.
@@ -430,7 +436,8 @@ void interpolatedRows(const Shape& shape, const AngleLine& A, const AngleLine& B
 class Ownership {
  public:
   Ownership(const Compartments& c, double u)
-      : c_(c), owner_(c.raster().mask.size(), 0),
+      : c_(c),
+        owner_(c.raster().mask.size(), 0),
         radius_(std::max(1, static_cast<int>(num::jsRound(kOwnRadiusShare * u * kAngleLinePxPerMm)))) {
     for (int dj = -radius_; dj <= radius_; ++dj) {
       for (int di = -radius_; di <= radius_; ++di) {
@@ -575,7 +582,9 @@ bool pinnedBackwards(const LineRow& row, const Piece& piece) {
 class Sewer {
  public:
   Sewer(const Shape& shape, const AngleLineParams& p, double longestPiece)
-      : shape_(shape), p_(p), m_(std::max(0.3, p.stitchLen)),
+      : shape_(shape),
+        p_(p),
+        m_(std::max(0.3, p.stitchLen)),
         q_(std::max(0.3, p.rowStitchLen > 0 ? p.rowStitchLen : p.stitchLen)) {
     const bool pulled = p.pullCompMm > 0 || p.pullCompPct > 0;
     margin_ = (pulled ? p.pullCompMm + longestPiece * p.pullCompPct / 200 : 0) + 0.05;
@@ -590,7 +599,8 @@ class Sewer {
     for (const SewnRow& r : rows) bySystem[r.row.system].push_back(&r);
     std::vector<SewSection> sections;
     for (auto& [system, list] : bySystem) {
-      std::sort(list.begin(), list.end(), [](const SewnRow* a, const SewnRow* b) { return a->row.index < b->row.index; });
+      std::sort(list.begin(), list.end(),
+                [](const SewnRow* a, const SewnRow* b) { return a->row.index < b->row.index; });
       const bool thinned = std::any_of(list.begin(), list.end(), [](const SewnRow* r) { return r->row.fanMinR > 0; });
       std::vector<Row> scan;
       std::vector<const LineRow*> rowOf;
@@ -604,7 +614,8 @@ class Sewer {
       for (const Section& s : rowSections(scan)) {
         SewSection sec;
         sec.pinned = thinned;
-        for (const RowSegment& seg : s.segs) sec.segs.push_back({rowOf[static_cast<std::size_t>(seg.row)], Piece{seg.x0, seg.x1}});
+        for (const RowSegment& seg : s.segs)
+          sec.segs.push_back({rowOf[static_cast<std::size_t>(seg.row)], Piece{seg.x0, seg.x1}});
         sections.push_back(std::move(sec));
       }
     }
@@ -727,7 +738,9 @@ class Sewer {
     for (std::size_t i = 1; i < current_.size(); ++i) {
       if (currentTravel_[i]) continue;
       const Point c = current_[i - 1], d = current_[i];
-      if (std::max(c.x, d.x) < minX || std::min(c.x, d.x) > maxX || std::max(c.y, d.y) < minY || std::min(c.y, d.y) > maxY) continue;
+      if (std::max(c.x, d.x) < minX || std::min(c.x, d.x) > maxX || std::max(c.y, d.y) < minY ||
+          std::min(c.y, d.y) > maxY)
+        continue;
       const geometry::SegmentSides sides = geometry::segmentSides(a, b, c, d);
       if (!sides.properCrossing() || distance(c, d) < shortStitch_) continue;
       const double along = sides.alongCd() * distance(c, d);
@@ -837,7 +850,8 @@ std::vector<Line> angleLineFill(const Rings& rings, const std::vector<AngleLine>
   // Each line points the way the one before it does.
   std::vector<AngleLine> lines = input;
   for (std::size_t i = 1; i < lines.size(); ++i) {
-    if (dot(lines[i].end - lines[i].start, lines[i - 1].end - lines[i - 1].start) < 0) std::swap(lines[i].start, lines[i].end);
+    if (dot(lines[i].end - lines[i].start, lines[i - 1].end - lines[i - 1].start) < 0)
+      std::swap(lines[i].start, lines[i].end);
   }
   std::erase_if(lines, [](const AngleLine& l) { return distance(l.start, l.end) < 1e-9; });
   if (lines.empty()) return {};

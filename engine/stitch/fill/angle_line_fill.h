@@ -48,7 +48,7 @@ struct AngleLineParams {
   OffsetRule offsetRule;
   double pullCompMm = 0;
   double pullCompPct = 0;
-  double rowStitchLen = 0;           // the needle grid along rows; stitchLen when 0
+  double rowStitchLen = 0;         // the needle grid along rows; stitchLen when 0
   std::string fanDensity = "off";  // "off", "normal" or "strong"
   // With a collector every sewn row is also reported.
   std::function<void(CollectedRow)> rowCollector;

@@ -99,7 +99,8 @@ TEST(AngleLineFill, TurningRowsSpreadEvenlyAcrossTheShape) {
   for (const CollectedRow& r : s.rows) {
     for (std::size_t k = 1; k < r.points.size(); ++k) {
       const Point a = r.points[k - 1], b = r.points[k];
-      if ((a.x - 20) * (b.x - 20) <= 0 && a.x != b.x) byY.push_back({geometry::lerp(a, b, (20 - a.x) / (b.x - a.x)).y, rowDeg(r)});
+      if ((a.x - 20) * (b.x - 20) <= 0 && a.x != b.x)
+        byY.push_back({geometry::lerp(a, b, (20 - a.x) / (b.x - a.x)).y, rowDeg(r)});
     }
   }
   std::sort(byY.begin(), byY.end());

@@ -112,8 +112,8 @@ Point toMm(const geometry::Raster& raster, Point pixel) {
 
 // The path A -> M -> B through a region: A farthest from its first cell, B
 // farthest from A, M nearest its centroid.
-Line regionCentreLine(const std::vector<int>& cells, const geometry::Raster& raster,
-                      const geometry::RegionIndex& index, double stitchLen) {
+Line regionCentreLine(const std::vector<int>& cells, const geometry::Raster& raster, const geometry::RegionIndex& index,
+                      double stitchLen) {
   const int w = raster.w;
   const auto at = [&](int c) { return Point{double(c % w), double(c / w)}; };
   const auto farthestFrom = [&](Point p) {
@@ -148,7 +148,7 @@ std::vector<Line> contourFill(const Rings& rings, double spacing, double stitchL
   const double s = std::max(0.05, spacing), r = std::max(0.3, stitchLen);
   const geometry::Raster raster = geometry::rasterize(rings, kContourPxPerMm);
   if (std::none_of(raster.mask.begin(), raster.mask.end(), [](std::uint8_t v) { return v != 0; })) return {};
-  const double px = raster.pxPerMm;  // lower than 8 for large shapes
+  const double px = raster.pxPerMm;               // lower than 8 for large shapes
   static thread_local std::vector<double> depth;  // kept between calls, so that its memory is reused
   geometry::exactDistanceInto(raster, depth);
   const double D = *std::max_element(depth.begin(), depth.end());
@@ -170,7 +170,8 @@ std::vector<Line> contourFill(const Rings& rings, double spacing, double stitchL
       Line ring;
       for (const Point q : line.points) ring.push_back(toMm(raster, q));
       ring = geometry::simplifyRing(ring, kSimplifyMm);
-      if (ring.size() >= 3 && std::fabs(geometry::signedArea(ring)) >= kMinRingAreaMm2) batch.push_back(std::move(ring));
+      if (ring.size() >= 3 && std::fabs(geometry::signedArea(ring)) >= kMinRingAreaMm2)
+        batch.push_back(std::move(ring));
     }
     runs.addBatch(std::move(batch));
     deepest = levels[n];
@@ -190,7 +191,8 @@ std::vector<Line> contourFill(const Rings& rings, double spacing, double stitchL
     std::vector<std::uint8_t> deeper(static_cast<std::size_t>(bw) * static_cast<std::size_t>(bh), 0);
     for (int j = 0; j < bh; ++j) {
       for (int i = 0; i < bw; ++i) {
-        deeper[static_cast<std::size_t>(j * bw + i)] = depth[static_cast<std::size_t>((j + j0) * raster.w + i + i0)] > deepest;
+        deeper[static_cast<std::size_t>(j * bw + i)] =
+            depth[static_cast<std::size_t>((j + j0) * raster.w + i + i0)] > deepest;
       }
     }
     const std::vector<int> label = geometry::labels4(deeper, bw, bh);

@@ -18,13 +18,16 @@ using geometry::distance;
 using geometry::Line;
 using geometry::Point;
 
-geometry::Ring square(double x, double y, double side) { return {{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}}; }
+geometry::Ring square(double x, double y, double side) {
+  return {{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}};
+}
 
 TEST(RasterFields, ExactDistanceIsRoundNotOctagonal) {
   const geometry::Raster r = geometry::rasterize({geometry::circleRing({0, 0}, 20, 360)}, 4);
   const auto d = geometry::exactDistance(r);
   // Pixel centres 30 pixels from the centre in every direction lie 50 pixels in.
-  const int ci = static_cast<int>(std::lround(-r.cx0 * r.pxPerMm)), cj = static_cast<int>(std::lround(-r.cy0 * r.pxPerMm));
+  const int ci = static_cast<int>(std::lround(-r.cx0 * r.pxPerMm)),
+            cj = static_cast<int>(std::lround(-r.cy0 * r.pxPerMm));
   const double straight = d[static_cast<std::size_t>(cj * r.w + ci + 30)];
   const double diagonal = d[static_cast<std::size_t>((cj + 21) * r.w + ci + 21)];  // 29.7 pixels out
   EXPECT_NEAR(straight, 50, 1.01);

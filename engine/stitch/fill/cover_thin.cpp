@@ -70,7 +70,6 @@ double perimeterOf(const geometry::RegionPolygon& poly) {
   return p;
 }
 
-
 // Joins the part into the runs through the corridors: from a point of a
 // run to the part's start, and from its end back to that point.
 bool splice(std::vector<Line>& runs, const std::vector<Line>& part, CorridorRouter& router, double maxLen) {
@@ -145,8 +144,8 @@ std::vector<Line> withComponentUnderlay(const model::Path& path, const Region& c
   if (auto ring = ringRouterFor(sets)) router = safeRoutes(*ring);
   std::vector<Line> underlay = planFillUnderlay(rings, holes, p, cover.front().front(), router);
   const Rings guard = geometry::pathRings(path, kGuardToleranceMm);
-  return underlayIntoCover(std::move(underlay), std::move(cover), p, {whole, guard, corridors, branched, context.startNear},
-                           router, context.captureUnderlay);
+  return underlayIntoCover(std::move(underlay), std::move(cover), p,
+                           {whole, guard, corridors, branched, context.startNear}, router, context.captureUnderlay);
 }
 
 }  // namespace

@@ -15,8 +15,8 @@ namespace engine::stitch::fill {
 namespace {
 
 using model::DesignObject;
-using num::numberToText;
 using nlohmann::json;
+using num::numberToText;
 
 constexpr double kOpenFillSpacingMm = 1.2;
 constexpr double kMinHalfWidthMm = 0.05;

@@ -21,8 +21,8 @@ void appendCut(geometry::Line& line, geometry::Point q, double len) {
   for (int k = 1; k <= steps; ++k) line.push_back(geometry::lerp(from, q, static_cast<double>(k) / steps));
 }
 
-void appendEdgeContour(std::vector<geometry::Line>& runs, const geometry::Rings& rings,
-                       const std::vector<bool>& holes, double pullCompMm, double stitchMm) {
+void appendEdgeContour(std::vector<geometry::Line>& runs, const geometry::Rings& rings, const std::vector<bool>& holes,
+                       double pullCompMm, double stitchMm) {
   if (runs.empty() || runs.back().empty()) return;
   geometry::Rings grown = rings;
   if (pullCompMm > 0) {

@@ -15,8 +15,8 @@ namespace engine::stitch::fill {
 // ring order: a straight connector to the outline's vertex nearest the
 // needle and one turn around it, in stitches of at most stitchMm. Nothing
 // without runs.
-void appendEdgeContour(std::vector<geometry::Line>& runs, const geometry::Rings& rings,
-                       const std::vector<bool>& holes, double pullCompMm, double stitchMm);
+void appendEdgeContour(std::vector<geometry::Line>& runs, const geometry::Rings& rings, const std::vector<bool>& holes,
+                       double pullCompMm, double stitchMm);
 
 // Steps of at most len from the line's last point to q (q included).
 void appendCut(geometry::Line& line, geometry::Point q, double len);

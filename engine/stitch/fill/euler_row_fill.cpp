@@ -32,15 +32,19 @@ struct Edge {
   int a = 0;
   int b = 0;
   bool row = false;
-  RowSegment seg;   // row edges
-  Line path;        // outline edges: from a's point to b's point
+  RowSegment seg;  // row edges
+  Line path;       // outline edges: from a's point to b's point
   double length = 0;
 };
 
 class EulerFill {
  public:
   EulerFill(RowFrame frame, const FillRows& p, bool edgeContour)
-      : frame_(std::move(frame)), index_(frame_.rings), p_(p), edgeContour_(edgeContour), h_(std::max(0.3, p.stitchMm)),
+      : frame_(std::move(frame)),
+        index_(frame_.rings),
+        p_(p),
+        edgeContour_(edgeContour),
+        h_(std::max(0.3, p.stitchMm)),
         v_(frame_.growth + kInsideMarginMm) {}
 
   std::vector<Line> sew() {

@@ -148,7 +148,8 @@ std::vector<Line> gradientMeander(const Shape& shape, const FillParams& p, const
   if (!frame) return {};
   std::vector<Line> straight;
   for (const Row& row : frame->rows) {
-    for (const RowSegment& seg : row) straight.push_back({frame->toDesign({seg.x0, seg.y}), frame->toDesign({seg.x1, seg.y})});
+    for (const RowSegment& seg : row)
+      straight.push_back({frame->toDesign({seg.x0, seg.y}), frame->toDesign({seg.x1, seg.y})});
   }
   Rings clip = p.pullCompMm > 0 ? geometry::offsetRings(shape.fill.rings, shape.fill.holes, p.pullCompMm) : Rings{};
   if (clip.empty()) clip = shape.fill.rings;
@@ -173,13 +174,14 @@ std::vector<Line> straightRows(const Shape& shape, const FillParams& p, const Fi
     std::vector<Line> across = bent(guideAcrossLines(p.guideCurve, shape.fill.rings));
     if (!across.empty()) return across;
   } else if (guideApplies(p)) {
-    std::vector<Line> along = guideAlongFill(shape.fill.rings, p.guideCurve,
-                                             {p.spacingMm, L, rule, p.pullCompMm, p.pullCompPct, gradient});
+    std::vector<Line> along =
+        guideAlongFill(shape.fill.rings, p.guideCurve, {p.spacingMm, L, rule, p.pullCompMm, p.pullCompPct, gradient});
     if (!along.empty() && gradient) {
       return gradientRuns(shape, p, ctx, along, effectiveFillAngle(p), L, RunKind::AlongGuide);
     }
     if (!along.empty()) {
-      const Rings grown = p.pullCompMm > 0 ? geometry::offsetRings(shape.fill.rings, shape.fill.holes, p.pullCompMm) : Rings{};
+      const Rings grown =
+          p.pullCompMm > 0 ? geometry::offsetRings(shape.fill.rings, shape.fill.holes, p.pullCompMm) : Rings{};
       return joinAlongOutline(along, grown.empty() ? shape.fill.rings : grown, L);
     }
   }
@@ -315,7 +317,8 @@ Line pruneShortStitches(const Line& run, double S, const geometry::RegionIndex& 
     const Point before = out[out.size() - 2], q = run[i], next = run[i + 1];
     const double len = distance(out.back(), q);
     const double shorter = std::min(distance(before, out.back()), distance(q, next));
-    if (len <= kSatinPruneShare * shorter && distance(out.back(), next) <= S && insideSegment(out.back(), next, index)) {
+    if (len <= kSatinPruneShare * shorter && distance(out.back(), next) <= S &&
+        insideSegment(out.back(), next, index)) {
       continue;
     }
     out.push_back(q);
@@ -372,8 +375,8 @@ std::vector<Line> withUnderlay(const Shape& shape, const model::Path& path, cons
   if (underlay.empty()) underlay = planFillUnderlay(rings, shape.fill.holes, p, cover.front().front(), router);
   const Rings guard = geometry::pathRings(path, kGuardToleranceMm);
   const std::vector<Rings> noCorridors;
-  return underlayIntoCover(std::move(underlay), std::move(cover), p, {rings, guard, noCorridors, std::nullopt, ctx.startNear},
-                           router, ctx.captureUnderlay);
+  return underlayIntoCover(std::move(underlay), std::move(cover), p,
+                           {rings, guard, noCorridors, std::nullopt, ctx.startNear}, router, ctx.captureUnderlay);
 }
 
 }  // namespace

@@ -47,8 +47,7 @@ model::Path discWithHolesPath() {
   for (int k = 0; k < 12; ++k) {
     const double a = 2 * geometry::kPi * k / 12;
     const double r = k % 2 == 0 ? 60 : 35;
-    path.subpaths.push_back(closedPolygon(
-        geometry::circleRing({100 + r * num::cos(a), 100 + r * num::sin(a)}, 9, 72)));
+    path.subpaths.push_back(closedPolygon(geometry::circleRing({100 + r * num::cos(a), 100 + r * num::sin(a)}, 9, 72)));
   }
   return path;
 }

@@ -13,8 +13,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace engine;
-  static const char* const patterns[] = {"standard", "brick", "diagonal", "random", "lanes",
-                                         "wave",     "tile",  "crosshatch", "satin", "contour", "meander", "chevron"};
+  static const char* const patterns[] = {"standard", "brick",      "diagonal", "random",  "lanes",   "wave",
+                                         "tile",     "crosshatch", "satin",    "contour", "meander", "chevron"};
   static const char* const underlays[] = {"none", "centerWalk", "edgeRun", "zigzag", "centerZigzag", "grid"};
   static const char* const densities[] = {"", "off", "normal", "strong"};
   if (size < 7) return 0;
@@ -41,7 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     points.push_back({x, y});
   }
   if ((data[6] & 4) && points.size() >= 4) p.fillAngleLines = {{points[0], points[1]}, {points[2], points[3]}};
-  if (data[6] & 8) p.guideCurve.assign(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(5, points.size())));
+  if (data[6] & 8)
+    p.guideCurve.assign(points.begin(),
+                        points.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(5, points.size())));
   p.guideAcross = (data[6] & 16) != 0;
   p.hasGradient = (data[6] & 32) != 0;
   p.gradient.colorId = "b";

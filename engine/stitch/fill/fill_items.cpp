@@ -33,7 +33,7 @@ compile::CalcResult<compile::Items> fillItems(const compile::ModeInput& in) {
   }
   // A rigid pattern copy sews its part's runs, computed once, by its pose.
   auto rigid = rigidCopyRuns(o, in.snap.maxSatinStitchMm);
-  auto runs = rigid           ? std::move(*rigid)
+  auto runs = rigid              ? std::move(*rigid)
               : params.coverThin ? coverThinFill(o, in.laterObjects, ctx)
                                  : generateFill(o.path, params, ctx);
   if (!runs) {

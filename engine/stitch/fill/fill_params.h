@@ -25,21 +25,21 @@ struct AngleLine {
 
 // A two-colour gradient: part 1 fills the shape up to a band, part 2 from it on.
 struct GradientParams {
-  std::string colorId;     // the other part's colour
-  double position = 0.5;   // centre of the band, a share of the extent in [0, 1]
-  double width = 0;        // width of the band, a share in [0, 1]
-  bool reversed = false;   // part 1 at the high end
-  int part = 1;            // 1 or 2
+  std::string colorId;         // the other part's colour
+  double position = 0.5;       // centre of the band, a share of the extent in [0, 1]
+  double width = 0;            // width of the band, a share in [0, 1]
+  bool reversed = false;       // part 1 at the high end
+  int part = 1;                // 1 or 2
   std::optional<double> seed;  // varies the boundary; a hash of the colour and band by default
-  double overlapMm = 1.7;  // the parts' overlap at the boundary, within [0.8, 3.4]
+  double overlapMm = 1.7;      // the parts' overlap at the boundary, within [0.8, 3.4]
 };
 
 struct FillParams {
-  double angleDeg = 0;         // rows run along (cos a, -sin a)
-  double spacingMm = 0.4;      // floored at 0.05
-  double maxStitchLenMm = 3;   // floored at 0.3
-  double pullCompMm = 0;       // at least 0
-  double pullCompPct = 0;      // at least 0
+  double angleDeg = 0;        // rows run along (cos a, -sin a)
+  double spacingMm = 0.4;     // floored at 0.05
+  double maxStitchLenMm = 3;  // floored at 0.3
+  double pullCompMm = 0;      // at least 0
+  double pullCompPct = 0;     // at least 0
   std::string pattern = "standard";
   double patternAngleDeg = 30;  // slant of "lanes"
   double satinSplitMm = 0;      // 0: none

@@ -41,10 +41,8 @@ json fillRunsCase(const json& args) {
 
 json fillPlanCase(const json& args) {
   if (!args.is_object() || !args.contains("project")) return {{"error", "args need a project"}};
-  return compile::compiledPlanBits({{"kind", "compile"},
-                                    {"project", args["project"]},
-                                    {"options", json::object()},
-                                    {"snap", json::object()}});
+  return compile::compiledPlanBits(
+      {{"kind", "compile"}, {"project", args["project"]}, {"options", json::object()}, {"snap", json::object()}});
 }
 
 }  // namespace engine::parity

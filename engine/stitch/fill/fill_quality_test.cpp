@@ -85,14 +85,16 @@ Coverage coverageOf(const std::vector<Line>& runs, const geometry::Rings& rings)
       }
     }
   }
-  return {static_cast<double>(coveredArea) / std::max(1L, inArea), static_cast<double>(coveredBand) / std::max(1L, inBand)};
+  return {static_cast<double>(coveredArea) / std::max(1L, inArea),
+          static_cast<double>(coveredBand) / std::max(1L, inBand)};
 }
 
 model::Path discWithHoles() {
   model::Path path{{shapes::polygon(geometry::circleRing({40, 40}, 40, 240))}};
   for (int k = 0; k < 5; ++k) {
     const double a = 2 * geometry::kPi * k / 5;
-    path.subpaths.push_back(shapes::polygon(geometry::circleRing({40 + 22 * num::cos(a), 40 + 22 * num::sin(a)}, 6, 72)));
+    path.subpaths.push_back(
+        shapes::polygon(geometry::circleRing({40 + 22 * num::cos(a), 40 + 22 * num::sin(a)}, 6, 72)));
   }
   return path;
 }
@@ -170,7 +172,8 @@ TEST(FillQuality, WavesStayInsideAndCoverTheAreaToTheOutline) {
   for (const auto& [pattern, stitch, area, band] : patterns) {
     for (const auto& [name, path] : cases) {
       SCOPED_TRACE(std::string(name) + " " + pattern);
-      const FillParams p = readFillParams({{"pattern", pattern}, {"angleDeg", 30}, {"spacingMm", 0.4}, {"maxStitchLenMm", 3}});
+      const FillParams p =
+          readFillParams({{"pattern", pattern}, {"angleDeg", 30}, {"spacingMm", 0.4}, {"maxStitchLenMm", 3}});
       const auto runs = generateFill(path, p);
       ASSERT_TRUE(runs);
       const auto rings = prepareFillShape(path).rings;
@@ -184,12 +187,15 @@ TEST(FillQuality, WavesStayInsideAndCoverTheAreaToTheOutline) {
 
 TEST(FillQuality, BentRowsStayInsideAndCoverTheArea) {
   const auto pointJson = [](Point q) { return nlohmann::json{{"x", q.x}, {"y", q.y}}; };
-  const auto lineJson = [&](Point a, Point b) { return nlohmann::json{{"start", pointJson(a)}, {"end", pointJson(b)}}; };
+  const auto lineJson = [&](Point a, Point b) {
+    return nlohmann::json{{"start", pointJson(a)}, {"end", pointJson(b)}};
+  };
   const std::vector<std::pair<const char*, nlohmann::json>> kinds = {
       {"fan", {{"fillAngleLines", {lineJson({10, 10}, {70, 70}), lineJson({10, 70}, {70, 10})}}}},
       {"turning lines", {{"fillAngleLines", {lineJson({0, 0}, {80, 0}), lineJson({0, 80}, {80, 50})}}}},
       {"guide along", {{"guideCurve", {pointJson({0, 40}), pointJson({40, 20}), pointJson({80, 40})}}}},
-      {"guide across", {{"guideCurve", {pointJson({0, 40}), pointJson({40, 20}), pointJson({80, 40})}}, {"guideMode", "across"}}},
+      {"guide across",
+       {{"guideCurve", {pointJson({0, 40}), pointJson({40, 20}), pointJson({80, 40})}}, {"guideMode", "across"}}},
   };
   const model::Path disc = discWithHoles();
   const auto rings = prepareFillShape(disc).rings;
@@ -219,7 +225,9 @@ TEST(FillQuality, GradientPartsTogetherCoverTheShapeEachOnItsSide) {
     SCOPED_TRACE(name);
     std::vector<Line> both;
     for (const int part : {1, 2}) {
-      nlohmann::json params = {{"spacingMm", 0.4}, {"maxStitchLenMm", 3}, {"underlay", "centerWalk"},
+      nlohmann::json params = {{"spacingMm", 0.4},
+                               {"maxStitchLenMm", 3},
+                               {"underlay", "centerWalk"},
                                {"gradient", {{"colorId", "b"}, {"position", 0.5}, {"width", 0.3}, {"part", part}}}};
       params.update(extra);
       std::vector<Line> cover;

@@ -13,8 +13,8 @@
 namespace engine::stitch::fill {
 
 struct FillShape {
-  geometry::Rings rings;     // flattened at 0.1 mm, at least 3 points each
-  std::vector<bool> holes;   // per ring
+  geometry::Rings rings;    // flattened at 0.1 mm, at least 3 points each
+  std::vector<bool> holes;  // per ring
   geometry::Bounds bounds;
   bool empty() const { return rings.empty(); }
 };

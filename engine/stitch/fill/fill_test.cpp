@@ -76,13 +76,17 @@ double longestStitch(const std::vector<Line>& runs) {
 }
 
 TEST(Fill, EveryPatternStaysInsideWithinItsStitchLength) {
-  const char* patterns[] = {"standard", "brick", "diagonal", "random", "lanes", "wave", "tile", "crosshatch", "satin", "contour"};
+  const char* patterns[] = {"standard", "brick", "diagonal",   "random", "lanes",
+                            "wave",     "tile",  "crosshatch", "satin",  "contour"};
   for (const NamedShape& shape : namedShapes()) {
     for (const char* pattern : patterns) {
       for (double angle : {0.0, 30.0, 90.0}) {
         SCOPED_TRACE(std::string(shape.name) + " " + pattern + " " + std::to_string(angle));
-        const FillParams p = paramsOf({{"pattern", pattern}, {"angleDeg", angle}, {"spacingMm", 0.5},
-                                       {"maxStitchLenMm", 3.5}, {"pullCompMm", 0.2}});
+        const FillParams p = paramsOf({{"pattern", pattern},
+                                       {"angleDeg", angle},
+                                       {"spacingMm", 0.5},
+                                       {"maxStitchLenMm", 3.5},
+                                       {"pullCompMm", 0.2}});
         const std::vector<Line> runs = fillOf(shape.path, p, satinContext(8));
         ASSERT_FALSE(runs.empty());
         // Contour rings follow the outline grown by the pull compensation: mitred at the corners.
@@ -163,8 +167,8 @@ TEST(Fill, CrosshatchNeedlesSitOnTheOtherPassRows) {
   for (const Case& c : {Case{0.4, 4, 1.2}, Case{5, 4, 2.5}}) {
     SCOPED_TRACE(c.spacing);
     const double spacing = c.spacing, length = c.length;
-    const FillParams p = paramsOf({{"pattern", "crosshatch"}, {"angleDeg", 0}, {"spacingMm", spacing},
-                                   {"maxStitchLenMm", length}});
+    const FillParams p =
+        paramsOf({{"pattern", "crosshatch"}, {"angleDeg", 0}, {"spacingMm", spacing}, {"maxStitchLenMm", length}});
     const std::vector<Line> runs = fillOf(shapes::square(40), p);
     // Interior needle points of horizontal rows (away from the row ends,
     // where the grid gives way) sit one period apart, starting on a row of
@@ -266,14 +270,17 @@ TEST(FillIslands, SplitsSeparateOutlinesOnly) {
       {"two squares", {{shapes::rect(0, 0, 10, 10), shapes::rect(20, 0, 10, 10)}}, 2},
       {"square with a hole", shapes::ring(), 1},
       {"overlapping squares", {{shapes::rect(0, 0, 10, 10), shapes::rect(5, 5, 10, 10)}}, 1},
-      {"a hole in one of two", {{shapes::rect(0, 0, 10, 10), shapes::rect(2, 2, 3, 3), shapes::rect(20, 0, 10, 10)}}, 2},
+      {"a hole in one of two",
+       {{shapes::rect(0, 0, 10, 10), shapes::rect(2, 2, 3, 3), shapes::rect(20, 0, 10, 10)}},
+       2},
   };
   for (const auto& [name, path, count] : cases) {
     SCOPED_TRACE(name);
     const auto parts = splitFillIslands(path);
     EXPECT_EQ(parts.size(), count);
   }
-  const auto parts = splitFillIslands({{shapes::rect(0, 0, 10, 10), shapes::rect(2, 2, 3, 3), shapes::rect(20, 0, 10, 10)}});
+  const auto parts =
+      splitFillIslands({{shapes::rect(0, 0, 10, 10), shapes::rect(2, 2, 3, 3), shapes::rect(20, 0, 10, 10)}});
   ASSERT_EQ(parts.size(), 2u);
   EXPECT_EQ(parts[0].subpaths.size(), 2u);  // the outline with its hole
 }

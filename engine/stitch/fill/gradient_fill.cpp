@@ -112,9 +112,8 @@ RowSplit splitGradientRow(double x0, double x1, int row, double low, double high
 std::vector<Line> sewGradientRows(std::vector<RowSegment> rows, bool atLowSide, double seed, double stitchLen,
                                   const RowStitcher& stitcher, double boundary, const InsideTest& inside) {
   const double L = std::max(0.3, stitchLen);
-  std::stable_sort(rows.begin(), rows.end(), [](const RowSegment& a, const RowSegment& b) {
-    return a.y != b.y ? a.y < b.y : a.x0 < b.x0;
-  });
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const RowSegment& a, const RowSegment& b) { return a.y != b.y ? a.y < b.y : a.x0 < b.x0; });
   // Branches: pieces matched to the pieces of the row group before by overlap.
   struct Placed {
     RowSegment seg;
@@ -695,7 +694,8 @@ Line midLine(const Line& a, const Line& b) {
 double pairGap(const Line& a, const Line& mid) {
   std::vector<double> d;
   const geometry::PolylineWalker wa(a, false);
-  for (std::size_t k = 0; k < mid.size(); ++k) d.push_back(2 * distance(wa.at(double(k) / double(mid.size() - 1) * wa.length()).p, mid[k]));
+  for (std::size_t k = 0; k < mid.size(); ++k)
+    d.push_back(2 * distance(wa.at(double(k) / double(mid.size() - 1) * wa.length()).p, mid[k]));
   std::nth_element(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(d.size() / 2), d.end());
   return d[d.size() / 2];
 }
@@ -812,8 +812,8 @@ std::vector<Line> gradientRowFill(const Rings& rings, const FillRows& rows, cons
   // The band along the rows, mirrored when reversed.
   const double m = low + clamp01(g.position - g.width / 2) * (high - low);
   const double p = low + clamp01(g.position + g.width / 2) * (high - low);
-  const GradientBand band = g.reversed ? GradientBand{low + high - p, low + high - m, g.overlapMm}
-                                       : GradientBand{m, p, g.overlapMm};
+  const GradientBand band =
+      g.reversed ? GradientBand{low + high - p, low + high - m, g.overlapMm} : GradientBand{m, p, g.overlapMm};
   const bool lowSide = (g.part == 2) == g.reversed;
   const double L = std::max(0.3, rows.stitchMm);
   const OffsetRule rule = rows.offsetRule;

@@ -75,7 +75,8 @@ TEST(GradientFill, SeedsMoveTheBoundariesAndTheDefaultSeedIsStable) {
 TEST(GradientFill, OverlapsAreClampedWhenRead) {
   const std::vector<std::pair<double, double>> cases = {{10, 3.4}, {0.2, 0.8}, {2, 2}};
   for (const auto& [given, used] : cases) {
-    const FillParams p = readFillParams({{"gradient", {{"colorId", "b"}, {"position", 0.5}, {"width", 0.2}, {"overlapMm", given}}}});
+    const FillParams p =
+        readFillParams({{"gradient", {{"colorId", "b"}, {"position", 0.5}, {"width", 0.2}, {"overlapMm", given}}}});
     EXPECT_EQ(p.gradient.overlapMm, used);
   }
   EXPECT_EQ(readFillParams({{"gradient", {{"colorId", "b"}, {"part", 2}}}}).gradient.part, 2);

@@ -156,18 +156,18 @@ std::vector<Line> sewAlongGuide(const Rings& rings, const std::vector<Point>& gu
   geometry::Bounds box = boundsOf(rings, guide);
   box.minX -= kBoxMarginMm, box.minY -= kBoxMarginMm, box.maxX += kBoxMarginMm, box.maxY += kBoxMarginMm;
   double res = kGuidePxPerMm;
-  const auto cells = [&](double r) {
-    return (std::floor(box.width() * r) + 1) * (std::floor(box.height() * r) + 1);
-  };
+  const auto cells = [&](double r) { return (std::floor(box.width() * r) + 1) * (std::floor(box.height() * r) + 1); };
   while (res > kMinGuidePx && cells(res) > kMaxGuideCells) res = std::max(kMinGuidePx, res - 1);
   if (cells(res) > kMaxGuideCells) return {};
-  const int w = static_cast<int>(std::floor(box.width() * res)) + 1, hgt = static_cast<int>(std::floor(box.height() * res)) + 1;
+  const int w = static_cast<int>(std::floor(box.width() * res)) + 1,
+            hgt = static_cast<int>(std::floor(box.height() * res)) + 1;
   if (w < kMinCells || hgt < kMinCells) return {};
   const auto toPx = [&](Point q) { return Point{(q.x - box.minX) * res, (q.y - box.minY) * res}; };
   const auto toMm = [&](Point q) { return Point{box.minX + q.x / res, box.minY + q.y / res}; };
 
   // The guide sampled finely in pixels, reaching past the box at both ends.
-  const std::vector<Point> extended = extendedGuide(guide, geometry::length(Point{box.width(), box.height()}) + kGuideExtendMm);
+  const std::vector<Point> extended =
+      extendedGuide(guide, geometry::length(Point{box.width(), box.height()}) + kGuideExtendMm);
   if (extended.size() < 2) return {};
   const geometry::PolylineWalker walk(extended, false);
   std::vector<Point> samples, tangents;
@@ -211,9 +211,12 @@ std::vector<Line> sewAlongGuide(const Rings& rings, const std::vector<Point>& gu
         const Point px = toPx(mid);
         const int ci = std::clamp(static_cast<int>(std::lround(px.x)), 0, w - 1);
         const int cj = std::clamp(static_cast<int>(std::lround(px.y)), 0, hgt - 1);
-        const int k = nearest[static_cast<std::size_t>(cj) * static_cast<std::size_t>(w) + static_cast<std::size_t>(ci)];
+        const int k =
+            nearest[static_cast<std::size_t>(cj) * static_cast<std::size_t>(w) + static_cast<std::size_t>(ci)];
         if (k < 0) continue;
-        const double side = geometry::cross(tangents[static_cast<std::size_t>(k)], px - samples[static_cast<std::size_t>(k)]) >= 0 ? 1 : -1;
+        const double side =
+            geometry::cross(tangents[static_cast<std::size_t>(k)], px - samples[static_cast<std::size_t>(k)]) >= 0 ? 1
+                                                                                                                   : -1;
         pieces.push_back({static_cast<int>(side) * static_cast<int>(n + 1), k, std::move(part)});
       }
     }
@@ -249,8 +252,8 @@ std::vector<Line> sewAlongGuide(const Rings& rings, const std::vector<Point>& gu
   Line current;
   for (std::size_t k = 0; k < pieces.size(); ++k) {
     Line piece = pieces[k].points;
-    const bool reverse = current.empty() ? k % 2 == 1
-                                         : distance(piece.back(), current.back()) < distance(piece.front(), current.back());
+    const bool reverse =
+        current.empty() ? k % 2 == 1 : distance(piece.back(), current.back()) < distance(piece.front(), current.back());
     if (reverse) std::reverse(piece.begin(), piece.end());
     const double length = geometry::polylineLength(piece, false);
     piece = lengthened(std::move(piece), p.pullCompMm + p.pullCompPct / 100 * length / 2);
@@ -290,7 +293,8 @@ std::vector<AngleLine> guideAcrossLines(const std::vector<Point>& guide, const R
   // Signed turning between consecutive tangents, smoothed over 7 samples.
   std::vector<double> turn(pts.size(), 0), smooth(pts.size(), 0);
   for (std::size_t k = 1; k < pts.size(); ++k) {
-    turn[k] = geometry::radToDeg(num::atan2(geometry::cross(tangent[k - 1], tangent[k]), dot(tangent[k - 1], tangent[k])));
+    turn[k] =
+        geometry::radToDeg(num::atan2(geometry::cross(tangent[k - 1], tangent[k]), dot(tangent[k - 1], tangent[k])));
   }
   for (std::size_t k = 0; k < pts.size(); ++k) {
     double sum = 0;
@@ -342,7 +346,8 @@ std::vector<AngleLine> guideAcrossLines(const std::vector<Point>& guide, const R
   if (positions.size() > static_cast<std::size_t>(kMaxGuideLines)) {
     std::vector<std::size_t> thinned;
     for (int k = 0; k < kMaxGuideLines; ++k) {
-      thinned.push_back(positions[static_cast<std::size_t>(std::lround(double(k) * (positions.size() - 1) / (kMaxGuideLines - 1)))]);
+      thinned.push_back(
+          positions[static_cast<std::size_t>(std::lround(double(k) * (positions.size() - 1) / (kMaxGuideLines - 1)))]);
     }
     positions = std::move(thinned);
   }

@@ -61,8 +61,11 @@ TEST(GuideFill, RowsFollowOrCrossTheGuide) {
   const geometry::RegionIndex index(prepareFillShape(square).rings);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const FillParams p = readFillParams({{"angleDeg", 70}, {"spacingMm", 0.4}, {"maxStitchLenMm", 3},
-                                         {"guideCurve", pointsJson(c.guide)}, {"guideMode", c.mode}});
+    const FillParams p = readFillParams({{"angleDeg", 70},
+                                         {"spacingMm", 0.4},
+                                         {"maxStitchLenMm", 3},
+                                         {"guideCurve", pointsJson(c.guide)},
+                                         {"guideMode", c.mode}});
     const auto runs = generateFill(square, p);
     ASSERT_TRUE(runs);
     ASSERT_FALSE(runs->empty());

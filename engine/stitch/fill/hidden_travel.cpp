@@ -238,8 +238,8 @@ Line travelStitches(const Line& route, double maxLen) {
   return out;
 }
 
-std::vector<Line> hideTravel(const std::vector<Line>& runs, const model::DesignObject& object,
-                             const ObjectList& later, double stitchLen) {
+std::vector<Line> hideTravel(const std::vector<Line>& runs, const model::DesignObject& object, const ObjectList& later,
+                             double stitchLen) {
   if (runs.size() < 2) return runs;
   const auto covers = coversOf(object, later);
   if (!covers) return runs;
@@ -249,7 +249,8 @@ std::vector<Line> hideTravel(const std::vector<Line>& runs, const model::DesignO
   for (std::size_t i = 1; i < runs.size(); ++i) {
     const Line& next = runs[i];
     Line& cur = out.back();
-    const auto route = cur.empty() || next.empty() ? std::nullopt : hiddenRoute(cur.back(), next.front(), *covers, budget);
+    const auto route =
+        cur.empty() || next.empty() ? std::nullopt : hiddenRoute(cur.back(), next.front(), *covers, budget);
     if (!route) {
       out.push_back(next);
       continue;
@@ -261,8 +262,8 @@ std::vector<Line> hideTravel(const std::vector<Line>& runs, const model::DesignO
   return out;
 }
 
-std::optional<Line> hiddenTravelBetween(Point a, Point b, const model::DesignObject& object,
-                                        const ObjectList& later, double stitchLen) {
+std::optional<Line> hiddenTravelBetween(Point a, Point b, const model::DesignObject& object, const ObjectList& later,
+                                        double stitchLen) {
   const double gap = geometry::distance(a, b);
   if (gap < kMinGapMm || gap > kMaxHiddenTravelMm) return std::nullopt;
   const std::vector<Line> joined = hideTravel({{a}, {b}}, object, later, stitchLen);

@@ -34,13 +34,13 @@ Line travelStitches(const Line& route, double maxLen);
 // The runs with every gap that a route can hide joined into one run; the
 // route is cut into stitches of at most max(0.4, stitchLen, or 4 when that
 // is 0). Runs unchanged when nothing covers the object.
-std::vector<Line> hideTravel(const std::vector<Line>& runs, const model::DesignObject& object,
-                             const ObjectList& later, double stitchLen);
+std::vector<Line> hideTravel(const std::vector<Line>& runs, const model::DesignObject& object, const ObjectList& later,
+                             double stitchLen);
 
 // The hidden travel from a to b (a and b included), for the compile between
 // two objects; nothing for gaps below 0.05 mm or above 90 mm, or when no
 // route hides it.
-std::optional<Line> hiddenTravelBetween(Point a, Point b, const model::DesignObject& object,
-                                        const ObjectList& later, double stitchLen);
+std::optional<Line> hiddenTravelBetween(Point a, Point b, const model::DesignObject& object, const ObjectList& later,
+                                        double stitchLen);
 
 }  // namespace engine::stitch::fill

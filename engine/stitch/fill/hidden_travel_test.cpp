@@ -20,12 +20,10 @@ json anchors(const std::vector<Point>& pts) {
 }
 
 model::DesignObject object(const std::string& id, const std::vector<Point>& pts, bool closed, json params) {
-  json j = {{"id", id},
-            {"name", id},
-            {"colorId", "red"},
-            {"path", {{"subpaths", json::array({{{"closed", closed}, {"anchors", anchors(pts)}}})}}},
-            {"params", params},
-            {"visible", true}};
+  json j = {
+      {"id", id},         {"name", id},
+      {"colorId", "red"}, {"path", {{"subpaths", json::array({{{"closed", closed}, {"anchors", anchors(pts)}}})}}},
+      {"params", params}, {"visible", true}};
   auto o = model::designObjectFromJson(j);
   EXPECT_TRUE(o.ok());
   return *o;

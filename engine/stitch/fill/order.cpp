@@ -78,8 +78,8 @@ void twoOpt(std::vector<int>& s, BudgetedCost& cost, bool lockFirst) {
       for (int j = i + 1; j < n && cost.left() > 0; ++j) {
         const int after = j + 1 < n ? s[j + 1] : kNone;
         cost.spend(1);
-        const CostPair change = (D[j] - D[i]) + cost(before, s[j]) + cost(s[i], after) - cost(before, s[i]) -
-                                cost(s[j], after);
+        const CostPair change =
+            (D[j] - D[i]) + cost(before, s[j]) + cost(s[i], after) - cost(before, s[i]) - cost(s[j], after);
         if (lower(change, best)) {
           best = change;
           bestI = i;
@@ -178,8 +178,9 @@ std::vector<int> orderItems(int count, const CostFn& costFn, bool lockFirst) {
       if (lower(b.first, a.first)) return false;
       return a.second < b.second;
     });
-    const int limit = std::min({count, kStartCandidates,
-                               std::max(1, static_cast<int>(std::floor(kStartCandidateWork / (1.0 * count * count))))});
+    const int limit =
+        std::min({count, kStartCandidates,
+                  std::max(1, static_cast<int>(std::floor(kStartCandidateWork / (1.0 * count * count))))});
     for (int k = 0; k < limit; ++k) starts.push_back(byStart[k].second);
     if (std::find(starts.begin(), starts.end(), 0) == starts.end()) starts.push_back(0);
   }

@@ -58,8 +58,8 @@ struct IslandOrderOptions {
 std::vector<FillPart> orderFillParts(std::vector<FillPart> parts, const IslandOrderOptions& o);
 
 // Regenerates one part so that it starts near and ends near the given points.
-using RegeneratePart = std::function<std::vector<Line>(const FillPart&, std::optional<Point> startNear,
-                                                       std::optional<Point> endNear)>;
+using RegeneratePart =
+    std::function<std::vector<Line>(const FillPart&, std::optional<Point> startNear, std::optional<Point> endNear)>;
 
 // Beyond this many islands the order by the outlines (a distance between
 // every two outlines the optimiser asks for) is not tried.

@@ -33,7 +33,7 @@ std::vector<Point> sewn(const model::DesignObject& o) {
 TEST(PlacedCopies, ACopySewsItsSourceCarriedByItsPlacement) {
   // The source: a 30 x 12 mm fill at 20 degrees.
   json params = {{"mode", "fill"}, {"spacingMm", 0.4}, {"angleDeg", 20}, {"maxStitchLenMm", 3}};
-  json source = {{"id", "src"}, {"name", "src"}, {"colorId", "red"}, {"path", square(0, 0, 30, 12)},
+  json source = {{"id", "src"},      {"name", "src"},  {"colorId", "red"}, {"path", square(0, 0, 30, 12)},
                  {"params", params}, {"visible", true}};
   auto src = model::designObjectFromJson(source);
   ASSERT_TRUE(src.ok());
@@ -88,18 +88,22 @@ namespace {
 
 TEST(RigidCopies, EveryCopySewsItsPartsRunsByItsPose) {
   // The part: a 20 x 10 mm fill at 30 degrees in its own frame.
-  auto part = model::designObjectFromJson({{"id", "part"}, {"name", "part"}, {"colorId", "red"},
+  auto part = model::designObjectFromJson({{"id", "part"},
+                                           {"name", "part"},
+                                           {"colorId", "red"},
                                            {"path", square(0, 0, 20, 10)},
                                            {"params", {{"mode", "fill"}, {"spacingMm", 0.4}, {"angleDeg", 30}}},
                                            {"visible", true}});
   ASSERT_TRUE(part.ok());
   // A copy as the pattern places it: turned and moved, its fill angle with it.
   const auto copyAt = [&](double angle, double x, double y, const std::string& revision) {
-    const geometry::Affine pose = geometry::composeAffine(geometry::translation(x, y), geometry::rotation(angle, {0, 0}));
+    const geometry::Affine pose =
+        geometry::composeAffine(geometry::translation(x, y), geometry::rotation(angle, {0, 0}));
     model::DesignObject c = mapObject(*part, pose);
     c.genId = "pattern-1";
-    c.raw["patternPose"] = {{"rigid", true}, {"part", 0}, {"angle", angle}, {"x", x}, {"y", y},
-                            {"sourceRevision", revision}, {"sourceAngleDeg", 30}};
+    c.raw["patternPose"] = {
+        {"rigid", true},       {"part", 0}, {"angle", angle}, {"x", x}, {"y", y}, {"sourceRevision", revision},
+        {"sourceAngleDeg", 30}};
     return std::make_pair(c, pose);
   };
   const auto [a, poseA] = copyAt(0, 0, 0, "r1");
@@ -134,7 +138,9 @@ TEST(RigidCopies, EveryCopySewsItsPartsRunsByItsPose) {
 // The page's motif records: the same record again keeps the part's runs,
 // another one or a clear drops them (the copy then sews what it shows).
 TEST(RigidCopies, StoringAnotherMotifPartDropsItsRuns) {
-  auto part = model::designObjectFromJson({{"id", "part"}, {"name", "part"}, {"colorId", "red"},
+  auto part = model::designObjectFromJson({{"id", "part"},
+                                           {"name", "part"},
+                                           {"colorId", "red"},
                                            {"path", square(0, 0, 20, 10)},
                                            {"params", {{"mode", "fill"}, {"spacingMm", 0.4}}},
                                            {"visible", true}});

@@ -43,7 +43,8 @@ std::string partKey(const std::string& genId, int part) { return genId + std::st
 
 template <typename Map>
 void eraseWithPrefix(Map& map, const std::string& prefix) {
-  for (auto it = map.lower_bound(prefix); it != map.end() && it->first.compare(0, prefix.size(), prefix) == 0;) it = map.erase(it);
+  for (auto it = map.lower_bound(prefix); it != map.end() && it->first.compare(0, prefix.size(), prefix) == 0;)
+    it = map.erase(it);
 }
 
 }  // namespace
@@ -73,7 +74,8 @@ std::optional<Result<std::vector<geometry::Line>>> rigidCopyRuns(const model::De
   auto inverse = geometry::invertAffine(pose->placement);
   if (!inverse) return Result<std::vector<geometry::Line>>(inverse.error());
   std::map<std::string, PartRuns>& parts = partRuns();
-  const std::string key = partKey(object.genId, pose->part) + std::string(1, '\0') + "compile-fill:" + num::numberToText(maxSatinStitchMm);
+  const std::string key =
+      partKey(object.genId, pose->part) + std::string(1, '\0') + "compile-fill:" + num::numberToText(maxSatinStitchMm);
   auto hit = parts.find(key);
   if (hit == parts.end() || hit->second.revision != pose->revision) {
     model::DesignObject part = mapObject(object, *inverse);
@@ -92,7 +94,8 @@ std::optional<Result<std::vector<geometry::Line>>> rigidCopyRuns(const model::De
   return Result<std::vector<geometry::Line>>(std::move(placed));
 }
 
-void storeMotifPart(const std::string& genId, int part, const model::Path& path, const json& params, const std::string& revision) {
+void storeMotifPart(const std::string& genId, int part, const model::Path& path, const json& params,
+                    const std::string& revision) {
   const std::string key = partKey(genId, part);
   std::string record = geometry::pathKey(path) + "\n" + params.dump() + "\n" + revision;
   auto& records = motifRecords();

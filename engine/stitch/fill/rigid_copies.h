@@ -21,7 +21,7 @@ namespace engine::stitch::fill {
 struct RigidPose {
   int part = 0;
   geometry::Affine placement = geometry::kIdentity;
-  std::string revision;                 // the part's source revision
+  std::string revision;                  // the part's source revision
   std::optional<double> sourceAngleDeg;  // the part's own fill angle
 };
 std::optional<RigidPose> rigidPoseOf(const model::DesignObject& object);

@@ -26,7 +26,7 @@ struct FillRows {
 };
 
 struct RowFrame {
-  geometry::Rings rings;  // turned, without duplicate points
+  geometry::Rings rings;   // turned, without duplicate points
   geometry::Point centre;  // of the unturned rings' bounding box
   double radians = 0;
   std::vector<Row> rows;

@@ -17,9 +17,9 @@ namespace {
 using geometry::Bounds;
 using geometry::distance;
 
-constexpr double kSidePointMm = 1000;    // a side given as a point far beyond that end
-constexpr double kStairInsetMm = 0.5;    // staircases keep off the row ends
-constexpr double kStairBandMm = 20;      // staircase starts within this of the nearest
+constexpr double kSidePointMm = 1000;  // a side given as a point far beyond that end
+constexpr double kStairInsetMm = 0.5;  // staircases keep off the row ends
+constexpr double kStairBandMm = 20;    // staircase starts within this of the nearest
 constexpr double kInsideMarginMm = 0.05;
 constexpr double kMinSplitMm = 0.8;
 constexpr double kNearCrossingMm = 1.2;
@@ -36,7 +36,7 @@ enum Side { kLeft = 0, kRight = 1 };
 
 struct Link {
   int to = 0;
-  int pole = 0;    // 0: this section's first segment, 1: its last
+  int pole = 0;  // 0: this section's first segment, 1: its last
   int toPole = 0;
   double gap = 0;
 };
@@ -70,12 +70,15 @@ struct Placement {
 Point midpoint(const RowSegment& s) { return {(s.x0 + s.x1) / 2, s.y}; }
 Point endPoint(const RowSegment& s, Side side) { return {side == kLeft ? s.x0 : s.x1, s.y}; }
 
-
 class Serpentine {
  public:
   Serpentine(RowFrame frame, const FillRows& p, const SerpentineOptions& o, std::optional<Point> startNear,
              std::optional<Point> endNear)
-      : index_(std::move(frame.rings)), rows_(std::move(frame.rows)), p_(p), o_(o), startNear_(startNear),
+      : index_(std::move(frame.rings)),
+        rows_(std::move(frame.rows)),
+        p_(p),
+        o_(o),
+        startNear_(startNear),
         endNear_(endNear) {
     f_ = std::max(0.05, p.spacingMm);
     h_ = std::max(0.3, p.stitchMm);
@@ -115,8 +118,8 @@ class Serpentine {
 
   std::vector<Section> sections_;
   std::vector<std::vector<Link>> links_;
-  std::vector<int> firstId_;                   // per section, its first segment's number
-  std::vector<std::pair<int, int>> segAt_;     // per segment number, section and index
+  std::vector<int> firstId_;                // per section, its first segment's number
+  std::vector<std::pair<int, int>> segAt_;  // per segment number, section and index
   std::vector<int> comp_;
   int comps_ = 0;
   int endSec_ = -1, endPole_ = 0, endComp_ = -1;
@@ -146,8 +149,7 @@ class Serpentine {
         if (!piece.segs.empty()) {
           const RowSegment& last = piece.segs.back();
           const double dl = std::fabs(seg.x0 - last.x0), dr = std::fabs(seg.x1 - last.x1);
-          const bool split = dl > far || dr > far ||
-                             (dl >= apart && !inside({last.x0, last.y}, {seg.x0, seg.y})) ||
+          const bool split = dl > far || dr > far || (dl >= apart && !inside({last.x0, last.y}, {seg.x0, seg.y})) ||
                              (dr >= apart && !inside({last.x1, last.y}, {seg.x1, seg.y}));
           if (split) {
             sections_.push_back(std::move(piece));
@@ -166,7 +168,8 @@ class Serpentine {
     firstId_.assign(sections_.size() + 1, 0);
     for (std::size_t k = 0; k < sections_.size(); ++k) {
       firstId_[k + 1] = firstId_[k] + static_cast<int>(sections_[k].segs.size());
-      for (std::size_t i = 0; i < sections_[k].segs.size(); ++i) segAt_.push_back({static_cast<int>(k), static_cast<int>(i)});
+      for (std::size_t i = 0; i < sections_[k].segs.size(); ++i)
+        segAt_.push_back({static_cast<int>(k), static_cast<int>(i)});
     }
   }
 
@@ -279,9 +282,7 @@ class Serpentine {
     for (int k = 1; k <= steps; ++k) append(geometry::lerp(from, q, static_cast<double>(k) / steps), travel);
   }
 
-  Snapshot snapshot() const {
-    return {runs_.size(), runs_.empty() ? 0 : runs_.back().points.size(), firstSection_};
-  }
+  Snapshot snapshot() const { return {runs_.size(), runs_.empty() ? 0 : runs_.back().points.size(), firstSection_}; }
 
   void restore(const Snapshot& s, int section) {
     runs_.resize(s.runCount);
@@ -349,13 +350,16 @@ class Serpentine {
       std::optional<RowJitter> jitter;
       if (p_.offsetRule.jitterMm() > 0) jitter = RowJitter{seg.row, p_.offsetRule.jitterMm()};
       Line pts;
-      for (double x : rowNeedles(seg.x0, seg.x1, h_, p_.offsetRule.offset(seg.row, h_), jitter)) pts.push_back({x, seg.y});
-      if (geometry::distanceSquared(at, pts.back()) < geometry::distanceSquared(at, pts.front())) std::reverse(pts.begin(), pts.end());
+      for (double x : rowNeedles(seg.x0, seg.x1, h_, p_.offsetRule.offset(seg.row, h_), jitter))
+        pts.push_back({x, seg.y});
+      if (geometry::distanceSquared(at, pts.back()) < geometry::distanceSquared(at, pts.front()))
+        std::reverse(pts.begin(), pts.end());
       if (!piece.empty()) {
         const Point from = piece.back();
         if (distance(from, pts.front()) <= 2 * h_ && inside(from, pts.front())) {
           const int steps = static_cast<int>(std::ceil(distance(from, pts.front()) / h_ - 1e-9));
-          for (int k = 1; k < steps; ++k) piece.push_back(geometry::lerp(from, pts.front(), static_cast<double>(k) / steps));
+          for (int k = 1; k < steps; ++k)
+            piece.push_back(geometry::lerp(from, pts.front(), static_cast<double>(k) / steps));
         } else {
           pieces.push_back(std::move(piece));
           piece.clear();
@@ -403,7 +407,7 @@ class Serpentine {
     if (o_.reserveEnd && s == endSec_ && !othersLeft) return even ? endSide_ : static_cast<Side>(1 - endSide_);
     if (firstSection_ && startNear_) {
       return distance(*startNear_, endPoint(entry, kLeft)) <= distance(*startNear_, endPoint(entry, kRight)) ? kLeft
-                                                                                                           : kRight;
+                                                                                                             : kRight;
     }
     const int exitPole = 1 - pole;
     const Point exitMid = midpoint(poleSeg(s, exitPole));
@@ -435,9 +439,7 @@ class Serpentine {
       if (hi < lo) lo = hi = (s.x0 + s.x1) / 2;
       return std::pair<double, double>{lo, hi};
     };
-    const auto segment = [&](int id) -> const RowSegment& {
-      return sections_[segAt[id].first].segs[segAt[id].second];
-    };
+    const auto segment = [&](int id) -> const RowSegment& { return sections_[segAt[id].first].segs[segAt[id].second]; };
     const RowSegment& first = segment(seg);
     const auto [lo0, hi0] = clampedRange(first);
     Line pts{cur, {std::clamp(cur.x, lo0, hi0), first.y}};
@@ -647,7 +649,8 @@ class Serpentine {
   bool tryThroughCorridors(int c) {
     if (!o_.corridor || !hasRun()) return false;
     const std::vector<Candidate> list = candidates(c);
-    for (int k = 0; k < kCorridorCandidates && k < static_cast<int>(list.size()) && corridorRoutes_ < kCorridorRoutes; ++k) {
+    for (int k = 0; k < kCorridorCandidates && k < static_cast<int>(list.size()) && corridorRoutes_ < kCorridorRoutes;
+         ++k) {
       ++corridorRoutes_;
       const auto [s, pole, score] = list[static_cast<std::size_t>(k)];
       const auto route = o_.corridor(runs_.back().points.back(), midpoint(poleSeg(s, pole)));
@@ -724,7 +727,8 @@ class Serpentine {
           break;
         }
         for (int pole = 0; pole < 2; ++pole) {
-          for (Side side : {kLeft, kRight}) d = std::min(d, distance(*ref, endPoint(poleSeg(static_cast<int>(s), pole), side)));
+          for (Side side : {kLeft, kRight})
+            d = std::min(d, distance(*ref, endPoint(poleSeg(static_cast<int>(s), pole), side)));
         }
       }
       if (d < bestD) {

@@ -67,7 +67,8 @@ Line cutInto(const Line& points, double len) {
   Line out{points.front()};
   for (std::size_t k = 1; k < points.size(); ++k) {
     const int steps = std::max(1, static_cast<int>(std::ceil(distance(points[k - 1], points[k]) / len - 1e-9)));
-    for (int s = 1; s <= steps; ++s) out.push_back(geometry::lerp(points[k - 1], points[k], static_cast<double>(s) / steps));
+    for (int s = 1; s <= steps; ++s)
+      out.push_back(geometry::lerp(points[k - 1], points[k], static_cast<double>(s) / steps));
   }
   return out;
 }
@@ -121,7 +122,8 @@ double TravelSeparator::overlap(Point a, Point b) const {
     const double plen = distance(p.a, p.b);
     if (plen <= 0) continue;
     if (std::fabs(geometry::dot(p.b - p.a, dir)) / plen < kParallelCos) continue;
-    if (std::fabs(geometry::cross(dir, p.a - a)) > kNearLineMm || std::fabs(geometry::cross(dir, p.b - a)) > kNearLineMm)
+    if (std::fabs(geometry::cross(dir, p.a - a)) > kNearLineMm ||
+        std::fabs(geometry::cross(dir, p.b - a)) > kNearLineMm)
       continue;
     double t0 = geometry::dot(p.a - a, dir), t1 = geometry::dot(p.b - a, dir);
     if (t0 > t1) std::swap(t0, t1);

@@ -211,7 +211,8 @@ std::vector<Line> planFillUnderlay(const Rings& rings, const std::vector<bool>& 
   }
   if (kind == "centerZigzag") {
     const std::vector<Line> centre = chainedTowards(centreWalkRuns(rings, holes, p), target);
-    std::vector<Line> out = routeZigzagUnderlay(rings, holes, p, centre.empty() ? target : centre.front().front(), router);
+    std::vector<Line> out =
+        routeZigzagUnderlay(rings, holes, p, centre.empty() ? target : centre.front().front(), router);
     out.insert(out.end(), centre.begin(), centre.end());
     return out;
   }
@@ -265,7 +266,8 @@ Line removeSpikes(const Line& run, double stitchLen, const geometry::RegionIndex
       const double chord = distance(a, b);
       if (chord > stitchLen || !insideSegment(a, b, index)) continue;
       const bool dropNext = chord < kSpikeMinChordMm && i + 2 < pts.size();
-      pts.erase(pts.begin() + static_cast<std::ptrdiff_t>(i), pts.begin() + static_cast<std::ptrdiff_t>(i + (dropNext ? 2 : 1)));
+      pts.erase(pts.begin() + static_cast<std::ptrdiff_t>(i),
+                pts.begin() + static_cast<std::ptrdiff_t>(i + (dropNext ? 2 : 1)));
       changed = true;
     }
   }
@@ -296,7 +298,8 @@ std::vector<Line> underlayIntoCover(std::vector<Line> underlay, std::vector<Line
 }
 
 std::vector<Line> cleanUnderlay(const std::vector<Line>& runs, const Rings& rings, const Rings& guardRings,
-                                const FillParams& p, const std::vector<Rings>& corridors, std::optional<bool> branched) {
+                                const FillParams& p, const std::vector<Rings>& corridors,
+                                std::optional<bool> branched) {
   const double L = p.maxStitchLenMm;
   std::vector<Rings> sets{guardRings};
   sets.insert(sets.end(), corridors.begin(), corridors.end());

@@ -25,14 +25,24 @@ namespace shapes = testing;
 
 // Two 30 mm squares joined by a bar 40 mm long and 4 mm wide.
 model::Path dumbbell() {
-  return {{shapes::polygon({{0, 0}, {30, 0}, {30, 13}, {70, 13}, {70, 0}, {100, 0}, {100, 30}, {70, 30}, {70, 17},
-                            {30, 17}, {30, 30}, {0, 30}})}};
+  return {{shapes::polygon({{0, 0},
+                            {30, 0},
+                            {30, 13},
+                            {70, 13},
+                            {70, 0},
+                            {100, 0},
+                            {100, 30},
+                            {70, 30},
+                            {70, 17},
+                            {30, 17},
+                            {30, 30},
+                            {0, 30}})}};
 }
 
 // An S of 4 mm strokes.
 model::Path narrowS() {
-  return {{shapes::polygon({{0, 0}, {30, 0}, {30, 4}, {4, 4}, {4, 14}, {30, 14}, {30, 32}, {0, 32}, {0, 28}, {26, 28},
-                            {26, 18}, {0, 18}})}};
+  return {{shapes::polygon(
+      {{0, 0}, {30, 0}, {30, 4}, {4, 4}, {4, 14}, {30, 14}, {30, 32}, {0, 32}, {0, 28}, {26, 28}, {26, 18}, {0, 18}})}};
 }
 
 struct Shape {
@@ -65,8 +75,8 @@ std::size_t points(const std::vector<Line>& runs) {
 
 TEST(Underlay, EveryKindStaysInsideByTheRouterMarginAndLeadsIntoTheCover) {
   const std::vector<std::pair<const char*, model::Path>> cases = {
-      {"square", shapes::square(30)}, {"ring", shapes::ring()},   {"C", shapes::cShape()},
-      {"dumbbell", dumbbell()},       {"narrow S", narrowS()}, {"three islands", shapes::threeIslands()},
+      {"square", shapes::square(30)}, {"ring", shapes::ring()}, {"C", shapes::cShape()},
+      {"dumbbell", dumbbell()},       {"narrow S", narrowS()},  {"three islands", shapes::threeIslands()},
   };
   for (const auto& [name, path] : cases) {
     const geometry::RegionIndex index(prepareFillShape(path).rings);
@@ -91,7 +101,8 @@ TEST(Underlay, EveryKindStaysInsideByTheRouterMarginAndLeadsIntoTheCover) {
         const Line& first = cover->front();
         bool led = false;
         for (const Line& run : *full) {
-          led = led || (run.size() > first.size() && std::equal(first.begin() + 1, first.end(), run.end() - (first.size() - 1)));
+          led = led || (run.size() > first.size() &&
+                        std::equal(first.begin() + 1, first.end(), run.end() - (first.size() - 1)));
         }
         EXPECT_TRUE(led);
       }
@@ -103,7 +114,8 @@ TEST(Underlay, EveryKindStaysInsideByTheRouterMarginAndLeadsIntoTheCover) {
 TEST(Underlay, ZigzagRowsLie2mmApartAcrossTheEffectiveAngle) {
   for (const double angle : {0.0, 30.0}) {
     SCOPED_TRACE(angle);
-    const auto rows = fillUnderlayRuns(prepareFillShape(shapes::square(30)).rings, {false}, underlayParams("zigzag", angle));
+    const auto rows =
+        fillUnderlayRuns(prepareFillShape(shapes::square(30)).rings, {false}, underlayParams("zigzag", angle));
     ASSERT_FALSE(rows.empty());
     const double across = geometry::degToRad(angle + 90);
     const Point dir{std::cos(across), -std::sin(across)};
@@ -118,8 +130,9 @@ TEST(Underlay, ZigzagRowsLie2mmApartAcrossTheEffectiveAngle) {
       }
     }
     std::sort(offsets.begin(), offsets.end());
-    offsets.erase(std::unique(offsets.begin(), offsets.end(), [](double a, double b) { return std::fabs(a - b) < 1e-6; }),
-                  offsets.end());
+    offsets.erase(
+        std::unique(offsets.begin(), offsets.end(), [](double a, double b) { return std::fabs(a - b) < 1e-6; }),
+        offsets.end());
     ASSERT_GT(offsets.size(), 10u);
     for (std::size_t k = 1; k < offsets.size(); ++k) EXPECT_NEAR(offsets[k] - offsets[k - 1], 2, 1e-6);
   }
@@ -130,7 +143,8 @@ TEST(Underlay, NarrowShapesWalkTheirCentreAndTheDumbbellSewsInOneRun) {
   const auto walk = plannedUnderlay(narrowS(), underlayParams("zigzag"), {0, 30});
   ASSERT_EQ(walk.size(), 1u);
   const geometry::RegionIndex s(prepareFillShape(narrowS()).rings);
-  for (std::size_t k = 1; k + 1 < walk[0].size(); ++k) EXPECT_GT(s.distance(walk[0][k]), 1.2) << walk[0][k].x << "," << walk[0][k].y;
+  for (std::size_t k = 1; k + 1 < walk[0].size(); ++k)
+    EXPECT_GT(s.distance(walk[0][k]), 1.2) << walk[0][k].x << "," << walk[0][k].y;
   EXPECT_LT(distance(walk[0].back(), {0, 30}), 4);
 
   // The dumbbell: rows in both ends, a walk along the bar, one run.
@@ -219,7 +233,9 @@ TEST(EffectiveFillAngle, GuidesAndAngleLinesTurnTheRows) {
       {"plain", {{"angleDeg", 45}}, 45},
       {"guide along", {{"angleDeg", 45}, {"guideCurve", guide}}, 90},
       {"guide across", {{"angleDeg", 45}, {"guideCurve", guide}, {"guideMode", "across"}}, 180},
-      {"zero-length guide", {{"angleDeg", 45}, {"guideCurve", json::array({{{"x", 1}, {"y", 1}}, {{"x", 1}, {"y", 1}}})}}, 45},
+      {"zero-length guide",
+       {{"angleDeg", 45}, {"guideCurve", json::array({{{"x", 1}, {"y", 1}}, {{"x", 1}, {"y", 1}}})}},
+       45},
       {"guide on a crosshatch", {{"angleDeg", 45}, {"pattern", "crosshatch"}, {"guideCurve", guide}}, 45},
       {"lines at 0 and 30", {{"angleDeg", 45}, {"fillAngleLines", {line0, line30}}}, 15},
       {"one line", {{"angleDeg", 45}, {"fillAngleLines", {line30}}}, 45},

@@ -112,7 +112,8 @@ struct Cut {
 
 // Open branch ends that stop just short of another branch's interior cut
 // that branch there, so that the graph of branches meets at its junctions.
-std::vector<SkeletonBranch> cutAtJunctions(const std::vector<SkeletonBranch>& branches, const geometry::RegionIndex& index) {
+std::vector<SkeletonBranch> cutAtJunctions(const std::vector<SkeletonBranch>& branches,
+                                           const geometry::RegionIndex& index) {
   std::vector<std::vector<Cut>> cuts(branches.size());
   for (std::size_t i = 0; i < branches.size(); ++i) {
     const SkeletonBranch& b = branches[i];
@@ -297,7 +298,8 @@ class SkeletonZigzag {
           if (groups.find(i) == groups.find(j)) continue;
           const double d = distance(nodes_[static_cast<std::size_t>(i)], nodes_[static_cast<std::size_t>(j)]);
           if (d > best || (d == best && bestA >= 0)) continue;
-          if (!insideSegment(nodes_[static_cast<std::size_t>(i)], nodes_[static_cast<std::size_t>(j)], index_)) continue;
+          if (!insideSegment(nodes_[static_cast<std::size_t>(i)], nodes_[static_cast<std::size_t>(j)], index_))
+            continue;
           best = d;
           bestA = i;
           bestB = j;
@@ -314,22 +316,29 @@ class SkeletonZigzag {
     const std::size_t n = nodes_.size();
     std::vector<int> order(edges_.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return edges_[static_cast<std::size_t>(x)].length < edges_[static_cast<std::size_t>(y)].length; });
+    std::stable_sort(order.begin(), order.end(), [&](int x, int y) {
+      return edges_[static_cast<std::size_t>(x)].length < edges_[static_cast<std::size_t>(y)].length;
+    });
     Groups forest(n), all(n);
     std::vector<char> inTree(edges_.size(), 0);
-    for (int e : order) inTree[static_cast<std::size_t>(e)] = forest.unite(edges_[static_cast<std::size_t>(e)].a, edges_[static_cast<std::size_t>(e)].b);
+    for (int e : order)
+      inTree[static_cast<std::size_t>(e)] =
+          forest.unite(edges_[static_cast<std::size_t>(e)].a, edges_[static_cast<std::size_t>(e)].b);
     for (const Edge& e : edges_) all.unite(e.a, e.b);
     // One root per group: its node nearest the target; farthest roots first.
     std::map<int, int> rootOf;
     for (int v = 0; v < static_cast<int>(n); ++v) {
       const int g = all.find(v);
       const auto it = rootOf.find(g);
-      if (it == rootOf.end() || distance(nodes_[static_cast<std::size_t>(v)], target) < distance(nodes_[static_cast<std::size_t>(it->second)], target)) rootOf[g] = v;
+      if (it == rootOf.end() || distance(nodes_[static_cast<std::size_t>(v)], target) <
+                                    distance(nodes_[static_cast<std::size_t>(it->second)], target))
+        rootOf[g] = v;
     }
     std::vector<int> roots;
     for (const auto& [g, r] : rootOf) roots.push_back(r);
     std::stable_sort(roots.begin(), roots.end(), [&](int x, int y) {
-      return distance(nodes_[static_cast<std::size_t>(x)], target) > distance(nodes_[static_cast<std::size_t>(y)], target);
+      return distance(nodes_[static_cast<std::size_t>(x)], target) >
+             distance(nodes_[static_cast<std::size_t>(y)], target);
     });
     std::vector<std::vector<int>> treeAdj(n);
     for (int e = 0; e < static_cast<int>(edges_.size()); ++e) {
@@ -376,10 +385,12 @@ class SkeletonZigzag {
         const int e = parentEdge[static_cast<std::size_t>(v)];
         if (e < 0) continue;
         const double len = edges_[static_cast<std::size_t>(e)].length;
-        potential[static_cast<std::size_t>(v)] = potential[static_cast<std::size_t>(other(e, v))] + (doubled[static_cast<std::size_t>(e)] ? -len : len);
+        potential[static_cast<std::size_t>(v)] =
+            potential[static_cast<std::size_t>(other(e, v))] + (doubled[static_cast<std::size_t>(e)] ? -len : len);
         if (potential[static_cast<std::size_t>(v)] < potential[static_cast<std::size_t>(start)]) start = v;
       }
-      for (int v = start; parentEdge[static_cast<std::size_t>(v)] >= 0; v = other(parentEdge[static_cast<std::size_t>(v)], v)) {
+      for (int v = start; parentEdge[static_cast<std::size_t>(v)] >= 0;
+           v = other(parentEdge[static_cast<std::size_t>(v)], v)) {
         doubled[static_cast<std::size_t>(parentEdge[static_cast<std::size_t>(v)])] ^= 1;
       }
       const auto trail = eulerTrail(seen, doubled, start);

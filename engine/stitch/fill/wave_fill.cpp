@@ -214,8 +214,8 @@ std::vector<Line> waveRows(const std::vector<Line>& runs, const Rings& clipRings
   const double A = waveAmplitude(pattern, spacing, stitchLen);
   const bool chevron = pattern == "chevron";
   const bool random = !chevron && kMeanderRowsPerWave * r < kMeanderMinWaveMm;
-  const double W = chevron ? std::max(0.5, stitchLen) * std::numbers::sqrt2
-                           : std::max(kMeanderRowsPerWave * r, kMeanderMinWaveMm);
+  const double W =
+      chevron ? std::max(0.5, stitchLen) * std::numbers::sqrt2 : std::max(kMeanderRowsPerWave * r, kMeanderMinWaveMm);
   const double step = std::max(kMeanderMinStepMm, random ? W / 4 : W / 6);
   const double twoPi = 2 * std::numbers::pi;
   const ClipShape clip(clipRings);
@@ -270,8 +270,7 @@ std::vector<Line> waveFill(const Rings& rings, const std::vector<bool>& holes, c
         serpentineFill(rings, FillRows{p.angleDeg, p.spacingMm, L, rp.offsetRule, p.pullCompMm, p.pullCompPct}, o);
     if (!serp.empty() && serp.size() < base.size()) base = std::move(serp);
   }
-  std::vector<Line> runs =
-      joinAlongOutline(waveRows(base, clip, p.angleDeg, p.spacingMm, p.pattern, L), clip, L);
+  std::vector<Line> runs = joinAlongOutline(waveRows(base, clip, p.angleDeg, p.spacingMm, p.pattern, L), clip, L);
   const CleanupParams cp{L, p.pullCompMm};
   for (Line& run : runs) run = cleanFillRun(run, cp, index);
   return runs;

@@ -20,9 +20,11 @@ geometry::Ring square(double x, double y, double side) {
 }
 
 TEST(WaveFill, AmplitudesFollowThePattern) {
-  const std::vector<std::tuple<const char*, double, double, double>> cases = {
-      {"meander", 0.5, 4, 0.21}, {"meander", -1, 4, 0.42}, {"chevron", 0.4, 4, 1.41421}, {"chevron", 0.4, 0.2, 0.17678},
-      {"standard", 0.4, 4, 0}};
+  const std::vector<std::tuple<const char*, double, double, double>> cases = {{"meander", 0.5, 4, 0.21},
+                                                                              {"meander", -1, 4, 0.42},
+                                                                              {"chevron", 0.4, 4, 1.41421},
+                                                                              {"chevron", 0.4, 0.2, 0.17678},
+                                                                              {"standard", 0.4, 4, 0}};
   for (const auto& [pattern, spacing, stitch, amplitude] : cases) {
     EXPECT_NEAR(waveAmplitude(pattern, spacing, stitch), amplitude, 1e-5) << pattern << " " << spacing;
   }

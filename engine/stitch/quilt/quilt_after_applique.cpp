@@ -53,16 +53,19 @@ std::optional<std::vector<Point>> routeFromFirstAnchor(const model::DesignObject
 
 }  // namespace
 
-bool joinQuiltAfterApplique(const model::DesignObject& applique, const model::DesignObject& quilt, std::optional<Point> needle,
-                            compile::PlanItem* lastRun, compile::Items& quiltItems) {
+bool joinQuiltAfterApplique(const model::DesignObject& applique, const model::DesignObject& quilt,
+                            std::optional<Point> needle, compile::PlanItem* lastRun, compile::Items& quiltItems) {
   const json& d = model::modeDefaults("applique");
   const std::string cover = textOr(applique.params, "coverStitch", d["coverStitch"].get<std::string>());
   if (cover == "none" || applique.colorId != quilt.colorId || applique.startLocked || quilt.startLocked) return false;
-  if (applique.trimAfter == "trim" || !needle || !lastRun || !lastRun->isRun() || lastRun->trimAfter == "trim") return false;
-  const auto first = std::find_if(quiltItems.begin(), quiltItems.end(), [](const compile::PlanItem& i) { return i.isRun() && i.points.size() >= 2; });
+  if (applique.trimAfter == "trim" || !needle || !lastRun || !lastRun->isRun() || lastRun->trimAfter == "trim")
+    return false;
+  const auto first = std::find_if(quiltItems.begin(), quiltItems.end(),
+                                  [](const compile::PlanItem& i) { return i.isRun() && i.points.size() >= 2; });
   if (first == quiltItems.end()) return false;
-  const double clearance = cover == "running" ? kRunningCoverClearanceMm
-                                              : numberOr(applique.params, "coverWidthMm", d["coverWidthMm"].get<double>()) / 2 + 0.05;
+  const double clearance = cover == "running"
+                               ? kRunningCoverClearanceMm
+                               : numberOr(applique.params, "coverWidthMm", d["coverWidthMm"].get<double>()) / 2 + 0.05;
   const double step = std::clamp(readQuiltParams(quilt.params).stitchLenMm, 0.1, 5.0);
   std::vector<Point>& ring = lastRun->points;
   const bool closedRing = ring.size() > 2 && geometry::distance(ring.front(), ring.back()) <= kRingCloseMm;
@@ -89,8 +92,9 @@ bool joinQuiltAfterApplique(const model::DesignObject& applique, const model::De
   };
 
   std::optional<std::vector<Point>> route = join(first->points);
-  const bool singleOpenRun = std::count_if(quiltItems.begin(), quiltItems.end(), [](const compile::PlanItem& i) { return i.isRun(); }) == 1 &&
-                             geometry::distance(first->points.front(), first->points.back()) > kRouteClosedMm;
+  const bool singleOpenRun =
+      std::count_if(quiltItems.begin(), quiltItems.end(), [](const compile::PlanItem& i) { return i.isRun(); }) == 1 &&
+      geometry::distance(first->points.front(), first->points.back()) > kRouteClosedMm;
   if (!route && singleOpenRun) {
     // An open route offers only its two ends: the route started at the
     // quilt's first anchor returns there and can be entered anywhere.

@@ -23,6 +23,7 @@ namespace engine::stitch::quilt {
 // route as started at its first anchor. The joined run continues from the
 // previous one. False when no join was made.
 bool joinQuiltAfterApplique(const model::DesignObject& applique, const model::DesignObject& quilt,
-                            std::optional<geometry::Point> needle, compile::PlanItem* lastRun, compile::Items& quiltItems);
+                            std::optional<geometry::Point> needle, compile::PlanItem* lastRun,
+                            compile::Items& quiltItems);
 
 }  // namespace engine::stitch::quilt

@@ -43,11 +43,13 @@ TEST(QuiltAfterApplique, JoinsWhereTheCoverEnded) {
     ASSERT_TRUE(p);
     auto plan = compile::compileDesign(*p, {}, model::defaultSnap());
     ASSERT_TRUE(plan) << plan.error().message;
-    const bool noticed = std::any_of(plan->notices.begin(), plan->notices.end(),
-                                     [](const plan::Notice& n) { return n.messageKey == "quilt.joinUnavailable" && n.objectId == "q"; });
+    const bool noticed = std::any_of(plan->notices.begin(), plan->notices.end(), [](const plan::Notice& n) {
+      return n.messageKey == "quilt.joinUnavailable" && n.objectId == "q";
+    });
     EXPECT_EQ(noticed, !c.joined);
     // Joined: no trim between the cover and the quilt.
-    const auto quiltStart = std::find_if(plan->owners.begin(), plan->owners.end(), [](const auto& r) { return r.objectId == "q"; });
+    const auto quiltStart =
+        std::find_if(plan->owners.begin(), plan->owners.end(), [](const auto& r) { return r.objectId == "q"; });
     ASSERT_NE(quiltStart, plan->owners.end());
     bool trimmed = false;
     for (std::size_t i = quiltStart->start; i-- > 0 && plan->stitches[i].cmd != plan::Command::Stitch;) {
@@ -92,7 +94,8 @@ TEST(QuiltStart, ALockedQuiltBeginsAtItsFirstAnchor) {
   ASSERT_TRUE(p);
   auto plan = compile::compileDesign(*p, {}, model::defaultSnap());
   ASSERT_TRUE(plan) << plan.error().message;
-  const auto range = std::find_if(plan->owners.begin(), plan->owners.end(), [](const auto& r) { return r.objectId == "q"; });
+  const auto range =
+      std::find_if(plan->owners.begin(), plan->owners.end(), [](const auto& r) { return r.objectId == "q"; });
   ASSERT_NE(range, plan->owners.end());
   std::size_t first = range->start;
   while (first < plan->stitches.size() && plan->stitches[first].cmd != plan::Command::Stitch) ++first;
@@ -100,7 +103,8 @@ TEST(QuiltStart, ALockedQuiltBeginsAtItsFirstAnchor) {
   EXPECT_NEAR(plan->stitches[first - 1].x, 30, 1e-6);
   EXPECT_NEAR(plan->stitches[first - 1].y, 30, 1e-6);
 
-  auto preview = checks::previewRuns(p->objects[1], {}, nullptr, model::defaultSnap(), checks::paletteHexes(p->palette));
+  auto preview =
+      checks::previewRuns(p->objects[1], {}, nullptr, model::defaultSnap(), checks::paletteHexes(p->palette));
   ASSERT_TRUE(preview);
   ASSERT_FALSE(preview->empty());
   EXPECT_EQ(preview->front().points.front(), (Point{30, 30}));

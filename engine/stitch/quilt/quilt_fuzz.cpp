@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto routes = stitch::quilt::quiltRoutes(path, p, start ? std::optional(geometry::Point{0, 0}) : std::nullopt);
   if (!routes) {
     const std::string& c = routes.error().code;
-    if (c != "quilt.error.shapeRequired" && c != "quilt.error.tooLarge" && c != "quilt.error.disconnected") std::abort();
+    if (c != "quilt.error.shapeRequired" && c != "quilt.error.tooLarge" && c != "quilt.error.disconnected")
+      std::abort();
     return 0;
   }
   for (const auto& r : *routes) {

@@ -11,7 +11,9 @@ constexpr double kClosedMm = 1e-7;
 compile::CalcResult<compile::Items> quiltItems(const compile::ModeInput& in) {
   const model::DesignObject& o = in.object;
   // A locked start begins at the first anchor, in the plan and the preview alike.
-  const std::optional<Point> startNear = o.startLocked ? firstAnchor(o.path) : in.planned ? in.planned->startNear : std::nullopt;
+  const std::optional<Point> startNear = o.startLocked ? firstAnchor(o.path)
+                                         : in.planned  ? in.planned->startNear
+                                                       : std::nullopt;
   auto routes = quiltRoutes(o.path, readQuiltParams(o.params), startNear);
   if (!routes) return compile::fromError(routes.error());
   compile::Items items;

@@ -114,7 +114,8 @@ Result<std::vector<Polyline>> quiltPattern(std::string_view pattern, double s, c
     const double R = s / std::sqrt(3.0);
     const long col0 = static_cast<long>(std::floor(box.minX / (1.5 * R))) - 2;
     const long cols = static_cast<long>(std::ceil(box.width() / (1.5 * R))) + 4;
-    if (static_cast<double>(cols) * static_cast<double>(g.row1 - g.row0 + 1) > kMaxCells) return tooLarge("too many pattern cells");
+    if (static_cast<double>(cols) * static_cast<double>(g.row1 - g.row0 + 1) > kMaxCells)
+      return tooLarge("too many pattern cells");
     for (long col = col0; col < col0 + cols; ++col) {
       for (long row = g.row0; row <= g.row1; ++row) {
         const Point c{col * 1.5 * R, row * s + ((col % 2 + 2) % 2 == 1 ? s / 2 : 0)};
@@ -128,8 +129,10 @@ Result<std::vector<Polyline>> quiltPattern(std::string_view pattern, double s, c
   }
   if (pattern == "triangles1" || pattern == "triangles2") {
     const double h = s * std::sqrt(3.0) / 2;
-    const long row0 = static_cast<long>(std::floor(box.minY / h)) - 1, row1 = static_cast<long>(std::ceil(box.maxY / h)) + 1;
-    if (static_cast<double>(row1 - row0 + 1) * static_cast<double>(g.col1 - g.col0 + 1) > kMaxCells) return tooLarge("too many pattern cells");
+    const long row0 = static_cast<long>(std::floor(box.minY / h)) - 1,
+               row1 = static_cast<long>(std::ceil(box.maxY / h)) + 1;
+    if (static_cast<double>(row1 - row0 + 1) * static_cast<double>(g.col1 - g.col0 + 1) > kMaxCells)
+      return tooLarge("too many pattern cells");
     const bool spokes = pattern == "triangles2";
     for (long row = row0; row <= row1; ++row) {
       const double shift = row % 2 == 0 ? s / 2 : 0;
@@ -152,7 +155,8 @@ Result<std::vector<Polyline>> quiltPattern(std::string_view pattern, double s, c
     for (long col = g.col0; col <= g.col1; ++col) {
       const Point c = cellCentre(col, row);
       if (pattern == "diamonds") {
-        add({{{col * s, row * s}, {(col + 1) * s, row * s}, {(col + 1) * s, (row + 1) * s}, {col * s, (row + 1) * s}}, true});
+        add({{{col * s, row * s}, {(col + 1) * s, row * s}, {(col + 1) * s, (row + 1) * s}, {col * s, (row + 1) * s}},
+             true});
       } else if (pattern == "circles") {
         add(circle(c, s / 2, segmentsFor(s, 0.04, 4)));
       } else if (pattern == "windmills") {

@@ -15,9 +15,9 @@
 namespace engine::stitch::quilt {
 
 // The pattern names; an unknown name sews as "stars".
-inline constexpr std::string_view kQuiltPatterns[] = {
-    "lines", "diamonds", "waves",  "honeycomb",  "zigzag",     "circles", "windmills",
-    "circles3", "stars", "stars2", "stars3", "triangles1", "triangles2"};
+inline constexpr std::string_view kQuiltPatterns[] = {"lines",   "diamonds",   "waves",     "honeycomb", "zigzag",
+                                                      "circles", "windmills",  "circles3",  "stars",     "stars2",
+                                                      "stars3",  "triangles1", "triangles2"};
 
 // The pattern's figures over the box with size s (already clamped to
 // [1, 100]); fails with "quilt.error.tooLarge" past 40,000 cells (125,000 rows for

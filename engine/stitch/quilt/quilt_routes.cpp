@@ -140,7 +140,8 @@ std::vector<std::vector<Point>> sectionStitches(const RedworkSummary& g, const g
     for (std::size_t i = 1; i < pts.size(); ++i) {
       const double len = geometry::distance(pts[i - 1], pts[i]);
       const int parts = std::max(1, static_cast<int>(std::ceil((len - 1e-9) / L)));
-      for (int k = 1; k < parts; ++k) even.push_back(geometry::lerp(pts[i - 1], pts[i], static_cast<double>(k) / parts));
+      for (int k = 1; k < parts; ++k)
+        even.push_back(geometry::lerp(pts[i - 1], pts[i], static_cast<double>(k) / parts));
       even.push_back(pts[i]);
     }
     out.push_back(std::move(even));
@@ -148,7 +149,8 @@ std::vector<std::vector<Point>> sectionStitches(const RedworkSummary& g, const g
   return out;
 }
 
-Result<QuiltRoute> routeOf(const IslandNetwork& island, const QuiltParams& p, double L, bool wantsStart, const QuiltBudgets& budgets) {
+Result<QuiltRoute> routeOf(const IslandNetwork& island, const QuiltParams& p, double L, bool wantsStart,
+                           const QuiltBudgets& budgets) {
   const RedworkSummary& g = island.graph;
   const bool twice = p.style == "double";
   std::optional<std::vector<WalkStep>> walk = strokeWalk(g, island.strokes, twice, wantsStart, budgets.walk);
@@ -168,7 +170,8 @@ Result<QuiltRoute> routeOf(const IslandNetwork& island, const QuiltParams& p, do
 }
 
 std::string geometryKey(const model::Path& path, const QuiltParams& p) {
-  return geometry::pathKey(path) + "#" + p.pattern + "|" + num::numberToText(p.sizeMm) + "|" + num::numberToText(p.angleDeg);
+  return geometry::pathKey(path) + "#" + p.pattern + "|" + num::numberToText(p.sizeMm) + "|" +
+         num::numberToText(p.angleDeg);
 }
 
 // The quilt's islands with their networks (steps 1 and 2 of a route).
@@ -176,7 +179,8 @@ Result<std::shared_ptr<const QuiltGeometry>> buildGeometry(const model::Path& pa
   bool any = false;
   for (const model::Subpath& sub : path.subpaths) {
     if (sub.anchors.empty()) continue;
-    if (!sub.closed || sub.anchors.size() < 3) return makeError("quilt.error.shapeRequired", "a quilt needs closed shapes");
+    if (!sub.closed || sub.anchors.size() < 3)
+      return makeError("quilt.error.shapeRequired", "a quilt needs closed shapes");
     any = true;
   }
   if (!any) return makeError("quilt.error.shapeRequired", "a quilt needs a shape");
@@ -220,7 +224,8 @@ Result<std::shared_ptr<const QuiltGeometry>> buildGeometry(const model::Path& pa
     const std::size_t ringLines = lines.size();
     lines.insert(lines.end(), clipped.begin(), clipped.end());
     net.graph = redwork::redworkGraphOfLines(lines);
-    if (net.graph.components.size() != 1) return makeError("quilt.error.disconnected", "a part of the quilt pattern is not connected");
+    if (net.graph.components.size() != 1)
+      return makeError("quilt.error.disconnected", "a part of the quilt pattern is not connected");
     net.strokes = quiltStrokes(net.graph, ringLines);
     for (const RedworkSection& sec : net.graph.sections) geometry->bytes += 64 + 24 * sec.points.size();
     for (const auto& chain : net.graph.lineNodes) geometry->bytes += 4 * chain.size();
@@ -231,7 +236,8 @@ Result<std::shared_ptr<const QuiltGeometry>> buildGeometry(const model::Path& pa
   return std::shared_ptr<const QuiltGeometry>(std::move(geometry));
 }
 
-Result<std::shared_ptr<const QuiltGeometry>> cachedGeometry(const model::Path& path, const QuiltParams& params, const std::string& key) {
+Result<std::shared_ptr<const QuiltGeometry>> cachedGeometry(const model::Path& path, const QuiltParams& params,
+                                                            const std::string& key) {
   static geometry::SharedWeightedCache<std::shared_ptr<const QuiltGeometry>> cache(16, 32u << 20);
   if (const auto* hit = cache.find(key)) return *hit;
   auto built = buildGeometry(path, params);
@@ -245,8 +251,8 @@ Result<std::shared_ptr<const std::vector<QuiltRoute>>> islandRoutes(const model:
   static geometry::SharedWeightedCache<std::shared_ptr<const std::vector<QuiltRoute>>> cache(64, 32u << 20);
   const std::string key = geometryKey(path, params);
   const double L = std::clamp(params.stitchLenMm, 0.1, 5.0);
-  const std::string routeKey = key + "#" + params.style + "|" + num::numberToText(L) + "|" + (wantsStart ? "s" : "-") + "|" +
-                               std::to_string(budgets.walk) + "|" + std::to_string(budgets.pairing);
+  const std::string routeKey = key + "#" + params.style + "|" + num::numberToText(L) + "|" + (wantsStart ? "s" : "-") +
+                               "|" + std::to_string(budgets.walk) + "|" + std::to_string(budgets.pairing);
   if (const auto* hit = cache.find(routeKey)) return *hit;
   auto geometry = cachedGeometry(path, params, key);
   if (!geometry) return geometry.error();
@@ -287,8 +293,8 @@ std::optional<Point> firstAnchor(const model::Path& path) {
   return std::nullopt;
 }
 
-Result<std::vector<QuiltRoute>> quiltRoutes(const model::Path& path, const QuiltParams& params, std::optional<Point> startNear,
-                                            const QuiltBudgets& budgets) {
+Result<std::vector<QuiltRoute>> quiltRoutes(const model::Path& path, const QuiltParams& params,
+                                            std::optional<Point> startNear, const QuiltBudgets& budgets) {
   auto shared = islandRoutes(path, params, startNear.has_value(), budgets);
   if (!shared) return shared.error();
   std::vector<QuiltRoute> routes = **shared;
@@ -307,11 +313,13 @@ Result<std::vector<QuiltRoute>> quiltRoutes(const model::Path& path, const Quilt
         }
       }
     }
-    std::rotate(routes.begin(), routes.begin() + static_cast<std::ptrdiff_t>(bestRoute), routes.begin() + static_cast<std::ptrdiff_t>(bestRoute) + 1);
+    std::rotate(routes.begin(), routes.begin() + static_cast<std::ptrdiff_t>(bestRoute),
+                routes.begin() + static_cast<std::ptrdiff_t>(bestRoute) + 1);
     QuiltRoute& first = routes.front();
     if (bestIndex > 0 && geometry::distance(first.points.front(), first.points.back()) <= kOnBorderMm) {
       std::vector<Point> reopened(first.points.begin() + static_cast<std::ptrdiff_t>(bestIndex), first.points.end());
-      reopened.insert(reopened.end(), first.points.begin() + 1, first.points.begin() + static_cast<std::ptrdiff_t>(bestIndex) + 1);
+      reopened.insert(reopened.end(), first.points.begin() + 1,
+                      first.points.begin() + static_cast<std::ptrdiff_t>(bestIndex) + 1);
       const int n = static_cast<int>(first.points.size()) - 1;
       for (int& seam : first.seams) seam = (seam - static_cast<int>(bestIndex) + n) % n;
       std::sort(first.seams.begin(), first.seams.end());
@@ -353,7 +361,8 @@ std::optional<std::vector<Point>> quiltJoin(const std::vector<Point>& route, Poi
   if (!closed) {
     std::vector<Point> reversed(route.rbegin(), route.rend());
     std::vector<const std::vector<Point>*> order{&route, &reversed};
-    if (geometry::distance(reversed.front(), point) < geometry::distance(route.front(), point)) std::swap(order[0], order[1]);
+    if (geometry::distance(reversed.front(), point) < geometry::distance(route.front(), point))
+      std::swap(order[0], order[1]);
     for (const auto* r : order) {
       const Point first = r->front();
       if (geometry::distance(first, point) > clearance) continue;

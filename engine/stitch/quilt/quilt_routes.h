@@ -30,7 +30,7 @@ struct QuiltParams {
   std::string pattern = "lines";
   double sizeMm = 10;  // clamped to [1, 100]
   double angleDeg = 0;
-  double stitchLenMm = 2.5;   // clamped to [0.1, 5]
+  double stitchLenMm = 2.5;     // clamped to [0.1, 5]
   std::string style = "plain";  // "plain", "bean" or "double"
 };
 

@@ -18,7 +18,8 @@ model::Subpath rect(double x, double y, double w, double h) {
 }
 model::Subpath octagon(Point c, double r) {
   model::Subpath s{{}, true};
-  for (int k = 0; k < 8; ++k) s.anchors.push_back(corner(c.x + r * std::cos(k * M_PI / 4), c.y + r * std::sin(k * M_PI / 4)));
+  for (int k = 0; k < 8; ++k)
+    s.anchors.push_back(corner(c.x + r * std::cos(k * M_PI / 4), c.y + r * std::sin(k * M_PI / 4)));
   return s;
 }
 
@@ -49,9 +50,11 @@ TEST(QuiltRoutes, LinesOverASquare) {
   // Three pattern lines of 30 mm and the 120 mm outline, each sewn.
   EXPECT_GE(geometry::polylineLength(r.points, false), 90 + 120 - 1e-6);
   for (double y : {10.0, 20.0, 30.0}) {
-    EXPECT_TRUE(std::any_of(r.points.begin(), r.points.end(), [&](Point p) { return std::abs(p.y - y) < 1e-9 && p.x > 15 && p.x < 25; }));
+    EXPECT_TRUE(std::any_of(r.points.begin(), r.points.end(),
+                            [&](Point p) { return std::abs(p.y - y) < 1e-9 && p.x > 15 && p.x < 25; }));
   }
-  for (std::size_t i = 1; i < r.points.size(); ++i) EXPECT_LE(geometry::distance(r.points[i - 1], r.points[i]), 2.5 + 1e-9);
+  for (std::size_t i = 1; i < r.points.size(); ++i)
+    EXPECT_LE(geometry::distance(r.points[i - 1], r.points[i]), 2.5 + 1e-9);
 }
 
 // Without a start point the route begins at the middle line's start and
@@ -123,7 +126,10 @@ TEST(QuiltRoutes, Errors) {
     const char* code;
   };
   const Case cases[] = {
-      {"open sub-path", {{{{corner(0, 0), corner(10, 0), corner(10, 10)}, false}}}, params("lines", 10), "quilt.error.shapeRequired"},
+      {"open sub-path",
+       {{{{corner(0, 0), corner(10, 0), corner(10, 10)}, false}}},
+       params("lines", 10),
+       "quilt.error.shapeRequired"},
       {"no sub-path", {}, params("lines", 10), "quilt.error.shapeRequired"},
       {"two anchors", {{{{corner(0, 0), corner(10, 0)}, true}}}, params("lines", 10), "quilt.error.shapeRequired"},
       {"size 1 over 500 mm", {{rect(0, 0, 500, 500)}}, params("stars", 1), "quilt.error.tooLarge"},
@@ -171,7 +177,8 @@ TEST(QuiltRoutes, EveryPatternInASquareAndARing) {
           const bool inside = geometry::pointInRings(q, rings);
           double border = INFINITY;
           for (const auto& r : rings) {
-            for (std::size_t i = 0; i < r.size(); ++i) border = std::min(border, geometry::distanceToSegment(q, r[i], r[(i + 1) % r.size()]));
+            for (std::size_t i = 0; i < r.size(); ++i)
+              border = std::min(border, geometry::distanceToSegment(q, r[i], r[(i + 1) % r.size()]));
           }
           ASSERT_TRUE(inside || border < 1e-6) << q.x << ", " << q.y;
         }

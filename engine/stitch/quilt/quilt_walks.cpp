@@ -68,7 +68,8 @@ std::vector<WalkStep> eulerWalk(const RedworkSummary& g, const std::vector<Use>&
   while (!stack.empty()) {
     const Frame in = stack.back();
     auto& list = at[static_cast<std::size_t>(in.node)];
-    list.erase(std::remove_if(list.begin(), list.end(), [&](int u) { return used[static_cast<std::size_t>(u)] != 0; }), list.end());
+    list.erase(std::remove_if(list.begin(), list.end(), [&](int u) { return used[static_cast<std::size_t>(u)] != 0; }),
+               list.end());
     if (!list.empty()) {
       // The straightest way on (the first use among equals).
       std::size_t pick = 0;
@@ -102,7 +103,8 @@ std::vector<WalkStep> eulerWalk(const RedworkSummary& g, const std::vector<Use>&
 }
 
 // The steps along a way of sections (pairing-graph edges) from a node.
-void appendWay(const RedworkSummary& g, const std::vector<int>& way, int from, bool travel, std::vector<WalkStep>& out) {
+void appendWay(const RedworkSummary& g, const std::vector<int>& way, int from, bool travel,
+               std::vector<WalkStep>& out) {
   int node = from;
   for (std::size_t k = 0; k < way.size(); ++k) {
     const RedworkSection& s = sectionOf(g, way[k]);
@@ -118,11 +120,13 @@ std::vector<Stroke> quiltStrokes(const RedworkSummary& g, std::size_t ringCount)
   // Each network edge (a node pair) and the section position it lies at.
   std::unordered_map<std::uint64_t, std::pair<int, std::size_t>> edgeAt;  // only looked up
   const auto key = [](int a, int b) {
-    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(std::min(a, b))) << 32) | static_cast<std::uint32_t>(std::max(a, b));
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(std::min(a, b))) << 32) |
+           static_cast<std::uint32_t>(std::max(a, b));
   };
   for (std::size_t s = 0; s < g.sections.size(); ++s) {
     const auto& np = g.sections[s].nodePath;
-    for (std::size_t k = 0; k + 1 < np.size(); ++k) edgeAt.emplace(key(np[k], np[k + 1]), std::pair{static_cast<int>(s), k});
+    for (std::size_t k = 0; k + 1 < np.size(); ++k)
+      edgeAt.emplace(key(np[k], np[k + 1]), std::pair{static_cast<int>(s), k});
   }
   std::vector<Stroke> strokes;
   std::vector<char> covered(g.sections.size(), 0);
@@ -143,7 +147,8 @@ std::vector<Stroke> quiltStrokes(const RedworkSummary& g, std::size_t ringCount)
       const bool room = i + len < chain.size();
       if (room && pos == 0 && std::equal(np.begin(), np.end(), chain.begin() + static_cast<std::ptrdiff_t>(i))) {
         stroke.steps.push_back({s, false});
-      } else if (room && pos + 1 == len && std::equal(np.rbegin(), np.rend(), chain.begin() + static_cast<std::ptrdiff_t>(i))) {
+      } else if (room && pos + 1 == len &&
+                 std::equal(np.rbegin(), np.rend(), chain.begin() + static_cast<std::ptrdiff_t>(i))) {
         stroke.steps.push_back({s, true});
       } else {
         whole = false;  // the line covers only part of this section
@@ -347,7 +352,8 @@ std::optional<std::vector<WalkStep>> strokeWalk(const RedworkSummary& g, const s
     return walk;
   }
   if (returnToStart && node != start) {
-    if (!redwork::shortestWays(pg, node, budget, ways, [&](int v) { return v == start; }) || ways.reached != start) return std::nullopt;
+    if (!redwork::shortestWays(pg, node, budget, ways, [&](int v) { return v == start; }) || ways.reached != start)
+      return std::nullopt;
     appendWay(g, redwork::wayTo(pg, ways, start), node, true, walk);
   }
   return walk;
@@ -381,11 +387,13 @@ std::vector<WalkStep> postmanWalk(const RedworkSummary& g, bool twice, bool retu
   for (std::size_t v = 0; v < n; ++v) {
     if (!odd[v]) continue;
     const int from = static_cast<int>(v);
-    if (!redwork::shortestWays(pg, from, budget, found, [&](int u) { return odd[static_cast<std::size_t>(u)] != 0; })) break;
+    if (!redwork::shortestWays(pg, from, budget, found, [&](int u) { return odd[static_cast<std::size_t>(u)] != 0; }))
+      break;
     if (found.reached < 0) continue;  // left to the tree pairing
     odd[v] = 0;
     odd[static_cast<std::size_t>(found.reached)] = 0;
-    ways.push_back({from, redwork::wayTo(pg, found, found.reached), found.dist[static_cast<std::size_t>(found.reached)]});
+    ways.push_back(
+        {from, redwork::wayTo(pg, found, found.reached), found.dist[static_cast<std::size_t>(found.reached)]});
   }
   if (std::any_of(odd.begin(), odd.end(), [](char c) { return c != 0; })) {
     std::vector<int> roots(n);

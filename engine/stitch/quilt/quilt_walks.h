@@ -49,13 +49,15 @@ std::vector<Stroke> quiltStrokes(const redwork::RedworkSummary& graph, std::size
 // first as long as they chain, the rest by an Euler walk back to the start.
 // With returnToStart it ends where it began. Nothing when the budget (steps
 // and relaxations) runs out or a section cannot be reached.
-std::optional<std::vector<WalkStep>> strokeWalk(const redwork::RedworkSummary& graph, const std::vector<Stroke>& strokes,
-                                                bool twice, bool returnToStart, std::size_t budget);
+std::optional<std::vector<WalkStep>> strokeWalk(const redwork::RedworkSummary& graph,
+                                                const std::vector<Stroke>& strokes, bool twice, bool returnToStart,
+                                                std::size_t budget);
 
 // Every section once (twice), the odd nodes paired greedily by shortest
 // path within the budget and then along a spanning tree. Without
 // returnToStart the longest pairing way is left out so that the walk may
 // end elsewhere.
-std::vector<WalkStep> postmanWalk(const redwork::RedworkSummary& graph, bool twice, bool returnToStart, std::size_t budget);
+std::vector<WalkStep> postmanWalk(const redwork::RedworkSummary& graph, bool twice, bool returnToStart,
+                                  std::size_t budget);
 
 }  // namespace engine::stitch::quilt

@@ -111,7 +111,8 @@ void appendPoints(std::vector<Point>& walk, const std::vector<Point>& pts, bool 
 }
 
 // One Euler walk per connected part of the open branches.
-std::vector<Polyline> walkBranches(const std::vector<geometry::SkeletonBranch>& branches, const CenterLineOptions& options) {
+std::vector<Polyline> walkBranches(const std::vector<geometry::SkeletonBranch>& branches,
+                                   const CenterLineOptions& options) {
   BranchGraph g;
   for (std::size_t b = 0; b < branches.size(); ++b) {
     const auto& pts = branches[b].points;

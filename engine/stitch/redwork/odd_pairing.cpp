@@ -20,8 +20,8 @@ int PairingGraph::other(int edge, int node) const {
   return e.u == node ? e.v : e.u;
 }
 
-bool shortestWays(const PairingGraph& g, int from, std::size_t& budget, ShortestWays& out, const std::function<bool(int)>& stop,
-                  const std::function<bool(int)>& allowEdge) {
+bool shortestWays(const PairingGraph& g, int from, std::size_t& budget, ShortestWays& out,
+                  const std::function<bool(int)>& stop, const std::function<bool(int)>& allowEdge) {
   const std::size_t n = g.nodeCount();
   out.dist.assign(n, std::numeric_limits<double>::infinity());
   out.via.assign(n, -1);

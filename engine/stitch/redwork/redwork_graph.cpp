@@ -172,13 +172,16 @@ bool findCrossings(const std::vector<Segment>& segs, std::size_t budget, std::ve
   double cell = std::max({extents[n / 2], span / 2048, 1e-6});
   std::size_t cols = 0, rows = 0;
   std::vector<std::uint32_t> cellStart, cellItems;
-  const auto cellOf = [&](double v, double origin) { return static_cast<std::size_t>(std::floor((v - origin) / cell)); };
+  const auto cellOf = [&](double v, double origin) {
+    return static_cast<std::size_t>(std::floor((v - origin) / cell));
+  };
   for (;;) {
     cols = cellOf(all.maxX, all.minX) + 1;
     rows = cellOf(all.maxY, all.minY) + 1;
     std::size_t entries = 0;
     for (const Bounds& b : boxes) {
-      entries += (cellOf(b.maxX, all.minX) - cellOf(b.minX, all.minX) + 1) * (cellOf(b.maxY, all.minY) - cellOf(b.minY, all.minY) + 1);
+      entries += (cellOf(b.maxX, all.minX) - cellOf(b.minX, all.minX) + 1) *
+                 (cellOf(b.maxY, all.minY) - cellOf(b.minY, all.minY) + 1);
     }
     if (entries <= kMaxGridEntries && cols * rows <= kMaxGridEntries) break;
     cell *= 2;
@@ -194,7 +197,8 @@ bool findCrossings(const std::vector<Segment>& segs, std::size_t budget, std::ve
   for (std::size_t c = 0; c < cols * rows; ++c) cellStart[c + 1] += cellStart[c];
   cellItems.resize(cellStart.back());
   std::vector<std::uint32_t> fill(cellStart.begin(), cellStart.end() - 1);
-  for (std::size_t i = 0; i < n; ++i) eachCell(boxes[i], [&](std::size_t c) { cellItems[fill[c]++] = static_cast<std::uint32_t>(i); });
+  for (std::size_t i = 0; i < n; ++i)
+    eachCell(boxes[i], [&](std::size_t c) { cellItems[fill[c]++] = static_cast<std::uint32_t>(i); });
 
   std::size_t tested = 0;
   for (std::size_t c = 0; c < cols * rows; ++c) {
@@ -241,7 +245,8 @@ class NodeTable {
         const auto it = cells_.find(key(cx + dx, cy + dy, subpath));
         if (it == cells_.end()) continue;
         for (int node : it->second) {
-          if (geometry::distance(points[static_cast<std::size_t>(node)], p) <= kMergeMm && (best < 0 || node < best)) best = node;
+          if (geometry::distance(points[static_cast<std::size_t>(node)], p) <= kMergeMm && (best < 0 || node < best))
+            best = node;
         }
       }
     }
@@ -342,8 +347,10 @@ void markTurns(Network& net) {
     if (inc[v].size() != 2) continue;
     const int node = static_cast<int>(v);
     const Point p = net.nodes[v];
-    const Point in = p - net.nodes[static_cast<std::size_t>(otherEnd(net.edges[static_cast<std::size_t>(inc[v][0])], node))];
-    const Point out = net.nodes[static_cast<std::size_t>(otherEnd(net.edges[static_cast<std::size_t>(inc[v][1])], node))] - p;
+    const Point in =
+        p - net.nodes[static_cast<std::size_t>(otherEnd(net.edges[static_cast<std::size_t>(inc[v][0])], node))];
+    const Point out =
+        net.nodes[static_cast<std::size_t>(otherEnd(net.edges[static_cast<std::size_t>(inc[v][1])], node))] - p;
     if (geometry::turnDegrees(in, out) > kCornerDeg) net.isCorner[v] = 1;
   }
 }
@@ -355,7 +362,8 @@ void addConnectors(Network& net, double gap) {
   geometry::DisjointSets parts(nodeCount);
   for (const Edge& e : net.edges) parts.unite(e.a, e.b);
   std::vector<geometry::Segment> segs;
-  for (const Edge& e : net.edges) segs.push_back({net.nodes[static_cast<std::size_t>(e.a)], net.nodes[static_cast<std::size_t>(e.b)]});
+  for (const Edge& e : net.edges)
+    segs.push_back({net.nodes[static_cast<std::size_t>(e.a)], net.nodes[static_cast<std::size_t>(e.b)]});
   const geometry::BoxTree tree(segs);
 
   struct Candidate {
@@ -388,7 +396,8 @@ void addConnectors(Network& net, double gap) {
       else if (geometry::distance(q, segs[ei].b) <= kMergeMm) target = e.b;
       if (target >= 0) q = net.nodes[static_cast<std::size_t>(target)];
       // Within one figure a gap is bridged only between two line ends.
-      if (parts.find(e.a) == parts.find(node) && (target < 0 || inc[static_cast<std::size_t>(target)].size() != 1)) return;
+      if (parts.find(e.a) == parts.find(node) && (target < 0 || inc[static_cast<std::size_t>(target)].size() != 1))
+        return;
       const int edge = static_cast<int>(ei);
       if (!best || d < best->distance - kMergeMm || (d <= best->distance + kMergeMm && edge < best->edge)) {
         best = Candidate{d, node, edge, q, target};
@@ -409,7 +418,8 @@ void addConnectors(Network& net, double gap) {
     if (used[static_cast<std::size_t>(c.node)]) continue;
     const Edge& e = net.edges[static_cast<std::size_t>(c.edge)];
     const bool joinsParts = parts.find(c.node) != parts.find(e.a);
-    const bool freeEnd = c.target >= 0 && !used[static_cast<std::size_t>(c.target)] && inc[static_cast<std::size_t>(c.target)].size() == 1;
+    const bool freeEnd = c.target >= 0 && !used[static_cast<std::size_t>(c.target)] &&
+                         inc[static_cast<std::size_t>(c.target)].size() == 1;
     if (!joinsParts && !freeEnd) continue;
     int target = c.target;
     if (target < 0) {
@@ -418,7 +428,10 @@ void addConnectors(Network& net, double gap) {
       net.isStart.push_back(0);
       net.isCorner.push_back(0);
       used.push_back(0);
-      splits[static_cast<std::size_t>(c.edge)].push_back({geometry::projectOnSegment(c.point, segs[static_cast<std::size_t>(c.edge)].a, segs[static_cast<std::size_t>(c.edge)].b), target});
+      splits[static_cast<std::size_t>(c.edge)].push_back(
+          {geometry::projectOnSegment(c.point, segs[static_cast<std::size_t>(c.edge)].a,
+                                      segs[static_cast<std::size_t>(c.edge)].b),
+           target});
     }
     used[static_cast<std::size_t>(c.node)] = 1;
     used[static_cast<std::size_t>(target)] = 1;
@@ -530,7 +543,8 @@ std::vector<RedworkRoute> routesOf(const Network& net, const std::vector<Redwork
     for (const RouteStep& step : route.steps) {
       const auto& pts = sections[static_cast<std::size_t>(step.section)].points;
       const std::size_t skip = route.points.empty() ? 0 : 1;
-      if (step.reversed) route.points.insert(route.points.end(), pts.rbegin() + static_cast<std::ptrdiff_t>(skip), pts.rend());
+      if (step.reversed)
+        route.points.insert(route.points.end(), pts.rbegin() + static_cast<std::ptrdiff_t>(skip), pts.rend());
       else route.points.insert(route.points.end(), pts.begin() + static_cast<std::ptrdiff_t>(skip), pts.end());
     }
     routes.push_back(std::move(route));
@@ -575,10 +589,12 @@ RedworkSummary redworkGraph(const model::Path& path, double gapMm, const Redwork
   return *sharedRedworkGraph(path, gapMm, options);
 }
 
-std::shared_ptr<const RedworkSummary> sharedRedworkGraph(const model::Path& path, double gapMm, const RedworkGraphOptions& options) {
+std::shared_ptr<const RedworkSummary> sharedRedworkGraph(const model::Path& path, double gapMm,
+                                                         const RedworkGraphOptions& options) {
   static geometry::SharedWeightedCache<std::shared_ptr<const RedworkSummary>> cache(64, 32u << 20);
   const double gap = std::isfinite(gapMm) ? std::clamp(gapMm, 0.0, kMaxGapMm) : 0.0;
-  const std::string key = geometry::pathKey(path) + "#" + num::numberToText(gap) + "|" + std::to_string(options.crossingBudget);
+  const std::string key =
+      geometry::pathKey(path) + "#" + num::numberToText(gap) + "|" + std::to_string(options.crossingBudget);
   if (const auto* hit = cache.find(key)) return *hit;
   auto graph = std::make_shared<const RedworkSummary>(summaryOf(drawingOf(path), gap, options));
   std::size_t bytes = 16 * graph->nodes.size();

@@ -79,6 +79,7 @@ std::shared_ptr<const RedworkSummary> sharedRedworkGraph(const model::Path& path
 // The graph of plain point lists (each a sub-path of straight segments,
 // closed ones joined back to their start), used for drawings that are
 // already flat, such as quilt patterns.
-RedworkSummary redworkGraphOfLines(const std::vector<geometry::Polyline>& lines, const RedworkGraphOptions& options = {});
+RedworkSummary redworkGraphOfLines(const std::vector<geometry::Polyline>& lines,
+                                   const RedworkGraphOptions& options = {});
 
 }  // namespace engine::stitch::redwork

@@ -23,7 +23,8 @@ CalculationError invalidRequest(const std::string& detail) {
 }
 
 CalcResult<json> previewJob(const json& request) {
-  if (!request.contains("paths") || !request["paths"].is_array()) return invalidRequest("the request's paths are not a list");
+  if (!request.contains("paths") || !request["paths"].is_array())
+    return invalidRequest("the request's paths are not a list");
   const double gap = request.contains("gapMm") && request["gapMm"].is_number() ? request["gapMm"].get<double>() : 0;
   json previews = json::array();
   for (const json& p : request["paths"]) {
@@ -36,7 +37,8 @@ CalcResult<json> previewJob(const json& request) {
 
 // Each object's plan compiled alone, without "end" and "colorChange".
 CalcResult<std::vector<plan::StitchPlan>> objectEvents(const json& request) {
-  if (!request.contains("objects") || !request["objects"].is_array()) return invalidRequest("the request's objects are not a list");
+  if (!request.contains("objects") || !request["objects"].is_array())
+    return invalidRequest("the request's objects are not a list");
   std::vector<plan::StitchPlan> plans;
   int index = 0;
   for (const json& j : request["objects"]) {
@@ -60,7 +62,8 @@ CalcResult<json> runJob(const json& request) {
   json out = json::array();
   for (const plan::StitchPlan& p : *plans) {
     json events = json::array();
-    for (const plan::Stitch& s : p.stitches) events.push_back({{"x", s.x}, {"y", s.y}, {"cmd", plan::commandName(s.cmd)}});
+    for (const plan::Stitch& s : p.stitches)
+      events.push_back({{"x", s.x}, {"y", s.y}, {"cmd", plan::commandName(s.cmd)}});
     out.push_back(std::move(events));
   }
   return out;
@@ -84,12 +87,9 @@ json redworkPreviewJson(const RedworkSummary& g) {
     for (Point p : line) points.push_back(pointJson(p));
     connectors.push_back(std::move(points));
   }
-  return {{"starts", std::move(starts)},
-          {"connectors", std::move(connectors)},
-          {"jumpCount", g.jumpCount},
-          {"sourceLengthMm", g.sourceLengthMm},
-          {"routeLengthMm", g.routeLengthMm},
-          {"componentCount", g.components.size()}};
+  return {{"starts", std::move(starts)},      {"connectors", std::move(connectors)},
+          {"jumpCount", g.jumpCount},         {"sourceLengthMm", g.sourceLengthMm},
+          {"routeLengthMm", g.routeLengthMm}, {"componentCount", g.components.size()}};
 }
 
 JobReply runRedworkJob(const json& request, bool applySettings) {
@@ -109,8 +109,9 @@ JobReply runRedworkJob(const json& request, bool applySettings) {
   }
   CalcResult<json> result = kind == "preview" ? previewJob(request)
                             : kind == "run"   ? runJob(request)
-                            : kind == "bake"  ? bakeJob(request, reply.arrays)
-                                              : CalcResult<json>(invalidRequest("unknown redwork request kind \"" + kind + "\""));
+                            : kind == "bake"
+                                ? bakeJob(request, reply.arrays)
+                                : CalcResult<json>(invalidRequest("unknown redwork request kind \"" + kind + "\""));
   if (!result) return fail(result.error());
   reply.ok = true;
   reply.kind = kind;

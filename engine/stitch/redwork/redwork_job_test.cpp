@@ -16,9 +16,10 @@ json redworkSquare(const std::string& id) {
 }
 
 TEST(RedworkJob, PreviewCountsRoutesPerPath) {
-  const json twoLines = {{"subpaths",
-                          {{{"closed", false}, {"anchors", {compile::testing::anchor(0, 0), compile::testing::anchor(10, 0)}}},
-                           {{"closed", false}, {"anchors", {compile::testing::anchor(10.8, 0), compile::testing::anchor(20, 0)}}}}}};
+  const json twoLines = {
+      {"subpaths",
+       {{{"closed", false}, {"anchors", {compile::testing::anchor(0, 0), compile::testing::anchor(10, 0)}}},
+        {{"closed", false}, {"anchors", {compile::testing::anchor(10.8, 0), compile::testing::anchor(20, 0)}}}}}};
   const compile::JobReply r = runRedworkJob({{"kind", "preview"}, {"paths", {twoLines, twoLines}}, {"gapMm", 1}});
   ASSERT_TRUE(r.ok) << r.error;
   ASSERT_EQ(r.result.size(), 2u);

@@ -71,11 +71,14 @@ TEST(RedworkGraph, RoutesPerFigure) {
     EXPECT_EQ(g.jumpCount, c.routes - 1);
     if (c.sections >= 0) EXPECT_EQ(static_cast<int>(g.sections.size()), c.sections);
     expectDoublePass(g);
-    EXPECT_NEAR(g.routeLengthMm, 2 * (g.sourceLengthMm + [&] {
-      double l = 0;
-      for (const auto& k : g.connectors) l += geometry::polylineLength(k, false);
-      return l;
-    }()), 1e-9);
+    EXPECT_NEAR(g.routeLengthMm,
+                2 * (g.sourceLengthMm +
+                     [&] {
+                       double l = 0;
+                       for (const auto& k : g.connectors) l += geometry::polylineLength(k, false);
+                       return l;
+                     }()),
+                1e-9);
   }
 }
 
@@ -147,11 +150,12 @@ TEST(CenterLines, Shapes) {
       {"1 x 1 mm square stays a ring", {{rect(0, 0, 1, 1)}}, 1, true},
       {"open line stays a line", {{line({0, 0}, {10, 0})}}, 1, false},
       {"long bar", {{rect(0, 0, 30, 2)}}, 1, false},
-      {"plus-shaped outline", {{{{corner(-10, -1), corner(-1, -1), corner(-1, -10), corner(1, -10), corner(1, -1),
-                                  corner(10, -1), corner(10, 1), corner(1, 1), corner(1, 10), corner(-1, 10),
-                                  corner(-1, 1), corner(-10, 1)},
-                                 true}}},
-       1, false},
+      {"plus-shaped outline",
+       {{{{corner(-10, -1), corner(-1, -1), corner(-1, -10), corner(1, -10), corner(1, -1), corner(10, -1),
+           corner(10, 1), corner(1, 1), corner(1, 10), corner(-1, 10), corner(-1, 1), corner(-10, 1)},
+          true}}},
+       1,
+       false},
       {"ring shape", {{circle({0, 0}, 10), circle({0, 0}, 8)}}, 1, true},
   };
   for (const Case& c : cases) {
@@ -173,10 +177,10 @@ TEST(CenterLines, BarFollowsItsMiddle) {
 // back, the walk starts and ends at the other two; the tree pairing past the
 // budget covers every arm too.
 TEST(CenterLines, PairingBudgetFallsBackToTree) {
-  const model::Path plus{{{{corner(-10, -1), corner(-1, -1), corner(-1, -10), corner(1, -10), corner(1, -1),
-                            corner(10, -1), corner(10, 1), corner(1, 1), corner(1, 10), corner(-1, 10),
-                            corner(-1, 1), corner(-10, 1)},
-                           true}}};
+  const model::Path plus{
+      {{{corner(-10, -1), corner(-1, -1), corner(-1, -10), corner(1, -10), corner(1, -1), corner(10, -1), corner(10, 1),
+         corner(1, 1), corner(1, 10), corner(-1, 10), corner(-1, 1), corner(-10, 1)},
+        true}}};
   for (std::size_t budget : {std::size_t{2'000'000}, std::size_t{0}}) {
     SCOPED_TRACE(budget);
     const auto lines = centerLines(plus, {.pairingBudget = budget});

@@ -175,7 +175,8 @@ SkeletonRouter::SkeletonRouter(std::shared_ptr<const RegionIndex> index, const R
     if (branch.closed) addEdge(previous, first);
   }
   linkComponents();
-  for (std::size_t i = 0; i < nodes_.size(); ++i) grid_[cellOf(nodes_[i], kAttachCellMm)].push_back(static_cast<int>(i));
+  for (std::size_t i = 0; i < nodes_.size(); ++i)
+    grid_[cellOf(nodes_[i], kAttachCellMm)].push_back(static_cast<int>(i));
 }
 
 void SkeletonRouter::addEdge(int a, int b) {
@@ -425,8 +426,7 @@ Route BorderAwareRouter::helperRoute(Point a, Point b) {
 Route BorderAwareRouter::route(Point a, Point b) {
   if (insideSegment(a, b, *index_)) return Line{a, b};
   const Route centre = skeleton_.route(a, b);
-  const bool acceptable =
-      centre && routeLength(*centre) <= std::max(kDetourMinMm, kDetourFactor * distance(a, b));
+  const bool acceptable = centre && routeLength(*centre) <= std::max(kDetourMinMm, kDetourFactor * distance(a, b));
   if (acceptable && (thickness_ < kThickShapeMm || !runsAlongBorder(*centre))) return centre;
   if (Route helped = helperRoute(a, b)) {
     if ((!centre || routeLength(*helped) < routeLength(*centre)) && !runsAlongBorder(*helped)) return helped;

@@ -40,8 +40,8 @@ double segmentDistance(Point p, Point a, Point b) { return geometry::distanceToS
 // The distance between two segments (0 when they cross).
 double segmentsDistance(Point a, Point b, Point c, Point d) {
   if (geometry::segmentsCross(a, b, c, d)) return 0;
-  return std::min({segmentDistance(a, c, d), segmentDistance(b, c, d), segmentDistance(c, a, b),
-                   segmentDistance(d, a, b)});
+  return std::min(
+      {segmentDistance(a, c, d), segmentDistance(b, c, d), segmentDistance(c, a, b), segmentDistance(d, a, b)});
 }
 
 Rings roundedTo(const Rings& rings, double grid) {
@@ -63,7 +63,8 @@ Result<std::pair<Rings, double>> unitedRings(const std::vector<Rings>& sets) {
   double roundOff = 0;
   for (int attempt = 0; attempt < kUnionAttempts; ++attempt) {
     std::vector<geometry::Region> pieces;
-    for (const Rings& set : sets) pieces.push_back(geometry::regionFromRings(roundOff > 0 ? roundedTo(set, kRoundGridMm) : set));
+    for (const Rings& set : sets)
+      pieces.push_back(geometry::regionFromRings(roundOff > 0 ? roundedTo(set, kRoundGridMm) : set));
     auto united = geometry::robustUnion(pieces);
     if (united) return std::pair<Rings, double>{geometry::regionRings(*united), roundOff};
     roundOff += kRoundOffStepMm;
@@ -145,7 +146,8 @@ std::vector<int> RingRouter::edgesNear(const Bounds& box) const {
   const auto [x1, y1] = cellOf({box.maxX, box.maxY});
   if ((x1 - x0 + 1) * (y1 - y0 + 1) > static_cast<long>(grid_.size())) {
     for (const auto& [cell, ids] : grid_) {
-      if (cell.first >= x0 && cell.first <= x1 && cell.second >= y0 && cell.second <= y1) out.insert(out.end(), ids.begin(), ids.end());
+      if (cell.first >= x0 && cell.first <= x1 && cell.second >= y0 && cell.second <= y1)
+        out.insert(out.end(), ids.begin(), ids.end());
     }
   } else {
     for (long x = x0; x <= x1; ++x) {
@@ -282,8 +284,7 @@ Route RingRouter::connect(Point a, Point b) {
   if (direct && routeLength(*direct) <= kMaxRingRouteMm) return direct;
   if (!shrunkBuilt_) {
     shrunkBuilt_ = true;
-    const Rings shrunk =
-        geometry::offsetRings(rings_, geometry::holeFlags(rings_), -(margin_ + kRingCandidateExtraMm));
+    const Rings shrunk = geometry::offsetRings(rings_, geometry::holeFlags(rings_), -(margin_ + kRingCandidateExtraMm));
     if (!shrunk.empty()) shrunkVisibility_ = std::make_unique<VisibilityRouter>(shrunk);
     skeleton_ = std::make_unique<SkeletonRouter>(rings_, kShrunkSkeletonPxPerMm);
   }

@@ -66,8 +66,8 @@ class RingRouter {
  private:
   struct Edge {
     Point a, b;
-    Point normal;          // unit, left of a -> b
-    Point tips[4];         // two beside each end vertex, on its bisector
+    Point normal;   // unit, left of a -> b
+    Point tips[4];  // two beside each end vertex, on its bisector
     int tipCount = 0;
   };
 
@@ -76,7 +76,7 @@ class RingRouter {
   std::unique_ptr<geometry::RegionIndex> index_;
   std::vector<Edge> edges_;
   std::map<std::pair<long, long>, std::vector<int>> grid_;  // edges per 4 mm cell
-  std::vector<int> wideEdges_;                               // edges tested always
+  std::vector<int> wideEdges_;                              // edges tested always
   std::map<std::pair<double, double>, bool> safeMemo_;
   std::unique_ptr<VisibilityRouter> shrunkVisibility_;
   std::unique_ptr<SkeletonRouter> skeleton_;

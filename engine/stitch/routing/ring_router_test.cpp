@@ -31,7 +31,7 @@ TEST(RingRouter, ConnectsAroundTheGapKeepingTheMargin) {
 TEST(RingRouter, RefusesFarAndUnsafeEnds) {
   auto router = routerOf({{{{0, 0}, {3000, 0}, {3000, 10}, {0, 10}}}});
   EXPECT_FALSE(router->connect({1, 5}, {2501, 5}));  // 2,500 mm apart
-  EXPECT_FALSE(router->connect({1, 0.1}, {20, 5}));   // closer to the border than the margin
+  EXPECT_FALSE(router->connect({1, 0.1}, {20, 5}));  // closer to the border than the margin
   EXPECT_TRUE(router->connect({1, 5}, {1999, 5}));
 }
 

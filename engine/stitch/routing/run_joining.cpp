@@ -141,7 +141,8 @@ std::vector<Line> chainRuns(const std::vector<Line>& runs, double tolerance) {
     Line line;
     int at = start;
     while (true) {
-      const auto next = std::find_if(g.adjacent[at].begin(), g.adjacent[at].end(), [&](const auto& e) { return !used[e.run]; });
+      const auto next =
+          std::find_if(g.adjacent[at].begin(), g.adjacent[at].end(), [&](const auto& e) { return !used[e.run]; });
       if (next != g.adjacent[at].end()) {
         used[next->run] = 1;
         at = sew(line, *next);

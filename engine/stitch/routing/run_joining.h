@@ -41,9 +41,9 @@ inline constexpr std::size_t kMaxSpliceProbes = 400000;
 std::vector<Line> chainRuns(const std::vector<Line>& runs, double tolerance = 0.6);
 
 struct JoinParams {
-  double step = 2.5;    // links are divided into steps of at most this
-  double maxLen = 6;    // the longest link, straight and routed
-  RouteFn router;       // the router links follow; an InShapeRouter of the rings when empty
+  double step = 2.5;       // links are divided into steps of at most this
+  double maxLen = 6;       // the longest link, straight and routed
+  RouteFn router;          // the router links follow; an InShapeRouter of the rings when empty
   bool keepOrder = false;  // only link consecutive runs; never splice chains
 };
 

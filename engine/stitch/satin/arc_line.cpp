@@ -64,7 +64,8 @@ ArcLine::Foot ArcLine::footOn(std::size_t i, Point p) const {
   const Point ab = b - a;
   const double l2 = geometry::dot(ab, ab);
   const double t = l2 > 0 ? std::clamp(geometry::dot(p - a, ab) / l2, 0.0, 1.0) : 0;
-  return {geometry::distanceSquared(p, geometry::lerp(a, b, t)), cumulative_[i] + t * (cumulative_[i + 1] - cumulative_[i])};
+  return {geometry::distanceSquared(p, geometry::lerp(a, b, t)),
+          cumulative_[i] + t * (cumulative_[i + 1] - cumulative_[i])};
 }
 
 double ArcLine::project(Point p) const {

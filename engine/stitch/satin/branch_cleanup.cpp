@@ -78,8 +78,10 @@ std::vector<double> arcs(const Branch& b) {
 
 Branch slice(const Branch& b, std::size_t from, std::size_t to) {
   Branch out;
-  out.points.assign(b.points.begin() + static_cast<std::ptrdiff_t>(from), b.points.begin() + static_cast<std::ptrdiff_t>(to) + 1);
-  out.widths.assign(b.widths.begin() + static_cast<std::ptrdiff_t>(from), b.widths.begin() + static_cast<std::ptrdiff_t>(to) + 1);
+  out.points.assign(b.points.begin() + static_cast<std::ptrdiff_t>(from),
+                    b.points.begin() + static_cast<std::ptrdiff_t>(to) + 1);
+  out.widths.assign(b.widths.begin() + static_cast<std::ptrdiff_t>(from),
+                    b.widths.begin() + static_cast<std::ptrdiff_t>(to) + 1);
   return out;
 }
 
@@ -98,18 +100,18 @@ std::vector<Branch> splitAtPoints(const Branch& b, std::vector<std::size_t> at) 
   return out;
 }
 
-double angleDeg(Point a, Point b) {
-  return turnDeg(a, b);
-}
+double angleDeg(Point a, Point b) { return turnDeg(a, b); }
 
 // Split points chosen strongest first, at least `apart` of arc from each other.
-std::vector<std::size_t> strongestApart(std::vector<std::pair<double, std::size_t>> candidates, const std::vector<double>& s,
-                                        double apart) {
-  std::stable_sort(candidates.begin(), candidates.end(), [](const auto& x, const auto& y) { return x.first > y.first; });
+std::vector<std::size_t> strongestApart(std::vector<std::pair<double, std::size_t>> candidates,
+                                        const std::vector<double>& s, double apart) {
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const auto& x, const auto& y) { return x.first > y.first; });
   std::vector<std::size_t> chosen;
   for (const auto& candidate : candidates) {
     const std::size_t i = candidate.second;
-    const bool far = std::all_of(chosen.begin(), chosen.end(), [&](std::size_t c) { return std::abs(s[c] - s[i]) >= apart; });
+    const bool far =
+        std::all_of(chosen.begin(), chosen.end(), [&](std::size_t c) { return std::abs(s[c] - s[i]) >= apart; });
     if (far) chosen.push_back(i);
   }
   return chosen;
@@ -293,13 +295,15 @@ std::vector<Branch> splitAtSharpTurns(const std::vector<Branch>& branches) {
     std::vector<std::pair<double, std::size_t>> candidates;
     for (std::size_t i = 1; i + 1 < b.points.size(); ++i) {
       const double s = line.at(i);
-      const Point in = b.points[i] - line.pointAt(s - kSharpArmMm), outDir = line.pointAt(s + kSharpArmMm) - b.points[i];
+      const Point in = b.points[i] - line.pointAt(s - kSharpArmMm),
+                  outDir = line.pointAt(s + kSharpArmMm) - b.points[i];
       const double turn = angleDeg(in, outDir);
       if (turn >= kSharpDeg) candidates.push_back({turn, i});
     }
     std::vector<double> s(b.points.size());
     for (std::size_t i = 0; i < s.size(); ++i) s[i] = line.at(i);
-    for (Branch& piece : splitAtPoints(b, strongestApart(candidates, s, kSharpApartMm))) out.push_back(std::move(piece));
+    for (Branch& piece : splitAtPoints(b, strongestApart(candidates, s, kSharpApartMm)))
+      out.push_back(std::move(piece));
   }
   return out;
 }
@@ -340,7 +344,8 @@ std::vector<Branch> splitAtBends(const std::vector<Branch>& branches, bool* spli
   return out;
 }
 
-std::vector<Branch> withoutParallelDuplicates(const std::vector<Branch>& branches, const std::vector<JunctionZone>& zones) {
+std::vector<Branch> withoutParallelDuplicates(const std::vector<Branch>& branches,
+                                              const std::vector<JunctionZone>& zones) {
   std::vector<std::size_t> order(branches.size());
   std::vector<double> lengths;
   for (std::size_t i = 0; i < order.size(); ++i) {
@@ -349,7 +354,8 @@ std::vector<Branch> withoutParallelDuplicates(const std::vector<Branch>& branche
   }
   std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return lengths[x] > lengths[y]; });
   const auto inZone = [&](Point p) {
-    return std::any_of(zones.begin(), zones.end(), [&](const JunctionZone& z) { return geometry::distance(p, z.center) <= z.r; });
+    return std::any_of(zones.begin(), zones.end(),
+                       [&](const JunctionZone& z) { return geometry::distance(p, z.center) <= z.r; });
   };
   std::vector<Branch> kept;
   for (std::size_t k : order) {
@@ -442,7 +448,8 @@ std::vector<Branch> cutAtZones(const std::vector<Branch>& branches, const std::v
     for (std::size_t e1 = 0; e1 < ends.size(); ++e1) {
       for (std::size_t e2 = e1 + 1; e2 < ends.size(); ++e2) {
         if (ends[e1].piece == ends[e2].piece) continue;
-        const double angle = angleDeg(outward(pieces[ends[e1].piece], ends[e1].atEnd), outward(pieces[ends[e2].piece], ends[e2].atEnd));
+        const double angle =
+            angleDeg(outward(pieces[ends[e1].piece], ends[e1].atEnd), outward(pieces[ends[e2].piece], ends[e2].atEnd));
         const Point a = ends[e1].atEnd ? pieces[ends[e1].piece].points.back() : pieces[ends[e1].piece].points.front();
         const Point c = ends[e2].atEnd ? pieces[ends[e2].piece].points.back() : pieces[ends[e2].piece].points.front();
         if (angle >= kJoinDeg && gapInside(a, c)) joins.push_back({angle, e1, e2});
@@ -479,7 +486,8 @@ std::vector<Branch> cutAtZones(const std::vector<Branch>& branches, const std::v
     const auto widthNear = [&](const Branch& b) {
       Branch near;
       for (std::size_t i = 0; i < b.points.size(); ++i) {
-        if (geometry::distance(b.points[i], zones[z].center) <= zones[z].r + kBendFarMm) near.widths.push_back(b.widths[i]);
+        if (geometry::distance(b.points[i], zones[z].center) <= zones[z].r + kBendFarMm)
+          near.widths.push_back(b.widths[i]);
       }
       return medianWidth(near);
     };
@@ -508,8 +516,8 @@ std::vector<Branch> cutAtZones(const std::vector<Branch>& branches, const std::v
       Branch& b = pieces[e.piece];
       const Branch& through = pieces[*main];
       growEnd(b, e.atEnd, outward(b, e.atEnd), [&](Point next) {
-        return nearestOn(through, b.points[e.atEnd ? b.points.size() - 1 : 0]).distance > kMeetMm && shape.contains(next) &&
-               geometry::distance(next, zones[z].center) <= zones[z].r + kZoneStepMm;
+        return nearestOn(through, b.points[e.atEnd ? b.points.size() - 1 : 0]).distance > kMeetMm &&
+               shape.contains(next) && geometry::distance(next, zones[z].center) <= zones[z].r + kZoneStepMm;
       });
     }
   }
@@ -535,7 +543,8 @@ std::vector<Branch> withoutShortSpurs(const std::vector<Branch>& branches) {
       const Branch& o = branches[j];
       if (j == i || lengths[j] < std::max(kSpurLonger * len, kSpurMm)) continue;
       const double band = medians[j] / 2 + kBandMarginMm;
-      const auto within = std::count_if(b.points.begin(), b.points.end(), [&](Point p) { return nearestOn(o, p).distance <= band; });
+      const auto within =
+          std::count_if(b.points.begin(), b.points.end(), [&](Point p) { return nearestOn(o, p).distance <= band; });
       spur = static_cast<double>(within) >= kSpurShare * static_cast<double>(b.points.size());
     }
     if (!spur) out.push_back(b);
@@ -551,7 +560,8 @@ Branch extendedEnds(const Branch& input, const std::vector<Branch>& others, cons
   return b;
 }
 
-std::vector<Branch> withExtendedEnds(std::vector<Branch> branches, const geometry::RegionIndex& shape, double minMedianWidth) {
+std::vector<Branch> withExtendedEnds(std::vector<Branch> branches, const geometry::RegionIndex& shape,
+                                     double minMedianWidth) {
   if (branches.empty()) return branches;
   // Every branch extends against the others as they were: `others` holds all
   // unextended branches but the i-th, kept so by putting back one per step
@@ -649,7 +659,8 @@ std::vector<Branch> withLostParts(std::vector<Branch> kept, const std::vector<Br
       bool covered = false;
       for (const Branch& k : now) {
         for (std::size_t m = 0; m < k.points.size() && !covered; ++m) {
-          covered = geometry::distance(line.points[i], k.points[m]) <= std::max(kLostReach * k.widths[m] / 2, kLostMinMm);
+          covered =
+              geometry::distance(line.points[i], k.points[m]) <= std::max(kLostReach * k.widths[m] / 2, kLostMinMm);
         }
         if (covered) break;
       }

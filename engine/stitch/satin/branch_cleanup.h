@@ -28,7 +28,8 @@ std::vector<Branch> splitAtBends(const std::vector<Branch>& branches, bool* spli
 // Longest first, the points of a branch within 0.4 mm of a kept branch and
 // parallel to it (|cos| > 0.9) are removed, only inside the zones when
 // zones are given; stretches of at least 1.5 mm that remain are kept.
-std::vector<Branch> withoutParallelDuplicates(const std::vector<Branch>& branches, const std::vector<JunctionZone>& zones);
+std::vector<Branch> withoutParallelDuplicates(const std::vector<Branch>& branches,
+                                              const std::vector<JunctionZone>& zones);
 
 // Branches cut where they enter a zone; piece ends in a zone joined across
 // it when they run on straight (directions differ by 140 degrees or more)
@@ -48,7 +49,8 @@ Branch extendedEnds(const Branch& b, const std::vector<Branch>& others, const ge
 
 // Every open branch whose median width exceeds minMedianWidth with its ends
 // extended, the other branches (as given) bounding each extension.
-std::vector<Branch> withExtendedEnds(std::vector<Branch> branches, const geometry::RegionIndex& shape, double minMedianWidth = -1);
+std::vector<Branch> withExtendedEnds(std::vector<Branch> branches, const geometry::RegionIndex& shape,
+                                     double minMedianWidth = -1);
 
 // An end that runs across another branch's band (more than 25 degrees off
 // it) for more than 1.2 mm is trimmed back to reach max(0.8 mm, the band)

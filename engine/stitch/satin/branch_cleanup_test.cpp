@@ -36,9 +36,7 @@ TEST(BranchCleanup, SplitsAtSharpTurnsAndBendsOnly) {
   } cases[] = {
       {"a hairpin turns back: sharp", branch({{0, 0}, {6, 0}, {0, 1}}, 1), 2, 2},
       {"a right angle: a bend, not sharp", branch({{0, 0}, {6, 0}, {6, 6}}, 1), 1, 2},
-      {"a gentle arc: neither", [] {
-         return branch(arc(10, 1.5), 1);
-       }(), 1, 1},
+      {"a gentle arc: neither", [] { return branch(arc(10, 1.5), 1); }(), 1, 1},
       {"a right angle 2 mm from the end: too near it to bend", branch({{0, 0}, {6, 0}, {6, 2}}, 1), 1, 1},
   };
   for (const auto& c : cases) {

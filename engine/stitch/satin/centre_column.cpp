@@ -38,7 +38,8 @@ CentreColumn centreColumn(const Branch& input, double spacing, double inset, con
   for (std::size_t i = 0; i < b.points.size(); ++i) along[i] = line.at(i);
   const auto widthAt = [&](double s) {
     const auto it = std::upper_bound(along.begin(), along.end(), s);
-    const std::size_t i = it == along.begin() ? 0 : std::min(b.widths.size() - 1, static_cast<std::size_t>(it - along.begin()) - 1);
+    const std::size_t i =
+        it == along.begin() ? 0 : std::min(b.widths.size() - 1, static_cast<std::size_t>(it - along.begin()) - 1);
     return b.widths[i];
   };
   const double H = medianWidth(b) / 2;
@@ -83,7 +84,8 @@ CentreColumn centreColumn(const Branch& input, double spacing, double inset, con
     rungs.push_back(r);
     col.maxWidthMm = std::max(col.maxWidthMm, r.widthMm);
   }
-  col.run = rungsToStitches(rungs, {.closed = b.closed, .underlay = inset > 0, .stagger = inset <= 0, .tripleNarrow = inset <= 0});
+  col.run = rungsToStitches(
+      rungs, {.closed = b.closed, .underlay = inset > 0, .stagger = inset <= 0, .tripleNarrow = inset <= 0});
   return col;
 }
 
@@ -125,7 +127,8 @@ CentreColumn smallRingColumn(const geometry::Ring& ring, double spacing) {
     const std::vector<double> cuts = shape.segmentCuts(c - normal * reach, c + normal * reach);
     if (cuts.size() < 3) continue;
     const double first = cuts[1], last = cuts[cuts.size() - 2];
-    const Rung r = rungBetween(c - normal * reach + normal * (2 * reach * first), c - normal * reach + normal * (2 * reach * last));
+    const Rung r = rungBetween(c - normal * reach + normal * (2 * reach * first),
+                               c - normal * reach + normal * (2 * reach * last));
     rungs.push_back(r);
     col.maxWidthMm = std::max(col.maxWidthMm, r.widthMm);
   }

@@ -69,7 +69,9 @@ bool branchesMeet(const std::vector<Branch>& branches) {
     const geometry::Bounds bi = geometry::pointsBounds(branches[i].points);
     for (std::size_t j = i + 1; j < branches.size(); ++j) {
       const geometry::Bounds bj = geometry::pointsBounds(branches[j].points);
-      if (bi.minX > bj.maxX + kMeetMm || bj.minX > bi.maxX + kMeetMm || bi.minY > bj.maxY + kMeetMm || bj.minY > bi.maxY + kMeetMm) continue;
+      if (bi.minX > bj.maxX + kMeetMm || bj.minX > bi.maxX + kMeetMm || bi.minY > bj.maxY + kMeetMm ||
+          bj.minY > bi.maxY + kMeetMm)
+        continue;
       for (Point p : branches[i].points) {
         if (distanceToPolyline(p, branches[j].points, branches[j].closed) < kMeetMm) return true;
       }
@@ -109,7 +111,7 @@ std::vector<Branch> skeletonChains(const geometry::Rings& rings) {
   // Shortest paths between ends' nodes over branch lengths.
   const std::size_t N = static_cast<std::size_t>(ends);
   std::vector<double> dist(N * N, INFINITY);
-  std::vector<int> via(N * N, -1);  // the next node on the way
+  std::vector<int> via(N * N, -1);   // the next node on the way
   std::vector<int> edge(N * N, -1);  // the branch of a direct step
   for (std::size_t v = 0; v < N; ++v) {
     dist[v * N + v] = 0;
@@ -192,7 +194,9 @@ std::vector<Branch> skeletonChains(const geometry::Rings& rings) {
   for (std::size_t k = 0; k < open.size(); ++k) {
     if (used[k]) continue;
     const Branch& b = branches[open[k]];
-    if (static_cast<std::size_t>(nodes.find(static_cast<int>(2 * k))) == static_cast<std::size_t>(nodes.find(static_cast<int>(2 * k + 1)))) continue;
+    if (static_cast<std::size_t>(nodes.find(static_cast<int>(2 * k))) ==
+        static_cast<std::size_t>(nodes.find(static_cast<int>(2 * k + 1))))
+      continue;
     if (std::any_of(b.points.begin(), b.points.end(), [&](Point p) { return !covered(p); })) extra.push_back(b);
   }
   mains.insert(mains.end(), extra.begin(), extra.end());
@@ -206,7 +210,8 @@ std::vector<Branch> skeletonChains(const geometry::Rings& rings) {
 
 std::optional<ClosedOutline> closedOutlineColumns(const model::Path& path, const SatinParams& p) {
   ClosedOutline sewn;
-  const bool allClosed = std::all_of(path.subpaths.begin(), path.subpaths.end(), [](const model::Subpath& s) { return s.closed; });
+  const bool allClosed =
+      std::all_of(path.subpaths.begin(), path.subpaths.end(), [](const model::Subpath& s) { return s.closed; });
   if (path.subpaths.empty()) return std::nullopt;
   // Shapes with corners are cut into strokes and sewn along them.
   for (const model::Subpath& sub : path.subpaths) {
@@ -239,7 +244,8 @@ std::optional<ClosedOutline> closedOutlineColumns(const model::Path& path, const
     // aslant; such shapes are sewn branch by branch as centre lines.
     const std::vector<Branch> branches = skeletonBranches(sewn.rings, kChainPxPerMm, kChainPruneMm);
     if (branchesMeet(branches)) return std::nullopt;
-    for (const Branch& chain : skeletonChains(sewn.rings)) keep(columnStitcher(chainRungs(chain), context, {.closed = chain.closed}));
+    for (const Branch& chain : skeletonChains(sewn.rings))
+      keep(columnStitcher(chainRungs(chain), context, {.closed = chain.closed}));
   }
   if (cover.empty()) return std::nullopt;
   sewn.cover = clipSatinRuns(cover, index, p.maxStitchMm);

@@ -82,7 +82,8 @@ TEST(ColumnStitcher, AlternatesSidesAndSewsNarrowStretchesAsCentreLines) {
   ring.insert(ring.end(), top.rbegin(), top.rend());
   const geometry::RegionIndex index(geometry::Rings{ring});
   std::vector<Rung> rungs;
-  for (int i = 1; i < 200; ++i) rungs.push_back(rungBetween(bottom[static_cast<std::size_t>(i)], top[static_cast<std::size_t>(i)]));
+  for (int i = 1; i < 200; ++i)
+    rungs.push_back(rungBetween(bottom[static_cast<std::size_t>(i)], top[static_cast<std::size_t>(i)]));
   for (Rung& r : rungs) r.widthMm = geometry::distance(r.a, r.b);
 
   for (bool asGiven : {true, false}) {
@@ -166,7 +167,8 @@ TEST(ClosedOutlineColumns, SmoothBandsAndRings) {
 // The skeleton chains of a Y: the longest way through it is one chain; the
 // third arm, which reaches well beyond that chain's width, is a chain too.
 TEST(ClosedOutlineColumns, SkeletonChainsOfABranchingShape) {
-  const model::Path y = {{polyline({{0, 0}, {3, 0}, {10, 10}, {17, 0}, {20, 0}, {11.5, 12}, {11.5, 25}, {8.5, 25}, {8.5, 12}}, true)}};
+  const model::Path y = {
+      {polyline({{0, 0}, {3, 0}, {10, 10}, {17, 0}, {20, 0}, {11.5, 12}, {11.5, 25}, {8.5, 25}, {8.5, 12}}, true)}};
   const std::vector<Branch> chains = skeletonChains(geometry::pathRings(y, 0.02));
   ASSERT_GE(chains.size(), 2u);
   const double first = geometry::polylineLength(chains[0].points, false);

@@ -68,7 +68,8 @@ std::vector<double> centreArc(const std::vector<Rung>& rungs) {
 }
 
 // Per rung the cheapest of the candidate directions around its own.
-std::vector<double> chosenAngles(const std::vector<Rung>& rungs, const std::vector<double>& raw, const geometry::RegionIndex& shape) {
+std::vector<double> chosenAngles(const std::vector<Rung>& rungs, const std::vector<double>& raw,
+                                 const geometry::RegionIndex& shape) {
   std::vector<double> out(raw);
   for (std::size_t i = 0; i < rungs.size(); ++i) {
     const double len = geometry::distance(rungs[i].a, rungs[i].b);
@@ -119,8 +120,8 @@ struct Station {
 };
 
 // Dense stations every 0.06 mm of centre arc, interpolating the rungs.
-std::vector<Station> stations(const std::vector<Rung>& rungs, const std::vector<double>& arc, const std::vector<double>& raw,
-                              const std::vector<double>& smooth) {
+std::vector<Station> stations(const std::vector<Rung>& rungs, const std::vector<double>& arc,
+                              const std::vector<double>& raw, const std::vector<double>& smooth) {
   std::vector<Station> out;
   const double total = arc.back();
   const int count = std::clamp(static_cast<int>(std::ceil(total / kStationMm)), 1, kMaxStations);
@@ -151,7 +152,8 @@ std::vector<Rung> denseChords(const std::vector<Rung>& rungs, const geometry::Re
     for (double angle : {st.smooth, (st.smooth + st.raw) / 2, st.raw}) {
       const auto chord = chordThrough(shape, st.c, direction(angle), near, chordReach(st.width) + near);
       if (!chord) continue;
-      if (!pick || geometry::distance(chord->a, chord->b) < kShorterShare * geometry::distance(pick->a, pick->b)) pick = chord;
+      if (!pick || geometry::distance(chord->a, chord->b) < kShorterShare * geometry::distance(pick->a, pick->b))
+        pick = chord;
     }
     if (!pick) continue;
     const double len = geometry::distance(pick->a, pick->b);
@@ -186,7 +188,8 @@ std::vector<Rung> picked(const std::vector<Rung>& rungs, double spacing) {
       continue;
     }
     const Rung& last = out.back();
-    const double moved = std::max({geometry::distance(r.a, last.a), geometry::distance(r.b, last.b), geometry::distance(r.c, last.c)});
+    const double moved =
+        std::max({geometry::distance(r.a, last.a), geometry::distance(r.b, last.b), geometry::distance(r.c, last.c)});
     if (moved >= spacing) out.push_back(r);
   }
   return out;
@@ -198,7 +201,8 @@ Line narrowLine(const Line& centres) {
   const Line simple = geometry::simplify(centres, kNarrowSimplifyMm);
   Line out{simple.front()};
   for (std::size_t i = 1; i < simple.size(); ++i) {
-    const int n = std::max(1, static_cast<int>(std::ceil(geometry::distance(simple[i - 1], simple[i]) / kNarrowStepMm)));
+    const int n =
+        std::max(1, static_cast<int>(std::ceil(geometry::distance(simple[i - 1], simple[i]) / kNarrowStepMm)));
     for (int k = 1; k <= n; ++k) out.push_back(geometry::lerp(simple[i - 1], simple[i], static_cast<double>(k) / n));
   }
   return out;
@@ -280,8 +284,11 @@ Line columnStitcher(const std::vector<Rung>& input, ColumnContext& context, cons
   } else {
     context.columns.push_back({rungs, o.closed});
   }
-  const bool degenerate = std::all_of(rungs.begin(), rungs.end(), [](const Rung& r) { return geometry::distance(r.a, r.b) <= kDegenerateMm; });
-  const double spacing = degenerate ? kDegeneratePickMm : o.underlay ? kUnderlayPickMm : std::max(kMinSpacingMm, context.spacing);
+  const bool degenerate = std::all_of(rungs.begin(), rungs.end(),
+                                      [](const Rung& r) { return geometry::distance(r.a, r.b) <= kDegenerateMm; });
+  const double spacing = degenerate   ? kDegeneratePickMm
+                         : o.underlay ? kUnderlayPickMm
+                                      : std::max(kMinSpacingMm, context.spacing);
   rungs = picked(rungs, spacing);
 
   const auto wide = [&](const Rung& r) { return degenerate || r.widthMm >= kMinZigzagWidthMm; };

@@ -101,7 +101,8 @@ Line zigzag(const std::vector<Rung>& rungs, const geometry::RegionIndex& shape) 
   Line centres{rungs[0].c};
   for (std::size_t i = 1; i < rungs.size(); ++i) {
     const bool end = i + 1 == rungs.size();
-    const double advance = std::max(geometry::distance(rungs[i].a, rungs[last].a), geometry::distance(rungs[i].b, rungs[last].b));
+    const double advance =
+        std::max(geometry::distance(rungs[i].a, rungs[last].a), geometry::distance(rungs[i].b, rungs[last].b));
     if (advance < kZigzagAdvanceMm && !end) continue;
     onA = !onA;
     const Point p = inset(rungs[i], onA);
@@ -141,7 +142,8 @@ Line withoutJogs(Line run) {
     for (std::size_t i = 1; i + 1 < run.size();) {
       const Point p = run[i - 1], q = run[i], r = run[i + 1];
       const bool near = geometry::distance(p, q) < kJogNearMm || geometry::distance(q, r) < kJogNearMm;
-      if (near && geometry::distance(p, r) <= kJogChordLongestMm && geometry::distanceToSegment(q, p, r) <= kJogChordMm) {
+      if (near && geometry::distance(p, r) <= kJogChordLongestMm &&
+          geometry::distanceToSegment(q, p, r) <= kJogChordMm) {
         run.erase(run.begin() + static_cast<std::ptrdiff_t>(i));
         changed = true;
       } else {

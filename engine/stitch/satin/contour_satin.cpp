@@ -21,7 +21,7 @@ constexpr double kReachHalfWidths = 8;
 struct MitreCorner {
   double along;  // distance along the line
   double turnDeg;
-  int sense;     // +1 turning left (towards +cross), -1 right
+  int sense;  // +1 turning left (towards +cross), -1 right
   double reachBefore = 0;
   double reachAfter = 0;
 };

@@ -20,7 +20,7 @@ struct ContourSatinOptions {
   double maxStitch = 0;             // 0: stitches are not split
   bool foam = false;                // bars across both ends of an open line
   SatinCapEnds caps;
-  WidthFn widthAt;                  // the profile by position; empty: `width`
+  WidthFn widthAt;  // the profile by position; empty: `width`
   // The profile's slope at each end (profiled caps), negative where the
   // satin widens away from the end.
   double startSlope = 0;

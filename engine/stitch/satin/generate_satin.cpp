@@ -102,7 +102,11 @@ void contourPieces(const model::Path& path, const SatinParams& p, const FreeEndT
       u.width = std::max({p.widthMm - kUnderlayShrinkMm, 0.4 * p.widthMm, 0.4});
       u.spacing = su;
       u.cornerPoints = corners;
-      if (widthAt) u.widthAt = [widthAt](double t) { const double w = widthAt(t); return std::max(0.4 * w, w - kUnderlayShrinkMm); };
+      if (widthAt)
+        u.widthAt = [widthAt](double t) {
+          const double w = widthAt(t);
+          return std::max(0.4 * w, w - kUnderlayShrinkMm);
+        };
       Line zigzag = contourSatin(points, sub.closed, u);
       if (zigzag.size() >= 2) piece.underlay.push_back(std::move(zigzag));
     }
@@ -188,7 +192,8 @@ std::optional<Band> pieceBand(const StrokePiece& piece, double spacing) {
     // A short piece whose rails run apart at an end sews short stitches there.
     const Line run = railColumn(band->pair, {.spacing = spacing}).run;
     int shortOnes = 0;
-    for (std::size_t i = 1; i < run.size(); ++i) shortOnes += geometry::distance(run[i - 1], run[i]) < kShortStitchShare * band->bandWidthMm ? 1 : 0;
+    for (std::size_t i = 1; i < run.size(); ++i)
+      shortOnes += geometry::distance(run[i - 1], run[i]) < kShortStitchShare * band->bandWidthMm ? 1 : 0;
     if (shortOnes >= kMaxShortStitches) band.reset();
   }
   return band;
@@ -322,7 +327,8 @@ std::vector<Line> joinPieces(SatinPieces s, const SatinParams& p, const SatinCon
   InShapeRouter router(s.shape);
   const RouteFn route = router.fn();
   const auto join = [&](std::vector<Line> runs, double maxLen, bool keepOrder) {
-    return joinRunsInside(runs, s.shape, {.step = kTravelStepMm, .maxLen = maxLen, .router = route, .keepOrder = keepOrder});
+    return joinRunsInside(runs, s.shape,
+                          {.step = kTravelStepMm, .maxLen = maxLen, .router = route, .keepOrder = keepOrder});
   };
   if (!underlay.empty()) underlay = join(underlay, kLongTravelMm, true);
   covers = join(covers, kShortTravelMm, true);
@@ -393,9 +399,10 @@ std::vector<Line> sewnWithAlternatives(const model::Path& path, const SatinParam
     Measured m = measured(sewCopy(*smooth));
     if (!m.runs.empty() && m.longest <= std::max(plain.longest + kSmoothLongSlack, kLongFloorMm) &&
         m.bare(shape) <= plain.bare(shape) + kSmoothBareSlack) {
-      const bool better = plain.runs.size() <= m.runs.size() ||
-                          (m.bare(shape) <= plain.bare(shape) - kClearGainPct && m.longest <= plain.longest + kSmoothLongSlack) ||
-                          m.longest <= plain.longest - kClearGainMm;
+      const bool better =
+          plain.runs.size() <= m.runs.size() ||
+          (m.bare(shape) <= plain.bare(shape) - kClearGainPct && m.longest <= plain.longest + kSmoothLongSlack) ||
+          m.longest <= plain.longest - kClearGainMm;
       if (better) plain = std::move(m);
     }
   }

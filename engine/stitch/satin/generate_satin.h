@@ -24,7 +24,7 @@ struct SatinContext {
   std::optional<Point> startNear;  // the needle before the satin
   std::optional<Point> endNear;    // where the next object begins
   double trimMm = 8;
-  bool lockStart = false;          // the first underlay point decides the cover's direction
+  bool lockStart = false;  // the first underlay point decides the cover's direction
 };
 
 // The runs of one piece of a satin (a sub-path, a rail pair, a branch): its
@@ -37,7 +37,7 @@ struct SatinPiece {
 // The satin before joining: its pieces, the style that built them and the
 // shape the runs must stay in (empty for open contour satins).
 struct SatinPieces {
-  std::string style;  // "rails", "centerline" or "contour"
+  std::string style;            // "rails", "centerline" or "contour"
   bool railsFromLines = false;  // two open rails
   bool closedOutline = false;   // stitched columns of a smooth closed outline
   std::vector<SatinPiece> pieces;

@@ -45,10 +45,13 @@ std::vector<OutlineCorner> outlineCorners(const geometry::Rings& rings, double m
   }
   std::vector<std::size_t> order(found.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return found[a].turnDeg > found[b].turnDeg; });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return found[a].turnDeg > found[b].turnDeg; });
   std::vector<OutlineCorner> kept;
   for (std::size_t i : order) {
-    const bool near = std::any_of(kept.begin(), kept.end(), [&](const OutlineCorner& k) { return geometry::distance(k.p, found[i].p) < mergeMm; });
+    const bool near = std::any_of(kept.begin(), kept.end(), [&](const OutlineCorner& k) {
+      return geometry::distance(k.p, found[i].p) < mergeMm;
+    });
     if (!near) kept.push_back(found[i]);
   }
   std::stable_sort(kept.begin(), kept.end(), [](const OutlineCorner& a, const OutlineCorner& b) {
@@ -60,7 +63,8 @@ std::vector<OutlineCorner> outlineCorners(const geometry::Rings& rings, double m
 std::vector<JunctionZone> junctionZones(const geometry::Rings& rings, double turnLimitDeg) {
   const std::vector<OutlineCorner> corners = outlineCorners(rings, kZoneTurnDeg, kZoneArmMm, kZoneMergeMm, true);
   std::vector<double> ringLength(rings.size(), 0);
-  for (std::size_t r = 0; r < rings.size(); ++r) ringLength[r] = rings[r].size() >= 2 ? ArcLine(rings[r], true).length() : 0;
+  for (std::size_t r = 0; r < rings.size(); ++r)
+    ringLength[r] = rings[r].size() >= 2 ? ArcLine(rings[r], true).length() : 0;
   geometry::DisjointSets groups(corners.size());
   std::vector<bool> paired(corners.size(), false);
   for (std::size_t i = 0; i < corners.size(); ++i) {

@@ -104,7 +104,9 @@ std::optional<std::vector<Rung>> optimalRungs(const RailPair& rails, const geome
   const std::size_t cells = static_cast<std::size_t>(m) * static_cast<std::size_t>(n);
   std::vector<float> cost(cells, INFINITY);
   std::vector<std::uint8_t> from(cells, 0);  // 1: (i-1, j-1), 2: (i-1, j), 3: (i, j-1)
-  const auto at = [n](int i, int j) { return static_cast<std::size_t>(i) * static_cast<std::size_t>(n) + static_cast<std::size_t>(j); };
+  const auto at = [n](int i, int j) {
+    return static_cast<std::size_t>(i) * static_cast<std::size_t>(n) + static_cast<std::size_t>(j);
+  };
   const double singleF[2] = {A.step, B.step};
   const double diagonalF = std::max(A.step, B.step);
   for (int i = 0; i < m; ++i) {
@@ -113,9 +115,13 @@ std::optional<std::vector<Rung>> optimalRungs(const RailPair& rails, const geome
       const Point u = b - a;
       const double k = geometry::length(u);
       if (k > longest) continue;
-      if (!inside(geometry::lerp(a, b, 0.5)) || !inside(geometry::lerp(a, b, 0.2)) || !inside(geometry::lerp(a, b, 0.8))) continue;
+      if (!inside(geometry::lerp(a, b, 0.5)) || !inside(geometry::lerp(a, b, 0.2)) ||
+          !inside(geometry::lerp(a, b, 0.8)))
+        continue;
       const Point dir = k > 0 ? u * (1 / k) : Point{0, 0};
-      const double X = (squaredCos(dir, A.tangents[static_cast<std::size_t>(i)]) + squaredCos(dir, B.tangents[static_cast<std::size_t>(j)])) / 2;
+      const double X = (squaredCos(dir, A.tangents[static_cast<std::size_t>(i)]) +
+                        squaredCos(dir, B.tangents[static_cast<std::size_t>(j)])) /
+                       2;
       const double frac = static_cast<double>(i) / std::max(1, m - 1) - static_cast<double>(j) / std::max(1, n - 1);
       const double D = 0.15 * (k / y) * (k / y) + O * X + 0.015 * frac * frac;
       if (i == 0 && j == 0) {

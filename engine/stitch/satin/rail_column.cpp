@@ -61,11 +61,14 @@ std::optional<RailPair> openRails(const model::Path& path) {
   if (rails.size() < 2) return std::nullopt;
   std::vector<std::size_t> order(rails.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) { return rails[x].length > rails[y].length; });
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t x, std::size_t y) { return rails[x].length > rails[y].length; });
   RailPair pair{rails[order[0]].points, rails[order[1]].points, {}};
   if (rails[order[1]].length < kMinRailShare * rails[order[0]].length) return std::nullopt;
-  const double same = geometry::distance(pair.a.front(), pair.b.front()) + geometry::distance(pair.a.back(), pair.b.back());
-  const double crossed = geometry::distance(pair.a.front(), pair.b.back()) + geometry::distance(pair.a.back(), pair.b.front());
+  const double same =
+      geometry::distance(pair.a.front(), pair.b.front()) + geometry::distance(pair.a.back(), pair.b.back());
+  const double crossed =
+      geometry::distance(pair.a.front(), pair.b.back()) + geometry::distance(pair.a.back(), pair.b.front());
   if (crossed < same) std::reverse(pair.b.begin(), pair.b.end());
 
   const ArcLine a(pair.a, false), b(pair.b, false);
@@ -81,7 +84,8 @@ std::optional<RailPair> openRails(const model::Path& path) {
       pair.hints.push_back({a.length() > 0 ? sa / a.length() : 0, b.length() > 0 ? sb / b.length() : 0});
     }
   }
-  std::stable_sort(pair.hints.begin(), pair.hints.end(), [](const RungHint& x, const RungHint& y) { return x.ta < y.ta; });
+  std::stable_sort(pair.hints.begin(), pair.hints.end(),
+                   [](const RungHint& x, const RungHint& y) { return x.ta < y.ta; });
 
   double gap = 0;
   for (int i = 0; i < 9; ++i) {
@@ -116,7 +120,8 @@ RailColumn railColumn(const RailPair& pair, const RailColumnOptions& o) {
   col.minWidthMm = INFINITY;
   for (Rung& r : rungs) {
     // The rails, not the open ends, bound the usable width.
-    r.widthMm = std::min(r.widthMm, 2 * std::min(distanceToPolyline(r.c, pair.a, false), distanceToPolyline(r.c, pair.b, false)));
+    r.widthMm = std::min(r.widthMm,
+                         2 * std::min(distanceToPolyline(r.c, pair.a, false), distanceToPolyline(r.c, pair.b, false)));
     // The column is as wide as its rungs are long, however much of them is usable.
     col.maxWidthMm = std::max(col.maxWidthMm, geometry::distance(r.a, r.b));
     col.minWidthMm = std::min(col.minWidthMm, geometry::distance(r.a, r.b));

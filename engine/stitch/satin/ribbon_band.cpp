@@ -49,7 +49,9 @@ std::vector<double> acrossDistances(const std::vector<Point>& samples, int far) 
   const int n = static_cast<int>(samples.size());
   const geometry::Bounds box = geometry::pointsBounds(samples);
   const bool alongX = box.width() >= box.height();
-  const auto key = [&](int i) { return alongX ? samples[static_cast<std::size_t>(i)].x : samples[static_cast<std::size_t>(i)].y; };
+  const auto key = [&](int i) {
+    return alongX ? samples[static_cast<std::size_t>(i)].x : samples[static_cast<std::size_t>(i)].y;
+  };
   std::vector<int> order(samples.size());
   for (int i = 0; i < n; ++i) order[static_cast<std::size_t>(i)] = i;
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return key(a) < key(b); });
@@ -63,7 +65,8 @@ std::vector<double> acrossDistances(const std::vector<Point>& samples, int far) 
       const int j = order[static_cast<std::size_t>(r)];
       const double dx = key(j) - key(i);
       if (dx * dx > best) return false;
-      if (std::min((i - j + n) % n, (j - i + n) % n) >= far) best = std::min(best, geometry::distanceSquared(p, samples[static_cast<std::size_t>(j)]));
+      if (std::min((i - j + n) % n, (j - i + n) % n) >= far)
+        best = std::min(best, geometry::distanceSquared(p, samples[static_cast<std::size_t>(j)]));
       return true;
     };
     const int at = rank[static_cast<std::size_t>(i)];
@@ -164,7 +167,8 @@ std::optional<double> acrossPoint(Point from, const ArcLine& other, const geomet
     const double d = std::sqrt(foot.distanceSquared);
     if (d <= reach) candidates.push_back({d, foot.at});
   }
-  std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& x, const Candidate& y) { return x.d < y.d; });
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const Candidate& x, const Candidate& y) { return x.d < y.d; });
   for (const Candidate& c : candidates) {
     // Inside or on the outline all the way (a squared end's corner faces
     // the other rail along the end itself).
@@ -302,7 +306,9 @@ std::optional<Band> tracedBand(const model::Path& path, bool relaxed) {
   double at[2];
   for (int k = 0; k < 2; ++k) {
     // The circular mean of the run's positions is its middle sample.
-    at[k] = len * std::fmod(runs[static_cast<std::size_t>(k)].first + (runs[static_cast<std::size_t>(k)].count - 1) / 2.0, n) / n;
+    at[k] =
+        len *
+        std::fmod(runs[static_cast<std::size_t>(k)].first + (runs[static_cast<std::size_t>(k)].count - 1) / 2.0, n) / n;
   }
   const double apart = std::min(std::abs(at[1] - at[0]), len - std::abs(at[1] - at[0]));
   if (apart < kFarShare * len) return std::nullopt;

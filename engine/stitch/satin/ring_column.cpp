@@ -32,11 +32,13 @@ bool collect(const std::vector<Node>& nodes, int i, std::vector<RingPair>& out) 
   const Node& n = nodes[static_cast<std::size_t>(i)];
   std::vector<int> significant;
   for (int c : n.children) {
-    if (nodes[static_cast<std::size_t>(c)].area > std::min(kSignificantMm2, kSignificantShare * n.area)) significant.push_back(c);
+    if (nodes[static_cast<std::size_t>(c)].area > std::min(kSignificantMm2, kSignificantShare * n.area))
+      significant.push_back(c);
   }
   if (significant.size() != 1) return false;
   const Node& inner = nodes[static_cast<std::size_t>(significant[0])];
-  if (geometry::polylineLength(inner.ring, true) < kMinPerimeterShare * geometry::polylineLength(n.ring, true)) return false;
+  if (geometry::polylineLength(inner.ring, true) < kMinPerimeterShare * geometry::polylineLength(n.ring, true))
+    return false;
   for (int c : n.children) {
     if (c != significant[0] && !nodes[static_cast<std::size_t>(c)].children.empty()) return false;
   }
@@ -83,7 +85,8 @@ std::vector<RingPair> ringPairs(const model::Path& path) {
 RingColumn ringColumn(const RingPair& pair, double spacing, const RingColumnOptions& o) {
   RingColumn col;
   Ring inner = pair.inner;
-  if ((geometry::signedArea(inner) > 0) != (geometry::signedArea(pair.outer) > 0)) std::reverse(inner.begin(), inner.end());
+  if ((geometry::signedArea(inner) > 0) != (geometry::signedArea(pair.outer) > 0))
+    std::reverse(inner.begin(), inner.end());
   const ArcLine outer(pair.outer, true);
   ArcLine in(inner, true);
   if (!(outer.length() > 0) || !(in.length() > 0)) return col;
@@ -95,7 +98,8 @@ RingColumn ringColumn(const RingPair& pair, double spacing, const RingColumnOpti
   for (int k = 0; k < n; ++k) {
     const double t = static_cast<double>(k) / n;
     Rung r = rungBetween(outer.pointAt(t * outer.length()), in.pointAt(start + t * in.length()));
-    r.widthMm = std::min(r.widthMm, 2 * std::min(distanceToPolyline(r.c, pair.outer, true), distanceToPolyline(r.c, inner, true)));
+    r.widthMm = std::min(r.widthMm,
+                         2 * std::min(distanceToPolyline(r.c, pair.outer, true), distanceToPolyline(r.c, inner, true)));
     if (o.underlay) r = insetRung(r, kUnderlayInsetMm);
     // The column is as wide as its rungs are long, however much of them is usable.
     col.maxWidthMm = std::max(col.maxWidthMm, geometry::distance(r.a, r.b));
@@ -103,13 +107,15 @@ RingColumn ringColumn(const RingPair& pair, double spacing, const RingColumnOpti
     rungs.push_back(r);
   }
   if (!std::isfinite(col.minWidthMm)) col.minWidthMm = 0;
-  col.run = rungsToStitches(rungs, {.closed = true, .underlay = o.underlay, .stagger = !o.underlay, .tripleNarrow = !o.underlay});
+  col.run = rungsToStitches(
+      rungs, {.closed = true, .underlay = o.underlay, .stagger = !o.underlay, .tripleNarrow = !o.underlay});
   return col;
 }
 
 geometry::Line ringCentre(const RingPair& pair) {
   Ring inner = pair.inner;
-  if ((geometry::signedArea(inner) > 0) != (geometry::signedArea(pair.outer) > 0)) std::reverse(inner.begin(), inner.end());
+  if ((geometry::signedArea(inner) > 0) != (geometry::signedArea(pair.outer) > 0))
+    std::reverse(inner.begin(), inner.end());
   const ArcLine outer(pair.outer, true), in(inner, true);
   const double start = in.project(pair.outer.front());
   const int n = std::max(8, static_cast<int>(num::jsRound(outer.length() / 2)));

@@ -33,8 +33,10 @@ TEST(FigureEight, TwoHolesAndACentreLineCrossingItself) {
   } cases[] = {
       {"figure eight", figureEight(), true},
       {"one hole", letterO(), false},
-      {"two rings apart", {{polyline(circle({10, 10}, 10), true), polyline(circle({10, 10}, 7), true),
-                            polyline(circle({40, 10}, 10), true), polyline(circle({40, 10}, 7), true)}}, false},
+      {"two rings apart",
+       {{polyline(circle({10, 10}, 10), true), polyline(circle({10, 10}, 7), true),
+         polyline(circle({40, 10}, 10), true), polyline(circle({40, 10}, 7), true)}},
+       false},
       {"no hole", letterT(), false},
   };
   for (const auto& c : cases) {
@@ -84,7 +86,8 @@ TEST(SmoothedSatinPath, AveragesWobblesBetweenCorners) {
   ASSERT_TRUE(kept);
   for (Point corner : std::vector<Point>{{0, 0}, {10, 0}, {10, 10}, {0, 10}}) {
     double nearest = INFINITY;
-    for (const model::Anchor& a : kept->subpaths[0].anchors) nearest = std::min(nearest, geometry::distance(a.p, corner));
+    for (const model::Anchor& a : kept->subpaths[0].anchors)
+      nearest = std::min(nearest, geometry::distance(a.p, corner));
     EXPECT_LT(nearest, 1e-6);
   }
   EXPECT_FALSE(smoothedSatinPath({{polyline(circle({0, 0}, 1), true)}}));

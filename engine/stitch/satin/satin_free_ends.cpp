@@ -84,7 +84,8 @@ SatinFreeEnds satinFreeEnds(const std::vector<model::DesignObject>& objects) {
           const std::size_t index = ends.pieces_.size();
           ends.pieces_.push_back({p, q, owner});
           for (long cx = cellOf(std::min(p.x, q.x)); cx <= cellOf(std::max(p.x, q.x)); ++cx) {
-            for (long cy = cellOf(std::min(p.y, q.y)); cy <= cellOf(std::max(p.y, q.y)); ++cy) ends.cells_[{cx, cy}].push_back(index);
+            for (long cy = cellOf(std::min(p.y, q.y)); cy <= cellOf(std::max(p.y, q.y)); ++cy)
+              ends.cells_[{cx, cy}].push_back(index);
           }
         }
       }
@@ -100,7 +101,8 @@ SatinFreeEnds placedFreeEnds(const SatinFreeEnds& ends, const geometry::Affine& 
   view.placement_ = placement;
   view.placedOwner_ = owner;
   view.signature_ = ends.signature_ + "|[";
-  for (std::size_t i = 0; i < placement.size(); ++i) view.signature_ += (i ? "," : "") + num::numberToText(placement[i]);
+  for (std::size_t i = 0; i < placement.size(); ++i)
+    view.signature_ += (i ? "," : "") + num::numberToText(placement[i]);
   view.signature_ += "]";
   return view;
 }

@@ -23,7 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                            {"tiltDeg", static_cast<std::int8_t>(data[5]) * 1.0},
                            {"foam", (data[6] & 1) != 0}};
   if (data[6] & 2) {
-    params["widthProfile"] = {{{"position", 0}, {"widthMm", 0.5}}, {{"position", 0.5}, {"widthMm", data[0] / 32.0}}, {{"position", 1}, {"widthMm", 2}}};
+    params["widthProfile"] = {{{"position", 0}, {"widthMm", 0.5}},
+                              {{"position", 0.5}, {"widthMm", data[0] / 32.0}},
+                              {{"position", 1}, {"widthMm", 2}}};
   }
   model::Path path;
   path.subpaths.push_back({{}, (data[6] & 4) != 0});

@@ -105,7 +105,8 @@ std::vector<Line> searchStart(const model::DesignObject& o, const SatinParams& p
     std::vector<std::pair<double, std::size_t>> near;
     for (std::size_t k = 1; k < sub.anchors.size(); ++k) {
       const Point q = sub.anchors[k].p;
-      const double d = (c.startNear ? geometry::distance(*c.startNear, q) : 0) + (c.endNear ? geometry::distance(q, *c.endNear) : 0);
+      const double d =
+          (c.startNear ? geometry::distance(*c.startNear, q) : 0) + (c.endNear ? geometry::distance(q, *c.endNear) : 0);
       near.push_back({d, k});
     }
     std::stable_sort(near.begin(), near.end(), [](const auto& x, const auto& y) { return x.first < y.first; });

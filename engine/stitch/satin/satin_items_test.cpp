@@ -27,12 +27,11 @@ model::DesignObject satinObject(const std::string& id, const model::Path& path, 
   return o;
 }
 
-model::Path frame(double length) {
-  return {{testing::rect(0, 0, length, 10), testing::rect(3, 3, length - 6, 4)}};
-}
+model::Path frame(double length) { return {{testing::rect(0, 0, length, 10), testing::rect(3, 3, length - 6, 4)}}; }
 
 TEST(SatinItems, FoamSewsOutlineThenStopsBeforeTheCover) {
-  const model::DesignObject o = satinObject("f", testing::openLine({{0, 0}, {20, 0}}), {{"widthMm", 4}, {"foam", true}, {"underlay", "zigzag"}});
+  const model::DesignObject o =
+      satinObject("f", testing::openLine({{0, 0}, {20, 0}}), {{"widthMm", 4}, {"foam", true}, {"underlay", "zigzag"}});
   auto items = compile::compileObjectRuns(o, model::defaultSnap(), nullptr, {});
   ASSERT_TRUE(items);
   ASSERT_EQ(items->size(), 3u);
@@ -47,7 +46,8 @@ TEST(SatinItems, FoamSewsOutlineThenStopsBeforeTheCover) {
 // A rail-style satin after another object reaches its first stitch from
 // near the needle inside its shape, unless that way is longer than 60 mm.
 TEST(SatinItems, LeadInFromTheNeedleUpTo60Millimetres) {
-  const model::DesignObject o = satinObject("o", frame(120), {{"widthMm", 3}, {"spacingMm", 0.4}, {"underlay", "none"}});
+  const model::DesignObject o =
+      satinObject("o", frame(120), {{"widthMm", 3}, {"spacingMm", 0.4}, {"underlay", "none"}});
   auto alone = compile::compileObjectRuns(o, model::defaultSnap(), nullptr, {});
   ASSERT_TRUE(alone);
   const Point first = alone->front().points.front();
@@ -74,8 +74,9 @@ TEST(SatinItems, LeadInFromTheNeedleUpTo60Millimetres) {
 }
 
 TEST(SatinItems, NeighbourLineChangesTheKeyOfAnAutoCappedSatin) {
-  std::vector<model::DesignObject> objects = {satinObject("s", testing::openLine({{0, 0}, {20, 0}}), {{"cap", "auto"}}),
-                                              satinObject("n", testing::openLine({{20.5, -5}, {20.5, 5}}), {{"cap", "none"}})};
+  std::vector<model::DesignObject> objects = {
+      satinObject("s", testing::openLine({{0, 0}, {20, 0}}), {{"cap", "auto"}}),
+      satinObject("n", testing::openLine({{20.5, -5}, {20.5, 5}}), {{"cap", "none"}})};
   // The key's free-end line.
   const auto keyOf = [&](const model::DesignObject& o) {
     const SatinFreeEnds ends = satinFreeEnds(objects);
@@ -99,11 +100,15 @@ TEST(SatinItems, NeighbourLineChangesTheKeyOfAnAutoCappedSatin) {
 
 TEST(SatinItems, SatinStylesJobAnswersEachPath) {
   const json square = model::pathToJson({{testing::rect(0, 0, 20, 20)}});
-  const json ring = model::pathToJson({{testing::polyline(testing::circle({10, 10}, 10), true), testing::polyline(testing::circle({10, 10}, 7), true)}});
+  const json ring = model::pathToJson({{testing::polyline(testing::circle({10, 10}, 10), true),
+                                        testing::polyline(testing::circle({10, 10}, 7), true)}});
   const json letter = model::pathToJson(testing::letterT());
   const compile::JobReply r = compile::dispatchJob({{"kind", "satin-styles"},
-                                                    {"paths", {{{"path", square}}, {{"path", ring}, {"style", "auto"}},
-                                                               {{"path", letter}}, {{"path", letter}, {"style", "contour"}}}}});
+                                                    {"paths",
+                                                     {{{"path", square}},
+                                                      {{"path", ring}, {"style", "auto"}},
+                                                      {{"path", letter}},
+                                                      {{"path", letter}, {"style", "contour"}}}}});
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.result, json({"contour", "rails", "centerline", "contour"}));
   EXPECT_FALSE(compile::dispatchJob({{"kind", "satin-styles"}, {"paths", 3}}).ok);

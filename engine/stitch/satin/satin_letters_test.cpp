@@ -45,14 +45,17 @@ void render(const std::string& file, const geometry::Rings& rings, const std::ve
     box.maxX = std::max(box.maxX, b.maxX);
     box.maxY = std::max(box.maxY, b.maxY);
   }
-  const int w = static_cast<int>((box.maxX - box.minX) * kScale) + 21, h = static_cast<int>((box.maxY - box.minY) * kScale) + 21;
+  const int w = static_cast<int>((box.maxX - box.minX) * kScale) + 21,
+            h = static_cast<int>((box.maxY - box.minY) * kScale) + 21;
   std::vector<unsigned char> pixels(static_cast<std::size_t>(w * h), 255);
   const auto line = [&](geometry::Point a, geometry::Point b, unsigned char shade) {
     const int n = std::max(1, static_cast<int>(geometry::distance(a, b) * kScale * 2));
     for (int k = 0; k <= n; ++k) {
       const geometry::Point p = geometry::lerp(a, b, static_cast<double>(k) / n);
-      const int x = static_cast<int>((p.x - box.minX) * kScale) + 10, y = static_cast<int>((p.y - box.minY) * kScale) + 10;
-      if (x >= 0 && y >= 0 && x < w && y < h) pixels[static_cast<std::size_t>(y * w + x)] = std::min(pixels[static_cast<std::size_t>(y * w + x)], shade);
+      const int x = static_cast<int>((p.x - box.minX) * kScale) + 10,
+                y = static_cast<int>((p.y - box.minY) * kScale) + 10;
+      if (x >= 0 && y >= 0 && x < w && y < h)
+        pixels[static_cast<std::size_t>(y * w + x)] = std::min(pixels[static_cast<std::size_t>(y * w + x)], shade);
     }
   };
   for (const geometry::Ring& r : rings) {
@@ -101,7 +104,9 @@ TEST(SatinLetters, CoverageAndLongestStitchWithinLimits) {
       ASSERT_FALSE(runs.empty());
       EXPECT_EQ(outside, 0u);
       const json limit = limits.contains(style) && limits[style].contains(ch) ? limits[style][ch] : json::object();
-      const auto number = [&](const char* key) { return limit.contains(key) && limit[key].is_number() ? limit[key].get<double>() : -1.0; };
+      const auto number = [&](const char* key) {
+        return limit.contains(key) && limit[key].is_number() ? limit[key].get<double>() : -1.0;
+      };
       EXPECT_LE(bare, number("uncoveredPct"));
       EXPECT_LE(longest, number("longestMm"));
     }

@@ -25,9 +25,9 @@ struct SatinParams {
   std::string cap = "none";       // "auto", "none", "start", "end", "both"
   double tiltDeg = 0;             // clamped to +-75
   bool foam = false;
-  bool centreLinePath = false;    // pathRole "centerline"
-  double maxStitchMm = 8;         // the largest satin stitch
-  nlohmann::json raw;             // the record, for its width profiles
+  bool centreLinePath = false;  // pathRole "centerline"
+  double maxStitchMm = 8;       // the largest satin stitch
+  nlohmann::json raw;           // the record, for its width profiles
 
   bool zigzagUnderlay() const { return underlay == "zigzag" || underlay == "centerZigzag"; }
   bool centreWalkUnderlay() const { return underlay == "centerWalk" || underlay == "centerZigzag"; }

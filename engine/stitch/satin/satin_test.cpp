@@ -40,7 +40,8 @@ double longestStitch(const std::vector<Line>& runs) {
 
 double distanceToLine(Point p, const Line& line) {
   double best = INFINITY;
-  for (std::size_t i = 0; i + 1 < line.size(); ++i) best = std::min(best, geometry::distanceToSegment(p, line[i], line[i + 1]));
+  for (std::size_t i = 0; i + 1 < line.size(); ++i)
+    best = std::min(best, geometry::distanceToSegment(p, line[i], line[i + 1]));
   return best;
 }
 
@@ -222,7 +223,8 @@ TEST(GenerateSatin, UnderlayKinds) {
 
 // A single cover turns round when the needle waits at its far end.
 TEST(GenerateSatin, CoverReversedTowardsTheNeedle) {
-  const std::vector<Line> runs = generateSatin(openLine({{0, 0}, {30, 0}}), params(3, 0.4), {}, {.startNear = Point{31, 0}});
+  const std::vector<Line> runs =
+      generateSatin(openLine({{0, 0}, {30, 0}}), params(3, 0.4), {}, {.startNear = Point{31, 0}});
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_GT(runs[0].front().x, 29);
 }
@@ -247,7 +249,8 @@ TEST(RailColumn, TwoRailsAndARungHint) {
   bool found = false;
   for (std::size_t i = 1; i < twisted.run.size(); ++i) {
     const Point a = twisted.run[i - 1], b = twisted.run[i];
-    if (std::abs(std::min(a.x, b.x) - 10) < 0.3 && a.y != b.y) found = found || std::abs(std::abs(b.x - a.x) - 10) < 0.5;
+    if (std::abs(std::min(a.x, b.x) - 10) < 0.3 && a.y != b.y)
+      found = found || std::abs(std::abs(b.x - a.x) - 10) < 0.5;
   }
   EXPECT_TRUE(found);
   EXPECT_FALSE(openRails({{polyline({{0, 0}, {30, 0}}, false), polyline({{0, 13}, {30, 13}}, false)}}));
@@ -256,7 +259,8 @@ TEST(RailColumn, TwoRailsAndARungHint) {
 // A column narrowing below 1 mm in the middle walks its centre there,
 // forward, back and forward again, and zigzags again after it.
 TEST(RailColumn, NarrowingBecomesATripleCentreWalk) {
-  const model::Path rails = {{polyline({{0, 0}, {10, 1.2}, {20, 0}}, false), polyline({{0, 3}, {10, 1.8}, {20, 3}}, false)}};
+  const model::Path rails = {
+      {polyline({{0, 0}, {10, 1.2}, {20, 0}}, false), polyline({{0, 3}, {10, 1.8}, {20, 3}}, false)}};
   auto pair = openRails(rails);
   ASSERT_TRUE(pair);
   const Line run = railColumn(*pair, {.spacing = 0.3}).run;
@@ -354,7 +358,8 @@ TEST(RibbonBand, CornerHintsPairAcrossTheBandNotAcrossAGap) {
     const Point from = a.pointAt(h.ta * a.length()), to = b.pointAt(h.tb * b.length());
     for (int k = 1; k < 20; ++k) {
       const Point q = geometry::lerp(from, to, k / 20.0);
-      EXPECT_TRUE(index.contains(q) || index.distance(q) < 0.02) << from.x << "," << from.y << " -> " << to.x << "," << to.y;
+      EXPECT_TRUE(index.contains(q) || index.distance(q) < 0.02)
+          << from.x << "," << from.y << " -> " << to.x << "," << to.y;
     }
   }
 }

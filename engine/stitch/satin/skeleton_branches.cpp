@@ -49,7 +49,6 @@ Point endDirection(const Branch& b, bool atEnd) {
   return geometry::normalized(tip - inside);
 }
 
-
 // Appends b to a (b's first point meeting a's last).
 void append(Branch& a, const Branch& b) {
   const bool same = !a.points.empty() && geometry::distance(a.points.back(), b.points.front()) < 1e-9;
@@ -97,7 +96,8 @@ std::vector<Branch> mergeStraight(const std::vector<Branch>& branches) {
       if (angle >= kStraightDeg) candidates.push_back({angle, e1, e2});
     }
   }
-  std::stable_sort(candidates.begin(), candidates.end(), [](const Match& x, const Match& y) { return x.angle > y.angle; });
+  std::stable_sort(candidates.begin(), candidates.end(),
+                   [](const Match& x, const Match& y) { return x.angle > y.angle; });
   std::vector<int> partner(ends.size(), -1);
   for (const Match& m : candidates) {
     if (partner[m.e1] >= 0 || partner[m.e2] >= 0) continue;
@@ -106,7 +106,8 @@ std::vector<Branch> mergeStraight(const std::vector<Branch>& branches) {
   }
   // Chains from unlinked ends; then whatever is left (linked rings).
   std::vector<int> endIndex(branches.size() * 2, -1);
-  for (std::size_t e = 0; e < ends.size(); ++e) endIndex[ends[e].branch * 2 + (ends[e].atEnd ? 1 : 0)] = static_cast<int>(e);
+  for (std::size_t e = 0; e < ends.size(); ++e)
+    endIndex[ends[e].branch * 2 + (ends[e].atEnd ? 1 : 0)] = static_cast<int>(e);
   std::vector<bool> used(branches.size(), false);
   std::vector<Branch> out;
   const auto walk = [&](std::size_t startEnd) {
@@ -255,7 +256,8 @@ std::optional<double> selfCrossingDeg(const Branch& b) {
   const std::size_t n = b.points.size();
   std::vector<double> arc(n, 0);
   for (std::size_t i = 1; i < n; ++i) arc[i] = arc[i - 1] + geometry::distance(b.points[i - 1], b.points[i]);
-  const double total = n == 0 ? 0 : arc.back() + (b.closed && n > 1 ? geometry::distance(b.points.back(), b.points.front()) : 0);
+  const double total =
+      n == 0 ? 0 : arc.back() + (b.closed && n > 1 ? geometry::distance(b.points.back(), b.points.front()) : 0);
   for (std::size_t i = 0; i < n; ++i) {
     for (std::size_t j = i + 1; j < n; ++j) {
       const double apart = arc[j] - arc[i];
@@ -281,7 +283,8 @@ double parallelShare(const std::vector<Branch>& branches) {
         if (j == i) continue;
         const Branch& o = branches[j];
         for (std::size_t m = 0; m < o.points.size() && !found; ++m) {
-          found = geometry::distance(p, o.points[m]) <= reach && std::abs(geometry::dot(d, directionAt(o, m))) > kParallelCos;
+          found = geometry::distance(p, o.points[m]) <= reach &&
+                  std::abs(geometry::dot(d, directionAt(o, m))) > kParallelCos;
         }
       }
       if (found) ++doubled;

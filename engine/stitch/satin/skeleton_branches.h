@@ -27,7 +27,8 @@ inline constexpr double kBranchPruneMm = 1.5;
 // node; pairs of ends there whose directions (over 1.5 mm) differ by at
 // least 100 degrees are matched greedily, most opposite first, and linked.
 // The skeleton is traced at pxPerMm and pruned of spurs below pruneMm.
-std::vector<Branch> skeletonBranches(const Rings& rings, double pxPerMm = kBranchPxPerMm, double pruneMm = kBranchPruneMm);
+std::vector<Branch> skeletonBranches(const Rings& rings, double pxPerMm = kBranchPxPerMm,
+                                     double pruneMm = kBranchPruneMm);
 
 // Outer rings (not holes) whose bounding box is at most 12 mm and that
 // hold no point of the branches.

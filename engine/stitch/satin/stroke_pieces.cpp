@@ -131,7 +131,7 @@ double turnAt(const Ring& ring, std::size_t i) {
 struct Split {
   Piece first, second;
   bool firstCapped = false, secondCapped = false;  // the cut turns little at both its ends
-  bool squared = false;                             // one part turns sharply at an end of the cut
+  bool squared = false;                            // one part turns sharply at an end of the cut
 };
 
 // The ring cut along the chord between its points i and j; each part's
@@ -158,9 +158,11 @@ bool nearlyRoundAroundHole(const Ring& r, const Rings& holes) {
   const double p = perimeter(r);
   if (!(p > 0) || 4 * kPi * area(r) / (p * p) < kRoundRatio) return false;
   const geometry::Bounds box = geometry::pointsBounds(r);
-  const double lo = std::min(box.maxX - box.minX, box.maxY - box.minY), hi = std::max(box.maxX - box.minX, box.maxY - box.minY);
+  const double lo = std::min(box.maxX - box.minX, box.maxY - box.minY),
+               hi = std::max(box.maxX - box.minX, box.maxY - box.minY);
   if (!(lo > 0) || hi / lo > kRoundAspect) return false;
-  return std::any_of(holes.begin(), holes.end(), [&](const Ring& h) { return !h.empty() && geometry::pointInRing(h[0], r); });
+  return std::any_of(holes.begin(), holes.end(),
+                     [&](const Ring& h) { return !h.empty() && geometry::pointInRing(h[0], r); });
 }
 
 // The piece and point index holding p.
@@ -228,12 +230,13 @@ struct Ray {
   Point hit;
   std::size_t edge;  // the piece's edge from point edge to edge + 1
   double length;
-  bool straight;     // the edge it continues bends at most 8 degrees
+  bool straight;  // the edge it continues bends at most 8 degrees
 };
 
 // The edge through the corner continued beyond it (away from the point
 // `back` of arc before it), to where it meets the piece's outline.
-std::optional<Ray> edgeRay(const Ring& ring, const ArcLine& line, double s, int way, const geometry::RegionIndex& pieceIndex) {
+std::optional<Ray> edgeRay(const Ring& ring, const ArcLine& line, double s, int way,
+                           const geometry::RegionIndex& pieceIndex) {
   const Point p = line.pointAt(s);
   const Point dir = geometry::normalized(p - line.pointAt(s - way * kRayArmMm));
   const Point far = geometry::normalized(p - line.pointAt(s - way * kEdgeProbeMm));
@@ -241,7 +244,8 @@ std::optional<Ray> edgeRay(const Ring& ring, const ArcLine& line, double s, int 
   if (bend > kEdgeBentDeg) return std::nullopt;
   const bool straight = bend <= kEdgeStraightDeg;
   const geometry::Bounds box = geometry::pointsBounds(ring);
-  const double reach = straight ? std::max(kRayReachMm, std::hypot(box.maxX - box.minX, box.maxY - box.minY)) : kRayReachMm;
+  const double reach =
+      straight ? std::max(kRayReachMm, std::hypot(box.maxX - box.minX, box.maxY - box.minY)) : kRayReachMm;
   const Point end = p + dir * reach;
   const std::vector<double> cuts = pieceIndex.segmentCuts(p, end);
   const double eps = 1e-6 / reach;
@@ -281,7 +285,8 @@ std::optional<Split> rayCut(const Piece& piece, const OutlineCorner& corner, con
   const Ring& ring = piece.ring;
   const ArcLine line(ring, true);
   const geometry::RegionIndex pieceIndex(Rings{ring});
-  std::optional<Ray> rays[2] = {edgeRay(ring, line, corner.along, 1, pieceIndex), edgeRay(ring, line, corner.along, -1, pieceIndex)};
+  std::optional<Ray> rays[2] = {edgeRay(ring, line, corner.along, 1, pieceIndex),
+                                edgeRay(ring, line, corner.along, -1, pieceIndex)};
   // The straighter edge first.
   if (rays[1] && (!rays[0] || (rays[1]->straight && !rays[0]->straight))) std::swap(rays[0], rays[1]);
   double holeDistance = INFINITY;
@@ -346,7 +351,8 @@ void joinCrossingBar(std::vector<Piece>& pieces) {
   }
   if (stems.size() != 1 || bars.size() != 2) return;
   const geometry::Bounds stem = geometry::pointsBounds(pieces[stems[0]].ring);
-  geometry::Bounds left = geometry::pointsBounds(pieces[bars[0]].ring), right = geometry::pointsBounds(pieces[bars[1]].ring);
+  geometry::Bounds left = geometry::pointsBounds(pieces[bars[0]].ring),
+                   right = geometry::pointsBounds(pieces[bars[1]].ring);
   if (left.minX > right.minX) std::swap(left, right);
   for (const geometry::Bounds& bar : {left, right}) {
     if (bar.width() < kBarAspect * bar.height()) return;
@@ -363,7 +369,7 @@ void joinCrossingBar(std::vector<Piece>& pieces) {
   span.maxX += kBarGrowMm;
   span.maxY += kBarGrowMm;
   const geometry::Region crossing = geometry::regionIntersection(geometry::regionFromRings({pieces[stems[0]].ring}),
-                                                                  geometry::regionFromRings({boxRing(span)}));
+                                                                 geometry::regionFromRings({boxRing(span)}));
   const geometry::Region joined =
       geometry::regionUnion(crossing, geometry::unionOfRings({pieces[bars[0]].ring, pieces[bars[1]].ring}));
   const std::optional<Ring> ring = singleRing(joined);
@@ -409,14 +415,16 @@ void moveFoot(std::vector<Piece>& pieces) {
   const geometry::Bounds stem = geometry::pointsBounds(stemRing);
   const double step = stem.height() / kFootHeights;
   std::vector<double> widths(kFootHeights);
-  for (int k = 0; k < kFootHeights; ++k) widths[static_cast<std::size_t>(k)] = widthAtHeight(stemRing, stem.minY + (k + 0.5) * step);
+  for (int k = 0; k < kFootHeights; ++k)
+    widths[static_cast<std::size_t>(k)] = widthAtHeight(stemRing, stem.minY + (k + 0.5) * step);
   std::vector<double> middle;
   for (int k = (kFootHeights - kFootMiddle) / 2; k < (kFootHeights + kFootMiddle) / 2; ++k) {
     if (widths[static_cast<std::size_t>(k)] > kFootMinWidthMm) middle.push_back(widths[static_cast<std::size_t>(k)]);
   }
   if (static_cast<int>(middle.size()) < kFootMinWidths) return;
   std::sort(middle.begin(), middle.end());
-  const double m = middle.size() % 2 ? middle[middle.size() / 2] : (middle[middle.size() / 2 - 1] + middle[middle.size() / 2]) / 2;
+  const double m =
+      middle.size() % 2 ? middle[middle.size() / 2] : (middle[middle.size() / 2 - 1] + middle[middle.size() / 2]) / 2;
   for (const int way : {1, -1}) {
     // From the top end (way 1) or the bottom end: how many heights the foot covers.
     int covered = 0;
@@ -448,11 +456,13 @@ void moveFoot(std::vector<Piece>& pieces) {
       }
     }
     if (best == pieces.size()) continue;
-    geometry::Bounds cut{stem.minX - kFootGrowXMm, footMin - kFootGrowYMm, stem.maxX + kFootGrowXMm, footMax + kFootGrowYMm};
-    const geometry::Region stemRegion = geometry::regionFromRings({stemRing}), box = geometry::regionFromRings({boxRing(cut)});
+    geometry::Bounds cut{stem.minX - kFootGrowXMm, footMin - kFootGrowYMm, stem.maxX + kFootGrowXMm,
+                         footMax + kFootGrowYMm};
+    const geometry::Region stemRegion = geometry::regionFromRings({stemRing}),
+                           box = geometry::regionFromRings({boxRing(cut)});
     const std::optional<Ring> rest = singleRing(geometry::regionDifference(stemRegion, box));
-    const std::optional<Ring> grown =
-        singleRing(geometry::regionUnion(geometry::regionFromRings({pieces[best].ring}), geometry::regionIntersection(stemRegion, box)));
+    const std::optional<Ring> grown = singleRing(geometry::regionUnion(geometry::regionFromRings({pieces[best].ring}),
+                                                                       geometry::regionIntersection(stemRegion, box)));
     if (!rest || !grown || area(*rest) < kFootKeepShare * area(stemRing)) continue;
     pieces[stemAt].ring = *rest;
     pieces[best].ring = *grown;
@@ -515,7 +525,9 @@ std::vector<StrokePiece> strokePieces(const Rings& rings) {
     if (!chordInside(shape, outerCorner.p, holeCorner.p)) continue;
     const auto at = locate(pieces, outerCorner.p);
     std::size_t h = 0;
-    while (h < holes.size() && !(holes[h].size() == rings[holeCorner.ring].size() && holes[h][0] == rings[holeCorner.ring][0])) ++h;
+    while (h < holes.size() &&
+           !(holes[h].size() == rings[holeCorner.ring].size() && holes[h][0] == rings[holeCorner.ring][0]))
+      ++h;
     if (!at || h == holes.size() || holeJoined[h]) continue;
     Piece& piece = pieces[at->first];
     piece.ring = bridged(piece.ring, holes[h], at->second, holeCorner.vertex);
@@ -566,7 +578,8 @@ std::vector<StrokePiece> strokePieces(const Rings& rings) {
   for (std::size_t k = 0; k < pieces.size() && pieces.size() < kMaxPieces; ++k) {
     if (consistentBandRing(pieces[k].ring)) continue;
     for (const OutlineCorner& corner : outlineCorners({pieces[k].ring}, kRayCornerDeg, kRayArmMm, kRayMergeMm, true)) {
-      const bool nearUsed = std::any_of(used.begin(), used.end(), [&](Point u) { return geometry::distance(u, corner.p) < kUsedMm; });
+      const bool nearUsed =
+          std::any_of(used.begin(), used.end(), [&](Point u) { return geometry::distance(u, corner.p) < kUsedMm; });
       if (nearUsed) continue;
       if (auto s = rayCut(pieces[k], corner, context)) {
         used.push_back(corner.p);

@@ -19,10 +19,10 @@ struct StrokePiece {
   geometry::Rings rings;  // the outer ring, then the holes inside it
   model::Path path;       // the rings as closed straight sub-paths
   double areaMm2 = 0;
-  int butts = 0;          // squared ends made by the cuts
-  bool bridged = false;   // a hole joined into the outline
-  bool rayCut = false;    // cut along an edge's continuation
-  bool first = false;     // a crossing bar, sewn before the stem it crosses
+  int butts = 0;         // squared ends made by the cuts
+  bool bridged = false;  // a hole joined into the outline
+  bool rayCut = false;   // cut along an edge's continuation
+  bool first = false;    // a crossing bar, sewn before the stem it crosses
 };
 
 // The shape's pieces, most squared ends first, then the smallest. Junction

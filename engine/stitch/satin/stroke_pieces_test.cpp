@@ -20,7 +20,9 @@ struct Expected {
 
 TEST(StrokePieces, CutsAtJunctionsAndAlongEdges) {
   // An H: two 3 mm stems joined by a 3 mm bar; an L: a 3 mm stem on a 3 mm foot.
-  const model::Path letterH = {{polyline({{0, 0}, {3, 0}, {3, 8.5}, {9, 8.5}, {9, 0}, {12, 0}, {12, 20}, {9, 20}, {9, 11.5}, {3, 11.5}, {3, 20}, {0, 20}}, true)}};
+  const model::Path letterH = {{polyline(
+      {{0, 0}, {3, 0}, {3, 8.5}, {9, 8.5}, {9, 0}, {12, 0}, {12, 20}, {9, 20}, {9, 11.5}, {3, 11.5}, {3, 20}, {0, 20}},
+      true)}};
   const model::Path letterL = {{polyline({{0, 0}, {3, 0}, {3, 17}, {14, 17}, {14, 20}, {0, 20}}, true)}};
   // A 3 mm stem flaring into a 6 mm base that runs on as a 2.5 mm bar: the
   // cut along the base's side leaves the base on the stem (61.5 mm² against
@@ -28,11 +30,23 @@ TEST(StrokePieces, CutsAtJunctionsAndAlongEdges) {
   // its 32 heights are at least 1.35 times its 3 mm width), cut 0.04 mm
   // higher at y = 13.71, to the bar: the stem keeps 3 x 13 mm and 0.71 mm of
   // its flare.
-  const model::Path footedStem = {{polyline({{0, 0}, {3, 0}, {3, 13}, {6, 16}, {6, 17.5}, {13, 17.5}, {13, 20}, {0, 20}}, true)}};
+  const model::Path footedStem = {
+      {polyline({{0, 0}, {3, 0}, {3, 13}, {6, 16}, {6, 17.5}, {13, 17.5}, {13, 20}, {0, 20}}, true)}};
   const double stemAboveFoot = 39 + 3 * 0.71 + 0.71 * 0.71 / 2;
   // A cross: a 3 mm stem through a 2.5 mm bar, cut into the stem and the two arms.
-  const model::Path cross = {{polyline({{6, 0}, {9, 0}, {9, 8.75}, {15, 8.75}, {15, 11.25}, {9, 11.25}, {9, 20}, {6, 20}, {6, 11.25},
-                                        {0, 11.25}, {0, 8.75}, {6, 8.75}}, true)}};
+  const model::Path cross = {{polyline({{6, 0},
+                                        {9, 0},
+                                        {9, 8.75},
+                                        {15, 8.75},
+                                        {15, 11.25},
+                                        {9, 11.25},
+                                        {9, 20},
+                                        {6, 20},
+                                        {6, 11.25},
+                                        {0, 11.25},
+                                        {0, 8.75},
+                                        {6, 8.75}},
+                                       true)}};
   const struct {
     const char* name;
     model::Path path;
@@ -43,12 +57,17 @@ TEST(StrokePieces, CutsAtJunctionsAndAlongEdges) {
       {"T: the stem, squared at the bar, before the bar", letterT(), {{1, false, 51}, {0, false, 60}}},
       {"H: the bar squared at both stems first", letterH, {{2, false, 18}, {1, false, 60}, {0, false, 60}}},
       {"L: the foot cut off along its top edge", letterL, {{1, true, 33}, {1, true, 60}}},
-      {"a stem's widened base moves to the bar beside it", footedStem, {{1, true, stemAboveFoot}, {1, true, 94 - stemAboveFoot}}, true, 1e-3},
+      {"a stem's widened base moves to the bar beside it",
+       footedStem,
+       {{1, true, stemAboveFoot}, {1, true, 94 - stemAboveFoot}},
+       true,
+       1e-3},
       // The arms and the stem's crossing (grown by 0.02 mm) first, then the whole stem.
       {"+: the bar joined across the stem", cross, {{1, false, 15 * 2.5 + 2 * 3 * 0.02}, {0, false, 60}}, false, 0.02},
       {"a ring does not split", letterO(), {}},
       {"a bar does not split", {{rect(0, 0, 20, 3)}}, {}},
-      {"a comb of 400 teeth is no stroke", [] {
+      {"a comb of 400 teeth is no stroke",
+       [] {
          std::vector<Point> comb{{0, 0}, {800, 0}};
          for (int i = 400; i-- > 0;) {
            comb.push_back({2.0 * i + 2, 5});
@@ -57,7 +76,8 @@ TEST(StrokePieces, CutsAtJunctionsAndAlongEdges) {
            comb.push_back({2.0 * i, 3});
          }
          return model::Path{{polyline(comb, true)}};
-       }(), {}},
+       }(),
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

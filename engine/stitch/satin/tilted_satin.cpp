@@ -14,8 +14,7 @@ constexpr double kPi = 3.14159265358979323846;
 
 }  // namespace
 
-Line tiltedSatin(const Line& input, bool closed, double width, double spacing, double tiltDeg,
-                 const WidthFn& widthAt) {
+Line tiltedSatin(const Line& input, bool closed, double width, double spacing, double tiltDeg, const WidthFn& widthAt) {
   const Line points = withoutSpikes(input, closed);
   if (points.size() < (closed ? 3u : 2u)) return {};
   const ArcLine line(points, closed);

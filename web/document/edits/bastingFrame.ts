@@ -27,7 +27,8 @@ export function placeBastingFrame(project: Project, name: string, defaultRunning
   };
   let frame: DesignObject;
   if (existing) {
-    if (project.objects[0] === existing && !existing.groupId && !existing.genId && sameContent(existing.path, path) && sameContent(existing.params, params)) return null;
+    if (project.objects[0] === existing && !existing.groupId && !existing.genId && sameContent(existing.path, path) && sameContent(existing.params, params))
+      return null;
     const { groupId: _g, genId: _n, ...rest } = existing;
     frame = { ...rest, path, params, bastingFrame: true };
   } else {

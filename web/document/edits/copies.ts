@@ -56,7 +56,11 @@ export interface Clones {
  * one new group id (groups listed in `keepGroups` keep theirs), and a group
  * left with a single copy is dropped.
  */
-export function cloneObjects(objects: readonly DesignObject[], colors: ReadonlyMap<string, string> = new Map(), keepGroups: ReadonlySet<string> = new Set()): Clones {
+export function cloneObjects(
+  objects: readonly DesignObject[],
+  colors: ReadonlyMap<string, string> = new Map(),
+  keepGroups: ReadonlySet<string> = new Set(),
+): Clones {
   const ids = new Map(objects.map((o) => [o.id, randomUuid()]));
   const groups = new Map<string, string>();
   const orderGroups = new Map<string, string>();
@@ -240,7 +244,7 @@ export function duplicateSelection(project: Project, selection: readonly string[
     return project.objects.filter((x) => x.genId === o.genId).at(-1)!.id;
   };
   const newGroup = (i: number) => copies[i]!.groupId !== undefined && copies[i]!.groupId !== sources[i]!.groupId;
-  for (let i = 0; i < copies.length; ) {
+  for (let i = 0; i < copies.length;) {
     if (newGroup(i)) {
       let j = i;
       while (j + 1 < copies.length && newGroup(j + 1) && copies[j + 1]!.groupId === copies[i]!.groupId) j++;
@@ -255,6 +259,11 @@ export function duplicateSelection(project: Project, selection: readonly string[
   }
   const objects = project.objects.flatMap((o) => [o, ...(after.get(o.id) ?? [])]);
   const placed = objectsById(objects);
-  const next = relinkCopies({ ...project, objects }, sources, copies.map((c) => placed.get(c.id)!), { textCopies: textCopiesOf(project, sources), offset: { x: dx, y: dy } });
+  const next = relinkCopies(
+    { ...project, objects },
+    sources,
+    copies.map((c) => placed.get(c.id)!),
+    { textCopies: textCopiesOf(project, sources), offset: { x: dx, y: dy } },
+  );
   return { project: next, selection: copies.map((c) => c.id) };
 }

@@ -43,9 +43,15 @@ describe('grid layout', () => {
     expect(r.project.objects).toHaveLength(2);
     expect(firstPoints(r.project.objects[0]!)[0]).toEqual({ x: -10, y: -5 });
     expect(r.selection).toHaveLength(2);
-    const sym = projectWith([square('a', 0, 0, 10, { symmetry: { linkId: 'L', sourceId: 'a', variant: 0 } }), square('b', 0, 0, 10, { symmetry: { linkId: 'L', sourceId: 'a', variant: 1 } })], {
-      symmetryLinks: { L: { id: 'L', axisId: 'x', sourceIds: ['a'] } },
-    });
+    const sym = projectWith(
+      [
+        square('a', 0, 0, 10, { symmetry: { linkId: 'L', sourceId: 'a', variant: 0 } }),
+        square('b', 0, 0, 10, { symmetry: { linkId: 'L', sourceId: 'a', variant: 1 } }),
+      ],
+      {
+        symmetryLinks: { L: { id: 'L', axisId: 'x', sourceIds: ['a'] } },
+      },
+    );
     expect(duplicateSelectionGrid(sym, ['a'], { count: 2, spacingMm: 0 })).toEqual({ refused: 'symmetry.dissolveFirst' });
   });
 });
@@ -111,10 +117,16 @@ describe('duplicates and paste', () => {
 
   const axis = (id: string, x: number): SymmetryAxis => ({ id, name: id, center: { x, y: 0 }, angleDeg: 90, count: 1, visible: true, locked: false });
   const mirrored = (): Project =>
-    projectWith([square('a', 5, 0, 10, { symmetry: { linkId: 'L', sourceId: 'a', variant: 0 } }), square('b', -15, 0, 10, { symmetry: { linkId: 'L', sourceId: 'a', variant: 1 } })], {
-      symmetryAxes: { x: axis('x', 0) },
-      symmetryLinks: { L: { id: 'L', axisId: 'x', sourceIds: ['a'] } },
-    });
+    projectWith(
+      [
+        square('a', 5, 0, 10, { symmetry: { linkId: 'L', sourceId: 'a', variant: 0 } }),
+        square('b', -15, 0, 10, { symmetry: { linkId: 'L', sourceId: 'a', variant: 1 } }),
+      ],
+      {
+        symmetryAxes: { x: axis('x', 0) },
+        symmetryLinks: { L: { id: 'L', axisId: 'x', sourceIds: ['a'] } },
+      },
+    );
 
   it('pasting a mirrored pair into a project without axes re-creates the axis and the link', () => {
     const record = copyRecord(mirrored(), ['a', 'b'])!;

@@ -33,11 +33,18 @@ export type DuplicationResult = { project: Project; selection: string[] } | { re
  * cell fits. `objectCount` (the items per cell) lowers the limit so that no
  * more than 10,000 objects result.
  */
-export function gridLayout(bounds: Bounds | null, options: { count: number; spacingMm: number }, hoop: Pick<Hoop, 'widthMm' | 'heightMm'>, objectCount = 1): GridLayout | null {
+export function gridLayout(
+  bounds: Bounds | null,
+  options: { count: number; spacingMm: number },
+  hoop: Pick<Hoop, 'widthMm' | 'heightMm'>,
+  objectCount = 1,
+): GridLayout | null {
   if (!hasBounds(bounds) || !Number.isFinite(options.count)) return null;
-  const w = bounds.maxX - bounds.minX, h = bounds.maxY - bounds.minY;
+  const w = bounds.maxX - bounds.minX,
+    h = bounds.maxY - bounds.minY;
   const spacing = Math.max(0, Number.isFinite(options.spacingMm) ? options.spacingMm : 0);
-  const px = w + spacing, py = h + spacing;
+  const px = w + spacing,
+    py = h + spacing;
   const fit = (size: number, item: number, pitch: number) => {
     if (size - item + 1e-6 < 0) return 0;
     return pitch > 0 ? Math.floor((size - item + 1e-6) / pitch) + 1 : MAX_CELLS;
@@ -51,16 +58,19 @@ export function gridLayout(bounds: Bounds | null, options: { count: number; spac
   for (let c = 1; c <= Math.min(maxCols, count); c++) {
     const r = Math.ceil(count / c);
     if (r > maxRows) continue;
-    const gw = c * w + (c - 1) * spacing, gh = r * h + (r - 1) * spacing;
+    const gw = c * w + (c - 1) * spacing,
+      gh = r * h + (r - 1) * spacing;
     const score = Math.abs(gw / hoop.widthMm - gh / hoop.heightMm) + (c * r - count) * 0.001;
     if (!best || score < best.score - 1e-9 || Math.abs(score - best.score) <= 1e-9) best = { c, r, score };
   }
   if (!best) return null;
   const { c: cols, r: rows } = best;
-  const widthMm = cols * w + (cols - 1) * spacing, heightMm = rows * h + (rows - 1) * spacing;
+  const widthMm = cols * w + (cols - 1) * spacing,
+    heightMm = rows * h + (rows - 1) * spacing;
   const cells: { dx: number; dy: number }[] = [];
   for (let k = 0; k < count; k++) {
-    const i = k % cols, j = Math.floor(k / cols);
+    const i = k % cols,
+      j = Math.floor(k / cols);
     cells.push({ dx: -widthMm / 2 + i * px - bounds.minX, dy: -heightMm / 2 + j * py - bounds.minY });
   }
   return { cells, widthMm, heightMm, cols, rows, count, maxCount };
@@ -99,7 +109,12 @@ export function duplicateSelectionGrid(project: Project, selection: readonly str
   for (const cell of rest) {
     const { copies } = cloneObjects(objects);
     const moved = copies.map((c) => moveObject(c, cell.dx, cell.dy));
-    out = relinkCopies({ ...out, objects: [...out.objects, ...moved] }, objects, moved, { textCopies: textCopiesOf(project, objects), offset: { x: cell.dx, y: cell.dy }, symmetryData: unlinked, linkCopies: false });
+    out = relinkCopies({ ...out, objects: [...out.objects, ...moved] }, objects, moved, {
+      textCopies: textCopiesOf(project, objects),
+      offset: { x: cell.dx, y: cell.dy },
+      symmetryData: unlinked,
+      linkCopies: false,
+    });
     copyIds.push(...moved.map((c) => c.id));
   }
   return { project: out, selection: [...ids, ...copyIds] };
@@ -111,7 +126,7 @@ export function linearSelection(objects: readonly DesignObject[], selection: rea
   const byId = objectsById(objects);
   const partnerOf = new Map<string, string>();
   for (const o of objects) if (o.params.mode === 'fill' && o.params.gradient?.part === 2 && o.genId) partnerOf.set(o.genId, o.id);
-  const pairOf = (o: DesignObject) => (partnerOf.get(o.id) ?? (o.params.mode === 'fill' && o.params.gradient?.part === 2 ? o.genId : undefined));
+  const pairOf = (o: DesignObject) => partnerOf.get(o.id) ?? (o.params.mode === 'fill' && o.params.gradient?.part === 2 ? o.genId : undefined);
   const chosen = new Set(ids);
   for (const id of ids) {
     const o = byId.get(id);
@@ -139,8 +154,10 @@ export function linearLayout(bounds: Bounds, options: LinearOptions, quarterTurn
   const gap = (g: number) => Number.isFinite(g) && g >= 0 && g <= 1000;
   if (!count(countX) || !count(countY) || countX * countY > MAX_CELLS || !gap(gapX) || !gap(gapY) || !hasBounds(bounds)) return null;
   const odd = Math.abs(quarterTurns) % 2 === 1;
-  const bw = bounds.maxX - bounds.minX, bh = bounds.maxY - bounds.minY;
-  const w = odd ? bh : bw, h = odd ? bw : bh;
+  const bw = bounds.maxX - bounds.minX,
+    bh = bounds.maxY - bounds.minY;
+  const w = odd ? bh : bw,
+    h = odd ? bw : bh;
   const cells: Point[] = [];
   for (let f = 0; f < countY; f++) for (let m = 0; m < countX; m++) cells.push(quarterTurn({ x: m * (w + gapX), y: f * (h + gapY) }, quarterTurns));
   return { cells, widthMm: countX * w + (countX - 1) * gapX, heightMm: countY * h + (countY - 1) * gapY };

@@ -53,7 +53,12 @@ describe('createRedwork', () => {
     ['an unknown id does nothing', () => createRedwork(projectWith([lineOf('a', 0, 'red')]), ['a', 'x'], options), null],
     [
       'a symmetric line is refused',
-      () => createRedwork(projectWith([lineOf('a', 0, 'red'), { ...lineOf('b', 0, 'red'), symmetry: { linkId: 'L', sourceId: 'b', variant: 0 } }]), ['a', 'b'], options),
+      () =>
+        createRedwork(
+          projectWith([lineOf('a', 0, 'red'), { ...lineOf('b', 0, 'red'), symmetry: { linkId: 'L', sourceId: 'b', variant: 0 } }]),
+          ['a', 'b'],
+          options,
+        ),
       { refused: 'symmetry.dissolveFirst' },
     ],
   ])('%s', (_n, run, expected) => {
@@ -63,7 +68,11 @@ describe('createRedwork', () => {
 
 describe('dissolveRedwork', () => {
   it('splits a redwork object of three sub-paths into numbered lines, the first keeping the id', () => {
-    const made = createRedwork(projectWith([lineOf('a', 0, 'red'), lineOf('b', 5, 'red'), lineOf('c', 10, 'red'), lineOf('d', 15, 'blue')]), ['a', 'b', 'c'], options);
+    const made = createRedwork(
+      projectWith([lineOf('a', 0, 'red'), lineOf('b', 5, 'red'), lineOf('c', 10, 'red'), lineOf('d', 15, 'blue')]),
+      ['a', 'b', 'c'],
+      options,
+    );
     if (!made || !('project' in made)) throw new Error('not made');
     const r = dissolveRedwork(made.project, ['a', 'd'], 'Linie');
     if (!r || !('project' in r)) throw new Error('not dissolved');
@@ -79,7 +88,11 @@ describe('dissolveRedwork', () => {
   it.each<[string, DesignObject, unknown]>([
     ['a plain running line', lineOf('a', 0, 'red'), null],
     ['a locked redwork object', lineOf('a', 0, 'red', 'redwork', { locked: true }), null],
-    ['a symmetric redwork object', lineOf('a', 0, 'red', 'redwork', { symmetry: { linkId: 'L', sourceId: 'a', variant: 0 } }), { refused: 'symmetry.dissolveFirst' }],
+    [
+      'a symmetric redwork object',
+      lineOf('a', 0, 'red', 'redwork', { symmetry: { linkId: 'L', sourceId: 'a', variant: 0 } }),
+      { refused: 'symmetry.dissolveFirst' },
+    ],
   ])('%s is not split', (_n, o, expected) => {
     expect(dissolveRedwork(projectWith([o]), ['a'], 'Linie')).toEqual(expected);
   });
@@ -92,10 +105,47 @@ describe('redworkPathStart', () => {
   const closed = rectPath(0, 0, 1, 1).subpaths[0]!; // 0, 1, 101, 100
   const path: Path = { subpaths: [other, open5, closed] };
   it.each<[string, number, number, number[][]]>([
-    ['the middle of five open anchors cuts into two of three', 1, 2, [[3, 4, 5], [1, 2, 3], [100, 200], [0, 1, 101, 100]]],
-    ['the first anchor of an open sub-path moves it to the front', 1, 0, [[1, 2, 3, 4, 5], [100, 200], [0, 1, 101, 100]]],
-    ['the last anchor of an open sub-path reverses it', 1, 4, [[5, 4, 3, 2, 1], [100, 200], [0, 1, 101, 100]]],
-    ['a closed sub-path is rotated to begin there', 2, 2, [[101, 100, 0, 1], [100, 200], [1, 2, 3, 4, 5]]],
+    [
+      'the middle of five open anchors cuts into two of three',
+      1,
+      2,
+      [
+        [3, 4, 5],
+        [1, 2, 3],
+        [100, 200],
+        [0, 1, 101, 100],
+      ],
+    ],
+    [
+      'the first anchor of an open sub-path moves it to the front',
+      1,
+      0,
+      [
+        [1, 2, 3, 4, 5],
+        [100, 200],
+        [0, 1, 101, 100],
+      ],
+    ],
+    [
+      'the last anchor of an open sub-path reverses it',
+      1,
+      4,
+      [
+        [5, 4, 3, 2, 1],
+        [100, 200],
+        [0, 1, 101, 100],
+      ],
+    ],
+    [
+      'a closed sub-path is rotated to begin there',
+      2,
+      2,
+      [
+        [101, 100, 0, 1],
+        [100, 200],
+        [1, 2, 3, 4, 5],
+      ],
+    ],
   ])('%s', (_n, sub, idx, expected) => {
     expect(xs(redworkPathStart(path, sub, idx))).toEqual(expected);
   });

@@ -90,7 +90,13 @@ export function dissolveRedwork(project: Project, ids: readonly string[], baseNa
     any = true;
     const { route: _r, redworkGapMm: _g, ...params } = o.params;
     return o.path.subpaths.map((sub, i) => {
-      const part: DesignObject = { ...o, id: i === 0 ? o.id : randomUuid(), name: `${baseName} ${i + 1}`, path: { subpaths: [structuredClone(sub)] }, params: params as RunningParams };
+      const part: DesignObject = {
+        ...o,
+        id: i === 0 ? o.id : randomUuid(),
+        name: `${baseName} ${i + 1}`,
+        path: { subpaths: [structuredClone(sub)] },
+        params: params as RunningParams,
+      };
       selection.push(part.id);
       return part;
     });

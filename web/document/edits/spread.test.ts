@@ -5,7 +5,13 @@ import { firstPoints, projectWith, square, useTestEngine } from '../testing/fixt
 beforeAll(useTestEngine);
 
 describe('spread', () => {
-  const p = () => projectWith([square('a', -20, -5), square('b', 10, -5, 10, { groupId: 'g' }), square('c', 20, -5, 10, { groupId: 'g' }), square('l', 0, 30, 5, { locked: true })]);
+  const p = () =>
+    projectWith([
+      square('a', -20, -5),
+      square('b', 10, -5, 10, { groupId: 'g' }),
+      square('c', 20, -5, 10, { groupId: 'g' }),
+      square('l', 0, 30, 5, { locked: true }),
+    ]);
 
   it('joins groups into units and skips units with a locked object', () => {
     const plan = spreadPlan(p(), []);

@@ -129,7 +129,9 @@ function followGenerators(project: Project, deltas: ReadonlyMap<string, Point>):
         radial: { ...r.radial!, pivot: shift(r.radial!.pivot)! },
         motif: transformPath(r.motif, m),
         params: transformSelectedParams(r.params, m, null),
-        ...(r.parts && { parts: r.parts.map((part) => ({ ...part, path: transformPath(part.path, m), params: transformSelectedParams(part.params, m, null) })) }),
+        ...(r.parts && {
+          parts: r.parts.map((part) => ({ ...part, path: transformPath(part.path, m), params: transformSelectedParams(part.params, m, null) })),
+        }),
       });
     }
   }

@@ -3,7 +3,16 @@ import type { DesignObject, PatternGenerator, Project } from '../model';
 import type { FillParams, QuiltParams } from '../model/params';
 import { firstPoints, FILL, ids, projectWith, square, useTestEngine } from '../testing/fixtures';
 import { createRadialPattern } from '../generators/generators';
-import { alignSelection, clampMoveToArea, distributeSelection, mirrorSelection, rotateSelection, scaleAll, scaleSelection, translateSelection } from './transforms';
+import {
+  alignSelection,
+  clampMoveToArea,
+  distributeSelection,
+  mirrorSelection,
+  rotateSelection,
+  scaleAll,
+  scaleSelection,
+  translateSelection,
+} from './transforms';
 
 beforeAll(useTestEngine);
 

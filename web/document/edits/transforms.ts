@@ -105,7 +105,12 @@ export type FollowUp = 'textFrames' | 'shapes' | 'radials' | 'pathFollowers' | '
 const ALL_FOLLOW_UPS: readonly FollowUp[] = ['textFrames', 'shapes', 'radials', 'pathFollowers', 'guides'];
 
 /** Applies the transform to the objects and runs the follow-ups; null when no object qualified. */
-export function applyTransform(project: Project, ids: ReadonlySet<string>, t: SelectionTransform, followUps: readonly FollowUp[] = ALL_FOLLOW_UPS): Project | null {
+export function applyTransform(
+  project: Project,
+  ids: ReadonlySet<string>,
+  t: SelectionTransform,
+  followUps: readonly FollowUp[] = ALL_FOLLOW_UPS,
+): Project | null {
   if (ids.size === 0) return null;
   const m = affineOf(t);
   const moved = mapObjects(project, (o) => (ids.has(o.id) ? transformSelectedObject(o, m, t) : o));
@@ -113,7 +118,13 @@ export function applyTransform(project: Project, ids: ReadonlySet<string>, t: Se
 }
 
 /** The follow-ups of a transform of `ids`, in order, each on the result of the previous. */
-export function transformFollowUps(before: Project, after: Project, ids: ReadonlySet<string>, t: SelectionTransform, followUps: readonly FollowUp[] = ALL_FOLLOW_UPS): Project {
+export function transformFollowUps(
+  before: Project,
+  after: Project,
+  ids: ReadonlySet<string>,
+  t: SelectionTransform,
+  followUps: readonly FollowUp[] = ALL_FOLLOW_UPS,
+): Project {
   const m = affineOf(t);
   let out = after;
   if (followUps.includes('textFrames')) out = followTextFrames(out, ids, t, m);
@@ -142,7 +153,8 @@ function followTextFrames(project: Project, ids: ReadonlySet<string>, t: Selecti
     if (gen.kind !== 'text' || gen.pathId || !allMembersIn(project, id, ids)) continue;
     const origin = gen.origin ?? { x: 0, y: 0 };
     if (t.kind === 'move') out = withGenerator(out, id, { ...gen, origin: mapPoint(m, origin) });
-    else if (t.kind === 'rotate') out = withGenerator(out, id, { ...gen, origin: mapPoint(m, origin), rotationDeg: normalizeDeg((gen.rotationDeg ?? 0) + t.deg) });
+    else if (t.kind === 'rotate')
+      out = withGenerator(out, id, { ...gen, origin: mapPoint(m, origin), rotationDeg: normalizeDeg((gen.rotationDeg ?? 0) + t.deg) });
     else if (t.kind === 'scale' && Math.abs(t.sx - t.sy) <= 1e-7 && t.sx > 0) {
       out = withGenerator(out, id, { ...gen, origin: mapPoint(m, origin), heightMm: (gen.heightMm ?? 0) * t.sx });
     } else out = dissolve(out, id);
@@ -203,7 +215,8 @@ function followShapes(project: Project, ids: ReadonlySet<string>, t: SelectionTr
 
 /** Scale, perpendicularity and mirroring of m's linear part, probed on the unit vectors. */
 function similarity(m: Affine): { scale: number; mirror: boolean } | null {
-  const ax = Math.hypot(m[0], m[1]), ay = Math.hypot(m[2], m[3]);
+  const ax = Math.hypot(m[0], m[1]),
+    ay = Math.hypot(m[2], m[3]);
   if (ax <= 1e-9 || ay <= 1e-9) return null;
   if (Math.abs(ax - ay) > 1e-7 * Math.max(ax, ay)) return null;
   if (Math.abs(m[0] * m[2] + m[1] * m[3]) > 1e-7 * ax * ay) return null;
@@ -226,7 +239,9 @@ function followRadials(project: Project, ids: ReadonlySet<string>, m: Affine): P
       continue;
     }
     const count = gen.parts?.length ?? 1;
-    const parts = members.slice(0, count).map((o, v) => ({ path: o.path, colorId: o.colorId, params: o.params, ...(gen.parts?.[v]?.shape && { shape: gen.parts[v]!.shape }) }));
+    const parts = members
+      .slice(0, count)
+      .map((o, v) => ({ path: o.path, colorId: o.colorId, params: o.params, ...(gen.parts?.[v]?.shape && { shape: gen.parts[v]!.shape }) }));
     const size = gen.motifSizeMm * sim.scale;
     const next: PatternGenerator = {
       ...gen,
@@ -235,7 +250,11 @@ function followRadials(project: Project, ids: ReadonlySet<string>, m: Affine): P
       colorId: parts[0]!.colorId,
       params: parts[0]!.params,
       motifSizeMm: size,
-      radial: { pivot: mapPoint(m, gen.radial.pivot), baseSizeMm: size, direction: sim.mirror ? ((-(gen.radial.direction ?? 1)) as 1 | -1) : (gen.radial.direction ?? 1) },
+      radial: {
+        pivot: mapPoint(m, gen.radial.pivot),
+        baseSizeMm: size,
+        direction: sim.mirror ? (-(gen.radial.direction ?? 1) as 1 | -1) : (gen.radial.direction ?? 1),
+      },
     };
     const revisions = parts.map((p, v) => {
       const revision = randomUuid();
@@ -298,7 +317,8 @@ export function boundsOf(project: Project, ids: Iterable<string>): Bounds {
 }
 
 function hoopRect(project: Project): Bounds {
-  const w = project.hoop.widthMm / 2, h = project.hoop.heightMm / 2;
+  const w = project.hoop.widthMm / 2,
+    h = project.hoop.heightMm / 2;
   return { minX: -w, minY: -h, maxX: w, maxY: h };
 }
 
@@ -422,7 +442,12 @@ export function alignSelection(project: Project, selection: readonly string[], m
   return moveUnits(project, moves);
 }
 
-export function distributeSelection(project: Project, selection: readonly string[], axis: 'h' | 'v' | string, mode: 'center' | 'gaps' | string = 'center'): Project | null {
+export function distributeSelection(
+  project: Project,
+  selection: readonly string[],
+  axis: 'h' | 'v' | string,
+  mode: 'center' | 'gaps' | string = 'center',
+): Project | null {
   const units = selectionUnits(project, selection);
   if (units.length < 3) return null;
   const h = axis === 'h';
@@ -430,7 +455,8 @@ export function distributeSelection(project: Project, selection: readonly string
   const hi = (b: Bounds) => (h ? b.maxX : b.maxY);
   const mid = (b: Bounds) => (lo(b) + hi(b)) / 2;
   const sorted = [...units].sort((a, b) => mid(a.bounds) - mid(b.bounds));
-  const first = sorted[0]!, last = sorted.at(-1)!;
+  const first = sorted[0]!,
+    last = sorted.at(-1)!;
   const moves = new Map<string, Point>();
   const shift = (u: SelectionUnit, by: number) => {
     if (Math.abs(by) < 1e-9) return;
@@ -445,7 +471,8 @@ export function distributeSelection(project: Project, selection: readonly string
       at += hi(u.bounds) - lo(u.bounds) + gap;
     });
   } else {
-    const a = mid(first.bounds), step = (mid(last.bounds) - a) / (sorted.length - 1);
+    const a = mid(first.bounds),
+      step = (mid(last.bounds) - a) / (sorted.length - 1);
     sorted.forEach((u, i) => {
       if (i > 0 && i < sorted.length - 1) shift(u, a + i * step - mid(u.bounds));
     });

@@ -156,7 +156,8 @@ describe('saving documents', () => {
     const IPAD = { userAgent: 'Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7)', platform: 'MacIntel', maxTouchPoints: 5 };
     const shell = installFakeShell(
       {
-        ios_document: ({ request }) => (request.action === 'chooseTarget' ? { targetId: 'target-1', displayPath: 'iCloud/Rose.kiv' } : { reference: 'kiv-document://d/Tulip.kiv' }),
+        ios_document: ({ request }) =>
+          request.action === 'chooseTarget' ? { targetId: 'target-1', displayPath: 'iCloud/Rose.kiv' } : { reference: 'kiv-document://d/Tulip.kiv' },
         document_prepare: () => ({ documentId: 'doc-1' }),
         document_publish: ({ knownPath, targetId }) => ({ reference: knownPath ?? `kiv-document://d/${targetId}.kiv`, displayPath: 'iCloud/Rose.kiv' }),
         document_discard: () => null,

@@ -114,14 +114,7 @@ async function publish(documentId: string, name: string, knownPath: string | nul
   }
 }
 
-async function runSave(
-  kind: DocumentKind,
-  json: string,
-  preview: string | null,
-  name: string,
-  path: string | null,
-  serialKey: string,
-): Promise<string | null> {
+async function runSave(kind: DocumentKind, json: string, preview: string | null, name: string, path: string | null, serialKey: string): Promise<string | null> {
   const { documentId } = await callDocumentCommand<PreparedDocument>('document_prepare', { kind, json, preview });
   try {
     const published = await publish(documentId, name, path);

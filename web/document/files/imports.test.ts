@@ -10,7 +10,10 @@ const P = (x: number, y: number) => ({ x, y });
 
 describe('image import', () => {
   it('adds a numbered colour for a hex that the palette only has as a thread colour', () => {
-    const palette = [{ id: 't', name: 'Thread red', hex: '#ff0000', thread: { manufacturer: 'M', series: 'S', code: '1' } }, { id: 'Color 2', name: 'Color 2', hex: '#00ff00' }];
+    const palette = [
+      { id: 't', name: 'Thread red', hex: '#ff0000', thread: { manufacturer: 'M', series: 'S', code: '1' } },
+      { id: 'Color 2', name: 'Color 2', hex: '#00ff00' },
+    ];
     const traced = { paletteHex: [' #FF0000 ', '#00ff00'], regions: [{ path: rectPath(0, 0, 10, 10), areaMm2: 100, colorHex: '#ff0000' }] };
     const r = applyImageImport(projectWith([], { palette }), traced, { xMm: 5, yMm: 0, viewQuarters: 1 }, defaults)!;
     expect(r.project.palette.map((e) => e.name)).toEqual(['Thread red', 'Color 2', 'Color 3']);
@@ -27,9 +30,15 @@ describe('image import', () => {
       { path: linePath(P(0, 2), P(1, 2)), colorHex: '#000000' },
     ];
     const p = projectWith([square('r', 0, 0, 1, { name: 'Redwork 4' })]);
-    const r = applyImageImport(p, { paletteHex: [], regions: [], lines }, { xMm: 0, yMm: 0, viewQuarters: 0 }, defaults, { lineRoute: 'redwork', redworkGapMm: 5 })!;
+    const r = applyImageImport(p, { paletteHex: [], regions: [], lines }, { xMm: 0, yMm: 0, viewQuarters: 0 }, defaults, {
+      lineRoute: 'redwork',
+      redworkGapMm: 5,
+    })!;
     const added = r.project.objects.slice(1);
-    expect(added.map((o) => [o.name, o.path.subpaths.length])).toEqual([['Redwork 5', 2], ['Redwork 6', 1]]);
+    expect(added.map((o) => [o.name, o.path.subpaths.length])).toEqual([
+      ['Redwork 5', 2],
+      ['Redwork 6', 1],
+    ]);
     expect((added[0]!.params as RunningParams).redworkGapMm).toBe(1);
     expect(new Set(added.map((o) => o.groupId)).size).toBe(1);
     expect(applyImageImport(p, { paletteHex: [], regions: [] }, { xMm: 0, yMm: 0, viewQuarters: 0 }, defaults)).toBeNull();
@@ -39,7 +48,10 @@ describe('image import', () => {
 describe('object import', () => {
   it('remaps colours by identity, keeps free ids, renames taken ones, and groups the objects', () => {
     const project = projectWith([], { palette: [{ id: 'p1', name: 'Black', hex: '#000000' }] });
-    const colors = [{ id: 'x', name: 'Schwarz', hex: '#000' }, { id: 'p1', name: 'Blue', hex: '#0000ff', locked: true as const }];
+    const colors = [
+      { id: 'x', name: 'Schwarz', hex: '#000' },
+      { id: 'p1', name: 'Blue', hex: '#0000ff', locked: true as const },
+    ];
     const objects = [square('a', 0, 0, 10, { colorId: 'x' }), square('b', 0, 0, 10, { colorId: 'p1' })];
     const r = importObjects(project, objects, colors, 2)!;
     const blue = r.project.palette[1]!;

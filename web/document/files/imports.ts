@@ -39,9 +39,18 @@ export interface ImageImportOptions {
 
 const names = (project: Project) => project.objects.map((o) => o.name);
 
-export function applyImageImport(project: Project, traced: TracedResult, placement: Placement, defaults: ImportDefaults, options: ImageImportOptions = {}): { project: Project; selection: string[] } | null {
+export function applyImageImport(
+  project: Project,
+  traced: TracedResult,
+  placement: Placement,
+  defaults: ImportDefaults,
+  options: ImageImportOptions = {},
+): { project: Project; selection: string[] } | null {
   const palette: PaletteEntry[] = [...project.palette];
-  let colorNumber = nextNumber(palette.map((e) => e.name), 'Color');
+  let colorNumber = nextNumber(
+    palette.map((e) => e.name),
+    'Color',
+  );
   const colorFor = (raw: string) => {
     const hex = raw.trim().toLowerCase();
     const found = palette.find((e) => !e.thread && e.hex.toLowerCase() === hex);
@@ -114,7 +123,12 @@ function mergeByColor(lines: readonly { path: Path; colorHex: string }[]): { col
 }
 
 /** Imported objects added as one group; their colours matched by identity or added to the palette. */
-export function importObjects(project: Project, objects: readonly DesignObject[], colors: readonly PaletteEntry[], quarterTurns: number): { project: Project; selection: string[] } | null {
+export function importObjects(
+  project: Project,
+  objects: readonly DesignObject[],
+  colors: readonly PaletteEntry[],
+  quarterTurns: number,
+): { project: Project; selection: string[] } | null {
   if (objects.length === 0 && colors.length === 0) return null;
   const palette: PaletteEntry[] = [...project.palette];
   const taken = new Set(palette.map((e) => e.id));

@@ -18,36 +18,104 @@ const fill: StitchParams = { mode: 'fill', angleDeg: 30, spacingMm: 0.24, maxSti
 const satin: SatinParams = { mode: 'satin', widthMm: 2.5, spacingMm: 0.24, underlay: 'zigzag' };
 const running: RunningParams = { mode: 'running', stitchLenMm: 2.5 };
 const ith: IthParams = {
-  mode: 'ith', kind: 'turn-flat', stitchLenMm: 2.5, passes: 2, frontSeamOffsetMm: 0.5, allowanceMm: 5,
-  openings: [], layers: [], steps: [{ id: 'motifs', kind: 'motif', objectIds: ['gone', 'o1'] }], preparedPartIds: [],
+  mode: 'ith',
+  kind: 'turn-flat',
+  stitchLenMm: 2.5,
+  passes: 2,
+  frontSeamOffsetMm: 0.5,
+  allowanceMm: 5,
+  openings: [],
+  layers: [],
+  steps: [{ id: 'motifs', kind: 'motif', objectIds: ['gone', 'o1'] }],
+  preparedPartIds: [],
 };
 
 const object = (id: string, extra: Partial<DesignObject> = {}): DesignObject => ({
-  id, name: id, colorId: 'c1', path: square(0, 0), params: fill, visible: true, locked: false, ...extra,
+  id,
+  name: id,
+  colorId: 'c1',
+  path: square(0, 0),
+  params: fill,
+  visible: true,
+  locked: false,
+  ...extra,
 });
 
 const palette: PaletteEntry[] = [{ id: 'c1', name: 'Black', hex: '#000000' }];
 const base = (extra: Partial<Project> = {}): Project => ({
-  designName: 'Rose', objects: [], palette, hoop: { name: 'Hoop', widthMm: 100, heightMm: 100 }, image: null, ...extra,
+  designName: 'Rose',
+  objects: [],
+  palette,
+  hoop: { name: 'Hoop', widthMm: 100, heightMm: 100 },
+  image: null,
+  ...extra,
 });
 
 // A one-stitch-run glyph and the object that stitches it, posed at (5, 5).
 const glyph: StitchGlyph = {
   character: 'A',
-  stitches: [{ cmd: 'stitch', x: 0, y: 0 }, { cmd: 'stitch', x: 1, y: 2 }],
+  stitches: [
+    { cmd: 'stitch', x: 0, y: 0 },
+    { cmd: 'stitch', x: 1, y: 2 },
+  ],
   threads: [{ id: 't1', name: 'Red', hex: '#ff0000' }],
-  advanceMm: 2, baselineMm: 0, offsetXMm: 0,
+  advanceMm: 2,
+  baselineMm: 0,
+  offsetXMm: 0,
 };
 const glyphObject = (id: string, colorOrderGroup?: string): DesignObject => ({
-  id, name: 'A', colorId: 'c1',
-  path: { subpaths: [line(5).subpaths[0]!, ...[[5, 5], [6, 5], [5, 7]].map(([x, y]) => ({ anchors: [corner(x!, y!)], closed: false }))] },
-  params: { mode: 'manual' }, visible: true, locked: false, groupId: 'txt', genId: 'txt',
-  stitchSource: { fontId: 'font', contentVersion: '1', glyph, threadIds: ['c1'], ...(colorOrderGroup && { colorOrderGroup }), frameSubpath: 1, frame: [{ x: 0, y: 0 }, { x: 1, y: 0 }, { x: 0, y: 2 }] },
+  id,
+  name: 'A',
+  colorId: 'c1',
+  path: {
+    subpaths: [
+      line(5).subpaths[0]!,
+      ...[
+        [5, 5],
+        [6, 5],
+        [5, 7],
+      ].map(([x, y]) => ({ anchors: [corner(x!, y!)], closed: false })),
+    ],
+  },
+  params: { mode: 'manual' },
+  visible: true,
+  locked: false,
+  groupId: 'txt',
+  genId: 'txt',
+  stitchSource: {
+    fontId: 'font',
+    contentVersion: '1',
+    glyph,
+    threadIds: ['c1'],
+    ...(colorOrderGroup && { colorOrderGroup }),
+    frameSubpath: 1,
+    frame: [
+      { x: 0, y: 0 },
+      { x: 1, y: 0 },
+      { x: 0, y: 2 },
+    ],
+  },
   startLocked: true,
 });
 const stitchText = (extra = {}) => ({
-  kind: 'stitch-text' as const, text: 'AA', colorId: 'c1', letterSpacingMm: 0, rotationDeg: 0, origin: { x: 0, y: 0 },
-  font: { id: 'font', contentVersion: '1', name: 'F', family: 'F', sizeLabel: '10', nominalHeightMm: 10, letterSpacingMm: 0, wordSpacingMm: 2, glyphs: { A: glyph, B: { ...glyph, character: 'B' } }, source: 'backup' as const },
+  kind: 'stitch-text' as const,
+  text: 'AA',
+  colorId: 'c1',
+  letterSpacingMm: 0,
+  rotationDeg: 0,
+  origin: { x: 0, y: 0 },
+  font: {
+    id: 'font',
+    contentVersion: '1',
+    name: 'F',
+    family: 'F',
+    sizeLabel: '10',
+    nominalHeightMm: 10,
+    letterSpacingMm: 0,
+    wordSpacingMm: 2,
+    glyphs: { A: glyph, B: { ...glyph, character: 'B' } },
+    source: 'backup' as const,
+  },
   ...extra,
 });
 
@@ -60,34 +128,115 @@ function mirrored(extra: Partial<Project> = {}): Project {
 }
 
 const shapeGenerator = (shape: string, extra = {}) => ({
-  kind: 'shape' as const, shape, box: { x: 0, y: 0, w: 10, h: 10 }, params: {}, colorId: 'c1', stitch: fill, name: 'Shape', ...extra,
+  kind: 'shape' as const,
+  shape,
+  box: { x: 0, y: 0, w: 10, h: 10 },
+  params: {},
+  colorId: 'c1',
+  stitch: fill,
+  name: 'Shape',
+  ...extra,
 });
 const radialPattern = {
-  kind: 'pattern' as const, motif: square(0, 0), motifSizeMm: 10, count: 3, rotate: false, cornerFill: false, colorId: 'c1', params: running,
-  radial: { pivot: { x: 0, y: 0 }, baseSizeMm: 10, direction: 1 as const }, parts: [{ path: square(0, 0), colorId: 'c1', params: running }],
+  kind: 'pattern' as const,
+  motif: square(0, 0),
+  motifSizeMm: 10,
+  count: 3,
+  rotate: false,
+  cornerFill: false,
+  colorId: 'c1',
+  params: running,
+  radial: { pivot: { x: 0, y: 0 }, baseSizeMm: 10, direction: 1 as const },
+  parts: [{ path: square(0, 0), colorId: 'c1', params: running }],
 };
 
 /** The document text with its version replaced. */
-const atVersion = (text: string, version: number) => text.replace(/^\{"kind":"tessaline-project","version":[^,]+,/, `{"kind":"tessaline-project","version":${version},`);
+const atVersion = (text: string, version: number) =>
+  text.replace(/^\{"kind":"tessaline-project","version":[^,]+,/, `{"kind":"tessaline-project","version":${version},`);
 
 describe('the version ladder', () => {
   const cases: [string, Project, number, string | null][] = [
     ['an empty project', base(), 1, null],
     ['redwork running stitch', base({ objects: [object('o1', { params: { mode: 'running', stitchLenMm: 2.5, route: 'redwork' } })] }), 2, null],
     ['a radial pattern', base({ objects: [object('o1', { genId: 'pat' })], generators: { pat: radialPattern } }), 2, null],
-    ['a quilt', base({ objects: [object('o1', { params: { mode: 'quilt', pattern: 'lines', sizeMm: 10, angleDeg: 0, stitchLenMm: 2.5, style: 'plain', frame: true } })] }), 3, null],
+    [
+      'a quilt',
+      base({
+        objects: [object('o1', { params: { mode: 'quilt', pattern: 'lines', sizeMm: 10, angleDeg: 0, stitchLenMm: 2.5, style: 'plain', frame: true } })],
+      }),
+      3,
+      null,
+    ],
     ['a stitch-text glyph object', base({ objects: [glyphObject('g1')], generators: { txt: stitchText() } }), 5, 'invalid stitch font pool'],
     ['an ITH object', base({ objects: [object('o1', { params: ith })] }), 7, 'ITH allowance placement requires project version 7'],
     ['linked symmetry', mirrored(), 8, 'symmetry requires project version 8'],
-    ['a placed shape', base({ objects: [object('o1', { genId: 'sh' })], generators: { sh: shapeGenerator('rect', { pathReversed: true }) } }), 8, 'shape placement requires project version 8'],
+    [
+      'a placed shape',
+      base({ objects: [object('o1', { genId: 'sh' })], generators: { sh: shapeGenerator('rect', { pathReversed: true }) } }),
+      8,
+      'shape placement requires project version 8',
+    ],
     ['a machine stop', base({ objects: [object('o1', { stopAfter: true })] }), 9, 'object machine stops require project version 9'],
-    ['an unencoded text glyph', base({ objects: [object('o1', { genId: 'tx' })], generators: { tx: { kind: 'text', text: '\ue000', glyphAliases: { '\ue000': { index: 7 } }, fontName: 'F', heightMm: 10, letterSpacingMm: 0, colorId: 'c1', origin: { x: 0, y: 0 }, rotationDeg: 0 } } }), 9, 'unencoded text glyphs require project version 9'],
-    ['a satin width profile', base({ objects: [object('o1', { path: line(0), params: { ...satin, widthProfile: [{ position: 0, widthMm: 1 }, { position: 1, widthMm: 3 }] } })] }), 10, 'satin width profiles require project version 10'],
-    ['position compensation', base({ positionCompensation: { enabled: true, modelVersion: 1, strengthPct: 1, rangeMm: 20, maxShiftMm: 1 } }), 12, 'position.error.settings'],
-    ['a colour-order group', base({ objects: [glyphObject('g1', 'txt')], generators: { txt: stitchText({ colorOrder: 'safe' }) } }), 13, 'stitch colour ordering requires project version 13'],
+    [
+      'an unencoded text glyph',
+      base({
+        objects: [object('o1', { genId: 'tx' })],
+        generators: {
+          tx: {
+            kind: 'text',
+            text: '\ue000',
+            glyphAliases: { '\ue000': { index: 7 } },
+            fontName: 'F',
+            heightMm: 10,
+            letterSpacingMm: 0,
+            colorId: 'c1',
+            origin: { x: 0, y: 0 },
+            rotationDeg: 0,
+          },
+        },
+      }),
+      9,
+      'unencoded text glyphs require project version 9',
+    ],
+    [
+      'a satin width profile',
+      base({
+        objects: [
+          object('o1', {
+            path: line(0),
+            params: {
+              ...satin,
+              widthProfile: [
+                { position: 0, widthMm: 1 },
+                { position: 1, widthMm: 3 },
+              ],
+            },
+          }),
+        ],
+      }),
+      10,
+      'satin width profiles require project version 10',
+    ],
+    [
+      'position compensation',
+      base({ positionCompensation: { enabled: true, modelVersion: 1, strengthPct: 1, rangeMm: 20, maxShiftMm: 1 } }),
+      12,
+      'position.error.settings',
+    ],
+    [
+      'a colour-order group',
+      base({ objects: [glyphObject('g1', 'txt')], generators: { txt: stitchText({ colorOrder: 'safe' }) } }),
+      13,
+      'stitch colour ordering requires project version 13',
+    ],
     ['a thread identity', base({ palette: [{ ...palette[0]!, thread: { manufacturer: 'M', series: 'S', code: '1' } }] }), 15, null],
     ['a moon', base({ objects: [object('o1', { genId: 'sh' })], generators: { sh: shapeGenerator('moon') } }), 15, 'these shapes require project version 15'],
-    ['a centerline satin', base({ objects: [object('o1', { path: line(0), params: { ...satin, pathRole: 'centerline' } })] }), 16, 'joined satin requires project version 16'],
+    [
+      'a centerline satin',
+      base({ objects: [object('o1', { path: line(0), params: { ...satin, pathRole: 'centerline' } })] }),
+      16,
+      'joined satin requires project version 16',
+    ],
   ];
 
   it.each(cases)('%s is written as the version that holds it, and refused one version lower', (_name, project, version, tooLow) => {
@@ -120,7 +269,17 @@ describe('writing and reading projects', () => {
         ...withSymmetry.objects,
         object('o1', { params: { mode: 'running', stitchLenMm: 2.5, route: 'redwork' }, groupId: 'grp', stopAfter: true, rotationDeg: 45, trimAfter: 'jump' }),
         object('o2', { params: { ...ith, steps: [{ id: 'motifs', kind: 'motif', objectIds: ['o1'] }] }, paramsByMode: { fill } }),
-        object('o3', { path: line(0), params: { ...satin, widthProfile: [{ position: 0, widthMm: 1 }, { position: 1, widthMm: 3 }] }, visible: false }),
+        object('o3', {
+          path: line(0),
+          params: {
+            ...satin,
+            widthProfile: [
+              { position: 0, widthMm: 1 },
+              { position: 1, widthMm: 3 },
+            ],
+          },
+          visible: false,
+        }),
         object('o4', { genId: 'sh' }),
         object('o5', { genId: 'pat', patternPose: { part: 0, angle: 0.5, x: 1, y: 2, rigid: true } }),
         glyphObject('g1', 'txt'),
@@ -130,7 +289,11 @@ describe('writing and reading projects', () => {
       recentColors: ['#112233'],
       image: { dataUrl: 'data:image/png;base64,AA==', xMm: -5, yMm: -5, widthMm: 10, heightMm: 10, opacity: 0.5, visible: true, rotationDeg: 10 },
       groupNames: { grp: 'Leaves' },
-      generators: { sh: shapeGenerator('heart', { params: { notch: 0.3 }, placement: [0, 1, -1, 0, 4, 4] }), pat: radialPattern, txt: stitchText({ colorOrder: 'safe', font: { ...stitchText().font, glyphs: { A: glyph } } }) },
+      generators: {
+        sh: shapeGenerator('heart', { params: { notch: 0.3 }, placement: [0, 1, -1, 0, 4, 4] }),
+        pat: radialPattern,
+        txt: stitchText({ colorOrder: 'safe', font: { ...stitchText().font, glyphs: { A: glyph } } }),
+      },
       manualHoops: [{ x: 0, y: 0, w: 100, h: 80, rot: 90 }],
       multiHoopMode: 'manual',
       multiHoopOffsetMm: { x: 3, y: 0 },
@@ -166,8 +329,12 @@ describe('writing and reading projects', () => {
   it('refuses to write what it could not read back', () => {
     const other = { ...glyphObject('g2'), stitchSource: { ...glyphObject('g2').stitchSource!, glyph: { ...glyph, advanceMm: 3 } } };
     expect(() => serializeProject(base({ objects: [glyphObject('g1'), other] }))).toThrow('conflicting stitch font content version');
-    expect(() => serializeProject(base({ objects: [object('o1', { params: { ...fill, turnStyle: 'sideways' } as StitchParams })] }))).toThrow('invalid fill turn style');
-    expect(() => serializeProject(base({ positionCompensation: { enabled: true, modelVersion: 2 as 1, strengthPct: 1, rangeMm: 20, maxShiftMm: 1 } }))).toThrow('position.error.settings');
+    expect(() => serializeProject(base({ objects: [object('o1', { params: { ...fill, turnStyle: 'sideways' } as StitchParams })] }))).toThrow(
+      'invalid fill turn style',
+    );
+    expect(() => serializeProject(base({ positionCompensation: { enabled: true, modelVersion: 2 as 1, strengthPct: 1, rangeMm: 20, maxShiftMm: 1 } }))).toThrow(
+      'position.error.settings',
+    );
   });
 
   it('names a design by the file it came from when it has no name of its own', () => {
@@ -195,7 +362,10 @@ describe('writing and reading projects', () => {
   });
 
   it('releases the copies of a radial pattern that does not read, and only drops a broken linear one', () => {
-    const project = base({ objects: [object('o1', { genId: 'pat', patternPose: { part: 0, angle: 0, x: 0, y: 0, rigid: true } })], generators: { pat: { ...radialPattern, count: 0 } } });
+    const project = base({
+      objects: [object('o1', { genId: 'pat', patternPose: { part: 0, angle: 0, x: 0, y: 0, rigid: true } })],
+      generators: { pat: { ...radialPattern, count: 0 } },
+    });
     const released = parseProject(serializeProject(project)).objects[0]!;
     expect([released.genId, released.patternPose]).toEqual([undefined, undefined]);
     const { radial: _r, ...linear } = { ...radialPattern, colorId: 5 as unknown as string };
@@ -224,17 +394,78 @@ describe('bad documents', () => {
     ['unknown stitch parameters', edited((d) => (d.project.objects[0].params = { mode: 'fill' })), 'invalid fill params in object 1'],
     ['a hoop without a size', edited((d) => delete d.project.hoop.widthMm), 'invalid hoop'],
     ['a palette entry without a name', edited((d) => delete d.project.palette[0].name), 'invalid palette color 1'],
-    ['a pooled glyph that is missing', edited((d) => { d.version = 5; d.stitchGlyphs = { 'f/1': {} }; d.project.objects = [{ ...glyphObject('g'), stitchSource: { fontId: 'f', contentVersion: '1', threadIds: ['c1'], frameSubpath: 1, frame: glyphObject('g').stitchSource!.frame, character: 'Q' } }]; }), 'missing stitch font glyph source'],
-    ['a scaled stitch-font glyph', edited((d) => { d.version = 5; d.project.objects = [{ ...glyphObject('g'), path: { subpaths: [line(5).subpaths[0], ...[[5, 5], [7, 5], [5, 9]].map(([x, y]) => ({ anchors: [corner(x!, y!)], closed: false }))] } }]; }), 'fonts.originalSize'],
-    ['a malformed stitch-text generator', edited((d) => { d.version = 5; d.project.objects[0].genId = 't'; d.project.generators = { t: { kind: 'stitch-text', text: 1 } }; }), 'invalid stitch text generator'],
-    ['a copy that left its source', edited((d) => { const m = mirrored(); d.version = 8; d.project = { ...d.project, ...JSON.parse(serializeProject(m)).project }; d.project.objects[1].path.subpaths[0].anchors[0].p.x += 0.01; }), 'inconsistent symmetry geometry'],
-    ['a copy that is missing', edited((d) => { d.version = 8; d.project = { ...d.project, ...JSON.parse(serializeProject(mirrored())).project }; d.project.objects.pop(); }), 'missing symmetry occurrence'],
+    [
+      'a pooled glyph that is missing',
+      edited((d) => {
+        d.version = 5;
+        d.stitchGlyphs = { 'f/1': {} };
+        d.project.objects = [
+          {
+            ...glyphObject('g'),
+            stitchSource: { fontId: 'f', contentVersion: '1', threadIds: ['c1'], frameSubpath: 1, frame: glyphObject('g').stitchSource!.frame, character: 'Q' },
+          },
+        ];
+      }),
+      'missing stitch font glyph source',
+    ],
+    [
+      'a scaled stitch-font glyph',
+      edited((d) => {
+        d.version = 5;
+        d.project.objects = [
+          {
+            ...glyphObject('g'),
+            path: {
+              subpaths: [
+                line(5).subpaths[0],
+                ...[
+                  [5, 5],
+                  [7, 5],
+                  [5, 9],
+                ].map(([x, y]) => ({ anchors: [corner(x!, y!)], closed: false })),
+              ],
+            },
+          },
+        ];
+      }),
+      'fonts.originalSize',
+    ],
+    [
+      'a malformed stitch-text generator',
+      edited((d) => {
+        d.version = 5;
+        d.project.objects[0].genId = 't';
+        d.project.generators = { t: { kind: 'stitch-text', text: 1 } };
+      }),
+      'invalid stitch text generator',
+    ],
+    [
+      'a copy that left its source',
+      edited((d) => {
+        const m = mirrored();
+        d.version = 8;
+        d.project = { ...d.project, ...JSON.parse(serializeProject(m)).project };
+        d.project.objects[1].path.subpaths[0].anchors[0].p.x += 0.01;
+      }),
+      'inconsistent symmetry geometry',
+    ],
+    [
+      'a copy that is missing',
+      edited((d) => {
+        d.version = 8;
+        d.project = { ...d.project, ...JSON.parse(serializeProject(mirrored())).project };
+        d.project.objects.pop();
+      }),
+      'missing symmetry occurrence',
+    ],
   ])('%s', (_name, text, error) => {
     expect(() => parseProject(text)).toThrow(error);
   });
 
   it('answers every damaged copy of a rich document with a reader message, never a type error', () => {
-    const text = serializeProject(mirrored({ objects: [...mirrored().objects, glyphObject('g1'), object('o2', { params: ith })], generators: { txt: stitchText() } }));
+    const text = serializeProject(
+      mirrored({ objects: [...mirrored().objects, glyphObject('g1'), object('o2', { params: ith })], generators: { txt: stitchText() } }),
+    );
     let seed = 7;
     const random = (n: number) => ((seed = (seed * 1103515245 + 12345) % 2 ** 31), seed % n);
     const tokens = ['null', '[]', '{}', '"x"', '-1', '1e400', 'true', '0.5'];
@@ -254,7 +485,9 @@ describe('bad documents', () => {
   });
 
   it('keeps a generator id that names no generator and accepts a shape it has no outline for', () => {
-    const text = serializeProject(base({ objects: [object('o1', { genId: 'nowhere' }), object('o2', { genId: 'sh' })], generators: { sh: shapeGenerator('hexagram') } }));
+    const text = serializeProject(
+      base({ objects: [object('o1', { genId: 'nowhere' }), object('o2', { genId: 'sh' })], generators: { sh: shapeGenerator('hexagram') } }),
+    );
     const read = parseProject(text);
     expect(read.objects.map((o) => o.genId)).toEqual(['nowhere', 'sh']);
     expect(Object.keys(read.generators!)).toEqual(['sh']);
@@ -273,8 +506,14 @@ describe('bad documents', () => {
 describe('retired constructions', () => {
   it('puts the sources back in their saved order and removes the construction', () => {
     const construction = {
-      kind: 'stitch-build', originals: [object('a', { groupId: 'ga' }), object('b')], assignments: [{ sourceIds: ['a', 'b'], coverIds: [], baseId: 'a' }],
-      overlapMm: 0.5, thin: false, originalOrder: ['first', 'a', 'b', 'last'], barrierIds: [], originalGroupNames: { ga: 'A group' },
+      kind: 'stitch-build',
+      originals: [object('a', { groupId: 'ga' }), object('b')],
+      assignments: [{ sourceIds: ['a', 'b'], coverIds: [], baseId: 'a' }],
+      overlapMm: 0.5,
+      thin: false,
+      originalOrder: ['first', 'a', 'b', 'last'],
+      barrierIds: [],
+      originalGroupNames: { ga: 'A group' },
     };
     const stored = JSON.parse(serializeProject(base({ objects: [object('first'), object('a', { genId: 'sb', groupId: 'sb' }), object('last')] })));
     stored.version = 14;

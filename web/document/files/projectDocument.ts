@@ -89,7 +89,11 @@ const partsOf = (pattern: Json): Json[] => (Array.isArray(pattern.parts) ? patte
 const patternsOf = (project: Json) => generatorsOf(project).filter((g) => g.kind === 'pattern');
 const shapesOf = (project: Json) => [
   ...generatorsOf(project).filter((g) => g.kind === 'shape'),
-  ...patternsOf(project).flatMap((p) => partsOf(p).map((part) => part.shape).filter(isRecord)),
+  ...patternsOf(project).flatMap((p) =>
+    partsOf(p)
+      .map((part) => part.shape)
+      .filter(isRecord),
+  ),
 ];
 
 /** Objects' active and remembered records, and pattern generators' records and parts. */
@@ -698,9 +702,7 @@ export function parseProject(text: string, fallbackName?: string): Project {
  * order. Fails with "invalid retired stitch construction".
  */
 export function migrateRetiredConstructions(project: Json, version: number): Json {
-  const constructions = isRecord(project.generators)
-    ? Object.entries(project.generators).filter(([, g]) => isRecord(g) && g.kind === 'stitch-build')
-    : [];
+  const constructions = isRecord(project.generators) ? Object.entries(project.generators).filter(([, g]) => isRecord(g) && g.kind === 'stitch-build') : [];
   if (constructions.length === 0) return project;
   return dissolveConstructions(project, version, constructions as [string, Json][]);
 }

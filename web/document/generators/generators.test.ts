@@ -125,7 +125,9 @@ describe('generator edits', () => {
   });
 
   it('edits a generator, rebuilds its objects through its builder and selects them', () => {
-    installDerivedRules({ shapeGeneratorObject: (genId, g, previous) => [square(previous[0]?.id ?? 'new', 0, 0, (g as unknown as { size: number }).size, { genId })] });
+    installDerivedRules({
+      shapeGeneratorObject: (genId, g, previous) => [square(previous[0]?.id ?? 'new', 0, 0, (g as unknown as { size: number }).size, { genId })],
+    });
     const p = projectWith([square('s', 0, 0, 5, { genId: 'S' })], { generators: { S: { kind: 'shape', size: 5 } as unknown as Generator } });
     const r = editGenerator(p, 'S', { size: 8 })!;
     expect(pathBounds(r.project.objects[0]!.path).maxX).toBe(8);

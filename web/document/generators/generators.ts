@@ -149,7 +149,11 @@ export function isMulticolorFont(generator: Generator): boolean {
  * hex, else a new entry. Throws "Invalid stitch font
  * colour" for a colour that is not "#" with six hex digits.
  */
-export function applyStitchTextPalette(project: Project, generator: Generator, overrides: Readonly<Record<string, string>> = {}): { project: Project; generator: Generator } {
+export function applyStitchTextPalette(
+  project: Project,
+  generator: Generator,
+  overrides: Readonly<Record<string, string>> = {},
+): { project: Project; generator: Generator } {
   const gen = generator as StitchTextRecord;
   if (!isMulticolorFont(gen)) return { project, generator };
   const palette: PaletteEntry[] = [...project.palette];
@@ -201,7 +205,8 @@ export function editGenerator(
   let next = { ...gen, ...partial } as StitchTextRecord;
   if (isText && 'pathId' in partial && partial.pathId !== gen.pathId) next = withField(next, 'pathAnchor', undefined);
   if (gen.kind === 'stitch-text' && next.kind === 'text') {
-    for (const key of ['font', 'threadColorIds', 'colorOrder', 'mirrorX', 'mirrorY'] as const) next = withField(next as Record<string, unknown>, key, undefined) as StitchTextRecord;
+    for (const key of ['font', 'threadColorIds', 'colorOrder', 'mirrorX', 'mirrorY'] as const)
+      next = withField(next as Record<string, unknown>, key, undefined) as StitchTextRecord;
   }
   let out = project;
   if (next.kind === 'stitch-text') {
@@ -294,7 +299,12 @@ export function createRadialPattern(project: Project, ids: readonly string[], pi
 }
 
 /** The objects turned into a motif repeated along the path object; null when nothing results. */
-export function createPatternGenerator(project: Project, ids: readonly string[], pathId: string, quarterTurns: number): { project: Project; selection: string[] } | null {
+export function createPatternGenerator(
+  project: Project,
+  ids: readonly string[],
+  pathId: string,
+  quarterTurns: number,
+): { project: Project; selection: string[] } | null {
   const pathObject = findObject(project, pathId);
   const listed = ids.filter((id) => id !== pathId).map((id) => findObject(project, id));
   if (!pathObject || listed.some((o) => o?.stitchSource)) return null;
@@ -311,7 +321,10 @@ export function createPatternGenerator(project: Project, ids: readonly string[],
     return {
       path: transformPath(o.path, normalize),
       colorId: o.colorId,
-      params: params.mode === 'fill' && params.guideCurve ? { ...params, guideCurve: params.guideCurve.map((p) => ({ x: (p.x - c.x) / height, y: (p.y - c.y) / height })) } : params,
+      params:
+        params.mode === 'fill' && params.guideCurve
+          ? { ...params, guideCurve: params.guideCurve.map((p) => ({ x: (p.x - c.x) / height, y: (p.y - c.y) / height })) }
+          : params,
       ...(shape?.kind === 'shape' && { shape: deepCopy(shape) }),
     };
   });
@@ -339,4 +352,3 @@ export function createPatternGenerator(project: Project, ids: readonly string[],
   if (built === out) return null;
   return { project: built, selection: generatorMembers(built, genId).map((o) => o.id) };
 }
-

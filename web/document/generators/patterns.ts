@@ -65,9 +65,15 @@ function cornersOf(points: readonly Point[], closed: boolean): { index: number; 
   const out: { index: number; bisector: number }[] = [];
   const n = points.length;
   for (let i = closed ? 0 : 1; i < (closed ? n : n - 1); i++) {
-    const a = points[(i - 1 + n) % n]!, b = points[i]!, c = points[(i + 1) % n]!;
-    const ux = b.x - a.x, uy = b.y - a.y, vx = c.x - b.x, vy = c.y - b.y;
-    const lu = Math.hypot(ux, uy), lv = Math.hypot(vx, vy);
+    const a = points[(i - 1 + n) % n]!,
+      b = points[i]!,
+      c = points[(i + 1) % n]!;
+    const ux = b.x - a.x,
+      uy = b.y - a.y,
+      vx = c.x - b.x,
+      vy = c.y - b.y;
+    const lu = Math.hypot(ux, uy),
+      lv = Math.hypot(vx, vy);
     if (lu === 0 || lv === 0) continue;
     const turn = Math.abs(Math.atan2(ux * vy - uy * vx, ux * vx + uy * vy)) * (180 / Math.PI);
     if (turn >= CORNER_DEG) out.push({ index: i, bisector: Math.atan2(uy / lu + vy / lv, ux / lu + vx / lv) });

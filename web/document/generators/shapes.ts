@@ -14,8 +14,24 @@ import { keepGuide, transformParams } from '../symmetry/symmetry';
 import { randomUuid } from '../../platform/uuid';
 
 export type ShapeKind =
-  | 'rect' | 'roundRect' | 'ellipse' | 'diamond' | 'triangle' | 'trapezoid' | 'polygon' | 'pie' | 'star'
-  | 'donut' | 'moon' | 'heart' | 'cross' | 'arrow' | 'drop' | 'cloud' | 'bubble' | 'flower';
+  | 'rect'
+  | 'roundRect'
+  | 'ellipse'
+  | 'diamond'
+  | 'triangle'
+  | 'trapezoid'
+  | 'polygon'
+  | 'pie'
+  | 'star'
+  | 'donut'
+  | 'moon'
+  | 'heart'
+  | 'cross'
+  | 'arrow'
+  | 'drop'
+  | 'cloud'
+  | 'bubble'
+  | 'flower';
 
 /**
  * The shape kinds in the order the shape tool lists them, with their

@@ -17,10 +17,22 @@ afterEach(resetDerivedRules);
 
 type Steps = { id: string; kind: string; objectIds?: string[] }[];
 const ithParams = (steps: Steps, extra: Partial<IthParams> = {}): IthParams => ({
-  mode: 'ith', kind: 'turn-flat', stitchLenMm: 2.5, passes: 2, frontSeamOffsetMm: 0.5, allowanceMm: 5,
-  openings: [], layers: [], steps, preparedPartIds: [], ...extra,
+  mode: 'ith',
+  kind: 'turn-flat',
+  stitchLenMm: 2.5,
+  passes: 2,
+  frontSeamOffsetMm: 0.5,
+  allowanceMm: 5,
+  openings: [],
+  layers: [],
+  steps,
+  preparedPartIds: [],
+  ...extra,
 });
-const TWO_MOTIF_STEPS: Steps = [{ id: 'm1', kind: 'motif' }, { id: 'm2', kind: 'motif' }];
+const TWO_MOTIF_STEPS: Steps = [
+  { id: 'm1', kind: 'motif' },
+  { id: 'm2', kind: 'motif' },
+];
 const openSquare = (x: number, size: number): Path => ({ subpaths: [{ ...rectPath(x, 0, size, size).subpaths[0]!, closed: false }] });
 
 /** An ITH outline: a square of `size` at (x, 0). */
@@ -43,7 +55,11 @@ describe('containment', () => {
     { name: 'open line inside', a: linePath({ x: 1, y: 1 }, { x: 9, y: 9 }), expected: 'inside' },
     { name: 'open line crossing out', a: linePath({ x: 5, y: 5 }, { x: 15, y: 5 }), expected: 'partial' },
     { name: 'line along the boundary', a: linePath({ x: 0, y: 0 }, { x: 10, y: 0 }), expected: 'inside' },
-    { name: 'a line inside and a lone point outside', a: { subpaths: [...linePath({ x: 1, y: 1 }, { x: 2, y: 2 }).subpaths, lonePoint(11, 5)] }, expected: 'partial' },
+    {
+      name: 'a line inside and a lone point outside',
+      a: { subpaths: [...linePath({ x: 1, y: 1 }, { x: 2, y: 2 }).subpaths, lonePoint(11, 5)] },
+      expected: 'partial',
+    },
   ] as const)('$name', ({ a, expected }) => {
     expect(containment(a, rectPath(0, 0, 10, 10))).toBe(expected);
   });
@@ -67,11 +83,17 @@ describe('containment', () => {
 
 describe('checkIth', () => {
   it('gives a motif inside one outline to it and keeps the step that already lists it', () => {
-    const listed: Steps = [{ id: 'm1', kind: 'motif' }, { id: 'm2', kind: 'motif', objectIds: ['b', 'gone'] }];
+    const listed: Steps = [
+      { id: 'm1', kind: 'motif' },
+      { id: 'm2', kind: 'motif', objectIds: ['b', 'gone'] },
+    ];
     const p = projectWith([holder('i', 0, 10, listed), motif('a', 1), motif('b', 5), motif('far', 40)]);
     const { project: checked, owners, issues } = checkIth(p);
     expect(issues).toEqual([]);
-    expect([...owners]).toEqual([['a', 'i'], ['b', 'i']]);
+    expect([...owners]).toEqual([
+      ['a', 'i'],
+      ['b', 'i'],
+    ]);
     expect(stepIds(checked, 'i')).toEqual([['a'], ['b']]);
     expect(checkIth(checked).project).toBe(checked);
     expect(checkIth(p).project).toBe(checked);
@@ -80,8 +102,24 @@ describe('checkIth', () => {
 
   it('keeps a moved motif in its step within the outline, moves it to another outline, and drops it outside all', () => {
     const start = projectWith([holder('i', 0, 10), holder('j', 20, 10), motif('a', 1)]);
-    const inSecond = checkIth({ ...start, objects: start.objects.map((o) => (o.id === 'i' ? { ...o, params: ithParams([{ id: 'm1', kind: 'motif' }, { id: 'm2', kind: 'motif', objectIds: ['a'] }]) } : o)) }).project;
-    const move = (p: Project, dx: number) => ({ ...p, objects: p.objects.map((o) => (o.id === 'a' ? { ...o, path: transformPath(o.path, translation(dx, 0)) } : o)) });
+    const inSecond = checkIth({
+      ...start,
+      objects: start.objects.map((o) =>
+        o.id === 'i'
+          ? {
+              ...o,
+              params: ithParams([
+                { id: 'm1', kind: 'motif' },
+                { id: 'm2', kind: 'motif', objectIds: ['a'] },
+              ]),
+            }
+          : o,
+      ),
+    }).project;
+    const move = (p: Project, dx: number) => ({
+      ...p,
+      objects: p.objects.map((o) => (o.id === 'a' ? { ...o, path: transformPath(o.path, translation(dx, 0)) } : o)),
+    });
     const within = checkIth(move(inSecond, 4)).project;
     expect(stepIds(within, 'i')).toEqual([[], ['a']]);
     const across = checkIth(move(within, 20));
@@ -106,13 +144,19 @@ describe('checkIth', () => {
     {
       name: 'nested outlines overlap, and the motif inside both belongs to none',
       objects: [holder('outer', 0, 20), holder('inner', 0.5, 10), motif('a', 1)],
-      issues: [['outer', 'ith.error.overlap'], ['inner', 'ith.error.overlap']],
+      issues: [
+        ['outer', 'ith.error.overlap'],
+        ['inner', 'ith.error.overlap'],
+      ],
       owners: 0,
     },
     {
       name: 'a group half outside: each visible member is reported, nothing assigned',
       objects: [holder('i', 0, 10), motif('a', 1, { groupId: 'g' }), motif('b', 8, { groupId: 'g' }), motif('c', 8, { groupId: 'g', visible: false })],
-      issues: [['a', 'ith.error.motifOutside'], ['b', 'ith.error.motifOutside']],
+      issues: [
+        ['a', 'ith.error.motifOutside'],
+        ['b', 'ith.error.motifOutside'],
+      ],
       owners: 0,
     },
     {
@@ -132,7 +176,18 @@ describe('checkIth', () => {
       objects: [
         holder('i', 0, 10),
         motif('a', 1),
-        motif('a~verlauf2', 1, { genId: 'a', params: { mode: 'fill', angleDeg: 0, spacingMm: 0.4, maxStitchLenMm: 4, pullCompMm: 0, underlay: 'none', gradient: { colorId: 'c', position: 0.5, width: 0.2, part: 2 } } as DesignObject['params'] }),
+        motif('a~verlauf2', 1, {
+          genId: 'a',
+          params: {
+            mode: 'fill',
+            angleDeg: 0,
+            spacingMm: 0.4,
+            maxStitchLenMm: 4,
+            pullCompMm: 0,
+            underlay: 'none',
+            gradient: { colorId: 'c', position: 0.5, width: 0.2, part: 2 },
+          } as DesignObject['params'],
+        }),
         motif('mark', 8, { registration: true }),
         motif('plain', 8, { params: { mode: 'none' } }),
       ],
@@ -170,7 +225,13 @@ describe('ITH references', () => {
       preparedPartIds: ['p'],
       attachments: [{ partId: 'p', position: { x: 0, y: 0 }, angleDeg: 0 }],
     });
-    const copied = remapIthReferences(params, new Map([['a', 'a2'], ['p', 'p2']])) as IthParams;
+    const copied = remapIthReferences(
+      params,
+      new Map([
+        ['a', 'a2'],
+        ['p', 'p2'],
+      ]),
+    ) as IthParams;
     expect([copied.steps, copied.preparedPartIds, copied.attachments]).toEqual([
       [{ id: 'm', kind: 'motif', objectIds: ['a2'] }],
       ['p2'],
@@ -197,7 +258,11 @@ describe('ITH references', () => {
   });
 
   it('names the motif ids that no object has, each once', () => {
-    const params = ithParams([{ id: 'm', kind: 'motif', objectIds: ['a', 'x', 'x'] }, { id: 'n', kind: 'action', objectIds: ['y'] }, { id: 'o', kind: 'motif', objectIds: ['z'] }]);
+    const params = ithParams([
+      { id: 'm', kind: 'motif', objectIds: ['a', 'x', 'x'] },
+      { id: 'n', kind: 'action', objectIds: ['y'] },
+      { id: 'o', kind: 'motif', objectIds: ['z'] },
+    ]);
     expect(missingMotifIds(params, new Set(['a']))).toEqual(['x', 'z']);
   });
 });
@@ -209,7 +274,10 @@ describe('the commit step with the in-the-hoop rules', () => {
     let state = initialProjectState(start);
     state = commitProject(state, { ...start, objects: start.objects.filter((o) => o.id !== 'a') });
     expect(stepIds(state.project, 'i')).toEqual([[], []]);
-    const moved = { ...state.project, objects: state.project.objects.map((o) => (o.id === 'b' ? { ...o, path: transformPath(o.path, translation(-25, 0)) } : o)) };
+    const moved = {
+      ...state.project,
+      objects: state.project.objects.map((o) => (o.id === 'b' ? { ...o, path: transformPath(o.path, translation(-25, 0)) } : o)),
+    };
     state = commitProject(state, moved);
     expect(stepIds(state.project, 'i')).toEqual([['b'], []]);
     // The outline shrunk across the motif: the motif is reported and belongs to none.
@@ -225,7 +293,10 @@ describe('the commit step with the in-the-hoop rules', () => {
     const [copyOfI, copyOfA] = copied.selection;
     expect(stepIds(copied.project, copyOfI!)).toEqual([[copyOfA], []]);
     const committed = commitProject(initialProjectState(start), copied.project).project;
-    expect([stepIds(committed, 'i'), stepIds(committed, copyOfI!)]).toEqual([[['a', 'b'], []], [[copyOfA], []]]);
+    expect([stepIds(committed, 'i'), stepIds(committed, copyOfI!)]).toEqual([
+      [['a', 'b'], []],
+      [[copyOfA], []],
+    ]);
   });
 
   it('writes and reads a project with its motifs assigned', () => {

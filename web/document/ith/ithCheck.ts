@@ -61,7 +61,10 @@ function shapeOf(path: Path): Shape {
     shape = {
       polygons,
       rings: polygons.flat().map((ring) => ring.slice(0, -1).map(([x, y]) => ({ x, y }))),
-      open: geometry.flattenSubpaths(path, FLATTEN_MM).filter((s) => !s.closed).map((s) => s.points),
+      open: geometry
+        .flattenSubpaths(path, FLATTEN_MM)
+        .filter((s) => !s.closed)
+        .map((s) => s.points),
       points: path.subpaths.filter((s) => s.anchors.length === 1).map((s) => s.anchors[0]!.p),
       box: objectsBounds([{ path }]),
     };
@@ -138,7 +141,13 @@ function computeRegionPath(object: DesignObject): Path {
   const { foam: _foam, ...satin } = params as SatinParams;
   const profiled: SatinParams = satin.widthProfile
     ? satin
-    : { ...satin, widthProfile: [{ position: 0, widthMm: satin.widthMm }, { position: 1, widthMm: satin.widthMm }] };
+    : {
+        ...satin,
+        widthProfile: [
+          { position: 0, widthMm: satin.widthMm },
+          { position: 1, widthMm: satin.widthMm },
+        ],
+      };
   const outline = satinOutline(object.path, profiled);
   return outline ? closedPath(outline) : object.path;
 }

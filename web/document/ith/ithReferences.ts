@@ -29,8 +29,7 @@ export function ithReferencedIds(params: IthParams): string[] {
   return [...steps(params).flatMap((s) => s.objectIds ?? []), ...params.preparedPartIds, ...attachments(params).map((a) => a.partId)];
 }
 
-const isDefaultAttachStep = (s: IthStepRecord) =>
-  s.action === 'attach-parts' && s.messageKey === 'ith.action.attachParts' && (s.note ?? '').trim() === '';
+const isDefaultAttachStep = (s: IthStepRecord) => s.action === 'attach-parts' && s.messageKey === 'ith.action.attachParts' && (s.note ?? '').trim() === '';
 
 /**
  * The record without references to `ids`: gone from motif steps, prepared
@@ -39,9 +38,7 @@ const isDefaultAttachStep = (s: IthStepRecord) =>
  */
 export function removeIthReferences(params: IthParams, ids: ReadonlySet<string>): IthParams {
   if (!ithReferencedIds(params).some((id) => ids.has(id))) return params;
-  let nextSteps = steps(params).map((s) =>
-    s.objectIds?.some((id) => ids.has(id)) ? { ...s, objectIds: s.objectIds.filter((id) => !ids.has(id)) } : s,
-  );
+  let nextSteps = steps(params).map((s) => (s.objectIds?.some((id) => ids.has(id)) ? { ...s, objectIds: s.objectIds.filter((id) => !ids.has(id)) } : s));
   const parts = params.preparedPartIds.filter((id) => !ids.has(id));
   if (parts.length < params.preparedPartIds.length && parts.length === 0) nextSteps = nextSteps.filter((s) => !isDefaultAttachStep(s));
   return {
@@ -156,7 +153,11 @@ function ithRecords(project: Project): IthParams[] {
 /** The project without ITH references to objects it does not hold. */
 export function pruneMissingIthReferences(project: Project): Project {
   const existing = new Set(project.objects.map((o) => o.id));
-  const missing = new Set(ithRecords(project).flatMap(ithReferencedIds).filter((id) => !existing.has(id)));
+  const missing = new Set(
+    ithRecords(project)
+      .flatMap(ithReferencedIds)
+      .filter((id) => !existing.has(id)),
+  );
   return pruneIthReferences(project, missing);
 }
 

@@ -22,7 +22,13 @@ const mixed: Path = {
         { p: { x: -0, y: 10 }, hIn: null, hOut: null, smooth: false },
       ],
     },
-    { closed: false, anchors: [{ p: { x: 20, y: 1.1 }, hIn: null, hOut: null, smooth: false }, { p: { x: 30.3, y: 2 }, hIn: { x: 25, y: 9 }, hOut: null, smooth: true }] },
+    {
+      closed: false,
+      anchors: [
+        { p: { x: 20, y: 1.1 }, hIn: null, hOut: null, smooth: false },
+        { p: { x: 30.3, y: 2 }, hIn: { x: 25, y: 9 }, hOut: null, smooth: true },
+      ],
+    },
     { closed: false, anchors: [{ p: { x: 5, y: 5 }, hIn: null, hOut: null, smooth: false }] },
   ],
 };

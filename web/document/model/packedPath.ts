@@ -127,16 +127,17 @@ export function transformFlat(flat: Float64Array, m: readonly [number, number, n
     const n = flat[i + 1]!;
     i += 2;
     for (let k = 0; k < n; k++, i += ANCHOR_STRIDE) {
-      let x = flat[i]!, y = flat[i + 1]!;
+      let x = flat[i]!,
+        y = flat[i + 1]!;
       out[i] = a * x + c * y + e;
       out[i + 1] = b * x + d * y + f;
       if (flat[i + 3] === 1) {
-        x = flat[i + 4]!, y = flat[i + 5]!;
+        ((x = flat[i + 4]!), (y = flat[i + 5]!));
         out[i + 4] = a * x + c * y + e;
         out[i + 5] = b * x + d * y + f;
       }
       if (flat[i + 6] === 1) {
-        x = flat[i + 7]!, y = flat[i + 8]!;
+        ((x = flat[i + 7]!), (y = flat[i + 8]!));
         out[i + 7] = a * x + c * y + e;
         out[i + 8] = b * x + d * y + f;
       }

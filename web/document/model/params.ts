@@ -18,19 +18,7 @@ export interface FillGradient {
 }
 
 export type FillUnderlay = 'none' | 'centerWalk' | 'edgeRun' | 'zigzag' | 'centerZigzag' | 'grid';
-export type FillPattern =
-  | 'standard'
-  | 'brick'
-  | 'diagonal'
-  | 'random'
-  | 'lanes'
-  | 'wave'
-  | 'tile'
-  | 'crosshatch'
-  | 'contour'
-  | 'satin'
-  | 'meander'
-  | 'chevron';
+export type FillPattern = 'standard' | 'brick' | 'diagonal' | 'random' | 'lanes' | 'wave' | 'tile' | 'crosshatch' | 'contour' | 'satin' | 'meander' | 'chevron';
 
 export interface FillParams {
   readonly mode: 'fill';
@@ -136,13 +124,5 @@ export interface IthParams {
   readonly attachments?: readonly unknown[];
 }
 
-export type StitchParams =
-  | FillParams
-  | SatinParams
-  | RunningParams
-  | AppliqueParams
-  | QuiltParams
-  | ManualParams
-  | NoneParams
-  | IthParams;
+export type StitchParams = FillParams | SatinParams | RunningParams | AppliqueParams | QuiltParams | ManualParams | NoneParams | IthParams;
 export type StitchMode = StitchParams['mode'];

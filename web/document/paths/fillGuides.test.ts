@@ -53,7 +53,14 @@ describe('fill guides', () => {
   it.each<[string, { points: Point[]; meanWidthMm: number }[] | null, string]>([
     ['no centre line: round', null, 'round'],
     ['a short main line: too small', [{ points: straight(3, 1), meanWidthMm: 0 }], 'tooSmall'],
-    ['a main line under 60 % of all: branched', [{ points: straight(10, 1), meanWidthMm: 0 }, { points: straight(9, 1), meanWidthMm: 0 }], 'branched'],
+    [
+      'a main line under 60 % of all: branched',
+      [
+        { points: straight(10, 1), meanWidthMm: 0 },
+        { points: straight(9, 1), meanWidthMm: 0 },
+      ],
+      'branched',
+    ],
     ['a line shorter than five widths: round', [{ points: straight(10, 1), meanWidthMm: 4 }], 'round'],
     ['a long thin strip: a guide', [{ points: straight(30, 1), meanWidthMm: 2 }], 'ok'],
   ])('derives %s', (_n, lines, expected) => {

@@ -16,14 +16,9 @@ import { findObject, mapFillParams, mapObjects, withField } from '../projectReco
 import { RingIndex } from '../../engine/geometry';
 
 export type GuideIssue =
-  | { kind: 'tooShort' }
-  | { kind: 'closed' }
-  | { kind: 'corner'; at: Point; angleDeg: number }
-  | { kind: 'tight'; at: Point; radiusMm: number; reachMm: number };
+  { kind: 'tooShort' } | { kind: 'closed' } | { kind: 'corner'; at: Point; angleDeg: number } | { kind: 'tight'; at: Point; radiusMm: number; reachMm: number };
 
-export type GuideDerivation =
-  | { ok: true; path: Path; lengthMm: number }
-  | { ok: false; reason: 'tooSmall' | 'round' | 'branched' | 'unstable' };
+export type GuideDerivation = { ok: true; path: Path; lengthMm: number } | { ok: false; reason: 'tooSmall' | 'round' | 'branched' | 'unstable' };
 
 const isFill = (o: DesignObject | undefined): o is DesignObject & { params: FillParams } => o?.params.mode === 'fill';
 
@@ -84,9 +79,7 @@ export function refreshGuideCurves(project: Project, guideIds: ReadonlySet<strin
 /** Fill records pointing at a removed guide lose `guidePathId`; their curve stays. */
 export function unbindRemovedGuides(project: Project, removed: ReadonlySet<string>): Project {
   if (removed.size === 0) return project;
-  return mapObjects(project, (o) =>
-    mapFillParams(o, (p) => (p.guidePathId && removed.has(p.guidePathId) ? withField(p, 'guidePathId', undefined) : p)),
-  );
+  return mapObjects(project, (o) => mapFillParams(o, (p) => (p.guidePathId && removed.has(p.guidePathId) ? withField(p, 'guidePathId', undefined) : p)));
 }
 
 const dir = (a: Point, b: Point) => Math.atan2(b.y - a.y, b.x - a.x);
@@ -128,15 +121,19 @@ export function checkFillGuide(rings: Point[][], guide: Path): GuideIssue | null
 function tightestBend(samples: Point[], inside: (p: Point) => boolean, far: number): GuideIssue | null {
   let tight: { kind: 'tight'; at: Point; radiusMm: number; reachMm: number } | null = null;
   for (let i = 3; i + 3 < samples.length; i++) {
-    const h = samples[i - 3]!, d = samples[i]!, f = samples[i + 3]!;
+    const h = samples[i - 3]!,
+      d = samples[i]!,
+      f = samples[i + 3]!;
     if (!inside(d)) continue;
     const twiceArea = Math.abs((d.x - h.x) * (f.y - h.y) - (f.x - h.x) * (d.y - h.y));
     if (twiceArea < 1e-9) continue;
     const radius = (Math.hypot(d.x - h.x, d.y - h.y) * Math.hypot(f.x - d.x, f.y - d.y) * Math.hypot(h.x - f.x, h.y - f.y)) / (2 * twiceArea);
-    const mx = (h.x + f.x) / 2 - d.x, my = (h.y + f.y) / 2 - d.y;
+    const mx = (h.x + f.x) / 2 - d.x,
+      my = (h.y + f.y) / 2 - d.y;
     const ml = Math.hypot(mx, my);
     if (ml === 0) continue;
-    const ux = mx / ml, uy = my / ml;
+    const ux = mx / ml,
+      uy = my / ml;
     if (!inside({ x: d.x + ux * radius, y: d.y + uy * radius })) continue;
     const limit = Math.min(2 * far, 4 * radius + 4);
     let reach = 0;
@@ -151,7 +148,8 @@ function samplesEvery(points: Point[], spacing: number): Point[] {
   const out: Point[] = [points[0]!];
   let carry = 0;
   for (let i = 1; i < points.length; i++) {
-    const a = points[i - 1]!, b = points[i]!;
+    const a = points[i - 1]!,
+      b = points[i]!;
     const len = Math.hypot(b.x - a.x, b.y - a.y);
     let t = spacing - carry;
     while (t <= len) {
@@ -171,7 +169,10 @@ export function deriveFillGuide(rings: Point[][]): GuideDerivation {
   const usable = rings.filter((r) => r.length >= 3);
   if (usable.length === 0) return { ok: false, reason: 'tooSmall' };
   const all = usable.flat();
-  const side = Math.max(Math.max(...all.map((p) => p.x)) - Math.min(...all.map((p) => p.x)), Math.max(...all.map((p) => p.y)) - Math.min(...all.map((p) => p.y)));
+  const side = Math.max(
+    Math.max(...all.map((p) => p.x)) - Math.min(...all.map((p) => p.x)),
+    Math.max(...all.map((p) => p.y)) - Math.min(...all.map((p) => p.y)),
+  );
   const pixelsPerMm = side === 0 ? 8 : Math.min(8, Math.max(2, 1200 / side));
   const branches = (derivedRules().centerLines(usable, pixelsPerMm) ?? []).filter((b) => b.points.length >= 2);
   if (branches.length === 0) return { ok: false, reason: 'round' };

@@ -24,7 +24,8 @@ const clamp01 = (v: number) => Math.min(1, Math.max(0, Number.isFinite(v) ? v : 
 
 function diagonalOf(points: readonly Point[]): number {
   if (points.length === 0) return 0;
-  const xs = points.map((p) => p.x), ys = points.map((p) => p.y);
+  const xs = points.map((p) => p.x),
+    ys = points.map((p) => p.y);
   return Math.hypot(Math.max(...xs) - Math.min(...xs), Math.max(...ys) - Math.min(...ys));
 }
 
@@ -33,7 +34,8 @@ function pointAt(points: readonly Point[], cum: readonly number[], s: number): P
   const t = Math.min(Math.max(s, 0), cum.at(-1)!);
   let i = 1;
   while (i < points.length - 1 && cum[i]! < t) i++;
-  const a = points[i - 1]!, b = points[i]!;
+  const a = points[i - 1]!,
+    b = points[i]!;
   const len = cum[i]! - cum[i - 1]!;
   const u = len > 0 ? (t - cum[i - 1]!) / len : 0;
   return { x: a.x + (b.x - a.x) * u, y: a.y + (b.y - a.y) * u };
@@ -64,7 +66,8 @@ export function detectStrokeClosure(input: readonly Point[], autoClose: boolean,
   const first = input[0]!;
   const candidates: { p: Point; seg: number; s: number; gap: number }[] = [];
   for (let i = input.length - 1; i >= 1 && cum[i]! >= u; i--) {
-    const a = input[i - 1]!, b = input[i]!;
+    const a = input[i - 1]!,
+      b = input[i]!;
     const len = cum[i]! - cum[i - 1]!;
     let t = len > 0 ? ((first.x - a.x) * (b.x - a.x) + (first.y - a.y) * (b.y - a.y)) / (len * len) : 0;
     t = Math.min(1, Math.max(t, 0, len > 0 ? (u - cum[i - 1]!) / len : 0));
@@ -93,8 +96,12 @@ function smoothSeam(points: Point[], diagonal: number, threshold: number): boole
   const seamTurn = (w: number) => turnDeg(angleOf(at(L - 1.5 * w), at(L - 0.5 * w)), angleOf(at(0.5 * w), at(1.5 * w)));
   if (seamTurn(x) < threshold || seamTurn(x / 2) < 0.8 * threshold) return true;
   // Three-point tangents at the start (forward) and the end (backward).
-  const p0 = at(0), p1 = at(x / 2), p2 = at(x);
-  const q0 = at(L), q1 = at(L - x / 2), q2 = at(L - x);
+  const p0 = at(0),
+    p1 = at(x / 2),
+    p2 = at(x);
+  const q0 = at(L),
+    q1 = at(L - x / 2),
+    q2 = at(L - x);
   const start = Math.atan2(-3 * p0.y + 4 * p1.y - p2.y, -3 * p0.x + 4 * p1.x - p2.x);
   const end = Math.atan2(3 * q0.y - 4 * q1.y + q2.y, 3 * q0.x - 4 * q1.x + q2.x);
   return turnDeg(end, start) < 30;
@@ -125,7 +132,8 @@ function movingAverage(samples: Point[], radius: number, closed: boolean, smooth
     const w = Math.min(radius, Math.floor(n / 12));
     if (w <= 0) return samples;
     return samples.map((_, i) => {
-      let x = 0, y = 0;
+      let x = 0,
+        y = 0;
       for (let k = -w; k <= w; k++) {
         const p = samples[(((i + k) % n) + n) % n]!;
         x += p.x;
@@ -136,7 +144,9 @@ function movingAverage(samples: Point[], radius: number, closed: boolean, smooth
   }
   return samples.map((p, i) => {
     if (i === 0 || (!closed && i === n - 1)) return p;
-    let x = 0, y = 0, count = 0;
+    let x = 0,
+      y = 0,
+      count = 0;
     for (let k = Math.max(0, i - radius); k <= Math.min(n - 1, i + radius); k++) {
       x += samples[k]!.x;
       y += samples[k]!.y;
@@ -154,4 +164,3 @@ export function freehandToPath(points: readonly Point[], options: FreehandOption
   const sub = fitBezierSubpath(cleaned.pts, cleaned.closed, 0.15 + 1.35 * s, 45 + 25 * s, cleaned.closed && cleaned.smoothSeam === true);
   return sub.anchors.length < 2 ? null : { subpaths: [sub] };
 }
-

@@ -13,8 +13,20 @@ const only = (p: Project, id: string) => p.objects.find((o) => o.id === id)!;
 
 describe('connecting path ends', () => {
   it.each<[string, DesignObject[], string[], [string, string], { closed: boolean; points: Point[] } | null]>([
-    ['two ends of a line with three anchors close it', [line('a', [P(0, 0), P(10, 0), P(10, 10)])], ['a'], ['a:0:0', 'a:0:2'], { closed: true, points: [P(0, 0), P(10, 0), P(10, 10)] }],
-    ['coinciding ends close with one anchor fewer', [line('a', [P(0, 0), P(10, 0), P(10, 10), P(0, 0)])], ['a'], ['a:0:3', 'a:0:0'], { closed: true, points: [P(0, 0), P(10, 0), P(10, 10)] }],
+    [
+      'two ends of a line with three anchors close it',
+      [line('a', [P(0, 0), P(10, 0), P(10, 10)])],
+      ['a'],
+      ['a:0:0', 'a:0:2'],
+      { closed: true, points: [P(0, 0), P(10, 0), P(10, 10)] },
+    ],
+    [
+      'coinciding ends close with one anchor fewer',
+      [line('a', [P(0, 0), P(10, 0), P(10, 10), P(0, 0)])],
+      ['a'],
+      ['a:0:3', 'a:0:0'],
+      { closed: true, points: [P(0, 0), P(10, 0), P(10, 10)] },
+    ],
     ['a line with two distinct anchors is refused', [line('a', [P(0, 0), P(10, 0), P(0, 0)])], ['a'], ['a:0:0', 'a:0:2'], null],
     ['a middle anchor is refused', [line('a', [P(0, 0), P(5, 0), P(10, 0)])], ['a'], ['a:0:1', 'a:0:2'], null],
     ['an unselected object is refused', [line('a', [P(0, 0), P(5, 0)]), line('b', [P(9, 0), P(20, 0)])], ['a'], ['a:0:1', 'b:0:0'], null],
@@ -48,10 +60,22 @@ describe('connecting path ends', () => {
 
 describe('stitch direction and start', () => {
   it('reversing a satin mirrors its width profile and locks the start', () => {
-    const satin: SatinParams = { mode: 'satin', widthMm: 2, spacingMm: 0.4, underlay: 'none', widthProfile: [{ position: 0, widthMm: 1 }, { position: 1, widthMm: 3 }] };
+    const satin: SatinParams = {
+      mode: 'satin',
+      widthMm: 2,
+      spacingMm: 0.4,
+      underlay: 'none',
+      widthProfile: [
+        { position: 0, widthMm: 1 },
+        { position: 1, widthMm: 3 },
+      ],
+    };
     const r = reverseSelection(projectWith([line('s', [P(0, 0), P(10, 0)], { params: satin })]), ['s']);
     const o = r.objects[0]!;
-    expect((o.params as SatinParams).widthProfile).toEqual([{ position: 0, widthMm: 3 }, { position: 1, widthMm: 1 }]);
+    expect((o.params as SatinParams).widthProfile).toEqual([
+      { position: 0, widthMm: 3 },
+      { position: 1, widthMm: 1 },
+    ]);
     expect(pointsOf(o)).toEqual([[P(10, 0), P(0, 0)]]);
     expect(o.startLocked).toBe(true);
   });
@@ -59,7 +83,10 @@ describe('stitch direction and start', () => {
   it('a redwork line started at a middle anchor splits into two open sub-paths through it', () => {
     const red = line('r', [P(0, 0), P(5, 0), P(10, 0)], { params: { mode: 'running', stitchLenMm: 2.5, route: 'redwork' } });
     const r = setObjectPathStart(projectWith([red]), 'r', 0, 1)!;
-    expect(pointsOf(r.objects[0]!)).toEqual([[P(5, 0), P(10, 0)], [P(0, 0), P(5, 0)]]);
+    expect(pointsOf(r.objects[0]!)).toEqual([
+      [P(5, 0), P(10, 0)],
+      [P(0, 0), P(5, 0)],
+    ]);
   });
 
   it.each<[string, number, Point[] | null]>([
@@ -73,7 +100,18 @@ describe('stitch direction and start', () => {
 
   it('rotates a closed outline and its appliqué cover gaps', () => {
     const app = square('a', 0, 0, 10, {
-      params: { mode: 'applique', placementStitchLenMm: 2, tackStitchLenMm: 2, coverStitch: 'satin', coverWidthMm: 3, coverSpacingMm: 0.4, coverRunStitchLenMm: 2, coverRunBean: false, fabricHex: '#ffffff', coverGaps: [{ sub: 0, from: 1, to: 3 }] },
+      params: {
+        mode: 'applique',
+        placementStitchLenMm: 2,
+        tackStitchLenMm: 2,
+        coverStitch: 'satin',
+        coverWidthMm: 3,
+        coverSpacingMm: 0.4,
+        coverRunStitchLenMm: 2,
+        coverRunBean: false,
+        fabricHex: '#ffffff',
+        coverGaps: [{ sub: 0, from: 1, to: 3 }],
+      },
     });
     const r = setObjectPathStart(projectWith([app]), 'a', 0, 2)!;
     expect(pointsOf(r.objects[0]!)[0]![0]).toEqual(P(10, 10));
@@ -97,7 +135,10 @@ describe('follow-ups', () => {
     const bound = bindFillGuide(p, 'f', 'g');
     expect((only(bound, 'f').params as FillParams).guideCurve!.length).toBeGreaterThan(3);
     expect(bindFillGuide(p, 'f', 'f')).toBe(p);
-    const derived = { ...bound, objects: bound.objects.map((o) => (o.id === 'f' ? { ...o, params: { ...(o.params as FillParams), guideDerived: true as const } } : o)) };
+    const derived = {
+      ...bound,
+      objects: bound.objects.map((o) => (o.id === 'f' ? { ...o, params: { ...(o.params as FillParams), guideDerived: true as const } } : o)),
+    };
     const r = pathFollowUps(derived, new Set(['g']), { dropDerived: true });
     expect((only(r, 'f').params as FillParams).guideDerived).toBeUndefined();
     expect(refreshGuideCurves(p, new Set(['g']))).toBe(p);

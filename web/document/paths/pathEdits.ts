@@ -128,7 +128,11 @@ export function setObjectPathStart(project: Project, id: string, sub: number, id
     if (s.closed) front = [rotateSub(s, idx)];
     else if (idx === 0) front = [s];
     else if (idx === last) front = [reverseSubpath(s)];
-    else front = [{ closed: false, anchors: s.anchors.slice(idx) }, { closed: false, anchors: s.anchors.slice(0, idx + 1) }];
+    else
+      front = [
+        { closed: false, anchors: s.anchors.slice(idx) },
+        { closed: false, anchors: s.anchors.slice(0, idx + 1) },
+      ];
     subpaths = [...front, ...others];
   } else if (s.closed && idx > 0) {
     subpaths = o.path.subpaths.map((x, i) => (i === sub ? rotateSub(x, idx) : x));
@@ -143,7 +147,10 @@ export function setObjectPathStart(project: Project, id: string, sub: number, id
   if (next.params.mode === 'applique' && next.params.coverGaps && s.closed) {
     const n = s.anchors.length;
     const shift = (v: number) => (((v - idx) % n) + n) % n;
-    const params: AppliqueParams = { ...next.params, coverGaps: next.params.coverGaps.map((g) => (g.sub === sub ? { ...g, from: shift(g.from), to: shift(g.to) } : g)) };
+    const params: AppliqueParams = {
+      ...next.params,
+      coverGaps: next.params.coverGaps.map((g) => (g.sub === sub ? { ...g, from: shift(g.from), to: shift(g.to) } : g)),
+    };
     next = { ...next, params };
   }
   let out = mapObjects(project, (x) => (x.id === id ? next : x));
@@ -163,7 +170,8 @@ export function parseNodeKey(keys: readonly string[]): NodeRef[] {
     const b = key.lastIndexOf(':');
     const a = b > 0 ? key.lastIndexOf(':', b - 1) : -1;
     if (a <= 0) continue;
-    const sub = Number(key.slice(a + 1, b)), idx = Number(key.slice(b + 1));
+    const sub = Number(key.slice(a + 1, b)),
+      idx = Number(key.slice(b + 1));
     if (Number.isInteger(sub) && Number.isInteger(idx) && sub >= 0 && idx >= 0) out.push({ id: key.slice(0, a), sub, idx });
   }
   return out;
@@ -175,7 +183,8 @@ const samePoint = (a: Point, b: Point) => Math.abs(a.x - b.x) <= 1e-9 && Math.ab
 type Verdict = 'ok' | 'no' | 'symmetric';
 
 function connectVerdict(byId: Map<string, DesignObject>, selected: ReadonlySet<string>, a: NodeRef, b: NodeRef): Verdict {
-  const oa = byId.get(a.id), ob = byId.get(b.id);
+  const oa = byId.get(a.id),
+    ob = byId.get(b.id);
   const usable = (o: DesignObject | undefined, id: string) =>
     !!o && selected.has(id) && o.visible && !o.locked && !o.registration && !o.bastingFrame && CONNECTABLE_MODES.has(o.params.mode);
   if (!usable(oa, a.id) || !usable(ob, b.id)) return 'no';
@@ -203,7 +212,8 @@ const corner = (a: Anchor, hIn: Point | null, hOut: Point | null): Anchor => ({ 
 
 /** Joins two sub-paths at a seam: coinciding anchors merge, others become corners without the seam handles. */
 function joinAt(first: readonly Anchor[], second: readonly Anchor[]): Anchor[] {
-  const tail = first.at(-1)!, head = second[0]!;
+  const tail = first.at(-1)!,
+    head = second[0]!;
   if (samePoint(tail.p, head.p)) return [...first.slice(0, -1), corner(tail, tail.hIn, head.hOut), ...second.slice(1)];
   return [...first.slice(0, -1), corner(tail, tail.hIn, null), corner(head, null, head.hOut), ...second.slice(1)];
 }
@@ -216,12 +226,14 @@ export function connectNodes(project: Project, selection: readonly string[], a: 
   const verdict = connectVerdict(byId, new Set(selection), a, b);
   if (verdict === 'symmetric') return { refused: 'symmetry.dissolveFirst' };
   if (verdict === 'no') return null;
-  const oa = byId.get(a.id)!, ob = byId.get(b.id)!;
+  const oa = byId.get(a.id)!,
+    ob = byId.get(b.id)!;
   const sa = oa.path.subpaths[a.sub]!;
   let joined: SubPath;
   if (a.id === b.id && a.sub === b.sub) {
     const anchors = sa.anchors;
-    const first = anchors[0]!, last = anchors.at(-1)!;
+    const first = anchors[0]!,
+      last = anchors.at(-1)!;
     joined = samePoint(first.p, last.p)
       ? { closed: true, anchors: [corner(first, last.hIn, first.hOut), ...anchors.slice(1, -1)] }
       : { closed: true, anchors: [corner(first, null, first.hOut), ...anchors.slice(1, -1), corner(last, last.hIn, null)] };
@@ -229,9 +241,7 @@ export function connectNodes(project: Project, selection: readonly string[], a: 
     const sb = ob.path.subpaths[b.sub]!;
     const aAtEnd = a.idx !== 0;
     const bAtEnd = b.idx !== 0;
-    const anchors = aAtEnd
-      ? joinAt(sa.anchors, (bAtEnd ? reverseSubpath(sb) : sb).anchors)
-      : joinAt((bAtEnd ? sb : reverseSubpath(sb)).anchors, sa.anchors);
+    const anchors = aAtEnd ? joinAt(sa.anchors, (bAtEnd ? reverseSubpath(sb) : sb).anchors) : joinAt((bAtEnd ? sb : reverseSubpath(sb)).anchors, sa.anchors);
     joined = { closed: false, anchors };
   }
   const sameObject = a.id === b.id;

@@ -66,7 +66,8 @@ export const translation = (dx: number, dy: number): Affine => [1, 0, 0, 1, dx, 
 export const scaling = (sx: number, sy: number, o: Point): Affine => [sx, 0, 0, sy, o.x - sx * o.x, o.y - sy * o.y];
 export function rotation(deg: number, pivot: Point): Affine {
   const t = (deg * Math.PI) / 180;
-  const c = Math.cos(t), s = Math.sin(t);
+  const c = Math.cos(t),
+    s = Math.sin(t);
   return [c, s, -s, c, pivot.x - c * pivot.x + s * pivot.y, pivot.y - s * pivot.x - c * pivot.y];
 }
 
@@ -127,16 +128,19 @@ export function affineBetween(from: Path, to: Path): Affine | null {
 
 /** The affine fitted on a few anchors of two outlines of one structure, not yet checked on the others; null for different structures. */
 export function fittedAffine(from: Path, to: Path): Affine | null {
-  const a = geometry.packed(from), b = geometry.packed(to);
+  const a = geometry.packed(from),
+    b = geometry.packed(to);
   if (!sameStructure(a, b) || anchorOffset(a, 0) < 0) return null;
   return fitAffine(a, b);
 }
 
 /** Whether m maps every anchor of `from` onto the anchor of `to` at the same place, within 1e-6 mm. */
 export function affineFits(m: Affine, from: Path, to: Path): boolean {
-  const a = geometry.packed(from), b = geometry.packed(to);
+  const a = geometry.packed(from),
+    b = geometry.packed(to);
   return everyAnchor(a, (i) => {
-    const x = a[i]!, y = a[i + 1]!;
+    const x = a[i]!,
+      y = a[i + 1]!;
     return Math.abs(m[0] * x + m[2] * y + m[4] - b[i]!) < 1e-6 && Math.abs(m[1] * x + m[3] * y + m[5] - b[i + 1]!) < 1e-6;
   });
 }
@@ -151,17 +155,23 @@ function fitAffine(from: Float64Array, to: Float64Array): Affine {
     const at = anchorOffset(to, n);
     return { x: to[at]!, y: to[at + 1]! };
   };
-  const p0 = a(0)!, q0 = b(0);
-  let j = -1, k = -1;
+  const p0 = a(0)!,
+    q0 = b(0);
+  let j = -1,
+    k = -1;
   for (let n = 1, p = a(1); p && j < 0; p = a(++n)) if (Math.abs(p.x - p0.x) + Math.abs(p.y - p0.y) > 1e-9) j = n;
   if (j < 0) return translation(q0.x - p0.x, q0.y - p0.y);
-  const p1 = a(j)!, q1 = b(j);
-  const ux = p1.x - p0.x, uy = p1.y - p0.y;
+  const p1 = a(j)!,
+    q1 = b(j);
+  const ux = p1.x - p0.x,
+    uy = p1.y - p0.y;
   for (let n = j + 1, p = a(n); p && k < 0; p = a(++n)) if (Math.abs(ux * (p.y - p0.y) - uy * (p.x - p0.x)) > 1e-9) k = n;
   if (k < 0) {
-    const vx = q1.x - q0.x, vy = q1.y - q0.y;
+    const vx = q1.x - q0.x,
+      vy = q1.y - q0.y;
     const len2 = ux * ux + uy * uy;
-    const c = (ux * vx + uy * vy) / len2, s = (ux * vy - uy * vx) / len2;
+    const c = (ux * vx + uy * vy) / len2,
+      s = (ux * vy - uy * vx) / len2;
     return [c, s, -s, c, q0.x - c * p0.x + s * p0.y, q0.y - s * p0.x - c * p0.y];
   }
   return affineOfTriangles([p0, p1, a(k)!], [q0, q1, b(k)])!;
@@ -171,7 +181,10 @@ function fitAffine(from: Float64Array, to: Float64Array): Affine {
 export function affineOfTriangles(from: readonly Point[], to: readonly Point[]): Affine | null {
   const [p0, p1, p2] = from as [Point, Point, Point];
   const [q0, q1, q2] = to as [Point, Point, Point];
-  const ux = p1.x - p0.x, uy = p1.y - p0.y, vx = p2.x - p0.x, vy = p2.y - p0.y;
+  const ux = p1.x - p0.x,
+    uy = p1.y - p0.y,
+    vx = p2.x - p0.x,
+    vy = p2.y - p0.y;
   const det = ux * vy - vx * uy;
   if (Math.abs(det) < 1e-12) return null;
   const solve = (r0: number, r1: number, r2: number): [number, number, number] => {

@@ -49,7 +49,10 @@ function fillObject(piece: StitchBlock, fill: FillRegion): DesignObject {
 function lineObject(piece: StitchBlock, points: readonly Point[], spine: readonly Point[] | null, multiplier: number): DesignObject | null {
   if (points.length < 2) return null;
   let line = [...(spine ?? points)];
-  const lengths = line.slice(1).map((p, i) => dist(line[i]!, p)).sort((a, b) => a - b);
+  const lengths = line
+    .slice(1)
+    .map((p, i) => dist(line[i]!, p))
+    .sort((a, b) => a - b);
   const r = lengths[Math.floor(lengths.length / 2)] || 3;
   const closed = line.length >= 4 && dist(line[0]!, line[line.length - 1]!) <= 1.5 * r;
   if (closed && dist(line[0]!, line[line.length - 1]!) < 0.5 * r) line = line.slice(0, -1);

@@ -32,7 +32,10 @@ const stored = (fields: object) => JSON.stringify({ kind: 'tessaline-stitchdoc',
 
 describe('plans and blocks', () => {
   it('drops an empty middle colour and keeps the others aligned with their threads', () => {
-    const plan = { stitches: [s(0, 0), s(1, 0), s(1, 0, 'colorChange'), s(1, 0, 'colorChange'), s(2, 0), s(2, 0, 'end'), s(9, 9)], threadOrder: [red, blue, green] };
+    const plan = {
+      stitches: [s(0, 0), s(1, 0), s(1, 0, 'colorChange'), s(1, 0, 'colorChange'), s(2, 0), s(2, 0, 'end'), s(9, 9)],
+      threadOrder: [red, blue, green],
+    };
     const blocks = planToBlocks(plan);
     expect(blocks.map((b) => b.color.id)).toEqual(['red', 'green']);
     expect(blocks.map((b) => b.stitches.length)).toEqual([2, 1]);
@@ -110,8 +113,18 @@ describe('stitch document files', () => {
   });
 
   it.each<[string, Partial<DesignObject>, string | null, number]>([
-    ['a quilt with a stop after it', { stopAfter: true, params: { mode: 'quilt', pattern: 'lines', sizeMm: 10, angleDeg: 0, stitchLenMm: 2.5, style: 'plain', frame: true } }, 'stopSource', 1],
-    ['a remembered quilt', { paramsByMode: { quilt: { mode: 'quilt', pattern: 'lines', sizeMm: 10, angleDeg: 0, stitchLenMm: 2.5, style: 'plain', frame: true } } }, 'quiltSource', 1],
+    [
+      'a quilt with a stop after it',
+      { stopAfter: true, params: { mode: 'quilt', pattern: 'lines', sizeMm: 10, angleDeg: 0, stitchLenMm: 2.5, style: 'plain', frame: true } },
+      'stopSource',
+      1,
+    ],
+    [
+      'a remembered quilt',
+      { paramsByMode: { quilt: { mode: 'quilt', pattern: 'lines', sizeMm: 10, angleDeg: 0, stitchLenMm: 2.5, style: 'plain', frame: true } } },
+      'quiltSource',
+      1,
+    ],
     ['redwork', { params: { mode: 'running', stitchLenMm: 2, route: 'redwork' } }, 'redworkSource', 2],
     ['a plain running stitch', {}, 'source', 1],
     ['a symmetry copy', { symmetry: { linkId: 'l', sourceId: 's', variant: 1 }, params: { mode: 'running', stitchLenMm: 2, route: 'redwork' } }, null, 1],
@@ -124,7 +137,9 @@ describe('stitch document files', () => {
 
   it('reads a stored [5, 7, 9] as a stitch at (0.5, 0.7) and drops malformed triples and empty blocks', () => {
     const doc = parseStitchDocument(
-      stored({ blocks: [{ color: { name: 'A', hex: '#abc' }, stitches: [[5, 7, 9], [1], [1, 'x', 0], [2, 2, 1], 'x'] }, { stitches: [[1, 2]] }, { stitches: [] }] }),
+      stored({
+        blocks: [{ color: { name: 'A', hex: '#abc' }, stitches: [[5, 7, 9], [1], [1, 'x', 0], [2, 2, 1], 'x'] }, { stitches: [[1, 2]] }, { stitches: [] }],
+      }),
     );
     expect(doc.blocks.map((b) => b.stitches)).toEqual([[s(0.5, 0.7), s(0.2, 0.2, 'jump')], [s(0.1, 0.2)]]);
     expect(doc.blocks[1]!.color).toEqual({ id: 'blk-1', name: 'Faden 2', hex: '#e14b3b' });
@@ -138,7 +153,18 @@ describe('stitch document files', () => {
     const doc = parseStitchDocument(
       stored({
         blocks: [
-          { color: { name: 'A', hex: '#abc' }, name: 'Petals', source, stitches: [[0, 0, 0], [10, 0, 4], [20, 0, 0], [30, 0, 5], [40, 0, 0]] },
+          {
+            color: { name: 'A', hex: '#abc' },
+            name: 'Petals',
+            source,
+            stitches: [
+              [0, 0, 0],
+              [10, 0, 4],
+              [20, 0, 0],
+              [30, 0, 5],
+              [40, 0, 0],
+            ],
+          },
           { color: { name: 'B', hex: '#def' }, stitches: [[0, 0, 0]] },
         ],
       }),
@@ -169,7 +195,13 @@ describe('stitch document files', () => {
 
   it('reads old files: no version, the older kind, hex palettes, unknown formats and no name', () => {
     const doc = parseStitchDocument(
-      JSON.stringify({ kind: 'loomquill-stitchdoc', sourceFormat: 'vp3', palette: ['#abc', '#123456'], recentColors: ['#ABC', 'x'], blocks: [{ stitches: [[0, 0]] }] }),
+      JSON.stringify({
+        kind: 'loomquill-stitchdoc',
+        sourceFormat: 'vp3',
+        palette: ['#abc', '#123456'],
+        recentColors: ['#ABC', 'x'],
+        blocks: [{ stitches: [[0, 0]] }],
+      }),
     );
     expect(doc.name).toBe('Stickdatei');
     expect(doc.sourceFormat).toBe('exp');
@@ -186,7 +218,10 @@ describe('stitch document files', () => {
   it('reads back what it writes', () => {
     const doc = document(
       [
-        block(red, [s(0, 0), s(1.5, -2.5, 'trim'), s(3, 3, 'jump'), s(3, 3.1, 'stop')], { name: 'Petals', source: { object: sourceObject({ stopAfter: true }) } }),
+        block(red, [s(0, 0), s(1.5, -2.5, 'trim'), s(3, 3, 'jump'), s(3, 3.1, 'stop')], {
+          name: 'Petals',
+          source: { object: sourceObject({ stopAfter: true }) },
+        }),
         block(blue, [s(10, 10)], { hidden: true }),
       ],
       { recentColors: ['#aabbcc'] },

@@ -174,9 +174,7 @@ function readBlocks(records: readonly unknown[]): StitchBlock[] {
 function readPalette(doc: Json, blocks: readonly StitchBlock[]): PaletteEntry[] {
   const list = Array.isArray(doc.paletteEntries) ? doc.paletteEntries : Array.isArray(doc.palette) ? doc.palette : null;
   if (!list) return paletteFromBlocks(blocks);
-  return list.map((e: unknown, i: number) =>
-    validateThreadColor(typeof e === 'string' ? { id: `palette-${i}`, hex: e, name: e } : e, `palette-${i}`),
-  );
+  return list.map((e: unknown, i: number) => validateThreadColor(typeof e === 'string' ? { id: `palette-${i}`, hex: e, name: e } : e, `palette-${i}`));
 }
 
 const SOURCE_FORMATS: readonly string[] = ['dst', 'pes', 'jef', 'tap'];

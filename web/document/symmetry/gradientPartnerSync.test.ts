@@ -12,22 +12,37 @@ const MIRROR: Affine = [1, 0, 0, -1, 0, 0];
 const IDENTITY: Affine = [1, 0, 0, 1, 0, 0];
 
 const object = (id: string, fields: Partial<DesignObject> = {}): DesignObject => ({
-  id, name: id, colorId: 'c1', path, params: primaryParams, visible: true, locked: false, ...fields,
+  id,
+  name: id,
+  colorId: 'c1',
+  path,
+  params: primaryParams,
+  visible: true,
+  locked: false,
+  ...fields,
 });
-const partner = (id: string, primary: string, fields: Partial<DesignObject> = {}) => object(id, { params: partnerParams, colorId: 'c2', genId: primary, ...fields });
+const partner = (id: string, primary: string, fields: Partial<DesignObject> = {}) =>
+  object(id, { params: partnerParams, colorId: 'c2', genId: primary, ...fields });
 const project = (objects: DesignObject[], link: Partial<SymmetryLink> = {}): Project => ({
-  designName: 'D', objects, palette: [], hoop: { name: 'H', widthMm: 100, heightMm: 100 }, image: null,
+  designName: 'D',
+  objects,
+  palette: [],
+  hoop: { name: 'H', widthMm: 100, heightMm: 100 },
+  image: null,
   symmetryLinks: { L: { id: 'L', axisId: 'ax', sourceIds: ['p'], ...link } },
 });
 
 describe('syncGradientPartners', () => {
-  it('makes a source primary\'s partner a source and lets every partner follow its primary\'s copy', () => {
-    const p = project([
-      object('p', { symmetry: { linkId: 'L', sourceId: 'p', variant: 0 }, stitchPlacement: IDENTITY }),
-      partner('p~', 'p'),
-      object('c', { symmetry: { linkId: 'L', sourceId: 'p', variant: 1 }, stitchPlacement: MIRROR }),
-      partner('c~', 'c', { stitchPlacement: IDENTITY }),
-    ], { sourceIds: ['p', 'gone'] });
+  it("makes a source primary's partner a source and lets every partner follow its primary's copy", () => {
+    const p = project(
+      [
+        object('p', { symmetry: { linkId: 'L', sourceId: 'p', variant: 0 }, stitchPlacement: IDENTITY }),
+        partner('p~', 'p'),
+        object('c', { symmetry: { linkId: 'L', sourceId: 'p', variant: 1 }, stitchPlacement: MIRROR }),
+        partner('c~', 'c', { stitchPlacement: IDENTITY }),
+      ],
+      { sourceIds: ['p', 'gone'] },
+    );
     const synced = syncGradientPartners(p);
     expect(synced.symmetryLinks!.L!.sourceIds).toEqual(['p', 'p~']);
     expect(synced.objects.map((o) => [o.id, o.symmetry, o.stitchPlacement])).toEqual([
@@ -40,7 +55,7 @@ describe('syncGradientPartners', () => {
     expect(synced.objects[0]).toBe(p.objects[0]);
   });
 
-  it('gives a joined member\'s partner the member\'s reference and no placement', () => {
+  it("gives a joined member's partner the member's reference and no placement", () => {
     const ref = { linkId: 'L', sourceId: 'p', variant: 0, variants: [0, 1], componentKey: 'k' };
     const joined = { sector: 0, axisCount: 1, source: object('p'), componentIds: {} };
     const p = project([object('m', { symmetry: ref }), partner('m~', 'm', { stitchPlacement: MIRROR })], { sourceIds: ['m'], joined });

@@ -20,8 +20,7 @@ beforeAll(async () => {
   installJoinedPreviewEngine(await loadTestEngine());
 });
 
-const compute = () =>
-  createComputeClient({ module: () => Promise.resolve(module), createWorker: channelWorker, seedEngine: () => null, snapshot: () => snap });
+const compute = () => createComputeClient({ module: () => Promise.resolve(module), createWorker: channelWorker, seedEngine: () => null, snapshot: () => snap });
 
 const axisOf = (count: number): SymmetryAxis => ({ id: 'ax', name: 'Axis', center: { x: 0, y: 0 }, angleDeg: 0, count, visible: true, locked: false });
 
@@ -55,7 +54,15 @@ function stitchesWithin(plan: StitchPlan, member: DesignObject): boolean {
 describe('joined previews in the stitch worker', () => {
   const cases: [string, DesignObject, number, number][] = [
     ['a square away from the lines gives six members', object('sq', rectPath(4, 1, 2, 2)), 3, 6],
-    ['a line from the centre gives one star', line('l', [{ x: 0, y: 0 }, { x: 4, y: 3 }]), 2, 1],
+    [
+      'a line from the centre gives one star',
+      line('l', [
+        { x: 0, y: 0 },
+        { x: 4, y: 3 },
+      ]),
+      2,
+      1,
+    ],
   ];
 
   it.each(cases)('%s, the page’s members, each with its own plan', async (_name, source, count, expected) => {
@@ -81,7 +88,14 @@ describe('joined previews in the stitch worker', () => {
     const square = object('sq', rectPath(4, 1, 2, 2));
     const refusals: [string, DesignObject, SymmetryAxis, number, string, object][] = [
       ['sector 2 of one line', square, axisOf(1), 2, 'symmetry.joined.invalidRegion', { objectId: 'sq', objectName: 'sq', stage: 'validation' }],
-      ['a manual drawing', { ...square, params: { mode: 'manual' } } as DesignObject, axisOf(1), 0, 'symmetry.joined.unsupported', { objectId: 'sq', stage: 'validation' }],
+      [
+        'a manual drawing',
+        { ...square, params: { mode: 'manual' } } as DesignObject,
+        axisOf(1),
+        0,
+        'symmetry.joined.unsupported',
+        { objectId: 'sq', stage: 'validation' },
+      ],
       ['an axis without a centre', square, { ...axisOf(1), center: undefined } as unknown as SymmetryAxis, 0, 'invalid job payload', { stage: 'validation' }],
     ];
     for (const [name, source, axis, sector, message, diagnostic] of refusals) {

@@ -30,8 +30,16 @@ function isSource(v: unknown): v is DesignObject {
 }
 
 function isAxis(v: unknown): v is SymmetryAxis {
-  return isRecord(v) && typeof v.id === 'string' && isRecord(v.center) && isFiniteNumber(v.center.x) && isFiniteNumber(v.center.y)
-    && isFiniteNumber(v.angleDeg) && Number.isInteger(v.count) && (v.count as number) >= 1;
+  return (
+    isRecord(v) &&
+    typeof v.id === 'string' &&
+    isRecord(v.center) &&
+    isFiniteNumber(v.center.x) &&
+    isFiniteNumber(v.center.y) &&
+    isFiniteNumber(v.angleDeg) &&
+    Number.isInteger(v.count) &&
+    (v.count as number) >= 1
+  );
 }
 
 /** The members of the source's joined symmetry on the axis, refusals as the joined rules raise them. */

@@ -22,7 +22,12 @@ const K = 0.5522847498;
 /** A circle of four cubic arcs. */
 function circle(cx: number, cy: number, r: number): Path {
   const k = K * r;
-  const a = (x: number, y: number, ix: number, iy: number, ox: number, oy: number) => ({ p: { x, y }, hIn: { x: ix, y: iy }, hOut: { x: ox, y: oy }, smooth: true });
+  const a = (x: number, y: number, ix: number, iy: number, ox: number, oy: number) => ({
+    p: { x, y },
+    hIn: { x: ix, y: iy },
+    hOut: { x: ox, y: oy },
+    smooth: true,
+  });
   return {
     subpaths: [
       {
@@ -39,7 +44,14 @@ function circle(cx: number, cy: number, r: number): Path {
 }
 
 const axisWith = (count: number, fields: Partial<SymmetryAxis> = {}): SymmetryAxis => ({
-  id: 'ax', name: 'Axis', center: { x: 0, y: 0 }, angleDeg: 0, count, visible: true, locked: false, ...fields,
+  id: 'ax',
+  name: 'Axis',
+  center: { x: 0, y: 0 },
+  angleDeg: 0,
+  count,
+  visible: true,
+  locked: false,
+  ...fields,
 });
 const withAxis = (objects: DesignObject[], count = 1, fields: Partial<SymmetryAxis> = {}): Project =>
   projectWith(objects, { symmetryAxes: { ax: axisWith(count, fields) } });
@@ -58,7 +70,17 @@ const cornerSquare = () => object('sq', rectPath(4, 1, 2, 2));
 
 describe('creating joined symmetry', () => {
   it('joins a circle on the mirror line into one full circle that takes the drawing’s place', () => {
-    const before = withAxis([line('first', [{ x: -30, y: 20 }, { x: -20, y: 20 }]), object('c', circle(0, 0, 5)), line('last', [{ x: 30, y: 20 }, { x: 40, y: 20 }])]);
+    const before = withAxis([
+      line('first', [
+        { x: -30, y: 20 },
+        { x: -20, y: 20 },
+      ]),
+      object('c', circle(0, 0, 5)),
+      line('last', [
+        { x: 30, y: 20 },
+        { x: 40, y: 20 },
+      ]),
+    ]);
     const joined = createJoinedSymmetry(before, 'ax', ['c'], 0);
     const link = linkOf(joined);
     expect(link).toMatchObject({ axisId: 'ax', sourceIds: ['c'], joined: { sector: 0, axisCount: 1, componentIds: { '0.1#0': 'c' } } });
@@ -74,8 +96,34 @@ describe('creating joined symmetry', () => {
   it('gives a closed source away from the lines one component per variant, and a line from the centre a star', () => {
     const six = createJoinedSymmetry(withAxis([cornerSquare()], 3), 'ax', ['sq'], 0);
     expect(joinedMembers(six, linkOf(six).id).map((o) => o.symmetry!.componentKey)).toEqual(['0#0', '1#0', '2#0', '3#0', '4#0', '5#0']);
-    const satin: SatinParams = { mode: 'satin', widthMm: 2, spacingMm: 0.3, underlay: 'none', widthProfile: [{ position: 0, widthMm: 1 }, { position: 1, widthMm: 3 }] };
-    const star = createJoinedSymmetry(withAxis([line('l', [{ x: 0, y: 0 }, { x: 4, y: 3 }], { params: satin })], 2), 'ax', ['l'], 0);
+    const satin: SatinParams = {
+      mode: 'satin',
+      widthMm: 2,
+      spacingMm: 0.3,
+      underlay: 'none',
+      widthProfile: [
+        { position: 0, widthMm: 1 },
+        { position: 1, widthMm: 3 },
+      ],
+    };
+    const star = createJoinedSymmetry(
+      withAxis(
+        [
+          line(
+            'l',
+            [
+              { x: 0, y: 0 },
+              { x: 4, y: 3 },
+            ],
+            { params: satin },
+          ),
+        ],
+        2,
+      ),
+      'ax',
+      ['l'],
+      0,
+    );
     const [member, ...others] = joinedMembers(star, linkOf(star).id);
     expect(others).toHaveLength(0);
     expect(member!.path.subpaths).toHaveLength(4);
@@ -95,7 +143,10 @@ describe('creating joined symmetry', () => {
       ['nothing in the sector', withAxis([object('below', rectPath(1, -5, 2, 2))]), 'below', 0, 'symmetry.joined.empty'],
     ];
     for (const [name, project, id, sector, key] of cases) {
-      expect(symmetryErrorKey(() => createJoinedSymmetry(project, 'ax', [id], sector)), name).toBe(key);
+      expect(
+        symmetryErrorKey(() => createJoinedSymmetry(project, 'ax', [id], sector)),
+        name,
+      ).toBe(key);
     }
   });
 });
@@ -106,7 +157,10 @@ describe('joined symmetry through edits', () => {
   it('keeps every member id when a member’s parameters change, and gives the change to all', () => {
     const before = six();
     const target = joinedMembers(before, linkOf(before).id)[3]!;
-    const after = reflowSymmetry(before, edit(before, (o) => (o.id === target.id ? { ...o, params: { ...(o.params as FillParams), spacingMm: 0.5 } } : o)));
+    const after = reflowSymmetry(
+      before,
+      edit(before, (o) => (o.id === target.id ? { ...o, params: { ...(o.params as FillParams), spacingMm: 0.5 } } : o)),
+    );
     expect(memberIds(after)).toEqual(memberIds(before));
     expect(joinedMembers(after, linkOf(after).id).every((o) => (o.params as FillParams).spacingMm === 0.5)).toBe(true);
     expect((linkOf(after).joined!.source.params as FillParams).spacingMm).toBe(0.5);
@@ -123,7 +177,10 @@ describe('joined symmetry through edits', () => {
   it('removes the whole joined symmetry when one member is deleted', () => {
     const before = six();
     const gone = memberIds(before)[2];
-    const after = reflowSymmetry(before, edit(before, (o) => (o.id === gone ? null : o)));
+    const after = reflowSymmetry(
+      before,
+      edit(before, (o) => (o.id === gone ? null : o)),
+    );
     expect(after.objects).toHaveLength(0);
     expect(after.symmetryLinks).toBeUndefined();
   });
@@ -131,9 +188,19 @@ describe('joined symmetry through edits', () => {
   it('refuses a member moved alone and moves the source when everything moves with the axis', () => {
     const before = six();
     const one = memberIds(before)[1];
-    expect(symmetryErrorKey(() => reflowSymmetry(before, edit(before, (o) => (o.id === one ? moved(o, 5, 0) : o))))).toBe('symmetry.joined.wholeOnly');
+    expect(
+      symmetryErrorKey(() =>
+        reflowSymmetry(
+          before,
+          edit(before, (o) => (o.id === one ? moved(o, 5, 0) : o)),
+        ),
+      ),
+    ).toBe('symmetry.joined.wholeOnly');
 
-    const after = reflowSymmetry(before, edit(before, (o) => moved(o, 20, -10)));
+    const after = reflowSymmetry(
+      before,
+      edit(before, (o) => moved(o, 20, -10)),
+    );
     expect(after.symmetryAxes!.ax!.center).toEqual({ x: 20, y: -10 });
     const link = linkOf(after);
     expect(link.joined!.sector).toBe(0);
@@ -158,7 +225,15 @@ describe('joined symmetry through edits', () => {
   });
 
   it('follows an edited shape generator and keeps the generator in step with member edits', () => {
-    const shape: ShapeGenerator = { kind: 'shape', shape: 'rect', box: { x: 4, y: 1, w: 2, h: 2 }, params: {}, colorId: testSettings.defaultPalette[0]!.id, stitch: FILL, name: 'Box' };
+    const shape: ShapeGenerator = {
+      kind: 'shape',
+      shape: 'rect',
+      box: { x: 4, y: 1, w: 2, h: 2 },
+      params: {},
+      colorId: testSettings.defaultPalette[0]!.id,
+      stitch: FILL,
+      name: 'Box',
+    };
     const start = withAxis([object('sq', rectPath(4, 1, 2, 2), { genId: 'g' })], 3);
     const before = createJoinedSymmetry({ ...start, generators: { g: shape } }, 'ax', ['sq'], 0);
     expect(joinedMembers(before, linkOf(before).id).every((o) => o.genId === 'g')).toBe(true);
@@ -168,7 +243,10 @@ describe('joined symmetry through edits', () => {
 
     const member = joinedMembers(wider, linkOf(wider).id)[2]!;
     const red = testSettings.defaultPalette[1]!.id;
-    const recoloured = reflowSymmetry(wider, edit(wider, (o) => (o.id === member.id ? { ...o, colorId: red } : o)));
+    const recoloured = reflowSymmetry(
+      wider,
+      edit(wider, (o) => (o.id === member.id ? { ...o, colorId: red } : o)),
+    );
     expect(recoloured.generators!.g!.colorId).toBe(red);
     expect(joinedMembers(recoloured, linkOf(recoloured).id).every((o) => o.colorId === red)).toBe(true);
   });
@@ -184,7 +262,8 @@ describe('reading joined symmetry', () => {
   });
 
   it('refuses stored joined symmetry that breaks a rule', () => {
-    const document = () => JSON.parse(saved()) as { version: number; project: { objects: DesignObject[]; symmetryLinks: Record<string, Record<string, unknown>> } };
+    const document = () =>
+      JSON.parse(saved()) as { version: number; project: { objects: DesignObject[]; symmetryLinks: Record<string, Record<string, unknown>> } };
     const storedLink = (d: ReturnType<typeof document>) => Object.values(d.project.symmetryLinks)[0]! as { joined: Record<string, unknown> };
     const cases: [string, (d: ReturnType<typeof document>) => void, string][] = [
       ['a member moved by hand', (d) => void (d.project.objects[2] = moved(d.project.objects[2]!, 0.01, 0)), 'inconsistent joined symmetry geometry'],
@@ -199,11 +278,18 @@ describe('reading joined symmetry', () => {
         'joined component identity collision',
       ],
       ['a bad component key', (d) => void (storedLink(d).joined.componentIds = { 'x#1': 'a' }), 'invalid joined symmetry identity'],
-      ['a source with a stitch source', (d) => void ((storedLink(d).joined.source as Record<string, unknown>).stitchSource = {}), 'invalid joined symmetry source'],
+      [
+        'a source with a stitch source',
+        (d) => void ((storedLink(d).joined.source as Record<string, unknown>).stitchSource = {}),
+        'invalid joined symmetry source',
+      ],
       ['a source path without anchor lists', (d) => void ((storedLink(d).joined.source as { path: unknown }).path = { subpaths: [{}] }), 'invalid joined path'],
       [
         'a source of more than 100,000 anchors',
-        (d) => void ((storedLink(d).joined.source as { path: unknown }).path = { subpaths: [{ closed: false, anchors: Array.from({ length: 100_001 }, () => ({ p: { x: 1, y: 1 } })) }] }),
+        (d) =>
+          void ((storedLink(d).joined.source as { path: unknown }).path = {
+            subpaths: [{ closed: false, anchors: Array.from({ length: 100_001 }, () => ({ p: { x: 1, y: 1 } })) }],
+          }),
         'joined symmetry source too large',
       ],
       [
@@ -211,7 +297,11 @@ describe('reading joined symmetry', () => {
         (d) => void (storedLink(d).joined.componentIds = Object.fromEntries(Array.from({ length: 20_001 }, (_, i) => [`0#${i}`, `id${i}`]))),
         'joined symmetry identities too large',
       ],
-      ['a member without variants', (d) => void ((d.project.objects[1]!.symmetry as { variants?: number[] }).variants = []), 'invalid joined symmetry occurrence'],
+      [
+        'a member without variants',
+        (d) => void ((d.project.objects[1]!.symmetry as { variants?: number[] }).variants = []),
+        'invalid joined symmetry occurrence',
+      ],
     ];
     for (const [name, change, message] of cases) {
       const d = document();

@@ -53,7 +53,9 @@ function componentParams(params: StitchParams, component: JoinedComponentRecord 
 /** JSON text with sorted keys: records read from a file and records built here compare equal. */
 function canonical(value: unknown): string {
   return JSON.stringify(value, (_key, v: unknown) =>
-    v && typeof v === 'object' && !Array.isArray(v) ? Object.fromEntries(Object.entries(v as Record<string, unknown>).sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0))) : v,
+    v && typeof v === 'object' && !Array.isArray(v)
+      ? Object.fromEntries(Object.entries(v as Record<string, unknown>).sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)))
+      : v,
   );
 }
 
@@ -80,7 +82,8 @@ function componentsOf(link: SymmetryLink, axis: SymmetryAxis): readonly JoinedCo
   }
 }
 
-const sharesVariant = (o: DesignObject, variants: readonly number[]) => (o.symmetry?.variants ?? [o.symmetry?.variant]).some((v) => v !== undefined && variants.includes(v));
+const sharesVariant = (o: DesignObject, variants: readonly number[]) =>
+  (o.symmetry?.variants ?? [o.symmetry?.variant]).some((v) => v !== undefined && variants.includes(v));
 
 /**
  * The link's members computed again from its source and the axis as it is

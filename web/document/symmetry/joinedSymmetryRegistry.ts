@@ -47,7 +47,8 @@ export function validateJoinedLink(stored: Json, project: Project, axis: Symmetr
   if (['symmetry', 'stitchSource', 'registration', 'bastingFrame'].some((k) => storedSource[k] !== undefined)) fail('invalid joined symmetry source');
   const path = isRecord(storedSource.path) ? storedSource.path : undefined;
   const subpaths = path?.subpaths;
-  if (!Array.isArray(subpaths) || subpaths.length > MAX_SOURCE_SUBPATHS || !subpaths.every((s) => isRecord(s) && Array.isArray(s.anchors))) fail('invalid joined path');
+  if (!Array.isArray(subpaths) || subpaths.length > MAX_SOURCE_SUBPATHS || !subpaths.every((s) => isRecord(s) && Array.isArray(s.anchors)))
+    fail('invalid joined path');
   if (subpaths.reduce((n: number, s: Json) => n + (s.anchors as unknown[]).length, 0) > MAX_SOURCE_ANCHORS) fail('joined symmetry source too large');
   const source = readers.readObject(storedSource, 'joined symmetry source');
 
@@ -99,7 +100,11 @@ export function validateJoinedLink(stored: Json, project: Project, axis: Symmetr
 }
 
 /** Every member of a joined link names its source and a non-empty list of distinct variants of the axis, led by its variant. */
-export function checkJoinedMembers(objects: readonly DesignObject[], links: Readonly<Record<string, SymmetryLink>>, axes: Readonly<Record<string, SymmetryAxis>>): void {
+export function checkJoinedMembers(
+  objects: readonly DesignObject[],
+  links: Readonly<Record<string, SymmetryLink>>,
+  axes: Readonly<Record<string, SymmetryAxis>>,
+): void {
   for (const o of objects) {
     const link = o.symmetry && links[o.symmetry.linkId];
     if (!link?.joined) continue;
@@ -129,7 +134,7 @@ export function checkJoinedConsistency(project: Project): void {
     for (const partner of project.objects.filter((o) => o.symmetry?.linkId === link.id && isGradientPartner(o))) {
       const primary = partner.genId === undefined ? undefined : byId.get(partner.genId);
       const gradient = primary?.params.mode === 'fill' ? primary.params.gradient : undefined;
-      const expected: StitchParams | undefined = gradient && primary ? { ...primary.params, gradient: { ...gradient, part: 2 } } as StitchParams : undefined;
+      const expected: StitchParams | undefined = gradient && primary ? ({ ...primary.params, gradient: { ...gradient, part: 2 } } as StitchParams) : undefined;
       const matches =
         primary !== undefined &&
         expected !== undefined &&

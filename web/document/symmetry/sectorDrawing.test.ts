@@ -18,9 +18,35 @@ const stroke = (): Point[] =>
 
 describe('closing along the sector edge', () => {
   it.each([
-    { name: 'ends on both edges: the centre goes in between', anchors: [c(10, 0), c(10, 10), c(0, 10)], expected: [[10, 0], [10, 10], [0, 10], [0, 0]] },
-    { name: 'a leading stretch along the edge is dropped', anchors: [c(20, 0), c(10, 0), c(10, 10), c(0, 10)], expected: [[10, 0], [10, 10], [0, 10], [0, 0]] },
-    { name: 'ends on one edge line close straight along it', anchors: [c(5, 0), c(8, 6), c(12, 0)], expected: [[5, 0], [8, 6], [12, 0]] },
+    {
+      name: 'ends on both edges: the centre goes in between',
+      anchors: [c(10, 0), c(10, 10), c(0, 10)],
+      expected: [
+        [10, 0],
+        [10, 10],
+        [0, 10],
+        [0, 0],
+      ],
+    },
+    {
+      name: 'a leading stretch along the edge is dropped',
+      anchors: [c(20, 0), c(10, 0), c(10, 10), c(0, 10)],
+      expected: [
+        [10, 0],
+        [10, 10],
+        [0, 10],
+        [0, 0],
+      ],
+    },
+    {
+      name: 'ends on one edge line close straight along it',
+      anchors: [c(5, 0), c(8, 6), c(12, 0)],
+      expected: [
+        [5, 0],
+        [8, 6],
+        [12, 0],
+      ],
+    },
   ])('$name', ({ anchors, expected }) => {
     const closed = closeAlongSectorEdge({ anchors, closed: false }, axis, 0);
     expect(closed.closed).toBe(true);
@@ -29,7 +55,13 @@ describe('closing along the sector edge', () => {
   });
 
   it('a path of two anchors gets a smooth middle anchor', () => {
-    const curve = { anchors: [{ ...c(5, 0), hOut: { x: 5, y: 8 } }, { ...c(15, 0), hIn: { x: 15, y: 8 } }], closed: false };
+    const curve = {
+      anchors: [
+        { ...c(5, 0), hOut: { x: 5, y: 8 } },
+        { ...c(15, 0), hIn: { x: 15, y: 8 } },
+      ],
+      closed: false,
+    };
     const closed = closeAlongSectorEdge(curve, axis, 0);
     expect(closed.anchors).toHaveLength(3);
     expect(closed.anchors[1]).toMatchObject({ p: { x: 10, y: 6 }, smooth: true });
@@ -62,7 +94,18 @@ describe('freehand in a joined sector', () => {
   });
 
   it('gives nothing for a stroke under 1.5 mm across or of one point', () => {
-    expect(joinedFreehandPath([{ x: 5, y: 5 }, { x: 5.5, y: 5.5 }, { x: 6, y: 5 }], axis, 0, { ...options, satin: false })).toBeNull();
+    expect(
+      joinedFreehandPath(
+        [
+          { x: 5, y: 5 },
+          { x: 5.5, y: 5.5 },
+          { x: 6, y: 5 },
+        ],
+        axis,
+        0,
+        { ...options, satin: false },
+      ),
+    ).toBeNull();
     expect(joinedFreehandPath([{ x: 5, y: 5 }], axis, 0, { ...options, satin: false })).toBeNull();
   });
 });

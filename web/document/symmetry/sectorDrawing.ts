@@ -25,7 +25,10 @@ function edges(axis: Axis, sector: number): [Point, Point] {
   const step = 180 / axis.count;
   const a = ((axis.angleDeg + sector * step) * Math.PI) / 180;
   const b = a + (step * Math.PI) / 180;
-  return [{ x: Math.cos(a), y: Math.sin(a) }, { x: Math.cos(b), y: Math.sin(b) }];
+  return [
+    { x: Math.cos(a), y: Math.sin(a) },
+    { x: Math.cos(b), y: Math.sin(b) },
+  ];
 }
 
 const cross = (a: Point, b: Point) => a.x * b.y - a.y * b.x;
@@ -56,10 +59,18 @@ export function segmentOnBoundary(axis: Axis, sector: number, a: Anchor, b: Anch
 
 /** A cubic split at its middle: the new smooth anchor and the shortened neighbours. */
 function splitMiddle(a: Anchor, b: Anchor): [Anchor, Anchor, Anchor] {
-  const p1 = a.hOut ?? a.p, p2 = b.hIn ?? b.p;
-  const q0 = lerp(a.p, p1, 0.5), q1 = lerp(p1, p2, 0.5), q2 = lerp(p2, b.p, 0.5);
-  const r0 = lerp(q0, q1, 0.5), r1 = lerp(q1, q2, 0.5);
-  return [{ ...a, hOut: a.hOut ? q0 : null }, { p: lerp(r0, r1, 0.5), hIn: r0, hOut: r1, smooth: true }, { ...b, hIn: b.hIn ? q2 : null }];
+  const p1 = a.hOut ?? a.p,
+    p2 = b.hIn ?? b.p;
+  const q0 = lerp(a.p, p1, 0.5),
+    q1 = lerp(p1, p2, 0.5),
+    q2 = lerp(p2, b.p, 0.5);
+  const r0 = lerp(q0, q1, 0.5),
+    r1 = lerp(q1, q2, 0.5);
+  return [
+    { ...a, hOut: a.hOut ? q0 : null },
+    { p: lerp(r0, r1, 0.5), hIn: r0, hOut: r1, smooth: true },
+    { ...b, hIn: b.hIn ? q2 : null },
+  ];
 }
 
 /**
@@ -129,7 +140,8 @@ function fittedRun(points: Point[], smoothing: number): Anchor[] {
 export function joinedFreehandPath(samples: readonly Point[], axis: Axis, sector: number, o: JoinedFreehandOptions): Path | null {
   if (samples.length < 2) return null;
   const held: Point[] = [];
-  for (const p of clampPolylineToSector(samples, axis, sector, o.toleranceMm)) if (!held.length || dist(held[held.length - 1]!, p) >= SAME_POINT_MM) held.push(p);
+  for (const p of clampPolylineToSector(samples, axis, sector, o.toleranceMm))
+    if (!held.length || dist(held[held.length - 1]!, p) >= SAME_POINT_MM) held.push(p);
   const s = Math.min(1, Math.max(0, Number.isFinite(o.smoothing) ? o.smoothing : 0));
   const closure = detectStrokeClosure(held, o.autoClose, 45 + 25 * s);
   if (closure.points.length < 2 || closure.diagonal < 1.5) return null;

@@ -7,11 +7,28 @@ import { loadTestEngine } from '../testing/engine';
 import { canBeSymmetrySource, mirrorLineEnds, similarityBetween, symmetryTransforms, transformObject, transformParams } from './symmetry';
 
 const axis = (extra: Partial<SymmetryAxis> = {}): SymmetryAxis => ({
-  id: 'ax', name: 'Axis', center: { x: 0, y: 0 }, angleDeg: 0, count: 1, visible: true, locked: false, ...extra,
+  id: 'ax',
+  name: 'Axis',
+  center: { x: 0, y: 0 },
+  angleDeg: 0,
+  count: 1,
+  visible: true,
+  locked: false,
+  ...extra,
 });
 const fill: FillParams = {
-  mode: 'fill', angleDeg: 30, spacingMm: 0.24, maxStitchLenMm: 4, pullCompMm: 0.2, underlay: 'zigzag',
-  gradient: { colorId: 'c2', position: 0.5, width: 0.3 }, guidePathId: 'guide', guideCurve: [{ x: 1, y: 2 }, { x: 3, y: 4 }],
+  mode: 'fill',
+  angleDeg: 30,
+  spacingMm: 0.24,
+  maxStitchLenMm: 4,
+  pullCompMm: 0.2,
+  underlay: 'zigzag',
+  gradient: { colorId: 'c2', position: 0.5, width: 0.3 },
+  guidePathId: 'guide',
+  guideCurve: [
+    { x: 1, y: 2 },
+    { x: 3, y: 4 },
+  ],
 };
 interface TransformCase {
   name: string;
@@ -34,7 +51,9 @@ describe('symmetry axes', () => {
     }
     const transforms = symmetryTransforms(c.axis);
     expect(transforms).toHaveLength(c.transforms!.length);
-    transforms.forEach((m, v) => m.forEach((x, i) => expect(Math.abs(x - c.transforms![v]![i]!), `variant ${v} entry ${i}`).toBeLessThanOrEqual(table.tolerance)));
+    transforms.forEach((m, v) =>
+      m.forEach((x, i) => expect(Math.abs(x - c.transforms![v]![i]!), `variant ${v} entry ${i}`).toBeLessThanOrEqual(table.tolerance)),
+    );
   });
 
   it('mirrors across the x axis with one line, and rotates and mirrors with three', () => {
@@ -46,9 +65,18 @@ describe('symmetry axes', () => {
     const three = symmetryTransforms(axis({ count: 3, center: { x: 5, y: 5 } }));
     expect(three).toHaveLength(6);
     const images = three.map((m) => round(applyAffine(m, { x: 15, y: 5 })));
-    expect(images.slice(0, 3)).toEqual([{ x: 15, y: 5 }, round({ x: 5 + 10 * Math.cos((2 * Math.PI) / 3), y: 5 + 10 * Math.sin((2 * Math.PI) / 3) }), round({ x: 5 + 10 * Math.cos((4 * Math.PI) / 3), y: 5 + 10 * Math.sin((4 * Math.PI) / 3) })]);
+    expect(images.slice(0, 3)).toEqual([
+      { x: 15, y: 5 },
+      round({ x: 5 + 10 * Math.cos((2 * Math.PI) / 3), y: 5 + 10 * Math.sin((2 * Math.PI) / 3) }),
+      round({ x: 5 + 10 * Math.cos((4 * Math.PI) / 3), y: 5 + 10 * Math.sin((4 * Math.PI) / 3) }),
+    ]);
     for (const m of three) expect(round(applyAffine(m, { x: 5, y: 5 }))).toEqual({ x: 5, y: 5 });
-    expect(three.slice(3).map((m) => m[0] * m[3] - m[1] * m[2]).map(Math.round)).toEqual([-1, -1, -1]);
+    expect(
+      three
+        .slice(3)
+        .map((m) => m[0] * m[3] - m[1] * m[2])
+        .map(Math.round),
+    ).toEqual([-1, -1, -1]);
   });
 
   it.each<[string, Partial<SymmetryAxis>, string]>([
@@ -61,7 +89,10 @@ describe('symmetry axes', () => {
   });
 
   it('draws mirror line k through the centre at its angle', () => {
-    expect(mirrorLineEnds(axis({ count: 2, center: { x: 1, y: 1 } }), 1, 10).map(round)).toEqual([{ x: 1, y: -9 }, { x: 1, y: 11 }]);
+    expect(mirrorLineEnds(axis({ count: 2, center: { x: 1, y: 1 } }), 1, 10).map(round)).toEqual([
+      { x: 1, y: -9 },
+      { x: 1, y: 11 },
+    ]);
   });
 });
 
@@ -69,7 +100,14 @@ describe('carrying objects', () => {
   it('turns a mirrored fill to 150 degrees, flips its gradient and moves its curves', () => {
     const mirror = symmetryTransforms(axis())[1]!;
     const mirrored = transformParams(fill, mirror);
-    expect(mirrored).toMatchObject({ angleDeg: 150, gradient: { reversed: true }, guideCurve: [{ x: 1, y: -2 }, { x: 3, y: -4 }] });
+    expect(mirrored).toMatchObject({
+      angleDeg: 150,
+      gradient: { reversed: true },
+      guideCurve: [
+        { x: 1, y: -2 },
+        { x: 3, y: -4 },
+      ],
+    });
     expect(mirrored.guidePathId).toBeUndefined();
     expect(transformParams(mirrored, mirror).gradient!.reversed).toBeUndefined();
     const satin = { mode: 'satin' as const, widthMm: 2, spacingMm: 0.3, underlay: 'none' as const };
@@ -78,7 +116,14 @@ describe('carrying objects', () => {
 
   it('carries the path, rotation, parameters and stitch frame of an object', () => {
     const source: DesignObject = {
-      id: 's', name: 's', colorId: 'c1', visible: true, locked: false, rotationDeg: 10, params: fill, paramsByMode: { quilt: { mode: 'quilt', pattern: 'lines', sizeMm: 10, angleDeg: 20, stitchLenMm: 2.5, style: 'plain', frame: true } },
+      id: 's',
+      name: 's',
+      colorId: 'c1',
+      visible: true,
+      locked: false,
+      rotationDeg: 10,
+      params: fill,
+      paramsByMode: { quilt: { mode: 'quilt', pattern: 'lines', sizeMm: 10, angleDeg: 20, stitchLenMm: 2.5, style: 'plain', frame: true } },
       path: { subpaths: [{ closed: false, anchors: [{ p: { x: 10, y: 5 }, hIn: null, hOut: { x: 11, y: 6 }, smooth: false }] }] },
     };
     const copy = transformObject(source, symmetryTransforms(axis())[1]!);
@@ -91,11 +136,22 @@ describe('carrying objects', () => {
 
   it('lets only drawn, unlocked objects of mirrorable modes become sources', () => {
     const base: DesignObject = { id: 'o', name: 'o', colorId: 'c', path: { subpaths: [] }, params: fill, visible: true, locked: false };
-    const project = { generators: { sh: { kind: 'shape', shape: 'rect', box: { x: 0, y: 0, w: 1, h: 1 }, params: {}, colorId: 'c', stitch: fill, name: 'R' } as const, tx: { kind: 'text' } as never } };
+    const project = {
+      generators: {
+        sh: { kind: 'shape', shape: 'rect', box: { x: 0, y: 0, w: 1, h: 1 }, params: {}, colorId: 'c', stitch: fill, name: 'R' } as const,
+        tx: { kind: 'text' } as never,
+      },
+    };
     expect(
-      [base, { ...base, locked: true }, { ...base, params: { mode: 'manual' as const } }, { ...base, registration: true as const }, { ...base, genId: 'sh' }, { ...base, genId: 'tx' }, { ...base, genId: 'primary~' }].map((o) =>
-        canBeSymmetrySource(project, o),
-      ),
+      [
+        base,
+        { ...base, locked: true },
+        { ...base, params: { mode: 'manual' as const } },
+        { ...base, registration: true as const },
+        { ...base, genId: 'sh' },
+        { ...base, genId: 'tx' },
+        { ...base, genId: 'primary~' },
+      ].map((o) => canBeSymmetrySource(project, o)),
     ).toEqual([true, false, false, false, true, false, true]);
   });
 });

@@ -9,17 +9,46 @@ beforeAll(loadTestEngine);
 
 const fill: FillParams = { mode: 'fill', angleDeg: 30, spacingMm: 0.24, maxStitchLenMm: 4, pullCompMm: 0.2, underlay: 'zigzag' };
 const square = (x: number, y: number) => ({
-  subpaths: [{ closed: true, anchors: [[x, y], [x + 2, y], [x + 2, y + 2], [x, y + 2]].map(([px, py]) => ({ p: { x: px!, y: py! }, hIn: null, hOut: null, smooth: false })) }],
+  subpaths: [
+    {
+      closed: true,
+      anchors: [
+        [x, y],
+        [x + 2, y],
+        [x + 2, y + 2],
+        [x, y + 2],
+      ].map(([px, py]) => ({ p: { x: px!, y: py! }, hIn: null, hOut: null, smooth: false })),
+    },
+  ],
 });
 const object = (id: string, extra: Partial<DesignObject> = {}): DesignObject => ({
-  id, name: id, colorId: 'c1', path: square(10, 5), params: fill, visible: true, locked: false, ...extra,
+  id,
+  name: id,
+  colorId: 'c1',
+  path: square(10, 5),
+  params: fill,
+  visible: true,
+  locked: false,
+  ...extra,
 });
 const axis = (extra: Partial<SymmetryAxis> = {}): SymmetryAxis => ({
-  id: 'ax', name: 'Axis', center: { x: 0, y: 0 }, angleDeg: 0, count: 1, visible: true, locked: false, ...extra,
+  id: 'ax',
+  name: 'Axis',
+  center: { x: 0, y: 0 },
+  angleDeg: 0,
+  count: 1,
+  visible: true,
+  locked: false,
+  ...extra,
 });
 const project = (objects: DesignObject[], a = axis(), extra: Partial<Project> = {}): Project => ({
-  designName: 'D', objects, palette: [{ id: 'c1', name: 'Black', hex: '#000' }], hoop: { name: 'H', widthMm: 100, heightMm: 100 }, image: null,
-  symmetryAxes: { ax: a }, ...extra,
+  designName: 'D',
+  objects,
+  palette: [{ id: 'c1', name: 'Black', hex: '#000' }],
+  hoop: { name: 'H', widthMm: 100, heightMm: 100 },
+  image: null,
+  symmetryAxes: { ax: a },
+  ...extra,
 });
 const linkOf = (p: Project) => Object.values(p.symmetryLinks!)[0]!;
 
@@ -43,7 +72,10 @@ describe('linked copies', () => {
     expect(linked.groupNames![`${link.id}/1/g`]).toBe('Leaf');
     const again = rebuildSymmetryCopies(linked, link);
     again.objects.forEach((o, i) => expect(o).toBe(linked.objects[i]));
-    const moved = rebuildSymmetryCopies({ ...linked, objects: [{ ...linked.objects[0]!, params: { ...fill, spacingMm: 0.3 } }, ...linked.objects.slice(1)] }, link);
+    const moved = rebuildSymmetryCopies(
+      { ...linked, objects: [{ ...linked.objects[0]!, params: { ...fill, spacingMm: 0.3 } }, ...linked.objects.slice(1)] },
+      link,
+    );
     expect(moved.objects.map((o) => o.id)).toEqual(linked.objects.map((o) => o.id));
     expect(moved.objects.slice(1).every((o) => (o.params as FillParams).spacingMm === 0.3)).toBe(true);
   });
@@ -54,8 +86,19 @@ describe('linked copies', () => {
     expect(key(() => createSymmetryCopies(p, 'nowhere', ['s']))).toBe('symmetry.missingAxis');
     expect(key(() => createSymmetryCopies(p, 'ax', ['locked']))).toBe('symmetry.unsupported');
     expect(key(() => createSymmetryCopies(p, 'ax', []))).toBe('symmetry.unsupported');
-    const many = project(Array.from({ length: 417 }, (_, i) => object(`o${i}`)), axis({ count: 12 }));
-    expect(key(() => createSymmetryCopies(many, 'ax', many.objects.map((o) => o.id)))).toBe('symmetry.tooLarge');
+    const many = project(
+      Array.from({ length: 417 }, (_, i) => object(`o${i}`)),
+      axis({ count: 12 }),
+    );
+    expect(
+      key(() =>
+        createSymmetryCopies(
+          many,
+          'ax',
+          many.objects.map((o) => o.id),
+        ),
+      ),
+    ).toBe('symmetry.tooLarge');
   });
 
   it('dissolves a selection: the selected members stay as plain objects, the others go', () => {

@@ -108,12 +108,20 @@ export function rebuildSymmetryCopies(project: Project, link: SymmetryLink): Pro
       let member: DesignObject = v === 0 ? { ...s, stitchPlacement: s.stitchPlacement ?? IDENTITY_AFFINE } : transformObject(s, transforms[v]!);
       const { stopAfter: _stop, genId: _gen, ...rest } = member;
       const stopAfter = old ? old.stopAfter : s.stopAfter;
-      member = { ...rest, id, ...(stopAfter && { stopAfter }), symmetry: { linkId: link.id, sourceId: s.id, variant: v }, ...(v === 0 && s.genId !== undefined && { genId: s.genId }) };
+      member = {
+        ...rest,
+        id,
+        ...(stopAfter && { stopAfter }),
+        symmetry: { linkId: link.id, sourceId: s.id, variant: v },
+        ...(v === 0 && s.genId !== undefined && { genId: s.genId }),
+      };
       if (v > 0) {
         const copyIdOf = (sourceId: string) => (link.sourceIds.includes(sourceId) ? ids.get(`${sourceId}\n${v}`) : undefined);
         member = { ...member, params: guideInVariant(member.params, s.params, copyIdOf) };
         if (member.paramsByMode) {
-          const byMode = Object.fromEntries(Object.entries(member.paramsByMode).map(([m, p]) => [m, guideInVariant(p!, s.paramsByMode![m as StitchParams['mode']]!, copyIdOf)]));
+          const byMode = Object.fromEntries(
+            Object.entries(member.paramsByMode).map(([m, p]) => [m, guideInVariant(p!, s.paramsByMode![m as StitchParams['mode']]!, copyIdOf)]),
+          );
           member = { ...member, paramsByMode: byMode };
         }
         if (s.groupId !== undefined) {
@@ -220,7 +228,9 @@ export function dissolveSymmetryForSelection(project: Project, ids: Iterable<str
 /** The axis removed and every link on it dissolved. */
 export function removeSymmetryAxis(project: Project, axisId: string): Project {
   if (!project.symmetryAxes?.[axisId]) return project;
-  const links = Object.values(project.symmetryLinks ?? {}).filter((l) => l.axisId === axisId).map((l) => l.id);
+  const links = Object.values(project.symmetryLinks ?? {})
+    .filter((l) => l.axisId === axisId)
+    .map((l) => l.id);
   const dissolved = dissolveSymmetryLinks(project, links);
   const axes = Object.fromEntries(Object.entries(project.symmetryAxes).filter(([id]) => id !== axisId));
   const { symmetryAxes: _a, ...rest } = dissolved;

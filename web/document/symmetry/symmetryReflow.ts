@@ -70,7 +70,9 @@ function moveWholeSymmetries(before: Project, after: Project): { project: Projec
     const next: SymmetryAxis = { ...axis, center: applyAffine(m, axis.center), angleDeg: affineAngle(m, axis.angleDeg) };
     const mirrors = a * d - b * c < 0;
     const objects = project.objects.map((o) =>
-      mirrors && o.symmetry && linkIds.has(o.symmetry.linkId) ? { ...o, symmetry: { ...o.symmetry, variant: mirroredVariant(o.symmetry.variant, axis.count) } } : o,
+      mirrors && o.symmetry && linkIds.has(o.symmetry.linkId)
+        ? { ...o, symmetry: { ...o.symmetry, variant: mirroredVariant(o.symmetry.variant, axis.count) } }
+        : o,
     );
     project = { ...project, objects, symmetryAxes: { ...project.symmetryAxes, [axisId]: next } };
     moved.add(axisId);
@@ -79,7 +81,14 @@ function moveWholeSymmetries(before: Project, after: Project): { project: Projec
 }
 
 /** A fill edited in a copy: its guide path named back in the source's terms. */
-function resolveGuide(source: DesignObject, mapped: DesignObject, memberBefore: DesignObject, memberNow: DesignObject, link: SymmetryLink, before: Project): DesignObject {
+function resolveGuide(
+  source: DesignObject,
+  mapped: DesignObject,
+  memberBefore: DesignObject,
+  memberNow: DesignObject,
+  link: SymmetryLink,
+  before: Project,
+): DesignObject {
   if (mapped.params.mode !== 'fill' || memberNow.params.mode !== 'fill') return mapped;
   const guide = memberNow.params.guidePathId;
   const guideMember = guide === undefined ? undefined : before.objects.find((o) => o.id === guide && o.symmetry?.linkId === link.id);
@@ -124,7 +133,8 @@ function reflowLink(before: Project, project: Project, link: SymmetryLink, moved
     }
     const generatorNow = member.genId === undefined ? undefined : project.generators?.[member.genId];
     const generatorBefore = memberBefore.genId === undefined ? undefined : before.generators?.[memberBefore.genId];
-    const unchanged = nearlyEqual(editable(member), editable(memberBefore)) && member.genId === memberBefore.genId && nearlyEqual(generatorNow, generatorBefore);
+    const unchanged =
+      nearlyEqual(editable(member), editable(memberBefore)) && member.genId === memberBefore.genId && nearlyEqual(generatorNow, generatorBefore);
     if (unchanged) continue;
     let shape = generatorNow as ShapeGenerator | undefined;
     if (shape && shape.kind !== 'shape') throw new SymmetryError('symmetry.dissolveFirst');

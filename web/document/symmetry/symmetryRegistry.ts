@@ -87,7 +87,12 @@ function readLinks(stored: unknown, axes: Record<string, SymmetryAxis>, version:
       sources.every((s) => typeof s === 'string');
     if (!valid) fail('invalid symmetry link');
     if (l.joined !== undefined && version < 16) fail('joined symmetry requires project version 16');
-    return { id, axisId: l.axisId as string, sourceIds: [...(sources as string[])], ...(l.joined !== undefined && { joined: l.joined as SymmetryLink['joined'] }) };
+    return {
+      id,
+      axisId: l.axisId as string,
+      sourceIds: [...(sources as string[])],
+      ...(l.joined !== undefined && { joined: l.joined as SymmetryLink['joined'] }),
+    };
   });
 }
 
@@ -136,7 +141,12 @@ function samePath(a: Path, b: Path): boolean {
 const sameAffine = (a: Affine | undefined, b: Affine | undefined) => a !== undefined && b !== undefined && a.every((v, i) => near(v, b[i]!));
 
 /** Every member of a copies link: a known source and variant, once each, exactly the source carried by the variant. */
-function checkMembers(objects: readonly DesignObject[], links: Record<string, SymmetryLink>, axes: Record<string, SymmetryAxis>, byId: Map<string, DesignObject>): void {
+function checkMembers(
+  objects: readonly DesignObject[],
+  links: Record<string, SymmetryLink>,
+  axes: Record<string, SymmetryAxis>,
+  byId: Map<string, DesignObject>,
+): void {
   const transforms = new Map<string, Affine[]>();
   const seen = new Set<string>();
   for (const object of objects) {
@@ -162,7 +172,8 @@ function checkMembers(objects: readonly DesignObject[], links: Record<string, Sy
     if (!transforms.has(axis.id)) transforms.set(axis.id, symmetryTransforms(axis));
     const source = byId.get(ref.sourceId)!;
     const expected = transformObject(source, transforms.get(axis.id)![ref.variant]!);
-    const consistent = samePath(object.path, expected.path) && sameAffine(object.stitchPlacement, expected.stitchPlacement) && object.colorId === source.colorId;
+    const consistent =
+      samePath(object.path, expected.path) && sameAffine(object.stitchPlacement, expected.stitchPlacement) && object.colorId === source.colorId;
     if (!consistent) fail('inconsistent symmetry geometry');
   }
   for (const link of Object.values(links)) {

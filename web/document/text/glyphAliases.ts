@@ -46,12 +46,7 @@ const MAX_ALIAS_NAME = 512;
 /** A code point that may stand in a text: 32 to U+10FFFF, no surrogate, no C1 control or DEL, not a noncharacter ending in FFFE or FFFF. */
 export function isValidTextCodePoint(code: number): boolean {
   return (
-    Number.isInteger(code) &&
-    code >= 32 &&
-    code <= 0x10ffff &&
-    !(code >= 0xd800 && code <= 0xdfff) &&
-    !(code >= 127 && code <= 159) &&
-    (code & 0xffff) < 0xfffe
+    Number.isInteger(code) && code >= 32 && code <= 0x10ffff && !(code >= 0xd800 && code <= 0xdfff) && !(code >= 127 && code <= 159) && (code & 0xffff) < 0xfffe
   );
 }
 

@@ -37,17 +37,39 @@ const GLYPHS = {
   D: glyph('D', 4, [s(0, 0), s(4, 0), s(0, 0, 'colorChange'), s(0, -4)], [thread('#ff0000'), thread('#FF0000')]),
 };
 const font = (glyphs: Partial<typeof GLYPHS> = { A: GLYPHS.A, B: GLYPHS.B, '.': GLYPHS['.'] }, fields: Partial<StitchFont> = {}): StitchFont => ({
-  id: 'f', contentVersion: 'v1', name: 'Block', family: 'Block', sizeLabel: '10', nominalHeightMm: 10,
-  letterSpacingMm: 0.5, wordSpacingMm: 2, glyphs: glyphs as Record<string, StitchGlyph>, source: 'letters', ...fields,
+  id: 'f',
+  contentVersion: 'v1',
+  name: 'Block',
+  family: 'Block',
+  sizeLabel: '10',
+  nominalHeightMm: 10,
+  letterSpacingMm: 0.5,
+  wordSpacingMm: 2,
+  glyphs: glyphs as Record<string, StitchGlyph>,
+  source: 'letters',
+  ...fields,
 });
 const generator = (fields: Partial<StitchTextGenerator> = {}): StitchTextGenerator => ({
-  kind: 'stitch-text', text: 'AB', font: font(), colorId: 'c0', letterSpacingMm: 0.5, rotationDeg: 0, origin: { x: 0, y: 0 }, ...fields,
+  kind: 'stitch-text',
+  text: 'AB',
+  font: font(),
+  colorId: 'c0',
+  letterSpacingMm: 0.5,
+  rotationDeg: 0,
+  origin: { x: 0, y: 0 },
+  ...fields,
 });
 
 /** The first frame marker of each glyph object: the design point of its glyph frame's corner. */
 const corners = (objects: DesignObject[]) => objects.map((o) => o.path.subpaths[o.stitchSource!.frameSubpath]!.anchors[0]!.p);
 const near = (a: Point, b: Point) => Math.abs(a.x - b.x) < 1e-9 && Math.abs(a.y - b.y) < 1e-9;
-const straight = (length: number) => ({ points: [{ x: 0, y: 0 }, { x: length, y: 0 }], closed: false });
+const straight = (length: number) => ({
+  points: [
+    { x: 0, y: 0 },
+    { x: length, y: 0 },
+  ],
+  closed: false,
+});
 const errorKey = (work: () => unknown) => {
   try {
     work();
@@ -77,7 +99,16 @@ describe('layoutStitchText in rows', () => {
     const [a] = layoutStitchText('g', generator({ text: 'A' }), [], null);
     expect(a!.path.subpaths.map((sub) => sub.anchors.length)).toEqual([3, 2, 1, 1, 1]);
     expect(a).toMatchObject({ name: 'A', params: { mode: 'manual' }, groupId: 'g', genId: 'g', startLocked: true, visible: true, locked: false });
-    expect(a!.stitchSource).toMatchObject({ fontId: 'f', contentVersion: 'v1', frameSubpath: 2, frame: [{ x: 0, y: -5 }, { x: 4, y: -5 }, { x: 0, y: 0 }] });
+    expect(a!.stitchSource).toMatchObject({
+      fontId: 'f',
+      contentVersion: 'v1',
+      frameSubpath: 2,
+      frame: [
+        { x: 0, y: -5 },
+        { x: 4, y: -5 },
+        { x: 0, y: 0 },
+      ],
+    });
     // A glyph of one needle point still gets a frame 0.001 mm wide and high, so its pose reads back.
     const [dot] = layoutStitchText('g', generator({ text: '.' }), [], null);
     const [r, a2, c2] = dot!.stitchSource!.frame;
@@ -100,13 +131,21 @@ describe('layoutStitchText in rows', () => {
     { name: 'missing characters, each once, spaces and breaks aside', gen: generator({ text: 'AxB y\nxz' }), key: 'fonts.missing' },
     { name: 'a path id without a line', gen: generator({ pathId: 'p' }), key: 'fonts.pathUnavailable' },
     { name: 'more than 4096 glyphs', gen: generator({ text: 'A'.repeat(4097) }), key: 'Stitch text glyph limit' },
-    { name: 'a path id without a line, even for a text of 300,000 empty rows', gen: generator({ text: '\n'.repeat(300_000), pathId: 'p' }), key: 'fonts.pathUnavailable' },
+    {
+      name: 'a path id without a line, even for a text of 300,000 empty rows',
+      gen: generator({ text: '\n'.repeat(300_000), pathId: 'p' }),
+      key: 'fonts.pathUnavailable',
+    },
   ])('refuses $name', ({ gen, key }) => {
     expect(errorKey(() => layoutStitchText('g', gen, [], null))).toBe(key);
   });
 
   it('lays out a text of 150,000 needle points', () => {
-    const dense = glyph('A', 4, Array.from({ length: 30_000 }, (_, i) => s((i % 40) / 10, (i % 50) / 10)));
+    const dense = glyph(
+      'A',
+      4,
+      Array.from({ length: 30_000 }, (_, i) => s((i % 40) / 10, (i % 50) / 10)),
+    );
     const objects = layoutStitchText('g', generator({ text: 'AAAAA', font: font({ A: dense }) }), [], null);
     expect([objects.length, objects[0]!.stitchSource!.frame[2]]).toEqual([5, { x: 0, y: 4.9 }]);
   });
@@ -138,11 +177,19 @@ describe('layoutStitchText on a path', () => {
     const wide = glyph('W', 40, [s(0, 0), s(40, 0)]);
     const [w] = layoutStitchText('g', generator({ text: 'W', font: font({ W: wide } as never), pathId: 'p', align: 'end' }), [], straight(100));
     expect(corners([w!])[0]).toEqual({ x: 60, y: 0 });
-    expect(errorKey(() => layoutStitchText('g', generator({ text: 'W', font: font({ W: wide } as never), pathId: 'p' }), [], straight(39.9)))).toBe('fonts.pathShort');
+    expect(errorKey(() => layoutStitchText('g', generator({ text: 'W', font: font({ W: wide } as never), pathId: 'p' }), [], straight(39.9)))).toBe(
+      'fonts.pathShort',
+    );
   });
 
   it('follows the tangent and moves the baseline along the normal', () => {
-    const down = { points: [{ x: 0, y: 0 }, { x: 0, y: 50 }], closed: false };
+    const down = {
+      points: [
+        { x: 0, y: 0 },
+        { x: 0, y: 50 },
+      ],
+      closed: false,
+    };
     const [a] = layoutStitchText('g', generator({ text: 'A', pathId: 'p', baselineOffsetMm: 2 }), [], down);
     // Tangent (0, 1), normal (−1, 0): glyph x runs down the line, glyph y to the left.
     expect(corners([a!])[0]).toEqual({ x: -2 + 5, y: 0 });
@@ -152,18 +199,42 @@ describe('layoutStitchText on a path', () => {
   });
 
   it('starts at the anchor of a closed path and wraps past its end', () => {
-    const ring = { points: [{ x: 0, y: 0 }, { x: 10, y: 0 }, { x: 10, y: 10 }, { x: 0, y: 10 }], closed: true };
+    const ring = {
+      points: [
+        { x: 0, y: 0 },
+        { x: 10, y: 0 },
+        { x: 10, y: 10 },
+        { x: 0, y: 10 },
+      ],
+      closed: true,
+    };
     const objects = layoutStitchText('g', generator({ pathId: 'p', pathAnchor: { x: 3, y: -1 } }), [], ring);
     // Glyph A's centre at arc 3 + 2 = 5, glyph B's at 3 + 5 + 1.5 = 9.5: both on the top edge.
-    expect(corners(objects)).toEqual([{ x: 3, y: -5 }, { x: 8, y: -5 }]);
+    expect(corners(objects)).toEqual([
+      { x: 3, y: -5 },
+      { x: 8, y: -5 },
+    ]);
     // The anchor projects to arc 38 on the left edge: A's centre at 40 ≡ 0, B's at 44.5 ≡ 4.5.
     const wrapped = layoutStitchText('g', generator({ pathId: 'p', pathAnchor: { x: 0, y: 2 } }), [], ring);
-    expect(corners(wrapped)).toEqual([{ x: -2, y: -5 }, { x: 3, y: -5 }]);
+    expect(corners(wrapped)).toEqual([
+      { x: -2, y: -5 },
+      { x: 3, y: -5 },
+    ]);
   });
 
   it.each([
     { name: 'a path shorter than the text', line: straight(7.9), key: 'fonts.pathShort' },
-    { name: 'a path of no length', line: { points: [{ x: 1, y: 1 }, { x: 1, y: 1 }], closed: false }, key: 'fonts.pathUnavailable' },
+    {
+      name: 'a path of no length',
+      line: {
+        points: [
+          { x: 1, y: 1 },
+          { x: 1, y: 1 },
+        ],
+        closed: false,
+      },
+      key: 'fonts.pathUnavailable',
+    },
     { name: 'a path of one point', line: { points: [{ x: 1, y: 1 }], closed: false }, key: 'fonts.pathUnavailable' },
   ])('refuses $name', ({ line, key }) => {
     expect(errorKey(() => layoutStitchText('g', generator({ pathId: 'p' }), [], line))).toBe(key);
@@ -251,13 +322,19 @@ describe('text on a path object that is edited', () => {
     const guide = square('p', 0, 0, 1, { path: linePath({ x: 0, y: 0 }, { x: 20, y: 0 }), params: { mode: 'running', stitchLenMm: 2.5 } });
     const start = withGenerator(projectWith([guide]), 'g', generator({ pathId: 'p' }) as never);
     const laid = regenerateGenerator(start, 'g');
-    expect(corners(laid.objects.filter((o) => o.genId === 'g'))).toEqual([{ x: 0, y: -5 }, { x: 5, y: -5 }]);
+    expect(corners(laid.objects.filter((o) => o.genId === 'g'))).toEqual([
+      { x: 0, y: -5 },
+      { x: 5, y: -5 },
+    ]);
     const withGuide = (path: DesignObject['path'] | null) => ({
       ...laid,
       objects: path ? laid.objects.map((o) => (o.id === 'p' ? { ...o, path } : o)) : laid.objects.filter((o) => o.id !== 'p'),
     });
     const moved = regenerateGenerator(withGuide(transformPath(guide.path, translation(0, 7))), 'g');
-    expect(corners(moved.objects.filter((o) => o.genId === 'g'))).toEqual([{ x: 0, y: 2 }, { x: 5, y: 2 }]);
+    expect(corners(moved.objects.filter((o) => o.genId === 'g'))).toEqual([
+      { x: 0, y: 2 },
+      { x: 5, y: 2 },
+    ]);
     expect(moved.objects.filter((o) => o.genId === 'g').map((o) => o.id)).toEqual(laid.objects.filter((o) => o.genId === 'g').map((o) => o.id));
     expect(errorKey(() => regenerateGenerator(withGuide(linePath({ x: 0, y: 0 }, { x: 5, y: 0 })), 'g'))).toBe('fonts.pathShort');
     expect(errorKey(() => regenerateGenerator(withGuide(null), 'g'))).toBe('fonts.pathUnavailable');
@@ -265,20 +342,64 @@ describe('text on a path object that is edited', () => {
 });
 
 describe('arc positions on closed paths', () => {
-  const ring = [{ x: 0, y: 0 }, { x: 10, y: 0 }, { x: 10, y: 10 }, { x: 0, y: 10 }];
+  const ring = [
+    { x: 0, y: 0 },
+    { x: 10, y: 0 },
+    { x: 10, y: 10 },
+    { x: 0, y: 10 },
+  ];
 
   it('projects a point onto the ring, the first nearest segment winning', () => {
-    expect([arcPositionOnClosedPath(ring, { x: 4, y: -2 }), arcPositionOnClosedPath(ring, { x: 12, y: 5 }), arcPositionOnClosedPath(ring, { x: -1, y: 5 })]).toEqual([4, 15, 35]);
+    expect([
+      arcPositionOnClosedPath(ring, { x: 4, y: -2 }),
+      arcPositionOnClosedPath(ring, { x: 12, y: 5 }),
+      arcPositionOnClosedPath(ring, { x: -1, y: 5 }),
+    ]).toEqual([4, 15, 35]);
     // The centre is 5 from every edge: the first edge wins.
     expect(arcPositionOnClosedPath(ring, { x: 5, y: 5 })).toBe(5);
   });
 
   it.each([
     { name: 'the middle of the lowest edge', points: ring, expected: { x: 5, y: 10 } },
-    { name: 'a lowest stretch running through the start', points: [{ x: 0, y: 10 }, { x: 5, y: 0 }, { x: 10, y: 10 }, { x: 4, y: 10 }], expected: { x: 5, y: 10 } },
-    { name: 'the longer of two lowest stretches', points: [{ x: 0, y: 10 }, { x: 1, y: 10 }, { x: 2, y: 0 }, { x: 3, y: 10 }, { x: 9, y: 10 }, { x: 9, y: 0 }], expected: { x: 6, y: 10 } },
-    { name: 'a single lowest point', points: [{ x: 0, y: 0 }, { x: 4, y: 3 }, { x: 8, y: 0 }], expected: { x: 4, y: 3 } },
-    { name: 'the start when every point lies lowest', points: [{ x: 2, y: 1 }, { x: 8, y: 1 }], expected: { x: 2, y: 1 } },
+    {
+      name: 'a lowest stretch running through the start',
+      points: [
+        { x: 0, y: 10 },
+        { x: 5, y: 0 },
+        { x: 10, y: 10 },
+        { x: 4, y: 10 },
+      ],
+      expected: { x: 5, y: 10 },
+    },
+    {
+      name: 'the longer of two lowest stretches',
+      points: [
+        { x: 0, y: 10 },
+        { x: 1, y: 10 },
+        { x: 2, y: 0 },
+        { x: 3, y: 10 },
+        { x: 9, y: 10 },
+        { x: 9, y: 0 },
+      ],
+      expected: { x: 6, y: 10 },
+    },
+    {
+      name: 'a single lowest point',
+      points: [
+        { x: 0, y: 0 },
+        { x: 4, y: 3 },
+        { x: 8, y: 0 },
+      ],
+      expected: { x: 4, y: 3 },
+    },
+    {
+      name: 'the start when every point lies lowest',
+      points: [
+        { x: 2, y: 1 },
+        { x: 8, y: 1 },
+      ],
+      expected: { x: 2, y: 1 },
+    },
   ])('anchors a closed path at $name', ({ points, expected }) => {
     expect(near(closedPathBaseAnchor(points), expected)).toBe(true);
   });

@@ -14,9 +14,19 @@ import { PolylineWalker } from '../../engine/geometry';
 import { randomUuid } from '../../platform/uuid';
 import type { DerivedRules, FollowedLine } from '../derivedRules';
 import { isMulticolorFont } from '../generators/generators';
-import { devFreeze, type Anchor, type DesignObject, type Generator, type Path, type Point, type Stitch, type StitchFont, type StitchGlyph, type SubPath } from '../model';
+import {
+  devFreeze,
+  type Anchor,
+  type DesignObject,
+  type Generator,
+  type Path,
+  type Point,
+  type Stitch,
+  type StitchFont,
+  type StitchGlyph,
+  type SubPath,
+} from '../model';
 import { FontTextError, stitchTextPose, type StitchTextGenerator } from './textGenerators';
-
 
 const MAX_GLYPHS = 4096;
 /** Rows stand this many nominal letter heights apart. */

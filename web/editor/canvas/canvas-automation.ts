@@ -39,7 +39,12 @@ function pixels(x: number, y: number, w: number, h: number) {
   }
   const n = data.length / 4;
   const spread = covered ? Math.sqrt(Math.max(0, squares / covered - (brightness / covered) ** 2)) : 0;
-  return { covered: covered / n, mean: sum.map((s) => (covered ? s / covered : 0)), spread, renderer: c.dataset.renderer ?? (c.dataset.positionPlan !== undefined ? 'position' : '') };
+  return {
+    covered: covered / n,
+    mean: sum.map((s) => (covered ? s / covered : 0)),
+    spread,
+    renderer: c.dataset.renderer ?? (c.dataset.positionPlan !== undefined ? 'position' : ''),
+  };
 }
 
 export function installCanvasAutomation(): void {
@@ -53,7 +58,15 @@ export function installCanvasAutomation(): void {
       design: () => {
         const s = store.get();
         return {
-          objects: s.project.objects.map((o) => ({ id: o.id, name: o.name, shape: o.genId ? (s.project.generators?.[o.genId] as { shape?: string } | undefined)?.shape ?? null : null, bounds: pathBounds(o.path), closed: o.path.subpaths.some((p) => p.closed), anchors: o.path.subpaths.reduce((n, p) => n + p.anchors.length, 0), angleLines: o.params.mode === 'fill' ? (o.params.fillAngleLines?.length ?? 0) : 0 })),
+          objects: s.project.objects.map((o) => ({
+            id: o.id,
+            name: o.name,
+            shape: o.genId ? ((s.project.generators?.[o.genId] as { shape?: string } | undefined)?.shape ?? null) : null,
+            bounds: pathBounds(o.path),
+            closed: o.path.subpaths.some((p) => p.closed),
+            anchors: o.path.subpaths.reduce((n, p) => n + p.anchors.length, 0),
+            angleLines: o.params.mode === 'fill' ? (o.params.fillAngleLines?.length ?? 0) : 0,
+          })),
           selection: s.selection,
           activeTool: s.activeTool,
           undoSteps: s.past.length,
@@ -62,7 +75,18 @@ export function installCanvasAutomation(): void {
       setTool: (id: string) => store.setTool(id),
       view: () => {
         const v = get(viewState);
-        return { viewport: v.viewport, fitScale: v.fitScale, userView: v.userView, rotationQuarters: v.rotationQuarters, stitchView: v.stitchView, dimObjects: v.dimObjects, darkCanvas: v.darkCanvas, liveCalc: v.liveCalc, workBusy: v.workBusy, stitchPictureIds: v.stitchPictureIds };
+        return {
+          viewport: v.viewport,
+          fitScale: v.fitScale,
+          userView: v.userView,
+          rotationQuarters: v.rotationQuarters,
+          stitchView: v.stitchView,
+          dimObjects: v.dimObjects,
+          darkCanvas: v.darkCanvas,
+          liveCalc: v.liveCalc,
+          workBusy: v.workBusy,
+          stitchPictureIds: v.stitchPictureIds,
+        };
       },
       layer: () => canvasLayer()?.debugState() ?? null,
       pixels,

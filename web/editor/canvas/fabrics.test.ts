@@ -21,10 +21,13 @@ function recordingDocument() {
         },
       };
       const ctx = new Proxy({} as Record<string, unknown>, {
-        get: (target, name) => (name in target ? target[name as string] : (...args: unknown[]) => {
-          calls.push({ name: String(name), args });
-          return gradient;
-        }),
+        get: (target, name) =>
+          name in target
+            ? target[name as string]
+            : (...args: unknown[]) => {
+                calls.push({ name: String(name), args });
+                return gradient;
+              },
         set: (target, name, value) => ((target[name as string] = value), true),
       });
       return { width: 0, height: 0, getContext: () => ctx };
@@ -35,8 +38,24 @@ function recordingDocument() {
 
 const square = (id: string, params: Record<string, unknown>, closed = true): DesignObject =>
   ({
-    id, name: id, colorId: 'c', visible: true, locked: false, params,
-    path: { subpaths: [{ closed, anchors: [[0, 0], [5, 0], [5, 5]].map(([x, y]) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false })) }] },
+    id,
+    name: id,
+    colorId: 'c',
+    visible: true,
+    locked: false,
+    params,
+    path: {
+      subpaths: [
+        {
+          closed,
+          anchors: [
+            [0, 0],
+            [5, 0],
+            [5, 5],
+          ].map(([x, y]) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false })),
+        },
+      ],
+    },
   }) as unknown as DesignObject;
 
 describe('fabric swatches', () => {

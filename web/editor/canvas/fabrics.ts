@@ -71,8 +71,7 @@ export function lcg(seed: number): () => number {
 }
 
 export const tileMm = (fabric: string): number => (fabric === 'teddy' ? 16 : fabric === 'waffle' ? 6 : 3);
-export const tilePixels = (fabric: string, pxPerMm: number, dpr: number): number =>
-  Math.min(512, Math.max(32, Math.round(tileMm(fabric) * pxPerMm * dpr)));
+export const tilePixels = (fabric: string, pxPerMm: number, dpr: number): number => Math.min(512, Math.max(32, Math.round(tileMm(fabric) * pxPerMm * dpr)));
 
 /** Draws `stroke` at every offset of the 3 x 3 tiles around the tile, so the tile wraps. */
 function wrapped(t: number, stroke: (dx: number, dy: number) => void): void {
@@ -83,7 +82,11 @@ function teddy(ctx: CanvasRenderingContext2D, t: number, hex: string): void {
   const rnd = lcg(32465);
   ctx.fillStyle = shade(hex, -0.05);
   ctx.fillRect(0, 0, t, t);
-  const layers: [number, number, number, number][] = [[0.16, 26, 0.16, 0.34], [0.07, 90, 0.2, 0.34], [0.03, 220, 0.26, 0.3]];
+  const layers: [number, number, number, number][] = [
+    [0.16, 26, 0.16, 0.34],
+    [0.07, 90, 0.2, 0.34],
+    [0.03, 220, 0.26, 0.3],
+  ];
   for (const [r, count, amount, alpha] of layers) {
     for (let i = 0; i < count; i++) {
       const x = rnd() * t;
@@ -192,7 +195,15 @@ export function swatchTile(fabric: string, hex: string, px: number, doc: Documen
 }
 
 /** Paints what lies under the object's stitches on a context scaled to millimetres. */
-export function paintUnder(ctx: CanvasRenderingContext2D, o: DesignObject, palette: readonly PaletteEntry[], pxPerMm: number, dpr: number, dx = 0, dy = 0): void {
+export function paintUnder(
+  ctx: CanvasRenderingContext2D,
+  o: DesignObject,
+  palette: readonly PaletteEntry[],
+  pxPerMm: number,
+  dpr: number,
+  dx = 0,
+  dy = 0,
+): void {
   const tint = tintOf(o, palette);
   if (!tint) return;
   ctx.save();

@@ -12,7 +12,9 @@ beforeAll(async () => {
 
 const planOf = (n: number): StitchPlan => ({
   stitches: Array.from({ length: n }, (_, i) => ({ x: i % 2 ? 5 : 0, y: 0, cmd: 'stitch' as const })),
-  threadOrder: [], stopHints: [], stats: {} as StitchPlan['stats'],
+  threadOrder: [],
+  stopHints: [],
+  stats: {} as StitchPlan['stats'],
 });
 
 describe('density heat', () => {
@@ -29,7 +31,7 @@ describe('density heat', () => {
     expect(asked).toBe(0);
     // 7,998 passes over a 5 mm line: the inner cells see 3 mm per pass.
     expect(Math.max(...cells.values())).toBeCloseTo((7998 * 3) / 9, 6);
-    expect(await heatCells(small, deps).promise).toBe(cells);  // cached on the plan
+    expect(await heatCells(small, deps).promise).toBe(cells); // cached on the plan
     await heatCells(planOf(8000), deps).promise;
     expect(asked).toBe(1);
   });

@@ -51,7 +51,11 @@ export function heatCells(plan: StitchPlan, deps: HeatDeps): JobHandle<HeatCells
 const CODES: Record<string, number> = { stitch: 0, jump: 1, trim: 2, colorChange: 3, stop: 4, end: 5 };
 
 const STOPS: readonly [number, number, number, number][] = [
-  [4.2, 120, 48, 0.32], [8.4, 55, 48, 0.45], [16.8, 28, 48, 0.58], [25.2, 0, 48, 0.7], [33.6, 0, 28, 0.82],
+  [4.2, 120, 48, 0.32],
+  [8.4, 55, 48, 0.45],
+  [16.8, 28, 48, 0.58],
+  [25.2, 0, 48, 0.7],
+  [33.6, 0, 28, 0.82],
 ];
 
 /** A cell's colour as [hue, saturation %, lightness %, alpha]. */
@@ -93,12 +97,18 @@ export function heatPicture(cells: HeatCells, doc: Document = document): HeatPic
   const hit = pictures.get(cells);
   if (hit) return hit;
   if (cells.size === 0) return null;
-  let minX = Infinity, minY = Infinity, maxX = -Infinity, maxY = -Infinity;
+  let minX = Infinity,
+    minY = Infinity,
+    maxX = -Infinity,
+    maxY = -Infinity;
   const parsed: [number, number, number][] = [];
   for (const [key, d] of cells) {
     const [x = 0, y = 0] = key.split('|').map(Number);
     parsed.push([x, y, d]);
-    minX = Math.min(minX, x); minY = Math.min(minY, y); maxX = Math.max(maxX, x); maxY = Math.max(maxY, y);
+    minX = Math.min(minX, x);
+    minY = Math.min(minY, y);
+    maxX = Math.max(maxX, x);
+    maxY = Math.max(maxY, y);
   }
   const w = maxX - minX + 1;
   const h = maxY - minY + 1;

@@ -35,7 +35,10 @@ function harness() {
         const e = slots.get(`${slot}:${tab}`);
         return e && e.a === a && e.b === b && e.key === key ? e.value : undefined;
       }) as never,
-      slotPut: ((slot: string, tab: string, a: unknown, b: unknown, key: string, value: unknown) => (slots.set(`${slot}:${tab}`, { a, b, key, value }), value)) as never,
+      slotPut: ((slot: string, tab: string, a: unknown, b: unknown, key: string, value: unknown) => (
+        slots.set(`${slot}:${tab}`, { a, b, key, value }),
+        value
+      )) as never,
     },
     compute: {
       requestInstanceMisses: (_objects, missIdx) => {
@@ -61,10 +64,27 @@ const fills = (n: number, size = 6) => Array.from({ length: n }, (_, i) => squar
 describe('live instance sets', () => {
   it('an edit of one object recomputes that object only', () => {
     const h = harness();
-    const p = projectWith([square('a', 0, 0), line('b', [{ x: 0, y: 20 }, { x: 20, y: 20 }]), square('c', 20, 0)]);
+    const p = projectWith([
+      square('a', 0, 0),
+      line('b', [
+        { x: 0, y: 20 },
+        { x: 20, y: 20 },
+      ]),
+      square('c', 20, 0),
+    ]);
     h.live.update({ tabId: 't', objects: p.objects, palette: p.palette, liveCalc: true });
     expect(h.computed).toEqual([[0, 1, 2]]);
-    const edited = p.objects.map((o) => (o.id === 'b' ? { ...o, path: line('b', [{ x: 0, y: 25 }, { x: 20, y: 25 }]).path } : o));
+    const edited = p.objects.map((o) =>
+      o.id === 'b'
+        ? {
+            ...o,
+            path: line('b', [
+              { x: 0, y: 25 },
+              { x: 20, y: 25 },
+            ]).path,
+          }
+        : o,
+    );
     h.live.update({ tabId: 't', objects: edited, palette: p.palette, liveCalc: true });
     expect(h.computed[1]).toEqual([1]);
     expect(h.sets).toHaveLength(2);

@@ -98,7 +98,12 @@ export function createLiveInstances(deps: LiveDeps) {
     try {
       if (missIdx.length > 0) {
         const runs = computeObjectRuns(deps.engine(), drawable, missIdx, inputs.palette, deps.snapshot());
-        store(inputs, key, missIdx.map((i) => drawable[i]!), runs);
+        store(
+          inputs,
+          key,
+          missIdx.map((i) => drawable[i]!),
+          runs,
+        );
       }
       finish(inputs, key, drawable);
     } catch (e) {
@@ -113,7 +118,12 @@ export function createLiveInstances(deps: LiveDeps) {
     handle.promise.then(
       (answer) => {
         if (!stillCurrent(inputs)) return;
-        store(inputs, key, missIdx.map((i) => drawable[i]!), missRuns(answer.runs, answer.hexes));
+        store(
+          inputs,
+          key,
+          missIdx.map((i) => drawable[i]!),
+          missRuns(answer.runs, answer.hexes),
+        );
         finish(inputs, key, drawable);
       },
       (e: unknown) => {
@@ -128,8 +138,14 @@ export function createLiveInstances(deps: LiveDeps) {
     update(inputs: LiveInputs): void {
       const previous = current;
       current = inputs;
-      if (previous && previous.tabId === inputs.tabId && previous.objects === inputs.objects && previous.palette === inputs.palette
-        && previous.liveCalc === inputs.liveCalc) return;
+      if (
+        previous &&
+        previous.tabId === inputs.tabId &&
+        previous.objects === inputs.objects &&
+        previous.palette === inputs.palette &&
+        previous.liveCalc === inputs.liveCalc
+      )
+        return;
       cancelPending();
       if (!inputs.liveCalc) return;
       const key = instanceSettingsKey(deps.snapshot());
@@ -145,7 +161,10 @@ export function createLiveInstances(deps: LiveDeps) {
       if (shownTab !== inputs.tabId) shownTab = null;
       const drawable = drawableObjects(inputs.objects);
       const missIdx = drawable.flatMap((o, i) => (cachedRuns(o, key, inputs.palette) ? [] : [i]));
-      const plan = missPlan(drawable, missIdx.map((i) => drawable[i]!));
+      const plan = missPlan(
+        drawable,
+        missIdx.map((i) => drawable[i]!),
+      );
       if (plan === 'now') computeHere(inputs, key, drawable, missIdx);
       else {
         pendingIdle = idle(() => {

@@ -9,7 +9,10 @@ describe('the position comparison', () => {
     expect(arrow.shaft[0]).toEqual({ x: 100, y: 50 });
     expect(arrow.shaft[1].x).toBeCloseTo(120);
     expect(arrow.shaft[1].y).toBeCloseTo(50);
-    for (const [b, side] of [[arrow.barbs[0], 1], [arrow.barbs[1], -1]] as const) {
+    for (const [b, side] of [
+      [arrow.barbs[0], 1],
+      [arrow.barbs[1], -1],
+    ] as const) {
       expect(b.x).toBeCloseTo(120 - 5 * Math.cos(0.5));
       expect(b.y).toBeCloseTo(50 - side * 5 * Math.sin(0.5));
     }
@@ -23,13 +26,16 @@ describe('the position comparison', () => {
     expect(shiftArrow({ x: 1, y: 1 }, { x: 1 + 2e-4, y: 1 }, view)).not.toBeNull();
   });
 
-  it('reads the report\'s moved objects and leaves out malformed entries', () => {
-    const report = { modelVersion: 1, objects: [
-      { objectId: 'a', maxShiftMm: 0.2, from: { x: 0, y: 0 }, to: { x: 0.2, y: 0 }, bounds: null },
-      { objectId: 'b', from: { x: 0, y: Number.NaN }, to: { x: 0, y: 0 } },
-      { from: { x: 0, y: 0 }, to: { x: 1, y: 0 } },
-      null,
-    ] };
+  it("reads the report's moved objects and leaves out malformed entries", () => {
+    const report = {
+      modelVersion: 1,
+      objects: [
+        { objectId: 'a', maxShiftMm: 0.2, from: { x: 0, y: 0 }, to: { x: 0.2, y: 0 }, bounds: null },
+        { objectId: 'b', from: { x: 0, y: Number.NaN }, to: { x: 0, y: 0 } },
+        { from: { x: 0, y: 0 }, to: { x: 1, y: 0 } },
+        null,
+      ],
+    };
     expect(compensatedObjects(report).map((o) => o.objectId)).toEqual(['a']);
     for (const bad of [null, undefined, 7, { objects: 'x' }]) expect(compensatedObjects(bad)).toEqual([]);
   });

@@ -33,15 +33,15 @@ export interface CompensatedObject {
   readonly to: Point;
 }
 
-const isPoint = (p: unknown): p is Point =>
-  typeof p === 'object' && p !== null && Number.isFinite((p as Point).x) && Number.isFinite((p as Point).y);
+const isPoint = (p: unknown): p is Point => typeof p === 'object' && p !== null && Number.isFinite((p as Point).x) && Number.isFinite((p as Point).y);
 
 /** The report's moved objects; entries without an id or finite points are left out. */
 export function compensatedObjects(report: unknown): CompensatedObject[] {
   const list = (report as { objects?: unknown } | null | undefined)?.objects;
   if (!Array.isArray(list)) return [];
   return list.flatMap((e: { objectId?: unknown; from?: unknown; to?: unknown }) =>
-    typeof e?.objectId === 'string' && isPoint(e.from) && isPoint(e.to) ? [{ objectId: e.objectId, from: e.from, to: e.to }] : []);
+    typeof e?.objectId === 'string' && isPoint(e.from) && isPoint(e.to) ? [{ objectId: e.objectId, from: e.from, to: e.to }] : [],
+  );
 }
 
 /** The arrow of a shift in screen pixels: the shaft from the origin and the two barbs at its tip; null below 1e-4 mm. */

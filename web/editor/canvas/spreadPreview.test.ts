@@ -3,11 +3,30 @@ import { segmentSet } from '../render/renderer-automation';
 import { NO_DELTAS, shiftedSet, spreadDeltasOf, spreading } from './spreadPreview';
 
 describe('spread preview offsets', () => {
-  const base = segmentSet([[0, 0, 1, 0], [1, 0, 2, 0], [5, 5, 6, 5]], '#ff0000');
-  const set = { ...base, ranges: new Map([['a', { start: 0, count: 2 }], ['b', { start: 2, count: 1 }]]) };
+  const base = segmentSet(
+    [
+      [0, 0, 1, 0],
+      [1, 0, 2, 0],
+      [5, 5, 6, 5],
+    ],
+    '#ff0000',
+  );
+  const set = {
+    ...base,
+    ranges: new Map([
+      ['a', { start: 0, count: 2 }],
+      ['b', { start: 2, count: 1 }],
+    ]),
+  };
 
-  it('shift only the moved objects\' segments, in a copy', () => {
-    const copy = shiftedSet(set, new Map([['b', { x: 10, y: -2 }], ['gone', { x: 1, y: 1 }]]));
+  it("shift only the moved objects' segments, in a copy", () => {
+    const copy = shiftedSet(
+      set,
+      new Map([
+        ['b', { x: 10, y: -2 }],
+        ['gone', { x: 1, y: 1 }],
+      ]),
+    );
     expect(Array.from(copy.segs)).toEqual([0, 0, 1, 0, 1, 0, 2, 0, 15, 3, 16, 3]);
     expect(set.segs[8]).toBe(5);
     expect(copy.cols).toBe(set.cols);

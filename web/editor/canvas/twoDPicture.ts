@@ -27,7 +27,13 @@ interface Rendered {
 }
 
 /** Whether a picture rendered at `from` serves the view at `to` by shifting it. */
-export function pictureServes(from: Rendered | Pick<Rendered, 'viewport' | 'width' | 'height' | 'dpr'>, to: Viewport, width: number, height: number, dpr: number): boolean {
+export function pictureServes(
+  from: Rendered | Pick<Rendered, 'viewport' | 'width' | 'height' | 'dpr'>,
+  to: Viewport,
+  width: number,
+  height: number,
+  dpr: number,
+): boolean {
   if (from.viewport.scale !== to.scale || from.dpr !== dpr || from.width !== width || from.height !== height) return false;
   const moved = Math.hypot(to.tx - from.viewport.tx, to.ty - from.viewport.ty);
   return moved <= 0.9 * MARGIN * Math.min(width, height);
@@ -37,7 +43,16 @@ export function createTwoDPicture() {
   let rendered: Rendered | null = null;
   let resizeTimer: ReturnType<typeof setTimeout> | undefined;
 
-  const render = (objects: readonly DesignObject[], runs: readonly ObjectRuns[], palette: readonly PaletteEntry[], v: Viewport, width: number, height: number, dpr: number, deltas: SpreadDeltas): Rendered => {
+  const render = (
+    objects: readonly DesignObject[],
+    runs: readonly ObjectRuns[],
+    palette: readonly PaletteEntry[],
+    v: Viewport,
+    width: number,
+    height: number,
+    dpr: number,
+    deltas: SpreadDeltas,
+  ): Rendered => {
     const mx = width * MARGIN;
     const my = height * MARGIN;
     const canvas = document.createElement('canvas');
@@ -56,7 +71,17 @@ export function createTwoDPicture() {
 
   return {
     /** Draws the frame: the old picture shifted where it serves, else a new one (after a resize, 140 ms later). */
-    draw(target: HTMLCanvasElement, objects: readonly DesignObject[], runs: readonly ObjectRuns[], palette: readonly PaletteEntry[], v: Viewport, width: number, height: number, dpr: number, deltas: SpreadDeltas = NO_DELTAS): void {
+    draw(
+      target: HTMLCanvasElement,
+      objects: readonly DesignObject[],
+      runs: readonly ObjectRuns[],
+      palette: readonly PaletteEntry[],
+      v: Viewport,
+      width: number,
+      height: number,
+      dpr: number,
+      deltas: SpreadDeltas = NO_DELTAS,
+    ): void {
       const resized = rendered !== null && (rendered.width !== width || rendered.height !== height);
       if (resized && resizeTimer === undefined) {
         resizeTimer = setTimeout(() => {

@@ -7,7 +7,10 @@ import { contourPath, flattenPath } from '../../engine/geometry';
 beforeAll(useTestEngine);
 
 const area = (path: Path) =>
-  flattenPath(path, 0.05).reduce((sum, ring) => sum + ring.reduce((s, p, i) => s + (p.x * ring[(i + 1) % ring.length]!.y - ring[(i + 1) % ring.length]!.x * p.y) / 2, 0), 0);
+  flattenPath(path, 0.05).reduce(
+    (sum, ring) => sum + ring.reduce((s, p, i) => s + (p.x * ring[(i + 1) % ring.length]!.y - ring[(i + 1) % ring.length]!.x * p.y) / 2, 0),
+    0,
+  );
 /** Within 3 %: the smooth anchors' handles bow the straight sides a little. */
 const near = (actual: number, expected: number) => expect(Math.abs(actual - expected)).toBeLessThan(0.03 * expected);
 const merged = (...paths: Path[]): Path => ({ subpaths: paths.flatMap((p) => p.subpaths) });
@@ -20,8 +23,10 @@ describe('contour geometry', () => {
       near(area(out), 100 + 160 + Math.PI * 16);
       const points = out.subpaths[0]!.anchors.map((a) => a.p);
       const turns = points.map((p, i) => {
-        const a = points[(i + points.length - 1) % points.length]!, b = points[(i + 1) % points.length]!;
-        const t1 = Math.atan2(p.y - a.y, p.x - a.x), t2 = Math.atan2(b.y - p.y, b.x - p.x);
+        const a = points[(i + points.length - 1) % points.length]!,
+          b = points[(i + 1) % points.length]!;
+        const t1 = Math.atan2(p.y - a.y, p.x - a.x),
+          t2 = Math.atan2(b.y - p.y, b.x - p.x);
         return Math.abs(((t2 - t1 + 3 * Math.PI) % (2 * Math.PI)) - Math.PI) * (180 / Math.PI);
       });
       expect(Math.max(...turns)).toBeLessThanOrEqual(35);

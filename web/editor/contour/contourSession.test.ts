@@ -127,7 +127,12 @@ describe('contour apply', () => {
       },
     };
     const notes: string[] = [];
-    const tool = createContourTool(createContourSession(w.start), store as any, () => ({ mode: 'applique' }) as any, (kind, text) => notes.push(`${kind}:${text}`));
+    const tool = createContourTool(
+      createContourSession(w.start),
+      store as any,
+      () => ({ mode: 'applique' }) as any,
+      (kind, text) => notes.push(`${kind}:${text}`),
+    );
     const ready = () => {
       tool.start();
       const p = w.last('preview');

@@ -115,7 +115,14 @@ class Channel {
   }
 }
 
-const initialState: ContourState = { active: false, sessionId: 0, distance: CONTOUR_DISTANCE.initial, smoothing: CONTOUR_SMOOTHING.initial, path: null, status: 'idle' };
+const initialState: ContourState = {
+  active: false,
+  sessionId: 0,
+  distance: CONTOUR_DISTANCE.initial,
+  smoothing: CONTOUR_SMOOTHING.initial,
+  path: null,
+  status: 'idle',
+};
 
 const clamp = (v: number, lo: number, hi: number) => Math.min(hi, Math.max(lo, v));
 
@@ -148,7 +155,14 @@ export function createContourSession(startPort: StartContourPort): ContourSessio
     if (finalTimer !== null) clearTimeout(finalTimer);
     previewTimer = finalTimer = null;
   };
-  const request = (quality: ContourQuality): ContourRequest => ({ id: requestId, sourceKey: key, distance: state.distance, smoothing: state.smoothing, quality, paths });
+  const request = (quality: ContourQuality): ContourRequest => ({
+    id: requestId,
+    sourceKey: key,
+    distance: state.distance,
+    smoothing: state.smoothing,
+    quality,
+    paths,
+  });
 
   const fail = () => {
     clearTimers();
@@ -181,15 +195,17 @@ export function createContourSession(startPort: StartContourPort): ContourSessio
     }
   };
 
-  const safely = (start: StartContourPort): StartContourPort => (reply, failure) => {
-    try {
-      return start(reply, failure);
-    } catch (error) {
-      // A worker that cannot start fails the session as a crashed one would.
-      queueMicrotask(() => failure(error instanceof Error ? error : new Error(String(error))));
-      return { post: () => undefined, terminate: () => undefined };
-    }
-  };
+  const safely =
+    (start: StartContourPort): StartContourPort =>
+    (reply, failure) => {
+      try {
+        return start(reply, failure);
+      } catch (error) {
+        // A worker that cannot start fails the session as a crashed one would.
+        queueMicrotask(() => failure(error instanceof Error ? error : new Error(String(error))));
+        return { post: () => undefined, terminate: () => undefined };
+      }
+    };
   const preview = new Channel('preview', safely(startPort), onReply, () => state.active && fail());
   const final = new Channel('final', safely(startPort), onReply, () => state.active && fail());
 

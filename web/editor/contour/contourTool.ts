@@ -57,7 +57,13 @@ export interface ContourToolOptions {
   readonly watchStitchTabs?: (end: () => void) => () => void;
 }
 
-export function createContourTool(session: ContourSession, store: Store, appliqueDefaults: () => AppliqueParams, notify: (kind: 'ok' | 'err', text: string) => void, options: ContourToolOptions = {}) {
+export function createContourTool(
+  session: ContourSession,
+  store: Store,
+  appliqueDefaults: () => AppliqueParams,
+  notify: (kind: 'ok' | 'err', text: string) => void,
+  options: ContourToolOptions = {},
+) {
   let tabId = '';
   let stopFollowing: (() => void) | null = null;
 

@@ -13,22 +13,61 @@ function run(moves: [number, number, number][], r = range) {
 
 describe('scrubbing a number field', () => {
   it.each([
-    { name: '30 px right after the hold adds 0.5', moves: [[3, 0, 250], [30, 0, 300]], outcome: { kind: 'commit', value: 1.5 } },
-    { name: 'dragging left past the minimum clamps', moves: [[-3, 0, 250], [-300, 0, 300]], outcome: { kind: 'commit', value: 0 } },
+    {
+      name: '30 px right after the hold adds 0.5',
+      moves: [
+        [3, 0, 250],
+        [30, 0, 300],
+      ],
+      outcome: { kind: 'commit', value: 1.5 },
+    },
+    {
+      name: 'dragging left past the minimum clamps',
+      moves: [
+        [-3, 0, 250],
+        [-300, 0, 300],
+      ],
+      outcome: { kind: 'commit', value: 0 },
+    },
     { name: 'a press released within 220 ms without moving is a tap', moves: [[1, 1, 100]], outcome: { kind: 'tap' } },
-    { name: 'a vertical swipe before the hold changes nothing', moves: [[2, 20, 50], [40, 20, 300]], outcome: { kind: 'none' } },
+    {
+      name: 'a vertical swipe before the hold changes nothing',
+      moves: [
+        [2, 20, 50],
+        [40, 20, 300],
+      ],
+      outcome: { kind: 'none' },
+    },
     { name: 'moving sideways before the hold does not scrub', moves: [[30, 0, 100]], outcome: { kind: 'none' } },
-    { name: 'a hold and back to the start commits nothing', moves: [[30, 0, 300], [0, 0, 320]], outcome: { kind: 'none' } },
+    {
+      name: 'a hold and back to the start commits nothing',
+      moves: [
+        [30, 0, 300],
+        [0, 0, 320],
+      ],
+      outcome: { kind: 'none' },
+    },
   ] as { name: string; moves: [number, number, number][]; outcome: unknown }[])('$name', ({ moves, outcome }) => {
     expect(run(moves).release()).toEqual(outcome);
   });
 
   it('steps by one shown digit when the step is finer than the digits', () => {
-    expect(run([[3, 0, 250], [12, 0, 300]], { value: 1, min: 0, max: 5, step: 0.01, digits: 1 }).value).toBe(1.2);
+    expect(
+      run(
+        [
+          [3, 0, 250],
+          [12, 0, 300],
+        ],
+        { value: 1, min: 0, max: 5, step: 0.01, digits: 1 },
+      ).value,
+    ).toBe(1.2);
   });
 
   it('cancelling restores the value, commits nothing and swallows the release', () => {
-    const g = run([[3, 0, 250], [60, 0, 300]]);
+    const g = run([
+      [3, 0, 250],
+      [60, 0, 300],
+    ]);
     expect(g.value).toBe(2);
     g.cancel();
     expect(g.value).toBe(1);

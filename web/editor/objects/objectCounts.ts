@@ -23,7 +23,9 @@ export interface ObjectCounts {
 }
 
 export function createObjectCounts(
-  cache: PlanProvider = planProvider(), compute: ComputeClient = computeClient(), snapshot: () => SettingsSnapshot = () => settingsSnapshot(),
+  cache: PlanProvider = planProvider(),
+  compute: ComputeClient = computeClient(),
+  snapshot: () => SettingsSnapshot = () => settingsSnapshot(),
 ): ObjectCounts {
   const running = new Map<string, { keys: string; handle: JobHandle<number[]> }>();
   return {

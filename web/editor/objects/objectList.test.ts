@@ -3,7 +3,19 @@ import type { DesignObject, Path } from '../../document/model';
 import { loadTestEngine } from '../../document/testing/engine';
 import { installGeometryEngine } from '../../engine/geometry';
 import { moveObjectsRelative } from '../../document/objectOrder';
-import { dropPlacement, edgeScrollSpeed, formatCount, linesInView, listLines, listRows, moveByOne, nextDistribution, screenAlign, screenAxis, thumbnailOf } from './objectList';
+import {
+  dropPlacement,
+  edgeScrollSpeed,
+  formatCount,
+  linesInView,
+  listLines,
+  listRows,
+  moveByOne,
+  nextDistribution,
+  screenAlign,
+  screenAxis,
+  thumbnailOf,
+} from './objectList';
 
 beforeAll(async () => installGeometryEngine(await loadTestEngine()));
 
@@ -12,13 +24,20 @@ const box = (x: number, y: number, w: number, h: number): Path => ({
   subpaths: [{ closed: true, anchors: [corner(x, y), corner(x + w, y), corner(x + w, y + h), corner(x, y + h)] }],
 });
 const object = (id: string, extra: Partial<DesignObject> = {}): DesignObject => ({
-  id, name: id, colorId: 'c', path: box(0, 0, 10, 10), params: { mode: 'running', stitchLenMm: 2.5 } as DesignObject['params'],
-  visible: true, locked: false, ...extra,
+  id,
+  name: id,
+  colorId: 'c',
+  path: box(0, 0, 10, 10),
+  params: { mode: 'running', stitchLenMm: 2.5 } as DesignObject['params'],
+  visible: true,
+  locked: false,
+  ...extra,
 });
 // a, [g1: b, c], d, mark
 const project = { objects: [object('a'), object('b', { groupId: 'g1' }), object('c', { groupId: 'g1' }), object('d'), object('mark', { registration: true })] };
 const order = (p: { objects: readonly DesignObject[] }) => p.objects.map((o) => `${o.id}${o.groupId ? `:${o.groupId}` : ''}`).join(' ');
-const apply = (to: { beforeId: string | null; groupId?: string } | null, id: string) => order(to ? moveObjectsRelative(project as never, [id], to.beforeId, to.groupId) : project);
+const apply = (to: { beforeId: string | null; groupId?: string } | null, id: string) =>
+  order(to ? moveObjectsRelative(project as never, [id], to.beforeId, to.groupId) : project);
 
 describe('the object list rows', () => {
   it('lists groups where their first member stands and registration marks apart', () => {
@@ -29,7 +48,9 @@ describe('the object list rows', () => {
 
   it("draws a group's members under its row unless it is collapsed", () => {
     const shown = (collapsed: string[]) =>
-      listLines(listRows(project).rows, new Set(collapsed)).map((l) => (l.kind === 'group' ? `[${l.row.id}]` : `${l.object.id}${l.nested ? '>' : ''}`)).join(' ');
+      listLines(listRows(project).rows, new Set(collapsed))
+        .map((l) => (l.kind === 'group' ? `[${l.row.id}]` : `${l.object.id}${l.nested ? '>' : ''}`))
+        .join(' ');
     expect([shown([]), shown(['g1'])]).toEqual(['a [g1] b> c> d', 'a [g1] d']);
   });
 
@@ -42,7 +63,11 @@ describe('the object list rows', () => {
   ])('keeps in the page the lines in view: %s', (_name, count, top, height, expected) => expect(linesInView(count, top, height)).toEqual(expected));
 
   it.each([
-    [999, '999'], [1000, '1K'], [1499, '1K'], [1500, '2K'], [12_345, '12K'],
+    [999, '999'],
+    [1000, '1K'],
+    [1499, '1K'],
+    [1500, '2K'],
+    [12_345, '12K'],
   ])('shows a count of %d as %s', (n, shown) => expect(formatCount(n)).toBe(shown));
 
   it.each([

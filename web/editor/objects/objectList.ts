@@ -13,8 +13,7 @@ import { pathBounds, quarterTurn } from '../../document/paths/paths';
 import { formatInteger } from '../../platform/i18n';
 
 export type ListRow =
-  | { readonly kind: 'object'; readonly object: DesignObject }
-  | { readonly kind: 'group'; readonly id: string; readonly members: readonly DesignObject[] };
+  { readonly kind: 'object'; readonly object: DesignObject } | { readonly kind: 'group'; readonly id: string; readonly members: readonly DesignObject[] };
 
 /** The rows in stitch order: a group where its first member stands, holding all its members; registration marks apart. */
 export function listRows(project: Pick<Project, 'objects'>): { rows: ListRow[]; marks: DesignObject[] } {

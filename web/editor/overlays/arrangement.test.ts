@@ -5,7 +5,12 @@ import { createArrangement, linearPreview, spreadStatus, type LinearSession } fr
 
 beforeAll(useTestEngine);
 
-const st = (project = projectWith([square('a', -20, -5), square('b', 10, -5)]), selection = ['a', 'b']) => ({ project, selection, activeTabId: 't', activeTool: 'select' });
+const st = (project = projectWith([square('a', -20, -5), square('b', 10, -5)]), selection = ['a', 'b']) => ({
+  project,
+  selection,
+  activeTabId: 't',
+  activeTool: 'select',
+});
 
 describe('spread session', () => {
   it.each([
@@ -13,7 +18,12 @@ describe('spread session', () => {
     { name: 'one centre', objects: [square('a', -5, -5), square('b', -5, -5)], first: 'spread.coincident', movable: false },
     { name: 'one unit', objects: [square('a', -5, -5)], first: 'spread.tooFew', movable: false },
   ])('$name: $first', ({ objects, first, movable }) => {
-    const status = spreadStatus(spreadPlan(projectWith(objects), objects.map((o) => o.id)));
+    const status = spreadStatus(
+      spreadPlan(
+        projectWith(objects),
+        objects.map((o) => o.id),
+      ),
+    );
     expect(status.lines[0]!.key).toBe(first);
     expect(status.movable).toBe(movable);
   });
@@ -39,7 +49,12 @@ describe('spread session', () => {
 
 describe('linear arrangement', () => {
   const session = (grid: LinearSession['grid'], n = 1): LinearSession => ({
-    kind: 'linear', project: projectWith(Array.from({ length: n }, (_, i) => square(`s${i}`, 0, 0))), selection: Array.from({ length: n }, (_, i) => `s${i}`), tabId: 't', tool: 'select', grid,
+    kind: 'linear',
+    project: projectWith(Array.from({ length: n }, (_, i) => square(`s${i}`, 0, 0))),
+    selection: Array.from({ length: n }, (_, i) => `s${i}`),
+    tabId: 't',
+    tool: 'select',
+    grid,
   });
   it.each([
     { name: '1 x 1 cannot apply', grid: { countX: 1, countY: 1, gapX: 0, gapY: 0 }, key: 'linear.summary', cells: 0, apply: false },
@@ -53,7 +68,10 @@ describe('linear arrangement', () => {
   });
 
   it('sums the cells and the size: 3 squares of 10 mm with 2 mm gaps are 34 mm wide', () => {
-    expect(linearPreview(session({ countX: 3, countY: 1, gapX: 2, gapY: 0 }), 0).status).toEqual({ key: 'linear.summary', values: { n: 3, w: '34.0', h: '10.0' } });
+    expect(linearPreview(session({ countX: 3, countY: 1, gapX: 2, gapY: 0 }), 0).status).toEqual({
+      key: 'linear.summary',
+      values: { n: 3, w: '34.0', h: '10.0' },
+    });
   });
 
   it('refuses when the objects times the cells exceed 10,000', () => {

@@ -48,7 +48,8 @@ export function onAxisLine(axis: SymmetryAxis, v: Viewport, px: Point): boolean 
  * (those move with the centre), a visible image's centre, then the anchors.
  */
 export function axisSnapIndex(project: Project, axisId: string): NodeSnapIndex {
-  const w = project.hoop.widthMm / 2, h = project.hoop.heightMm / 2;
+  const w = project.hoop.widthMm / 2,
+    h = project.hoop.heightMm / 2;
   const extras: SnapTarget[] = [];
   for (const x of [-w, 0, w]) for (const y of [-h, 0, h]) extras.push({ key: `hoop:${x}:${y}`, p: { x, y } });
   const copyOfAxis = (o: DesignObject) => !!o.symmetry && o.symmetry.variant !== 0 && project.symmetryLinks?.[o.symmetry.linkId]?.axisId === axisId;

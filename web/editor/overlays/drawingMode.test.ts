@@ -13,7 +13,10 @@ const probe = () => {
 
 describe('symmetry drawing mode', () => {
   it('switching to joined takes the sector one right and 0.7 below the centre on screen, unlocked', () => {
-    for (const [q, at] of [[0, { x: 11, y: 20.7 }], [1, { x: 9.3, y: 21 }]] as const) {
+    for (const [q, at] of [
+      [0, { x: 11, y: 20.7 }],
+      [1, { x: 9.3, y: 21 }],
+    ] as const) {
       const p = probe();
       const v = switchDrawingMode({ ...off, sector: 1, regionLocked: true, regionAxisCount: 2 }, axis, 'joined', { ...p.ctx, quarterTurns: q });
       expect(p.asked[0]!.x).toBeCloseTo(at.x);

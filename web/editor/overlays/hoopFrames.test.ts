@@ -13,7 +13,10 @@ beforeAll(async () => {
 const hoop = { name: 'Test', widthMm: 200, heightMm: 200, mountSide: 'left' as const };
 const view = { enabled: true, hoopOverlapMm: 12, stitchOverlapMm: 4, keepWhole: true };
 // Wide enough for two frames side by side: x -194..6 and -6..194.
-const wide = line('wide', [{ x: -125, y: 0 }, { x: 125, y: 0 }]);
+const wide = line('wide', [
+  { x: -125, y: 0 },
+  { x: 125, y: 0 },
+]);
 const project = (objects: DesignObject[], fields: Partial<Project> = {}) => projectWith(objects, { hoop, ...fields });
 const cuts = (p: Project, v = view) => willCutCount(p, stageFrames(p, v), v);
 
@@ -29,7 +32,12 @@ describe('the multi-hoop frames the stage shows', () => {
   });
 
   it('a 2 x 2 grid has one seam per axis in the middle of each overlap, across all frames', () => {
-    const p = project([line('d', [{ x: -150, y: -150 }, { x: 150, y: 150 }])]);
+    const p = project([
+      line('d', [
+        { x: -150, y: -150 },
+        { x: 150, y: 150 },
+      ]),
+    ]);
     const shown = stageFrames(p, view)!;
     expect(shown.frames).toHaveLength(4);
     expect(gridSeams(shown.frames)).toEqual([
@@ -46,20 +54,60 @@ describe('the multi-hoop frames the stage shows', () => {
 
 describe('how many objects the frames will cut', () => {
   // A 6 mm line in the overlap: both frames hold it whole, neither keep box does.
-  const inOverlap = line('small', [{ x: -3, y: 50 }, { x: 3, y: 50 }]);
+  const inOverlap = line('small', [
+    { x: -3, y: 50 },
+    { x: 3, y: 50 },
+  ]);
   it.each([
     { name: 'a line across the seam, once for its two pieces', objects: [wide], v: view, n: 1 },
     { name: 'a line one frame holds whole, kept whole', objects: [wide, inOverlap], v: view, n: 1 },
     { name: 'the same line cut when objects are not kept whole', objects: [wide, inOverlap], v: { ...view, keepWhole: false }, n: 2 },
-    { name: 'a registration mark on the seam is copied, not cut', objects: [wide, line('m', [{ x: -3, y: 60 }, { x: 3, y: 60 }, { x: 0, y: 57 }, { x: 0, y: 63 }], { registration: true })], v: view, n: 1 },
+    {
+      name: 'a registration mark on the seam is copied, not cut',
+      objects: [
+        wide,
+        line(
+          'm',
+          [
+            { x: -3, y: 60 },
+            { x: 3, y: 60 },
+            { x: 0, y: 57 },
+            { x: 0, y: 63 },
+          ],
+          { registration: true },
+        ),
+      ],
+      v: view,
+      n: 1,
+    },
     { name: 'nothing while multi-hoop is off', objects: [wide], v: { ...view, enabled: false }, n: 0 },
-    { name: 'a hidden object is not sewn, so not cut', objects: [wide, { ...line('hidden', [{ x: -120, y: 20 }, { x: 120, y: 20 }]), visible: false }], v: view, n: 1 },
+    {
+      name: 'a hidden object is not sewn, so not cut',
+      objects: [
+        wide,
+        {
+          ...line('hidden', [
+            { x: -120, y: 20 },
+            { x: 120, y: 20 },
+          ]),
+          visible: false,
+        },
+      ],
+      v: view,
+      n: 1,
+    },
   ])('$name: $n', ({ objects, v, n }) => {
     expect(cuts(project(objects), v)).toBe(n);
   });
 
   it('a split that fails (a stitch-font letter across the seam) reports no cut', () => {
-    const letter = { ...line('A', [{ x: -20, y: 0 }, { x: 20, y: 0 }]), stitchSource: {} } as never;
+    const letter = {
+      ...line('A', [
+        { x: -20, y: 0 },
+        { x: 20, y: 0 },
+      ]),
+      stitchSource: {},
+    } as never;
     expect(cuts(project([wide, letter]))).toBe(0);
   });
 });

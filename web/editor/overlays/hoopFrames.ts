@@ -43,7 +43,15 @@ export interface Seam {
 
 /** The two ends of a seam: where its handles sit and its guide runs. */
 export function seamHandles(s: Seam): [Point, Point] {
-  return s.axis === 'x' ? [{ x: s.at, y: s.from }, { x: s.at, y: s.to }] : [{ x: s.from, y: s.at }, { x: s.to, y: s.at }];
+  return s.axis === 'x'
+    ? [
+        { x: s.at, y: s.from },
+        { x: s.at, y: s.to },
+      ]
+    : [
+        { x: s.from, y: s.at },
+        { x: s.to, y: s.at },
+      ];
 }
 
 /** Registration marks this close to a seam ride along when the seam is dragged, and a dragged mark snaps onto a seam this close. */
@@ -83,13 +91,16 @@ export function gridSeams(frames: readonly HoopFrame[]): Seam[] {
   const { minX, minY, maxX, maxY } = e;
   const seams: Seam[] = [];
   const first = (key: 'col' | 'row', n: number) => frames.find((f) => f[key] === n);
-  const cols = Math.max(...frames.map((f) => f.col)), rows = Math.max(...frames.map((f) => f.row));
+  const cols = Math.max(...frames.map((f) => f.col)),
+    rows = Math.max(...frames.map((f) => f.row));
   for (let c = 0; c < cols; c++) {
-    const a = first('col', c), b = first('col', c + 1);
+    const a = first('col', c),
+      b = first('col', c + 1);
     if (a && b) seams.push({ axis: 'x', at: (a.x + a.w + b.x) / 2, from: minY, to: maxY });
   }
   for (let r = 0; r < rows; r++) {
-    const a = first('row', r), b = first('row', r + 1);
+    const a = first('row', r),
+      b = first('row', r + 1);
     if (a && b) seams.push({ axis: 'y', at: (a.y + a.h + b.y) / 2, from: minX, to: maxX });
   }
   return seams;
@@ -97,7 +108,8 @@ export function gridSeams(frames: readonly HoopFrame[]): Seam[] {
 
 /** The frames and seams moved by a grid shift. */
 export const shiftedFrames = (frames: readonly HoopFrame[], d: Point): HoopFrame[] => frames.map((f) => ({ ...f, x: f.x + d.x, y: f.y + d.y }));
-export const shiftedSeam = (s: Seam, d: Point): Seam => (s.axis === 'x' ? { ...s, at: s.at + d.x, from: s.from + d.y, to: s.to + d.y } : { ...s, at: s.at + d.y, from: s.from + d.x, to: s.to + d.x });
+export const shiftedSeam = (s: Seam, d: Point): Seam =>
+  s.axis === 'x' ? { ...s, at: s.at + d.x, from: s.from + d.y, to: s.to + d.y } : { ...s, at: s.at + d.y, from: s.from + d.x, to: s.to + d.x };
 
 /** The split's options as the export uses them: manual frames keep objects and groups whole. */
 export function splitOptionsFor(mode: 'grid' | 'manual', mh: Pick<MultiHoopView, 'hoopOverlapMm' | 'stitchOverlapMm' | 'keepWhole'>) {

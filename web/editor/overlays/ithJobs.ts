@@ -43,7 +43,8 @@ function remember(path: Path, key: string, lines: IthLines): IthLines {
   return lines;
 }
 
-const unavailable = (e: unknown) => e instanceof CalculationError && (e.diagnostic?.messageKey === 'compute.unavailable' || e.message === 'compute.unavailable');
+const unavailable = (e: unknown) =>
+  e instanceof CalculationError && (e.diagnostic?.messageKey === 'compute.unavailable' || e.message === 'compute.unavailable');
 
 /** Asks the worker for one job's lines; never rejects. */
 export async function requestIthLines(client: ComputeClient, job: IthJob, path: Path, p: IthParams): Promise<IthLines> {

@@ -17,7 +17,8 @@ export const isShownIthKind = (kind: unknown): boolean => (AVAILABLE_ITH_KINDS a
 function arcLengths(ring: readonly Point[]): number[] {
   const out = [0];
   for (let i = 1; i <= ring.length; i++) {
-    const a = ring[i - 1]!, b = ring[i % ring.length]!;
+    const a = ring[i - 1]!,
+      b = ring[i % ring.length]!;
     out.push(out[i - 1]! + Math.hypot(b.x - a.x, b.y - a.y));
   }
   return out;
@@ -30,7 +31,8 @@ function stretch(ring: readonly Point[], s: readonly number[], s0: number, s1: n
     const u = ((d % total) + total) % total;
     let i = 1;
     while (i < s.length - 1 && s[i]! < u) i++;
-    const a = ring[i - 1]!, b = ring[i % ring.length]!;
+    const a = ring[i - 1]!,
+      b = ring[i % ring.length]!;
     const f = s[i]! > s[i - 1]! ? (u - s[i - 1]!) / (s[i]! - s[i - 1]!) : 0;
     return { x: a.x + (b.x - a.x) * f, y: a.y + (b.y - a.y) * f };
   };
@@ -111,9 +113,12 @@ export function ithChip(issues: readonly IthIssue[], objects: readonly DesignObj
 
 /** The arc length along a closed ring of the ring point nearest to p. */
 export function ringDistanceAt(ring: readonly Point[], p: Point): number {
-  let best = Infinity, at = 0, s = 0;
+  let best = Infinity,
+    at = 0,
+    s = 0;
   for (let i = 0; i < ring.length; i++) {
-    const a = ring[i]!, b = ring[(i + 1) % ring.length]!;
+    const a = ring[i]!,
+      b = ring[(i + 1) % ring.length]!;
     const len = Math.hypot(b.x - a.x, b.y - a.y);
     const t = len > 0 ? Math.min(1, Math.max(0, ((p.x - a.x) * (b.x - a.x) + (p.y - a.y) * (b.y - a.y)) / (len * len))) : 0;
     const d = Math.hypot(a.x + (b.x - a.x) * t - p.x, a.y + (b.y - a.y) * t - p.y);

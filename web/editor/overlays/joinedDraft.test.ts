@@ -10,7 +10,10 @@ describe('joined preview of the drawing in progress', () => {
     const asked: string[] = [];
     const answers: ((p: Path[]) => void)[] = [];
     const shown: (readonly Path[] | null)[] = [];
-    const preview = new JoinedDraftPreview((s) => (asked.push(s.id), new Promise((done) => answers.push(done))), (p) => shown.push(p));
+    const preview = new JoinedDraftPreview(
+      (s) => (asked.push(s.id), new Promise((done) => answers.push(done))),
+      (p) => shown.push(p),
+    );
     preview.update(source('a'), axis, 0);
     preview.update(source('b'), axis, 0);
     preview.update(source('c'), axis, 0);

@@ -46,7 +46,10 @@ export class JoinedDraftPreview {
     this.running = true;
     const generation = this.generation;
     void this.request(source, axis, sector)
-      .then((paths) => generation === this.generation && this.onPaths(paths), () => undefined)
+      .then(
+        (paths) => generation === this.generation && this.onPaths(paths),
+        () => undefined,
+      )
       .finally(() => {
         this.running = false;
         if (generation === this.generation) this.pump();

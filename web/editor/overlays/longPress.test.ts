@@ -26,10 +26,32 @@ function press(enabled = () => true) {
 describe('long press', () => {
   it.each([
     { name: 'released before 600 ms is a tap', run: (p: ReturnType<typeof press>) => (p.clock.advance(HOLD_MS - 1), p.lp.release()), tap: true, calls: [] },
-    { name: 'held 600 ms runs the hold and swallows the click', run: (p: ReturnType<typeof press>) => (p.clock.advance(HOLD_MS), p.lp.release()), tap: false, calls: ['hold'], swallow: true },
-    { name: 'moving 8 px keeps the press', run: (p: ReturnType<typeof press>) => (p.lp.move(108, 100), p.clock.advance(HOLD_MS), p.lp.release()), tap: false, calls: ['hold'], swallow: true },
-    { name: 'moving over 8 px cancels it', run: (p: ReturnType<typeof press>) => (p.lp.move(106, 106), p.clock.advance(HOLD_MS), p.lp.release()), tap: false, calls: [] },
-    { name: 'a cancel (blur, lost pointer) drops it', run: (p: ReturnType<typeof press>) => (p.lp.cancel(), p.clock.advance(HOLD_MS), p.lp.release()), tap: false, calls: [] },
+    {
+      name: 'held 600 ms runs the hold and swallows the click',
+      run: (p: ReturnType<typeof press>) => (p.clock.advance(HOLD_MS), p.lp.release()),
+      tap: false,
+      calls: ['hold'],
+      swallow: true,
+    },
+    {
+      name: 'moving 8 px keeps the press',
+      run: (p: ReturnType<typeof press>) => (p.lp.move(108, 100), p.clock.advance(HOLD_MS), p.lp.release()),
+      tap: false,
+      calls: ['hold'],
+      swallow: true,
+    },
+    {
+      name: 'moving over 8 px cancels it',
+      run: (p: ReturnType<typeof press>) => (p.lp.move(106, 106), p.clock.advance(HOLD_MS), p.lp.release()),
+      tap: false,
+      calls: [],
+    },
+    {
+      name: 'a cancel (blur, lost pointer) drops it',
+      run: (p: ReturnType<typeof press>) => (p.lp.cancel(), p.clock.advance(HOLD_MS), p.lp.release()),
+      tap: false,
+      calls: [],
+    },
   ])('$name', ({ run, tap, calls, swallow }) => {
     const p = press();
     p.lp.press(100, 100);

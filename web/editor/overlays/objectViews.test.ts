@@ -4,15 +4,28 @@ import { linePath, object, rectPath } from '../../document/testing/fixtures';
 import { coveredPath, objectView } from './objectViews';
 
 const palette = [{ id: 'c', hex: '#123456', name: 'C' }];
-const square = (params: Partial<StitchParams> & { mode: StitchParams['mode'] }, fields = {}) => object('o', rectPath(0, 0, 10, 10), { colorId: 'c', params: params as StitchParams, ...fields });
+const square = (params: Partial<StitchParams> & { mode: StitchParams['mode'] }, fields = {}) =>
+  object('o', rectPath(0, 0, 10, 10), { colorId: 'c', params: params as StitchParams, ...fields });
 const at = { scale: 2, stitchView: false, selected: false };
 
 describe('object views', () => {
   it.each([
     { name: 'fill: filled in its thread colour', o: square({ mode: 'fill' }), view: { fill: '#123456', strokeWidth: 0.6 } },
-    { name: 'open satin: a stroke of its width, round ends with foam', o: object('o', linePath({ x: 0, y: 0 }, { x: 9, y: 0 }), { colorId: 'c', params: { mode: 'satin', widthMm: 3, foam: true } as StitchParams }), view: { fill: 'none', strokeWidth: 3, cap: 'round' } },
-    { name: 'appliqué without cover: the fabric with a dashed line', o: square({ mode: 'applique', coverStitch: 'none', fabricHex: '#eeddcc' } as never), view: { fill: '#eeddcc', dash: [1.5, 1.1] } },
-    { name: 'appliqué with satin cover: the cover width', o: square({ mode: 'applique', coverStitch: 'satin', coverWidthMm: 2.5, fabricHex: '#eeddcc' } as never), view: { strokeWidth: 2.5 } },
+    {
+      name: 'open satin: a stroke of its width, round ends with foam',
+      o: object('o', linePath({ x: 0, y: 0 }, { x: 9, y: 0 }), { colorId: 'c', params: { mode: 'satin', widthMm: 3, foam: true } as StitchParams }),
+      view: { fill: 'none', strokeWidth: 3, cap: 'round' },
+    },
+    {
+      name: 'appliqué without cover: the fabric with a dashed line',
+      o: square({ mode: 'applique', coverStitch: 'none', fabricHex: '#eeddcc' } as never),
+      view: { fill: '#eeddcc', dash: [1.5, 1.1] },
+    },
+    {
+      name: 'appliqué with satin cover: the cover width',
+      o: square({ mode: 'applique', coverStitch: 'satin', coverWidthMm: 2.5, fabricHex: '#eeddcc' } as never),
+      view: { strokeWidth: 2.5 },
+    },
     { name: 'quilt: a faint fill', o: square({ mode: 'quilt' }), view: { fill: '#123456', fillOpacity: 0.08 } },
     { name: 'none: a grey dashed outline', o: square({ mode: 'none' }), view: { stroke: '#7d8494', fill: 'none' } },
     { name: 'manual: dots at the anchors', o: square({ mode: 'manual' }), view: { dots: 0.8 } },
@@ -23,15 +36,38 @@ describe('object views', () => {
 
   it('with its stitches shown only the outline is drawn, in the accent colour when selected', () => {
     const o = square({ mode: 'fill' });
-    expect(objectView(o, palette, { scale: 2, stitchView: true, selected: true })).toMatchObject({ outlineOnly: true, fill: 'none', stroke: '#2f6fde', strokeWidth: 0.7 });
+    expect(objectView(o, palette, { scale: 2, stitchView: true, selected: true })).toMatchObject({
+      outlineOnly: true,
+      fill: 'none',
+      stroke: '#2f6fde',
+      strokeWidth: 0.7,
+    });
     expect(objectView(square({ mode: 'none' }), palette, { scale: 2, stitchView: true, selected: false }).outlineOnly).toBe(false);
   });
 
   it.each([
     { name: 'one gap leaves one open run from its end round to its start', gaps: [{ sub: 0, from: 1, to: 2 }], runs: [['10,10', '0,10', '0,0', '10,0']] },
     { name: 'a gap across the wrap of the numbering', gaps: [{ sub: 0, from: 3, to: 1 }], runs: [['10,0', '10,10', '0,10']] },
-    { name: 'two gaps leave two runs', gaps: [{ sub: 0, from: 0, to: 1 }, { sub: 0, from: 2, to: 3 }], runs: [['10,0', '10,10'], ['0,10', '0,0']] },
-    { name: 'gaps of another sub-path or without segments change nothing', gaps: [{ sub: 1, from: 0, to: 1 }, { sub: 0, from: 2, to: 2 }, { sub: 0, from: 0, to: 9 }], runs: null },
+    {
+      name: 'two gaps leave two runs',
+      gaps: [
+        { sub: 0, from: 0, to: 1 },
+        { sub: 0, from: 2, to: 3 },
+      ],
+      runs: [
+        ['10,0', '10,10'],
+        ['0,10', '0,0'],
+      ],
+    },
+    {
+      name: 'gaps of another sub-path or without segments change nothing',
+      gaps: [
+        { sub: 1, from: 0, to: 1 },
+        { sub: 0, from: 2, to: 2 },
+        { sub: 0, from: 0, to: 9 },
+      ],
+      runs: null,
+    },
   ])('the cover line without its gaps: $name', ({ gaps, runs }) => {
     const path = rectPath(0, 0, 10, 10);
     const covered = coveredPath(path, gaps);

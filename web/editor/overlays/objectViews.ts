@@ -31,7 +31,18 @@ export function objectView(o: DesignObject, palette: readonly PaletteEntry[], op
   const w = thinLineMm(opts.scale);
   const px = (n: number) => n / opts.scale;
   const closed = o.path.subpaths.some((s) => s.closed);
-  const base: ObjectView = { id: o.id, fill: 'none', fillOpacity: 1, stroke: hex, strokeWidth: w, dash: null, cap: 'butt', dots: null, opacity: o.locked ? 0.75 : 1, outlineOnly: false };
+  const base: ObjectView = {
+    id: o.id,
+    fill: 'none',
+    fillOpacity: 1,
+    stroke: hex,
+    strokeWidth: w,
+    dash: null,
+    cap: 'butt',
+    dots: null,
+    opacity: o.locked ? 0.75 : 1,
+    outlineOnly: false,
+  };
   const p = o.params;
   if (opts.stitchView && p.mode !== 'none') {
     return { ...base, stroke: opts.selected ? ACCENT : hex, strokeWidth: opts.selected ? px(1.4) : w, outlineOnly: true };

@@ -4,7 +4,8 @@ import type { Project } from '../../document/model';
 import { hasBounds, pathBounds, type Bounds } from '../../document/paths/paths';
 
 export function overHoopObjects(project: Pick<Project, 'objects' | 'hoop'>): { id: string; b: Bounds }[] {
-  const w = project.hoop.widthMm / 2 + 0.05, h = project.hoop.heightMm / 2 + 0.05;
+  const w = project.hoop.widthMm / 2 + 0.05,
+    h = project.hoop.heightMm / 2 + 0.05;
   return project.objects
     .filter((o) => o.visible)
     .map((o) => ({ id: o.id, b: pathBounds(o.path) }))

@@ -25,10 +25,22 @@ describe('the symmetry preview check', () => {
   const satin = { mode: 'satin', widthMm: 3 } as never;
   it.each([
     { name: 'a line clear of the mirror line', o: object('l', linePath({ x: 2, y: 0 }, { x: 12, y: 5 }), { params: running }), overlap: false },
-    { name: 'a line that ends on the mirror line, meeting its copy at a point', o: object('l', linePath({ x: 0, y: 0 }, { x: 10, y: 5 }), { params: running }), overlap: false },
-    { name: 'a line crossing the mirror line, crossing its copy at a point', o: object('l', linePath({ x: -5, y: 0 }, { x: 5, y: 10 }), { params: running }), overlap: false },
+    {
+      name: 'a line that ends on the mirror line, meeting its copy at a point',
+      o: object('l', linePath({ x: 0, y: 0 }, { x: 10, y: 5 }), { params: running }),
+      overlap: false,
+    },
+    {
+      name: 'a line crossing the mirror line, crossing its copy at a point',
+      o: object('l', linePath({ x: -5, y: 0 }, { x: 5, y: 10 }), { params: running }),
+      overlap: false,
+    },
     { name: 'a line along the mirror line, lying on its copy', o: object('l', linePath({ x: 0, y: 0 }, { x: 0, y: 10 }), { params: running }), overlap: true },
-    { name: 'a satin 1 mm from the mirror line, its band over its copy\'s', o: object('l', linePath({ x: 1, y: 0 }, { x: 1, y: 10 }), { params: satin }), overlap: true },
+    {
+      name: "a satin 1 mm from the mirror line, its band over its copy's",
+      o: object('l', linePath({ x: 1, y: 0 }, { x: 1, y: 10 }), { params: satin }),
+      overlap: true,
+    },
     { name: 'a satin 2 mm clear of the mirror line', o: object('l', linePath({ x: 2, y: 0 }, { x: 2, y: 10 }), { params: satin }), overlap: false },
   ])('lines: $name', ({ o, overlap }) => {
     expect(symmetryPreviewCheck(projectWith([o], { symmetryAxes: { ax: axis } }), 'ax', ['l'])).toEqual({ error: null, overlap });

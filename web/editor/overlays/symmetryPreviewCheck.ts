@@ -24,7 +24,16 @@ const apart = (a: Bounds, b: Bounds, by: number) => a.maxX < b.minX - by || b.ma
 /** Whether a point lies inside an area's rings: a speck around it shares area with them. */
 function inside(area: DesignObject, p: Point): boolean {
   const e = 0.01;
-  const speck: Polygons = [[[[p.x - e, p.y - e], [p.x + e, p.y - e], [p.x + e, p.y + e], [p.x - e, p.y + e]]]];
+  const speck: Polygons = [
+    [
+      [
+        [p.x - e, p.y - e],
+        [p.x + e, p.y - e],
+        [p.x + e, p.y + e],
+        [p.x - e, p.y + e],
+      ],
+    ],
+  ];
   return ringsArea(booleanPolygons('intersect', pathToRings(area.path), speck)) > 0;
 }
 
@@ -56,13 +65,18 @@ export function symmetryPreviewCheck(project: Project, axisId: string, ids: read
   const copies = next.objects.filter((o) => o.symmetry && o.params.mode !== 'none' && o.path.subpaths.some((s) => s.anchors.length > 1));
   for (let i = 0; i < copies.length; i++) {
     for (let j = i + 1; j < copies.length; j++) {
-      const a = copies[i]!, b = copies[j]!;
+      const a = copies[i]!,
+        b = copies[j]!;
       if (a.symmetry!.linkId !== b.symmetry!.linkId || a.symmetry!.variant === b.symmetry!.variant) continue;
-      const ba = pathBounds(a.path), bb = pathBounds(b.path);
+      const ba = pathBounds(a.path),
+        bb = pathBounds(b.path);
       if (!hasBounds(ba) || !hasBounds(bb) || apart(ba, bb, halfWidth(a) + halfWidth(b) + 0.005)) continue;
-      const overlap = isArea(a) && isArea(b)
-        ? ringsArea(booleanPolygons('intersect', pathToRings(a.path), pathToRings(b.path))) > MIN_OVERLAP_MM2
-        : isArea(a) ? lineOverlaps(b, a) : lineOverlaps(a, b);
+      const overlap =
+        isArea(a) && isArea(b)
+          ? ringsArea(booleanPolygons('intersect', pathToRings(a.path), pathToRings(b.path))) > MIN_OVERLAP_MM2
+          : isArea(a)
+            ? lineOverlaps(b, a)
+            : lineOverlaps(a, b);
       if (overlap) return { error: null, overlap: true };
     }
   }

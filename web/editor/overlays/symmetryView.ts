@@ -38,7 +38,11 @@ export function sectorPolygon(axis: Pick<SymmetryAxis, 'center' | 'angleDeg' | '
 }
 
 /** Deletes the axis and what the tab showed of it: its symmetry view (no axis, drawing off), an axis draft and the mirrored preview. */
-export function deleteAxis(store: Pick<ProjectStore, 'get' | 'deleteSymmetryAxis'>, view: Pick<ViewState, 'setSymmetryView' | 'setSymmetryAxisDraft' | 'setSymmetryPreview'>, axisId: string): void {
+export function deleteAxis(
+  store: Pick<ProjectStore, 'get' | 'deleteSymmetryAxis'>,
+  view: Pick<ViewState, 'setSymmetryView' | 'setSymmetryAxisDraft' | 'setSymmetryPreview'>,
+  axisId: string,
+): void {
   store.deleteSymmetryAxis(axisId);
   view.setSymmetryView(store.get().activeTabId, { axisId: null, selected: false, enabled: false, joined: false, sector: undefined });
   view.setSymmetryAxisDraft(null);

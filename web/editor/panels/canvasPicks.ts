@@ -50,7 +50,10 @@ function sourcesOf(pick: CanvasPick, store: ProjectStore): readonly string[] {
   if (pick.kind === 'fillGuide') return [pick.fillId];
   if (pick.kind === 'patternMotif') return [pick.pathId];
   if (pick.kind === 'radialPivot') return pick.ids;
-  return store.get().project.objects.filter((o) => o.genId === pick.genId).map((o) => o.id);
+  return store
+    .get()
+    .project.objects.filter((o) => o.genId === pick.genId)
+    .map((o) => o.id);
 }
 
 /** Completes an object pick with the picked object. */

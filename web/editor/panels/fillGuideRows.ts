@@ -17,10 +17,14 @@ const oneDecimal = (v: number) => Math.round(v * 10) / 10;
 
 function issueMessage(issue: GuideIssue): Message {
   switch (issue.kind) {
-    case 'closed': return { key: 'fillGuide.errClosed' };
-    case 'tooShort': return { key: 'fillGuide.errShort' };
-    case 'corner': return { key: 'fillGuide.errCorner', values: { deg: Math.round(issue.angleDeg) } };
-    case 'tight': return { key: 'fillGuide.errTight', values: { r: oneDecimal(issue.radiusMm), d: oneDecimal(issue.reachMm) } };
+    case 'closed':
+      return { key: 'fillGuide.errClosed' };
+    case 'tooShort':
+      return { key: 'fillGuide.errShort' };
+    case 'corner':
+      return { key: 'fillGuide.errCorner', values: { deg: Math.round(issue.angleDeg) } };
+    case 'tight':
+      return { key: 'fillGuide.errTight', values: { r: oneDecimal(issue.radiusMm), d: oneDecimal(issue.reachMm) } };
   }
 }
 

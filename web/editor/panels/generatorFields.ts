@@ -21,30 +21,59 @@ export interface GeneratorField {
   readonly hint?: string;
 }
 
-const percent = (key: string, lo: number, hi: number, hint?: string): GeneratorField =>
-  ({ key, label: `shape.${key}`, min: lo * 100, max: hi * 100, step: 1, digits: 0, unit: '%', scale: 100, ...(hint && { hint }) });
-const degrees = (key: string, lo: number, hi: number, step: number, hint?: string): GeneratorField =>
-  ({ key, label: `shape.${key}`, min: lo, max: hi, step, digits: 0, unit: '°', scale: 1, ...(hint && { hint }) });
+const percent = (key: string, lo: number, hi: number, hint?: string): GeneratorField => ({
+  key,
+  label: `shape.${key}`,
+  min: lo * 100,
+  max: hi * 100,
+  step: 1,
+  digits: 0,
+  unit: '%',
+  scale: 100,
+  ...(hint && { hint }),
+});
+const degrees = (key: string, lo: number, hi: number, step: number, hint?: string): GeneratorField => ({
+  key,
+  label: `shape.${key}`,
+  min: lo,
+  max: hi,
+  step,
+  digits: 0,
+  unit: '°',
+  scale: 1,
+  ...(hint && { hint }),
+});
 
 /** The model's limits of every shape parameter; "inner" and "thickness" differ for some kinds. */
 function shapeField(kind: string, key: string, box: ShapeGenerator['box']): GeneratorField | null {
   switch (key) {
-    case 'points': return { key, label: 'shape.points', min: 3, max: 24, step: 1, digits: 0, unit: '', scale: 1 };
-    case 'radius': return percent(key, 0, 0.5);
-    case 'inner': return percent(key, 0.05, 0.95);
-    case 'thickness': return percent(key, 0.05, kind === 'bubble' ? 0.5 : 0.9);
-    case 'phase': return percent(key, 0.01, 0.99, 'shape.phaseHint');
-    case 'notch': return percent(key, 0, 0.65);
-    case 'curve': return percent(key, 0, 1);
-    case 'tipPosition': return percent(key, 0.05, 0.95);
-    case 'bend': return percent(key, -1, 1);
-    case 'sweep': return degrees(key, 1, 359, 5);
+    case 'points':
+      return { key, label: 'shape.points', min: 3, max: 24, step: 1, digits: 0, unit: '', scale: 1 };
+    case 'radius':
+      return percent(key, 0, 0.5);
+    case 'inner':
+      return percent(key, 0.05, 0.95);
+    case 'thickness':
+      return percent(key, 0.05, kind === 'bubble' ? 0.5 : 0.9);
+    case 'phase':
+      return percent(key, 0.01, 0.99, 'shape.phaseHint');
+    case 'notch':
+      return percent(key, 0, 0.65);
+    case 'curve':
+      return percent(key, 0, 1);
+    case 'tipPosition':
+      return percent(key, 0.05, 0.95);
+    case 'bend':
+      return percent(key, -1, 1);
+    case 'sweep':
+      return degrees(key, 1, 359, 5);
     case 'leftAngle':
     case 'rightAngle': {
       const range = trapezoidAngleRange(box);
       return degrees(key, Math.ceil(range.min), range.max, 1, 'shape.trapezoidHint');
     }
-    default: return null;
+    default:
+      return null;
   }
 }
 
@@ -67,8 +96,16 @@ export function shapeParamsWith(gen: ShapeGenerator, field: GeneratorField, show
   return { ...gen.params, [field.key]: whole / field.scale };
 }
 
-const plain = (key: string, label: string, min: number, max: number, step: number, digits: number, unit: GeneratorField['unit'], hint?: string): GeneratorField =>
-  ({ key, label, min, max, step, digits, unit, scale: 1, ...(hint && { hint }) });
+const plain = (
+  key: string,
+  label: string,
+  min: number,
+  max: number,
+  step: number,
+  digits: number,
+  unit: GeneratorField['unit'],
+  hint?: string,
+): GeneratorField => ({ key, label, min, max, step, digits, unit, scale: 1, ...(hint && { hint }) });
 
 /** The number fields of an existing pattern: all patterns, then those of radial or path patterns. */
 export function patternFields(gen: PatternGenerator): GeneratorField[] {

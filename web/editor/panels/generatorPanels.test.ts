@@ -15,17 +15,36 @@ import { stitchRuns } from '../../engine/plan';
 beforeAll(useTestEngine);
 
 const shape = (kind: string, params: Record<string, number> = {}): ShapeGenerator => ({
-  kind: 'shape', shape: kind, box: { x: 0, y: 0, w: 30, h: 20 }, params, colorId: 'c', name: kind, stitch: { mode: 'none' },
+  kind: 'shape',
+  shape: kind,
+  box: { x: 0, y: 0, w: 30, h: 20 },
+  params,
+  colorId: 'c',
+  name: kind,
+  stitch: { mode: 'none' },
 });
 
 describe('the shape generator panel', () => {
   it.each([
     ['rect', []],
-    ['star', [['points', 3, 24, ''], ['inner', 5, 95, '%']]],
+    [
+      'star',
+      [
+        ['points', 3, 24, ''],
+        ['inner', 5, 95, '%'],
+      ],
+    ],
     ['bubble', [['thickness', 5, 50, '%']]],
     ['cross', [['thickness', 5, 90, '%']]],
     ['pie', [['sweep', 1, 359, '°']]],
-    ['drop', [['curve', 0, 100, '%'], ['tipPosition', 5, 95, '%'], ['bend', -100, 100, '%']]],
+    [
+      'drop',
+      [
+        ['curve', 0, 100, '%'],
+        ['tipPosition', 5, 95, '%'],
+        ['bend', -100, 100, '%'],
+      ],
+    ],
   ] as const)('lists the parameters of a %s with the model limits', (kind, expected) => {
     expect(shapeFields(shape(kind)).map((f) => [f.key, f.min, f.max, f.unit])).toEqual(expected);
   });
@@ -48,14 +67,25 @@ describe('the shape generator panel', () => {
 
 describe('the pattern generator panel', () => {
   const base: PatternGenerator = {
-    kind: 'pattern', motif: { subpaths: [] }, motifSizeMm: 10, count: 6, rotate: true, cornerFill: false, colorId: 'c', params: { mode: 'none' },
+    kind: 'pattern',
+    motif: { subpaths: [] },
+    motifSizeMm: 10,
+    count: 6,
+    rotate: true,
+    cornerFill: false,
+    colorId: 'c',
+    params: { mode: 'none' },
   };
   const radial = { ...base, radial: { pivot: { x: 1, y: 2 }, baseSizeMm: 10, direction: 1 as const } };
 
   it('shows the centre for a radial pattern and the offset and turns for a path pattern', () => {
     expect(patternFields(radial).map((f) => f.key)).toEqual(['count', 'motifSizeMm', 'pivotX', 'pivotY']);
     expect(patternFields({ ...base, pathId: 'p' }).map((f) => [f.key, f.min, f.max, f.step])).toEqual([
-      ['count', 1, 500, 1], ['motifSizeMm', 0.5, 200, 0.1], ['pathOffsetMm', -50, 50, 0.1], ['pitchDeg', -180, 180, 15], ['rotateStepDeg', -180, 180, 15],
+      ['count', 1, 500, 1],
+      ['motifSizeMm', 0.5, 200, 0.1],
+      ['pathOffsetMm', -50, 50, 0.1],
+      ['pitchDeg', -180, 180, 15],
+      ['rotateStepDeg', -180, 180, 15],
     ]);
   });
 
@@ -66,8 +96,7 @@ describe('the pattern generator panel', () => {
 });
 
 describe('the patch panel', () => {
-  const patch = (id: string, fields = {}) =>
-    square(id, 0, 0, 10, { params: { mode: 'applique', isPatch: true } as unknown as AppliqueParams, ...fields });
+  const patch = (id: string, fields = {}) => square(id, 0, 0, 10, { params: { mode: 'applique', isPatch: true } as unknown as AppliqueParams, ...fields });
 
   it.each<[string, DesignObject[], boolean, ReturnType<typeof patchBundling>, Partial<Project>?]>([
     ['no patches', [], false, { count: 0, bundled: false, blocked: 'patch.blockedSingle' }],
@@ -75,8 +104,19 @@ describe('the patch panel', () => {
     ['two patches, one hidden', [patch('a'), patch('b', { visible: false })], false, { count: 1, bundled: false, blocked: 'patch.blockedSingle' }],
     ['two patches', [patch('a'), patch('b')], false, { count: 2, bundled: true, blocked: null }],
     ['two patches, multi-hoop on, fitting the hoop', [patch('a'), patch('b')], true, { count: 2, bundled: true, blocked: null }],
-    ['two patches re-hooped: wider than the hoop', [patch('a'), patch('b', { path: rectPath(500, 0, 10, 10) })], true, { count: 2, bundled: false, blocked: 'patch.blockedRehooping' }],
-    ['two patches, manual frames placed', [patch('a'), patch('b')], true, { count: 2, bundled: false, blocked: 'patch.blockedRehooping' }, { multiHoopMode: 'manual', manualHoops: [{ x: 0, y: 0, w: 100, h: 100 }] }],
+    [
+      'two patches re-hooped: wider than the hoop',
+      [patch('a'), patch('b', { path: rectPath(500, 0, 10, 10) })],
+      true,
+      { count: 2, bundled: false, blocked: 'patch.blockedRehooping' },
+    ],
+    [
+      'two patches, manual frames placed',
+      [patch('a'), patch('b')],
+      true,
+      { count: 2, bundled: false, blocked: 'patch.blockedRehooping' },
+      { multiHoopMode: 'manual', manualHoops: [{ x: 0, y: 0, w: 100, h: 100 }] },
+    ],
   ])('%s', (_name, objects, multiHoop, expected, fields = {}) => {
     expect(patchBundling(projectWith(objects, { bundlePatches: true, ...fields }), multiHoop)).toEqual(expected);
   });
@@ -85,8 +125,23 @@ describe('the patch panel', () => {
 describe('the fill guide rows', () => {
   const fill = object('fill', rectPath(0, 0, 60, 12));
   it.each([
-    ['a straight line across', line('g', [{ x: 2, y: 6 }, { x: 58, y: 6 }]), null],
-    ['a line with a corner', line('g', [{ x: 2, y: 2 }, { x: 30, y: 10 }, { x: 58, y: 2 }]), 'fillGuide.errCorner'],
+    [
+      'a straight line across',
+      line('g', [
+        { x: 2, y: 6 },
+        { x: 58, y: 6 },
+      ]),
+      null,
+    ],
+    [
+      'a line with a corner',
+      line('g', [
+        { x: 2, y: 2 },
+        { x: 30, y: 10 },
+        { x: 58, y: 2 },
+      ]),
+      'fillGuide.errCorner',
+    ],
     ['a closed ring', object('g', rectPath(5, 2, 10, 5)), 'fillGuide.errClosed'],
   ])('warns about %s', (_name, guide, key) => expect(guideWarning(fill, guide)?.key ?? null).toBe(key));
 
@@ -94,7 +149,12 @@ describe('the fill guide rows', () => {
     const centre = Array.from({ length: 31 }, (_, i) => ({ x: 2 + i * 1.8, y: 6 }));
     installDerivedRules({ centerLines: () => [{ points: centre, meanWidthMm: 10 }] });
     const made = derivedGuide(fill, 'Direction of fill', 'new');
-    expect('object' in made && [made.object.id, made.object.name, made.object.params.mode, made.object.path.subpaths[0]!.closed]).toEqual(['new', 'Direction of fill', 'none', false]);
+    expect('object' in made && [made.object.id, made.object.name, made.object.params.mode, made.object.path.subpaths[0]!.closed]).toEqual([
+      'new',
+      'Direction of fill',
+      'none',
+      false,
+    ]);
     resetDerivedRules();
     expect(derivedGuide(fill, 'x', 'y')).toEqual({ refusal: 'fillGuide.refuse.round' });
   });
@@ -114,7 +174,15 @@ describe('the joined symmetry trail', () => {
 describe('the canvas picks', () => {
   function storeWith(): ProjectStore {
     const store = createProjectStore({ settings: () => testSettings, stitchTabCount: () => 0 });
-    store.openProjectInNewTab(projectWith([square('fill', 0, 0, 20), line('guide', [{ x: 0, y: 5 }, { x: 20, y: 15 }])]));
+    store.openProjectInNewTab(
+      projectWith([
+        square('fill', 0, 0, 20),
+        line('guide', [
+          { x: 0, y: 5 },
+          { x: 20, y: 15 },
+        ]),
+      ]),
+    );
     store.closeTab(store.get().tabs[0]!);
     store.setSelection(['fill']);
     return store;
@@ -151,6 +219,9 @@ describe('the quilt pattern pictures', () => {
   it('draws the stitch runs, broken at jumps and trims', () => {
     const s = (cmd: string, x: number) => ({ cmd, x, y: 0 }) as never;
     const runs = stitchRuns({ stitches: [s('stitch', 0), s('stitch', 1), s('jump', 5), s('stitch', 5), s('stitch', 6), s('trim', 6), s('stitch', 9)] });
-    expect(runs.map((r) => r.map((p) => p.x))).toEqual([[0, 1], [5, 6]]);
+    expect(runs.map((r) => r.map((p) => p.x))).toEqual([
+      [0, 1],
+      [5, 6],
+    ]);
   });
 });

@@ -37,13 +37,18 @@ export function withIthKind(params: IthParams, kind: Kind, template: (kind: Kind
       steps.splice(back < 0 ? steps.length : back, 0, ...attach);
     }
     return {
-      ...fresh, ...keptFields(params), steps, preparedPartIds: params.preparedPartIds,
+      ...fresh,
+      ...keptFields(params),
+      steps,
+      preparedPartIds: params.preparedPartIds,
       ...(params.attachments !== undefined && { attachments: params.attachments }),
     };
   }
   const raw = kind === 'raw-edge';
   const openings = raw ? [] : params.openings.length > 0 ? params.openings : [...defaultOpenings()];
-  const layers = params.layers.map((l) => ((l as Json).id === 'back' ? { ...(l as Json), location: raw ? 'bottom' : 'top', face: raw ? 'right' : 'wrong' } : l));
+  const layers = params.layers.map((l) =>
+    (l as Json).id === 'back' ? { ...(l as Json), location: raw ? 'bottom' : 'top', face: raw ? 'right' : 'wrong' } : l,
+  );
   const finishKey = kind === 'turn-flat' ? 'ith.finish.flat' : kind === 'turn-filled' ? 'ith.finish.filled' : 'ith.finish.raw';
   const steps = params.steps.map((s) => {
     const step = s as Json;

@@ -10,7 +10,8 @@ const line = { subpaths: [{ closed: false, anchors: [corner(0, 0), corner(10, 0)
 const satin: SatinParams = { mode: 'satin', widthMm: 2, spacingMm: 0.3, underlay: 'zigzag', tiltDeg: 15 };
 const object = (params: StitchParams, path = square): DesignObject =>
   ({ id: 'a', name: 'A', colorId: 'c', path, params, visible: true, locked: false }) as DesignObject;
-const defaults: DefaultsFor = (mode) => ({ mode: 'fill', angleDeg: 45, spacingMm: 0.24, maxStitchLenMm: 4, pullCompMm: 0.2, underlay: 'none', ...(mode !== 'fill' && { mode }) }) as StitchParams;
+const defaults: DefaultsFor = (mode) =>
+  ({ mode: 'fill', angleDeg: 45, spacingMm: 0.24, maxStitchLenMm: 4, pullCompMm: 0.2, underlay: 'none', ...(mode !== 'fill' && { mode }) }) as StitchParams;
 const apply = (o: DesignObject, mode: StitchParams['mode']) => {
   const [change] = modeChanges([o], mode, defaults, (_o, kept) => kept);
   return change ? ({ ...o, ...change.partial } as DesignObject) : o;

@@ -17,12 +17,14 @@ export const ithAllowed = (o: Pick<DesignObject, 'path' | 'params'>) =>
   o.params.mode === 'ith' || (o.path.subpaths.length > 0 && o.path.subpaths.every((s) => s.closed && s.anchors.length >= 3));
 
 /** The modes the selection's menu offers. */
-export const offeredModes = (objects: readonly Pick<DesignObject, 'path' | 'params'>[]) =>
-  MODES.filter((m) => m !== 'ith' || objects.every(ithAllowed));
+export const offeredModes = (objects: readonly Pick<DesignObject, 'path' | 'params'>[]) => MODES.filter((m) => m !== 'ith' || objects.every(ithAllowed));
 
 /** The record changes that put each object in `mode`; objects already in it are left out. */
 export function modeChanges(
-  objects: readonly DesignObject[], mode: StitchMode, defaultsFor: DefaultsFor, revalidateIth: (o: DesignObject, kept: StitchParams) => StitchParams,
+  objects: readonly DesignObject[],
+  mode: StitchMode,
+  defaultsFor: DefaultsFor,
+  revalidateIth: (o: DesignObject, kept: StitchParams) => StitchParams,
 ): { id: string; partial: Partial<DesignObject> }[] {
   return objects
     .filter((o) => o.params.mode !== mode)

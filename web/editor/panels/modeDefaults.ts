@@ -5,24 +5,37 @@
 import type { DesignObject, Project } from '../../document/model';
 import type { StitchMode, StitchParams } from '../../document/model/params';
 import {
-  newAppliqueParams, newFillParams, newIthParams, newQuiltParams, newRunningParams, newSatinParams, settingsStore,
+  newAppliqueParams,
+  newFillParams,
+  newIthParams,
+  newQuiltParams,
+  newRunningParams,
+  newSatinParams,
+  settingsStore,
 } from '../../stores/settings/settingsStore';
 
 export function defaultsFor(project: Pick<Project, 'palette'>) {
   return (mode: StitchMode, object: DesignObject): StitchParams => {
     const s = settingsStore().current();
     switch (mode) {
-      case 'fill': return newFillParams(s) as StitchParams;
-      case 'satin': return newSatinParams(s) as StitchParams;
-      case 'running': return newRunningParams(s) as StitchParams;
-      case 'quilt': return newQuiltParams(s) as StitchParams;
-      case 'ith': return newIthParams(object.path, s) as StitchParams;
+      case 'fill':
+        return newFillParams(s) as StitchParams;
+      case 'satin':
+        return newSatinParams(s) as StitchParams;
+      case 'running':
+        return newRunningParams(s) as StitchParams;
+      case 'quilt':
+        return newQuiltParams(s) as StitchParams;
+      case 'ith':
+        return newIthParams(object.path, s) as StitchParams;
       case 'applique': {
         const hex = project.palette.find((p) => p.id === object.colorId)?.hex;
         return { ...newAppliqueParams(s), ...(hex && { fabricHex: hex }) } as StitchParams;
       }
-      case 'manual': return { mode: 'manual' };
-      case 'none': return { mode: 'none' };
+      case 'manual':
+        return { mode: 'manual' };
+      case 'none':
+        return { mode: 'none' };
     }
   };
 }

@@ -19,7 +19,12 @@ describe('panel values', () => {
   });
 
   it.each([
-    [{ x: 10, y: 0 }, 0], [{ x: 0, y: -10 }, 90], [{ x: -10, y: -10 }, 135], [{ x: -10, y: 0 }, 0], [{ x: 10, y: 10 }, 135], [{ x: 3, y: -5 }, 59],
+    [{ x: 10, y: 0 }, 0],
+    [{ x: 0, y: -10 }, 90],
+    [{ x: -10, y: -10 }, 135],
+    [{ x: -10, y: 0 }, 0],
+    [{ x: 10, y: 10 }, 135],
+    [{ x: 3, y: -5 }, 59],
   ])('reads the dial at %j as %d degrees', (offset, deg) => expect(dialAngle(offset)).toBe(deg));
 
   it('keeps the built-in presets until a list is stored, refuses a blank name and cuts names at 24 characters', () => {
@@ -90,7 +95,10 @@ describe('what the panels show for keys a record leaves out', () => {
     const cap = fieldsOf({ mode: 'satin', widthMm: 3, spacingMm: 0.4 } as never).choices.find((c) => c.key === 'cap')!;
     expect(cap.fallback).toBe('none');
     const fill = { mode: 'fill', angleDeg: 0, spacingMm: 0.4 } as const;
-    expect([sewnFanDensity({ ...fill, pattern: 'satin' } as never), sewnFanDensity({ ...fill, pattern: 'standard' } as never), sewnFanDensity({ ...fill, pattern: 'satin', fanDensity: 'strong' } as never)])
-      .toEqual(['off', 'normal', 'strong']);
+    expect([
+      sewnFanDensity({ ...fill, pattern: 'satin' } as never),
+      sewnFanDensity({ ...fill, pattern: 'standard' } as never),
+      sewnFanDensity({ ...fill, pattern: 'satin', fanDensity: 'strong' } as never),
+    ]).toEqual(['off', 'normal', 'strong']);
   });
 });

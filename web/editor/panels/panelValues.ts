@@ -13,7 +13,7 @@ import { fitsOneHooping } from './multiHoopFields';
 import { readStored, writeStored } from '../../platform/storage';
 
 /** A rotation kept in [0, 360) after turning by `by` degrees. */
-export const turnedImage = (rotationDeg: number, by: number) => ((((rotationDeg + by) % 360) + 360) % 360);
+export const turnedImage = (rotationDeg: number, by: number) => (((rotationDeg + by) % 360) + 360) % 360;
 
 /** The fill angle a pointer offset from the dial's centre sets (screen y down, angles y up): 0..180, whole degrees. */
 export function dialAngle(offset: { x: number; y: number }): number {
@@ -44,9 +44,7 @@ export function loadPresets(): PullCompPreset[] {
   try {
     const list = JSON.parse(text) as unknown;
     if (!Array.isArray(list)) return [...BUILT_IN];
-    return list.filter(
-      (p): p is PullCompPreset => typeof p?.id === 'string' && typeof p.name === 'string' && Number.isFinite(p.mm) && Number.isFinite(p.pct),
-    );
+    return list.filter((p): p is PullCompPreset => typeof p?.id === 'string' && typeof p.name === 'string' && Number.isFinite(p.mm) && Number.isFinite(p.pct));
   } catch {
     return [...BUILT_IN];
   }
@@ -90,7 +88,10 @@ export const isBundledPatch = (o: DesignObject): boolean => o.visible && !o.regi
 export function reHooped(project: Project, multiHoopEnabled: boolean): boolean {
   if (!multiHoopEnabled) return false;
   if (project.multiHoopMode === 'manual') return (project.manualHoops?.length ?? 0) > 0;
-  const b = boundsOf(project, project.objects.filter((o) => o.visible).map((o) => o.id));
+  const b = boundsOf(
+    project,
+    project.objects.filter((o) => o.visible).map((o) => o.id),
+  );
   return !fitsOneHooping(hasBounds(b) ? b : null, project.hoop);
 }
 
@@ -99,7 +100,10 @@ export function reHooped(project: Project, multiHoopEnabled: boolean): boolean {
  * are bundled, and why bundling is blocked (re-hooping splits the design
  * over frames; a single patch has nothing to bundle with), or null.
  */
-export function patchBundling(project: Project, multiHoopEnabled: boolean): { count: number; bundled: boolean; blocked: 'patch.blockedRehooping' | 'patch.blockedSingle' | null } {
+export function patchBundling(
+  project: Project,
+  multiHoopEnabled: boolean,
+): { count: number; bundled: boolean; blocked: 'patch.blockedRehooping' | 'patch.blockedSingle' | null } {
   const count = project.objects.filter(isBundledPatch).length;
   const blocked = reHooped(project, multiHoopEnabled) ? 'patch.blockedRehooping' : count < 2 ? 'patch.blockedSingle' : null;
   return { count, bundled: project.bundlePatches === true && blocked === null, blocked };

@@ -54,11 +54,15 @@ export interface FieldLimits {
   readonly runningDynamicStrength: number;
 }
 
-const fixed = (min: number, max: number, step: number, digits = 1) => () => ({ min, max, step, digits });
-const is = (key: string, ...values: unknown[]) => (p: Params) => values.includes(p[key] ?? undefined);
+const fixed =
+  (min: number, max: number, step: number, digits = 1) =>
+  () => ({ min, max, step, digits });
+const is =
+  (key: string, ...values: unknown[]) =>
+  (p: Params) =>
+    values.includes(p[key] ?? undefined);
 const not = (f: (p: Params) => boolean) => (p: Params) => !f(p);
-const keptWhenUsed = (key: string, base: readonly string[], legacy: readonly string[]) => (p: Params) =>
-  [...base, ...legacy.filter((v) => p[key] === v)];
+const keptWhenUsed = (key: string, base: readonly string[], legacy: readonly string[]) => (p: Params) => [...base, ...legacy.filter((v) => p[key] === v)];
 
 const FILL_PATTERNS = ['standard', 'brick', 'random', 'lanes', 'tile', 'crosshatch', 'contour', 'satin', 'meander', 'chevron'];
 const FILL_UNDERLAYS = ['none', 'centerWalk', 'edgeRun', 'zigzag', 'centerZigzag', 'grid'];
@@ -69,7 +73,9 @@ const isChain = is('style', 'chain');
 const FILL: ModeFields = {
   choices: [
     {
-      key: 'pattern', label: 'fill.patternLabel', fallback: 'standard',
+      key: 'pattern',
+      label: 'fill.patternLabel',
+      fallback: 'standard',
       // "diagonal" and "wave" stay listed only for fills that already use them.
       options: keptWhenUsed('pattern', FILL_PATTERNS, ['diagonal', 'wave']),
       optionLabel: (v) => `fill.pattern.${v}`,
@@ -79,14 +85,22 @@ const FILL: ModeFields = {
   numbers: [
     { key: 'angleDeg', label: 'param.angle', unit: '°', range: fixed(0, 180, 1, 0), shown: (p) => p.pattern !== 'contour' && !p.guidePathId && !p.guideCurve },
     {
-      key: 'spacingMm', label: 'param.rowSpacing', unit: 'mm', range: fixed(0.15, 3, 0.01, 2),
+      key: 'spacingMm',
+      label: 'param.rowSpacing',
+      unit: 'mm',
+      range: fixed(0.15, 3, 0.01, 2),
       warning: (p) => ((p.spacingMm as number) < 0.2 ? 'param.denseSpacingInfo' : ''),
     },
     { key: 'maxStitchLenMm', label: 'param.maxStitchLen', unit: 'mm', range: fixed(1, 5, 0.1), shown: not(is('pattern', 'meander')) },
     { key: 'patternAngleDeg', label: 'fill.laneAngle', unit: '°', range: fixed(8, 172, 5, 0), fallback: () => 30, shown: is('pattern', 'lanes') },
     {
-      key: 'satinSplitMm', label: 'fill.satinSplit', unit: 'mm', info: 'fill.satinSplitHint', shown: is('pattern', 'satin'),
-      range: (_p, l) => ({ min: 0, max: l.maxSatinStitchMm ?? 20, step: 0.5, digits: 1 }), fallback: (l) => l.maxSatinStitchMm ?? 20,
+      key: 'satinSplitMm',
+      label: 'fill.satinSplit',
+      unit: 'mm',
+      info: 'fill.satinSplitHint',
+      shown: is('pattern', 'satin'),
+      range: (_p, l) => ({ min: 0, max: l.maxSatinStitchMm ?? 20, step: 0.5, digits: 1 }),
+      fallback: (l) => l.maxSatinStitchMm ?? 20,
     },
     { key: 'pullCompMm', label: 'param.pullComp', unit: 'mm', range: fixed(0, 1, 0.05, 2), info: 'pullcomp.hint' },
     { key: 'pullCompPct', label: 'param.pullCompPct', unit: '%', range: fixed(0, 15, 0.5), fallback: () => 0, shown: not(is('pattern', 'contour')) },
@@ -101,21 +115,43 @@ const SATIN: ModeFields = {
   choices: [
     { key: 'style', label: 'satin.styleLabel', fallback: 'auto', options: () => ['auto', 'centerline', 'contour'], optionLabel: (v) => `satin.style.${v}` },
     // A record without a cap is sewn without caps (new satins are given "auto").
-    { key: 'cap', label: 'satin.capLabel', fallback: 'none', options: () => ['none', 'auto', 'both', 'start', 'end'], optionLabel: (v) => `satin.cap.${v}`, info: () => 'satin.capHint' },
     {
-      key: 'underlay', label: 'param.underlay', fallback: 'none', shown: not(isFoam),
-      options: () => ['none', 'centerWalk', 'zigzag', 'centerZigzag'], optionLabel: (v) => `underlay.${v}`,
+      key: 'cap',
+      label: 'satin.capLabel',
+      fallback: 'none',
+      options: () => ['none', 'auto', 'both', 'start', 'end'],
+      optionLabel: (v) => `satin.cap.${v}`,
+      info: () => 'satin.capHint',
+    },
+    {
+      key: 'underlay',
+      label: 'param.underlay',
+      fallback: 'none',
+      shown: not(isFoam),
+      options: () => ['none', 'centerWalk', 'zigzag', 'centerZigzag'],
+      optionLabel: (v) => `underlay.${v}`,
     },
   ],
   numbers: [
     { key: 'tiltDeg', label: 'satin.tilt', unit: '°', range: fixed(-60, 60, 5, 0), fallback: () => 0, info: 'satin.tiltHint' },
-    { key: 'widthMm', label: 'param.width', unit: 'mm', range: (p) => (isFoam(p) ? { min: 4, max: 7, step: 0.1, digits: 1 } : { min: 1, max: 8, step: 0.1, digits: 1 }) },
     {
-      key: 'maxStitchLenMm', label: 'param.satinMaxStitch', unit: 'mm', range: fixed(0, 8, 0.1), info: 'param.satinMaxStitchHint',
+      key: 'widthMm',
+      label: 'param.width',
+      unit: 'mm',
+      range: (p) => (isFoam(p) ? { min: 4, max: 7, step: 0.1, digits: 1 } : { min: 1, max: 8, step: 0.1, digits: 1 }),
+    },
+    {
+      key: 'maxStitchLenMm',
+      label: 'param.satinMaxStitch',
+      unit: 'mm',
+      range: fixed(0, 8, 0.1),
+      info: 'param.satinMaxStitchHint',
       fallback: (l) => l.maxSatinStitchMm ?? 8,
     },
     {
-      key: 'spacingMm', label: 'param.zigzagSpacing', unit: 'mm',
+      key: 'spacingMm',
+      label: 'param.zigzagSpacing',
+      unit: 'mm',
       range: (p) => (isFoam(p) ? { min: 0.1, max: 0.15, step: 0.05, digits: 2 } : { min: 0.15, max: 1, step: 0.01, digits: 2 }),
       warning: (p) => ((p.spacingMm as number) < 0.2 ? 'param.satinDenseSpacingInfo' : ''),
     },
@@ -126,26 +162,66 @@ const SATIN: ModeFields = {
 const RUNNING: ModeFields = {
   choices: [
     {
-      key: 'route', label: 'lines.stitching', fallback: 'contour', omitted: 'contour', info: () => 'lines.routingHint',
+      key: 'route',
+      label: 'lines.stitching',
+      fallback: 'contour',
+      omitted: 'contour',
+      info: () => 'lines.routingHint',
       options: () => ['contour', 'redwork', 'centerline'],
       optionLabel: (v) => ({ contour: 'lines.single', redwork: 'lines.double', centerline: 'param.runRoute.centerline' })[v]!,
     },
     {
-      key: 'style', label: 'param.runStyle', fallback: 'plain', info: () => 'param.runStyleHint',
-      options: keptWhenUsed('style', ['plain', 'bean', 'hand', 'cross'], ['rope', 'chain']), optionLabel: (v) => `param.runStyle.${v}`,
+      key: 'style',
+      label: 'param.runStyle',
+      fallback: 'plain',
+      info: () => 'param.runStyleHint',
+      options: keptWhenUsed('style', ['plain', 'bean', 'hand', 'cross'], ['rope', 'chain']),
+      optionLabel: (v) => `param.runStyle.${v}`,
     },
   ],
   numbers: [
     { key: 'stitchLenMm', label: 'param.stitchLen', unit: 'mm', range: fixed(1, 5, 0.1) },
-    { key: 'dynamicStrength', label: 'param.runningDynamic', unit: '', range: fixed(0, 10, 1, 0), fallback: (l) => l.runningDynamicStrength, info: 'param.runningDynamicHint' },
-    { key: 'redworkGapMm', label: 'redwork.gap', unit: 'mm', range: fixed(0, 1, 0.05, 2), fallback: () => 0, shown: is('route', 'redwork'), info: 'redwork.gapHint' },
-    { key: 'handStrength', label: 'param.handStrength', unit: '', range: fixed(0, 1, 0.1), fallback: () => 0.5, shown: is('style', 'hand'), info: 'param.handStrengthHint' },
     {
-      key: 'styleWidthMm', label: 'param.styleWidth', unit: 'mm', shown: is('style', 'cross', 'rope', 'chain'), fallback: () => 2,
+      key: 'dynamicStrength',
+      label: 'param.runningDynamic',
+      unit: '',
+      range: fixed(0, 10, 1, 0),
+      fallback: (l) => l.runningDynamicStrength,
+      info: 'param.runningDynamicHint',
+    },
+    {
+      key: 'redworkGapMm',
+      label: 'redwork.gap',
+      unit: 'mm',
+      range: fixed(0, 1, 0.05, 2),
+      fallback: () => 0,
+      shown: is('route', 'redwork'),
+      info: 'redwork.gapHint',
+    },
+    {
+      key: 'handStrength',
+      label: 'param.handStrength',
+      unit: '',
+      range: fixed(0, 1, 0.1),
+      fallback: () => 0.5,
+      shown: is('style', 'hand'),
+      info: 'param.handStrengthHint',
+    },
+    {
+      key: 'styleWidthMm',
+      label: 'param.styleWidth',
+      unit: 'mm',
+      shown: is('style', 'cross', 'rope', 'chain'),
+      fallback: () => 2,
       range: (p) => (isChain(p) ? { min: 0.3, max: 1.5, step: 0.1, digits: 1 } : { min: 0.8, max: 8, step: 0.1, digits: 1 }),
     },
     {
-      key: 'stylePitchMm', label: 'param.stylePitch', unit: 'mm', shown: is('style', 'cross', 'rope', 'chain'), fallback: () => 0.4, info: 'param.stylePitchHint',
+      key: 'stylePitchMm',
+      label: 'param.stylePitch',
+      unit: 'mm',
+      shown: is('style', 'cross', 'rope', 'chain'),
+      fallback: () => 0.4,
+      info: 'param.stylePitchHint',
       range: (p) => (isRope(p) ? { min: 0.2, max: 0.5, step: 0.05, digits: 2 } : { min: 0.2, max: 12, step: 0.1, digits: 1 }),
     },
   ],
@@ -167,7 +243,10 @@ const runningCover = is('coverStitch', 'running');
 const APPLIQUE: ModeFields = {
   choices: [
     {
-      key: 'coverStitch', label: 'param.coverStitch', fallback: 'satin', options: () => ['satin', 'running', 'none'],
+      key: 'coverStitch',
+      label: 'param.coverStitch',
+      fallback: 'satin',
+      options: () => ['satin', 'running', 'none'],
       optionLabel: (v) => ({ satin: 'param.coverSatin', running: 'param.coverRunning', none: 'param.coverNone' })[v]!,
     },
     { key: 'fabric', label: 'param.fabricTexture', fallback: 'smooth', options: () => ['smooth', 'teddy', 'waffle'], optionLabel: (v) => `fabric.${v}` },
@@ -197,7 +276,13 @@ const MANUAL: ModeFields = {
 const NONE: ModeFields = { choices: [], numbers: [], switches: [] };
 
 export const FIELDS_BY_MODE: Readonly<Record<StitchParams['mode'], ModeFields>> = {
-  fill: FILL, satin: SATIN, running: RUNNING, quilt: QUILT, applique: APPLIQUE, manual: MANUAL, none: NONE,
+  fill: FILL,
+  satin: SATIN,
+  running: RUNNING,
+  quilt: QUILT,
+  applique: APPLIQUE,
+  manual: MANUAL,
+  none: NONE,
   // The in-the-hoop panel is a workflow panel of its own.
   ith: NONE,
 };
@@ -214,9 +299,7 @@ export function switchValue(field: SwitchFieldDef, params: StitchParams): boolea
 export function withValue(params: StitchParams, key: string, value: unknown, field?: SwitchFieldDef | ChoiceFieldDef): StitchParams {
   const absent =
     field &&
-    ('storedAs' in field
-      ? (field.storedAs === 'trueOnly' && value === false) || (field.storedAs === 'falseOnly' && value === true)
-      : field.omitted === value);
+    ('storedAs' in field ? (field.storedAs === 'trueOnly' && value === false) || (field.storedAs === 'falseOnly' && value === true) : field.omitted === value);
   const { [key]: _old, ...rest } = params as Params;
   return (absent ? rest : { ...rest, [key]: value }) as unknown as StitchParams;
 }

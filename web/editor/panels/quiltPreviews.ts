@@ -13,7 +13,19 @@ import { settingsStore } from '../../stores/settings/settingsStore';
 
 /** The pattern names, in the order the engine lists them. */
 export const QUILT_PATTERNS = [
-  'lines', 'diamonds', 'waves', 'honeycomb', 'zigzag', 'circles', 'windmills', 'circles3', 'stars', 'stars2', 'stars3', 'triangles1', 'triangles2',
+  'lines',
+  'diamonds',
+  'waves',
+  'honeycomb',
+  'zigzag',
+  'circles',
+  'windmills',
+  'circles3',
+  'stars',
+  'stars2',
+  'stars3',
+  'triangles1',
+  'triangles2',
 ] as const;
 
 export const PREVIEW_SQUARE_MM = 20;
@@ -23,7 +35,12 @@ function previewObjects(): DesignObject[] {
   const path = generateShapePath('rect', { x: 0, y: 0, w: PREVIEW_SQUARE_MM, h: PREVIEW_SQUARE_MM });
   const base = settingsStore().current().quilt as unknown as QuiltParams;
   return QUILT_PATTERNS.map((pattern) => ({
-    id: `quilt-preview-${pattern}`, name: pattern, colorId: 'preview', path, visible: true, locked: false,
+    id: `quilt-preview-${pattern}`,
+    name: pattern,
+    colorId: 'preview',
+    path,
+    visible: true,
+    locked: false,
     params: { ...base, mode: 'quilt', pattern, sizeMm: 6, angleDeg: 0 },
   }));
 }

@@ -26,21 +26,33 @@ const square: Path = { subpaths: [{ anchors: [corner(0, 0), corner(40, 0), corne
 const object = (params: DesignObject['params']): DesignObject =>
   ({ id: 'o', name: 'o', colorId: 'c', path: square, params, visible: true, locked: false }) as DesignObject;
 const ith: IthParams = {
-  mode: 'ith', kind: 'turn-flat', stitchLenMm: 2, passes: 2, frontSeamOffsetMm: 1, allowanceMm: 10,
+  mode: 'ith',
+  kind: 'turn-flat',
+  stitchLenMm: 2,
+  passes: 2,
+  frontSeamOffsetMm: 1,
+  allowanceMm: 10,
   openings: [{ ring: 0, position: 0.5, lengthMm: 20 }],
-  layers: [{ id: 'front', location: 'top', face: 'right' }, { id: 'back', location: 'top', face: 'wrong' }],
+  layers: [
+    { id: 'front', location: 'top', face: 'right' },
+    { id: 'back', location: 'top', face: 'wrong' },
+  ],
   steps: [{ id: 'finish', kind: 'finish', messageKey: 'ith.finish.flat' }],
   preparedPartIds: [],
 };
 
 /** How much of the panel is shown: its elements. */
 const shownElements = () => document.body.querySelectorAll('*').length;
-const caret = (title: string) =>
-  [...document.querySelectorAll<HTMLButtonElement>('.section-toggle')].find((b) => b.textContent?.includes(title))!;
+const caret = (title: string) => [...document.querySelectorAll<HTMLButtonElement>('.section-toggle')].find((b) => b.textContent?.includes(title))!;
 
 const panels: [string, Component<never>, Record<string, unknown>, string[]][] = [
   ['background image', ImagePanel as Component<never>, {}, ['Backdrop picture']],
-  ['fill-angle lines', FillAngleLines as Component<never>, { objects: [object({ mode: 'fill', angleDeg: 45, spacingMm: 0.4 } as DesignObject['params'])] }, ['Direction lines']],
+  [
+    'fill-angle lines',
+    FillAngleLines as Component<never>,
+    { objects: [object({ mode: 'fill', angleDeg: 45, spacingMm: 0.4 } as DesignObject['params'])] },
+    ['Direction lines'],
+  ],
   ['multi-hoop', MultiHoopPanel as Component<never>, {}, ['Multi-hoop']],
   ['in-the-hoop', IthPanel as Component<never>, { object: object(ith) }, ['Seam', 'Openings', 'Motifs']],
 ];

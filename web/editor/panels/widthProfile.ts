@@ -35,7 +35,9 @@ export function moveProfilePoint(profile: readonly WidthStop[], index: number, p
 /** Whether a dragged profile may be committed: 2..32 points, positions 0..1 in order, widths 0..8. */
 export function validProfile(profile: readonly WidthStop[], maxPoints = MAX_PROFILE_POINTS): boolean {
   if (profile.length < 2 || profile.length > maxPoints) return false;
-  return profile.every((s, i) => s.position >= 0 && s.position <= 1 && s.widthMm >= 0 && s.widthMm <= MAX_WIDTH_MM && (i === 0 || s.position > profile[i - 1]!.position));
+  return profile.every(
+    (s, i) => s.position >= 0 && s.position <= 1 && s.widthMm >= 0 && s.widthMm <= MAX_WIDTH_MM && (i === 0 || s.position > profile[i - 1]!.position),
+  );
 }
 
 /** Linear interpolation through the stops (positions in order). */

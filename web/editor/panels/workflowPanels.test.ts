@@ -4,7 +4,10 @@ import { clampOpeningLength, newOpening, openingPosition, withIthKind } from './
 import { clampStitchOverlap, fitsOneHooping, turnedFrame } from './multiHoopFields';
 import { addProfilePoint, moveProfilePoint, smoothProfile, validProfile } from './widthProfile';
 
-const ends = [{ position: 0, widthMm: 2 }, { position: 1, widthMm: 4 }];
+const ends = [
+  { position: 0, widthMm: 2 },
+  { position: 1, widthMm: 4 },
+];
 
 describe('the width-profile editor', () => {
   it.each([
@@ -33,7 +36,13 @@ describe('the width-profile editor', () => {
 
   it('smooths a two-point profile into itself and a spike into fewer, gentler points with the ends kept', () => {
     expect(smoothProfile(ends)).toEqual(ends);
-    const spike = [{ position: 0, widthMm: 2 }, { position: 0.49, widthMm: 2 }, { position: 0.5, widthMm: 7 }, { position: 0.51, widthMm: 2 }, { position: 1, widthMm: 2 }];
+    const spike = [
+      { position: 0, widthMm: 2 },
+      { position: 0.49, widthMm: 2 },
+      { position: 0.5, widthMm: 7 },
+      { position: 0.51, widthMm: 2 },
+      { position: 1, widthMm: 2 },
+    ];
     const smooth = smoothProfile(spike);
     expect(smooth.length).toBeLessThanOrEqual(spike.length);
     expect([smooth[0]!.widthMm, smooth.at(-1)!.widthMm]).toEqual([2, 2]);
@@ -43,13 +52,26 @@ describe('the width-profile editor', () => {
 
 describe('the in-the-hoop panel', () => {
   const params: IthParams = {
-    mode: 'ith', kind: 'turn-flat', stitchLenMm: 2, passes: 2, frontSeamOffsetMm: 1, allowanceMm: 10,
+    mode: 'ith',
+    kind: 'turn-flat',
+    stitchLenMm: 2,
+    passes: 2,
+    frontSeamOffsetMm: 1,
+    allowanceMm: 10,
     openings: [{ ring: 0, position: 0.5, lengthMm: 20 }],
-    layers: [{ id: 'front', location: 'top', face: 'right' }, { id: 'back', location: 'top', face: 'wrong' }],
-    steps: [{ id: 'back', kind: 'action', messageKey: 'ith.action.back', layerIds: ['back'] }, { id: 'finish', kind: 'finish', messageKey: 'ith.finish.flat' }],
+    layers: [
+      { id: 'front', location: 'top', face: 'right' },
+      { id: 'back', location: 'top', face: 'wrong' },
+    ],
+    steps: [
+      { id: 'back', kind: 'action', messageKey: 'ith.action.back', layerIds: ['back'] },
+      { id: 'finish', kind: 'finish', messageKey: 'ith.finish.flat' },
+    ],
     preparedPartIds: [],
   };
-  const never = () => { throw new Error('no template expected'); };
+  const never = () => {
+    throw new Error('no template expected');
+  };
 
   it('turning flat to raw edge empties the openings and puts the back layer bottom, right side up', () => {
     const raw = withIthKind(params, 'raw-edge', never, () => []);
@@ -57,13 +79,31 @@ describe('the in-the-hoop panel', () => {
     expect(raw.layers[1]).toEqual({ id: 'back', location: 'bottom', face: 'right' });
     expect(raw.steps.map((s) => (s as { messageKey: string }).messageKey)).toEqual(['ith.action.backRaw', 'ith.finish.raw']);
     const back = withIthKind(raw, 'turn-filled', never, () => [{ ring: 0, position: 0.1, lengthMm: 5 }]);
-    expect([back.openings.length, back.layers[1], (back.steps[1] as { messageKey: string }).messageKey]).toEqual([1, { id: 'back', location: 'top', face: 'wrong' }, 'ith.finish.filled']);
+    expect([back.openings.length, back.layers[1], (back.steps[1] as { messageKey: string }).messageKey]).toEqual([
+      1,
+      { id: 'back', location: 'top', face: 'wrong' },
+      'ith.finish.filled',
+    ]);
   });
 
   it('rebuilds an envelope from the template, keeping the seam values and motif steps', () => {
     const withMotif = { ...params, steps: [...params.steps.slice(0, 1), { id: 'm', kind: 'motif' }, params.steps[1]!] };
-    const template = { ...params, kind: 'envelope' as const, stitchLenMm: 2.5, passes: 1 as const, steps: [{ id: 'fold', kind: 'action' }, { id: 'finish', kind: 'finish' }] };
-    const env = withIthKind(withMotif, 'envelope', () => template, () => []);
+    const template = {
+      ...params,
+      kind: 'envelope' as const,
+      stitchLenMm: 2.5,
+      passes: 1 as const,
+      steps: [
+        { id: 'fold', kind: 'action' },
+        { id: 'finish', kind: 'finish' },
+      ],
+    };
+    const env = withIthKind(
+      withMotif,
+      'envelope',
+      () => template,
+      () => [],
+    );
     expect([env.kind, env.stitchLenMm, env.passes, env.steps.map((s) => (s as { id: string }).id)]).toEqual(['envelope', 2, 2, ['fold', 'm', 'finish']]);
   });
 
@@ -78,7 +118,11 @@ describe('the multi-hoop panel', () => {
   it('keeps the stitch overlap within the hoop overlap and knows one hooping from several', () => {
     expect([clampStitchOverlap(30, 20), clampStitchOverlap(-1, 20), clampStitchOverlap(12, 20)]).toEqual([20, 0, 12]);
     const hoop = { widthMm: 100, heightMm: 100 };
-    expect([fitsOneHooping(null, hoop), fitsOneHooping({ minX: 0, minY: 0, maxX: 100, maxY: 90 }, hoop), fitsOneHooping({ minX: 0, minY: 0, maxX: 140, maxY: 90 }, hoop)]).toEqual([true, true, false]);
+    expect([
+      fitsOneHooping(null, hoop),
+      fitsOneHooping({ minX: 0, minY: 0, maxX: 100, maxY: 90 }, hoop),
+      fitsOneHooping({ minX: 0, minY: 0, maxX: 140, maxY: 90 }, hoop),
+    ]).toEqual([true, true, false]);
   });
 
   it('turns a manual frame about its centre and back', () => {

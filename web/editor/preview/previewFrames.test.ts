@@ -7,7 +7,16 @@ import { frameHoop, frameKey, NO_FRAMES, previewFrames } from './previewFrames';
 
 const view = { enabled: true, mode: 'grid', hoopOverlapMm: 12, stitchOverlapMm: 4, keepWhole: true, offsetMm: { x: 0, y: 0 } };
 const hoop = { name: 'Test', widthMm: 200, heightMm: 200, mountSide: 'left' as const };
-const wide = () => projectWith([line('a', [{ x: -120, y: 0 }, { x: 120, y: 0 }])], { hoop });
+const wide = () =>
+  projectWith(
+    [
+      line('a', [
+        { x: -120, y: 0 },
+        { x: 120, y: 0 },
+      ]),
+    ],
+    { hoop },
+  );
 
 beforeAll(async () => installMultiHoopEngine(await loadTestEngine()));
 
@@ -21,7 +30,20 @@ describe('preview frames', () => {
       expect(Math.max(...xs.map(Math.abs))).toBeLessThanOrEqual(f.cell.w / 2);
     }
     expect(previewFrames(wide(), { ...view, enabled: false })).toBe(NO_FRAMES);
-    expect(previewFrames(projectWith([line('s', [{ x: -20, y: 0 }, { x: 20, y: 0 }])], { hoop }), view).frames).toEqual([]);
+    expect(
+      previewFrames(
+        projectWith(
+          [
+            line('s', [
+              { x: -20, y: 0 },
+              { x: 20, y: 0 },
+            ]),
+          ],
+          { hoop },
+        ),
+        view,
+      ).frames,
+    ).toEqual([]);
   });
 
   it('splits once per design and settings, in the design’s own mode, and reports a failed split', () => {

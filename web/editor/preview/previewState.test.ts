@@ -14,7 +14,7 @@ describe('preview state', () => {
     s.setFrames('a', frames);
     s.setFrameIdx('a', (i) => i + 2);
     expect(s.frameIdxOf('a')).toBe(2);
-    s.setFrames('a', frames.slice(0, 2));  // the design now needs fewer frames
+    s.setFrames('a', frames.slice(0, 2)); // the design now needs fewer frames
     expect(s.frameIdxOf('a')).toBe(1);
     s.setFrameIdx('a', (i) => i + 5);
     expect(s.frameIdxOf('a')).toBe(1);

@@ -56,8 +56,7 @@ const initial: PreviewStateValue = {
   armed: false,
 };
 
-const without = <T>(record: Readonly<Record<string, T>>, keep: ReadonlySet<string>) =>
-  Object.fromEntries(Object.entries(record).filter(([k]) => keep.has(k)));
+const without = <T>(record: Readonly<Record<string, T>>, keep: ReadonlySet<string>) => Object.fromEntries(Object.entries(record).filter(([k]) => keep.has(k)));
 
 export function createPreviewState() {
   const store = writable(initial);

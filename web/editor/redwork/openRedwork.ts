@@ -18,7 +18,9 @@ export function openProjectRedwork(store: Pick<ProjectStore, 'get'>): void {
 }
 
 /** The selected live blocks of a stitch tab as redwork sources; null unless they can all become redwork. */
-export function stitchRedworkRequest(tab: StitchTab): { document: object; ids: string[]; objects: ReturnType<typeof liveBlockObjects>; palette: ReturnType<typeof paletteFromBlocks> } | null {
+export function stitchRedworkRequest(
+  tab: StitchTab,
+): { document: object; ids: string[]; objects: ReturnType<typeof liveBlockObjects>; palette: ReturnType<typeof paletteFromBlocks> } | null {
   const chosen = new Set(tab.selectedIds);
   const blocks = tab.doc.blocks.filter((b) => chosen.has(b.id));
   if (blocks.length === 0 || blocks.some((b) => !b.source)) return null;

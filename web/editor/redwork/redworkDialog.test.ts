@@ -14,16 +14,43 @@ beforeAll(useTestEngine);
 const wasmPath = fileURLToPath(new URL('../../../build/wasm/engine/wasm/tessaline-engine.wasm', import.meta.url));
 
 const lines = () => [
-  line('a', [{ x: 0, y: 0 }, { x: 10, y: 0 }], { colorId: 'red', params: { ...RUNNING, stitchLenMm: 3.2 } as any }),
-  line('b', [{ x: 0, y: 5 }, { x: 10, y: 5 }], { colorId: 'blue' }),
-  line('c', [{ x: 0, y: 9 }, { x: 10, y: 9 }], { colorId: 'red' }),
+  line(
+    'a',
+    [
+      { x: 0, y: 0 },
+      { x: 10, y: 0 },
+    ],
+    { colorId: 'red', params: { ...RUNNING, stitchLenMm: 3.2 } as any },
+  ),
+  line(
+    'b',
+    [
+      { x: 0, y: 5 },
+      { x: 10, y: 5 },
+    ],
+    { colorId: 'blue' },
+  ),
+  line(
+    'c',
+    [
+      { x: 0, y: 9 },
+      { x: 10, y: 9 },
+    ],
+    { colorId: 'red' },
+  ),
 ];
-const palette = [{ id: 'red', name: 'Red', hex: '#ff0000', locked: false }, { id: 'blue', name: 'Blue', hex: '#0000ff', locked: false }] as any;
+const palette = [
+  { id: 'red', name: 'Red', hex: '#ff0000', locked: false },
+  { id: 'blue', name: 'Blue', hex: '#0000ff', locked: false },
+] as any;
 
 describe('redwork dialog', () => {
   it('groups the sources by colour with their paths merged, and takes the first running stitch length', () => {
     const groups = redworkGroups(lines(), palette);
-    expect(groups.map((g) => [g.colorId, g.hex, g.path.subpaths.length])).toEqual([['red', '#ff0000', 2], ['blue', '#0000ff', 1]]);
+    expect(groups.map((g) => [g.colorId, g.hex, g.path.subpaths.length])).toEqual([
+      ['red', '#ff0000', 2],
+      ['blue', '#0000ff', 1],
+    ]);
     expect(defaultStitchLength(lines(), 2.5)).toBe(3.2);
     expect(defaultStitchLength([], 2.5)).toBe(2.5);
     expect(defaultStitchLength([{ ...lines()[0]!, params: { ...RUNNING, stitchLenMm: 9 } as any }], 2.5)).toBe(5);
@@ -34,9 +61,14 @@ describe('redwork dialog', () => {
     const preview = createRedworkPreview((paths, gap, signal) => previewRedwork(paths, gap, signal, env));
     await preview.update(redworkGroups(lines(), palette), 0);
     const routes = get(preview).routes!;
-    expect(routes.map((r) => [r.componentCount, r.jumpCount])).toEqual([[2, 1], [1, 0]]);
+    expect(routes.map((r) => [r.componentCount, r.jumpCount])).toEqual([
+      [2, 1],
+      [1, 0],
+    ]);
     expect(stats).toEqual({ started: 1, ended: 1 });
-    const failing = createRedworkPreview(() => Promise.reject(new CalculationError('compute.unavailable', { stage: 'redwork', messageKey: 'compute.unavailable' })));
+    const failing = createRedworkPreview(() =>
+      Promise.reject(new CalculationError('compute.unavailable', { stage: 'redwork', messageKey: 'compute.unavailable' })),
+    );
     await failing.update(redworkGroups(lines(), palette), 0);
     expect([get(failing).routes, get(failing).error]).toEqual([null, expect.stringContaining('cannot be calculated yet')]);
   });
@@ -64,7 +96,13 @@ describe('redwork dialog', () => {
       const store = createProjectStore({ settings: () => testSettings });
       store.openProjectInNewTab(projectWith(lines()));
       const state = store.get();
-      const request: RedworkRequest = { target: 'project', document: state.project, ids: ['a', 'c'], objects: state.project.objects.filter((o) => o.id !== 'b'), palette };
+      const request: RedworkRequest = {
+        target: 'project',
+        document: state.project,
+        ids: ['a', 'c'],
+        objects: state.project.objects.filter((o) => o.id !== 'b'),
+        palette,
+      };
       if (edited) store.updateObject('b', { name: 'moved on' });
       const target = { current: () => store.get().project, createRedwork: store.createRedwork };
       expect(await applyRedwork(request, { gapMm: 0.2, stitchLenMm: 2 }, target, 'Redwork')).toBe(edited ? 'stale' : 'ok');

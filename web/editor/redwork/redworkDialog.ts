@@ -68,7 +68,9 @@ export interface PreviewState {
 type PreviewRunner = (paths: readonly Path[], gapMm: number, signal: AbortSignal) => Promise<RedworkPreview[]>;
 
 /** The preview runs: a new update aborts the running one, whose answer is then dropped. */
-export function createRedworkPreview(run: PreviewRunner = previewRedwork): Readable<PreviewState> & { update(groups: readonly RedworkGroup[], gapMm: number): Promise<void>; stop(): void } {
+export function createRedworkPreview(
+  run: PreviewRunner = previewRedwork,
+): Readable<PreviewState> & { update(groups: readonly RedworkGroup[], gapMm: number): Promise<void>; stop(): void } {
   const store = writable<PreviewState>({ busy: false, routes: null, error: null });
   let running: AbortController | null = null;
   return {
@@ -78,7 +80,11 @@ export function createRedworkPreview(run: PreviewRunner = previewRedwork): Reada
       const controller = (running = new AbortController());
       store.set({ busy: true, routes: null, error: null });
       try {
-        const routes = await run(groups.map((g) => g.path), gapMm, controller.signal);
+        const routes = await run(
+          groups.map((g) => g.path),
+          gapMm,
+          controller.signal,
+        );
         if (running === controller) store.set({ busy: false, routes, error: null });
       } catch (error) {
         if (running === controller) store.set({ busy: false, routes: null, error: errorMessage(error) });

@@ -19,8 +19,7 @@ const DEPTH_START = 0.07;
 const DEPTH_SPAN = 0.86;
 
 /** The visible objects whose mode sews something, in stitching order. */
-export const drawableObjects = (objects: readonly DesignObject[]): DesignObject[] =>
-  objects.filter((o) => o.visible && o.params.mode !== 'none');
+export const drawableObjects = (objects: readonly DesignObject[]): DesignObject[] => objects.filter((o) => o.visible && o.params.mode !== 'none');
 
 class SetWriter {
   readonly segs: Float32Array;
@@ -117,7 +116,15 @@ export function buildPlanInstances(plan: StitchPlan, hiddenObjectIds: ReadonlySe
   const n = kept.length;
   kept.forEach(({ index: i, color, dx, dy }, k) => {
     const [a, b] = [s[i - 1]!, s[i]!];
-    w.push(a.x + dx, a.y + dy, b.x + dx, b.y + dy, threadRgb(planHex(plan, color)), rowBrightness(a.x, a.y, b.x, b.y), DEPTH_START + (0.85 * k) / Math.max(1, n - 1));
+    w.push(
+      a.x + dx,
+      a.y + dy,
+      b.x + dx,
+      b.y + dy,
+      threadRgb(planHex(plan, color)),
+      rowBrightness(a.x, a.y, b.x, b.y),
+      DEPTH_START + (0.85 * k) / Math.max(1, n - 1),
+    );
   });
   return w.done();
 }
@@ -155,7 +162,11 @@ export function missRuns(polylines: readonly (readonly Point[])[][], hexes: read
 
 /** The preview runs of the listed objects (indices into `objects`, each seeing the objects after it), on this thread. */
 export function computeObjectRuns(
-  engine: JobEngine, objects: readonly DesignObject[], missIdx: readonly number[], palette: readonly PaletteEntry[], snap: EngineSettings,
+  engine: JobEngine,
+  objects: readonly DesignObject[],
+  missIdx: readonly number[],
+  palette: readonly PaletteEntry[],
+  snap: EngineSettings,
 ): ObjectRuns[] {
   const { result } = runJob(engine, { kind: 'instance-misses', snap, objects, missIdx: [...missIdx], palette });
   const r = result as { value: PackedPolylines[]; hexes: string[][] };

@@ -64,7 +64,6 @@ function drawAndRead(set: InstanceSet, scale: number, tx: number, ty: number, w 
   }
 }
 
-
 /**
  * The brightest colour channel of the fully covered pixels, drawn into a
  * half-float target so values above 1 are not clipped on the way.
@@ -100,7 +99,6 @@ function peakBrightness(set: InstanceSet, scale: number, w: number, h: number): 
   }
 }
 
-
 /** Rows and columns with any covered pixel, the strongest alpha, and the covered pixels' mean colour. */
 function coverage(p: Pixels) {
   let maxAlpha = 0;
@@ -123,19 +121,27 @@ function coverage(p: Pixels) {
       if (p.data[i] === 255 && p.data[i + 1] === 255 && p.data[i + 2] === 255) clipped += 1;
     }
   }
-  return { rows: rows.size, cols: cols.size, maxAlpha, covered, clippedShare: covered ? clipped / covered : 0, mean: sum.map((s) => (covered ? s / covered : 0)) };
+  return {
+    rows: rows.size,
+    cols: cols.size,
+    maxAlpha,
+    covered,
+    clippedShare: covered ? clipped / covered : 0,
+    mean: sum.map((s) => (covered ? s / covered : 0)),
+  };
 }
 
 /** The mean brightness of the pixels in a box. */
 function boxBrightness(p: Pixels, x0: number, y0: number, x1: number, y1: number): number {
   let sum = 0;
   let n = 0;
-  for (let y = y0; y < y1; y++) for (let x = x0; x < x1; x++) {
-    const i = (y * p.width + x) * 4;
-    if (p.data[i + 3] === 0) continue;
-    sum += (p.data[i]! + p.data[i + 1]! + p.data[i + 2]!) / 3;
-    n += 1;
-  }
+  for (let y = y0; y < y1; y++)
+    for (let x = x0; x < x1; x++) {
+      const i = (y * p.width + x) * 4;
+      if (p.data[i + 3] === 0) continue;
+      sum += (p.data[i]! + p.data[i + 1]! + p.data[i + 2]!) / 3;
+      n += 1;
+    }
   return n ? sum / n : 0;
 }
 
@@ -191,7 +197,11 @@ const PROBES: Record<string, () => unknown> = {
         const i = (y * W + x) * 4;
         const j = ((y + 3) * W + x + 7) * 4;
         compared += 1;
-        for (let c = 0; c < 4; c++) if (Math.abs(a.data[i + c]! - b.data[j + c]!) > 2) { differing += 1; break; }
+        for (let c = 0; c < 4; c++)
+          if (Math.abs(a.data[i + c]! - b.data[j + c]!) > 2) {
+            differing += 1;
+            break;
+          }
       }
     }
     return { differing, compared };
@@ -200,15 +210,16 @@ const PROBES: Record<string, () => unknown> = {
    * Dense fills at 0.3 mm rows over the whole canvas, at each zoom: white's
    * brightest value (unclipped) and its clipped share, and purple's mean.
    */
-  brightness: () => [6, 12, 30, 75].map((scale) => {
-    const w = 240;
-    const h = 160;
-    const fill = denseFill(-w / scale / 2 - 1, -h / scale / 2 - 1, w / scale + 2, h / scale + 2, 0.3);
-    const white = segmentSet(fill, '#ffffff');
-    const clipped = coverage(drawAndRead(white, scale, w / 2, h / 2, w, h)).clippedShare;
-    const purple = coverage(drawAndRead(segmentSet(fill, '#800080'), scale, w / 2, h / 2, w, h)).mean;
-    return { scale, whitePeak: peakBrightness(white, scale, w, h), whiteClipped: clipped, purpleMean: (purple[0]! + purple[1]! + purple[2]!) / 3, purple };
-  }),
+  brightness: () =>
+    [6, 12, 30, 75].map((scale) => {
+      const w = 240;
+      const h = 160;
+      const fill = denseFill(-w / scale / 2 - 1, -h / scale / 2 - 1, w / scale + 2, h / scale + 2, 0.3);
+      const white = segmentSet(fill, '#ffffff');
+      const clipped = coverage(drawAndRead(white, scale, w / 2, h / 2, w, h)).clippedShare;
+      const purple = coverage(drawAndRead(segmentSet(fill, '#800080'), scale, w / 2, h / 2, w, h)).mean;
+      return { scale, whitePeak: peakBrightness(white, scale, w, h), whiteClipped: clipped, purpleMean: (purple[0]! + purple[1]! + purple[2]!) / 3, purple };
+    }),
   /** Each way construction can fail answers its message. */
   failures: () => {
     const proto = WebGL2RenderingContext.prototype as unknown as Record<string, unknown>;
@@ -259,7 +270,7 @@ function drawBench(segments: number, frames: number) {
     const times: number[] = [];
     for (let i = 0; i < frames; i++) {
       const start = performance.now();
-      r.draw(Math.min(w, h) / 130 * (1 + i * 0.01), w / 2, h / 2, w, h, devicePixelRatio || 1);
+      r.draw((Math.min(w, h) / 130) * (1 + i * 0.01), w / 2, h / 2, w, h, devicePixelRatio || 1);
       gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel);
       times.push(performance.now() - start);
     }

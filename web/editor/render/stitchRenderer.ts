@@ -27,8 +27,21 @@ export function isWebGl2Available(): boolean {
 }
 
 const UNIFORMS = [
-  'uRes', 'uScale', 'uTrans', 'uWidth', 'uShift', 'uLight', 'uHeight', 'uTwist', 'uTwistMm',
-  'uPlyOffset', 'uGloss', 'uCoverage', 'uFine', 'uShadow', 'uDetail',
+  'uRes',
+  'uScale',
+  'uTrans',
+  'uWidth',
+  'uShift',
+  'uLight',
+  'uHeight',
+  'uTwist',
+  'uTwistMm',
+  'uPlyOffset',
+  'uGloss',
+  'uCoverage',
+  'uFine',
+  'uShadow',
+  'uDetail',
 ] as const;
 type Uniform = (typeof UNIFORMS)[number];
 
@@ -56,7 +69,10 @@ export class StitchRenderer {
   private active: BufferSet | null = null;
   private readonly uniforms: Record<Uniform, WebGLUniformLocation | null>;
 
-  constructor(canvas: HTMLCanvasElement, private readonly budget: MemoryBudget) {
+  constructor(
+    canvas: HTMLCanvasElement,
+    private readonly budget: MemoryBudget,
+  ) {
     this.canvas = canvas;
     const gl = canvas.getContext('webgl2', { antialias: true, alpha: true, premultipliedAlpha: false });
     if (!gl) throw new Error('WebGL2 nicht verfügbar');
@@ -192,7 +208,11 @@ export class StitchRenderer {
 
   private fill(b: BufferSet, set: InstanceSet, usage: number): void {
     const gl = this.gl;
-    for (const [buffer, data] of [[b.seg, set.segs], [b.col, set.cols], [b.depth, set.depth]] as const) {
+    for (const [buffer, data] of [
+      [b.seg, set.segs],
+      [b.col, set.cols],
+      [b.depth, set.depth],
+    ] as const) {
       gl.bindBuffer(gl.ARRAY_BUFFER, buffer);
       gl.bufferData(gl.ARRAY_BUFFER, data, usage);
     }
@@ -204,7 +224,11 @@ export class StitchRenderer {
   /** Points attributes 1-3 at the set, starting at segment `start`. */
   private bindInstances(b: BufferSet, start: number): void {
     const gl = this.gl;
-    const layout = [[1, b.seg, 4], [2, b.col, 3], [3, b.depth, 1]] as const;
+    const layout = [
+      [1, b.seg, 4],
+      [2, b.col, 3],
+      [3, b.depth, 1],
+    ] as const;
     for (const [location, buffer, size] of layout) {
       gl.bindBuffer(gl.ARRAY_BUFFER, buffer);
       gl.enableVertexAttribArray(location);

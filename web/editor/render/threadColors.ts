@@ -27,6 +27,9 @@ export function shade(hex: string, amount: number): string {
   const n = parseInt(hex.slice(1), 16);
   const target = amount < 0 ? 0 : 255;
   const k = Math.abs(amount);
-  const ch = (v: number) => Math.round(v + (target - v) * k).toString(16).padStart(2, '0');
+  const ch = (v: number) =>
+    Math.round(v + (target - v) * k)
+      .toString(16)
+      .padStart(2, '0');
   return `#${ch((n >> 16) & 255)}${ch((n >> 8) & 255)}${ch(n & 255)}`;
 }

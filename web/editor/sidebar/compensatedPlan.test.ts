@@ -7,9 +7,15 @@ const stitch = (cmd: string, x: number, y: number) => ({ cmd, x, y });
 function planOf(report?: unknown): StitchPlan {
   const plan = {
     stitches: [stitch('stitch', 0, 0), stitch('stitch', 4, 2), stitch('jump', 50, 50), stitch('stitch', 10, 10), stitch('stitch', 12, 15)],
-    threadOrder: [], stopHints: [], stats: {}, ...(report !== undefined && { positionCompensation: report }),
+    threadOrder: [],
+    stopHints: [],
+    stats: {},
+    ...(report !== undefined && { positionCompensation: report }),
   } as unknown as StitchPlan;
-  setPlanOwners(plan, [{ start: 0, end: 3, objectId: 'a' }, { start: 3, end: 5, objectId: 'b' }]);
+  setPlanOwners(plan, [
+    { start: 0, end: 3, objectId: 'a' },
+    { start: 3, end: 5, objectId: 'b' },
+  ]);
   return plan;
 }
 const obj = (id: string, mode = 'fill') => ({ id, params: { mode } }) as unknown as DesignObject;

@@ -24,7 +24,10 @@ export function failureLines(failures: readonly ComputeFailure[], objects: reado
     const key = `${d.objectId ?? ''}|${stage}|${f.messageKey}`;
     if (seen.has(key)) continue;
     seen.set(key, {
-      key, stage, messageKey: f.messageKey, index: index >= 0 ? index : null,
+      key,
+      stage,
+      messageKey: f.messageKey,
+      index: index >= 0 ? index : null,
       name: index >= 0 ? objects[index]!.name : (d.objectName ?? ''),
       ...(d.objectId !== undefined && { objectId: d.objectId }),
     });

@@ -31,7 +31,11 @@ describe('hover help', () => {
   ])('places the bubble %s', (_name, target, expected) => expect(bubblePlace(target, { width: 80, height: 40 }, area)).toEqual(expected));
 
   it.each([
-    ['pen', 0, false, true], ['pen', 1, false, false], ['mouse', 0, false, false], ['mouse', 0, true, true], ['touch', 0, true, false],
+    ['pen', 0, false, true],
+    ['pen', 1, false, false],
+    ['mouse', 0, false, false],
+    ['mouse', 0, true, true],
+    ['touch', 0, true, false],
   ])('a %s hover with buttons %d (mouse help %s) counts: %s', (pointerType, buttons, on, counts) => {
     expect(hoverCounts({ pointerType, buttons }, on)).toBe(counts);
   });

@@ -43,11 +43,21 @@ describe('the status bar and failure block', () => {
   });
 
   it('lists each distinct (object, step, message) once, unnamed objects by place', () => {
-    const objects = [{ id: 'a', name: 'Leaf' }, { id: 'b', name: '' }];
+    const objects = [
+      { id: 'a', name: 'Leaf' },
+      { id: 'b', name: '' },
+    ];
     const fail = (scope: 'canvas' | 'counts', objectId?: string) => ({
-      tabId: 't', scope, messageKey: 'compute.objectFailed', diagnostic: { stage: scope, ...(objectId && { objectId }) },
+      tabId: 't',
+      scope,
+      messageKey: 'compute.objectFailed',
+      diagnostic: { stage: scope, ...(objectId && { objectId }) },
     });
     const lines = failureLines([fail('canvas', 'a'), fail('canvas', 'a'), fail('counts', 'b'), fail('counts')], objects);
-    expect(lines.map((l) => [l.name, l.index, l.stage])).toEqual([['Leaf', 0, 'canvas'], ['', 1, 'counts'], ['', null, 'counts']]);
+    expect(lines.map((l) => [l.name, l.index, l.stage])).toEqual([
+      ['Leaf', 0, 'canvas'],
+      ['', 1, 'counts'],
+      ['', null, 'counts'],
+    ]);
   });
 });

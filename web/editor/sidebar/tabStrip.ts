@@ -18,7 +18,9 @@ type Info = { readonly id: string; readonly name: string; readonly dirty: boolea
 
 /** Project tabs first, then stitch-file tabs; `active` names the shown tab of either kind. */
 export function stripTabs(projects: readonly Info[], stitches: readonly Info[], active: { kind: TabKind; id: string } | null): StripTab[] {
-  const of = (kind: TabKind) => (t: Info): StripTab => ({ ...t, kind, active: active?.kind === kind && active.id === t.id });
+  const of =
+    (kind: TabKind) =>
+    (t: Info): StripTab => ({ ...t, kind, active: active?.kind === kind && active.id === t.id });
   return [...projects.map(of('project')), ...stitches.map(of('stitch'))];
 }
 
@@ -31,7 +33,8 @@ export function renamedTo(text: string): string | null {
 export const SECOND_PRESS_MS = 800;
 
 /** Whether a press on `id` at `now` is the second press on the same tab that starts renaming. */
-export const isSecondPress = (last: { id: string; at: number } | null, id: string, now: number) => last !== null && last.id === id && now - last.at <= SECOND_PRESS_MS;
+export const isSecondPress = (last: { id: string; at: number } | null, id: string, now: number) =>
+  last !== null && last.id === id && now - last.at <= SECOND_PRESS_MS;
 
 /**
  * Where a tab dragged to `x` lands among the tabs of its own kind: before
@@ -39,7 +42,9 @@ export const isSecondPress = (last: { id: string; at: number } | null, id: strin
  * goes before (null: at the end) and the side the drop marker shows on.
  */
 export function tabDrop(
-  draggedId: string, x: number, tabs: readonly { id: string; left: number; width: number }[],
+  draggedId: string,
+  x: number,
+  tabs: readonly { id: string; left: number; width: number }[],
 ): { beforeId: string | null; markerId: string; side: 'before' | 'after' } | null {
   const at = tabs.findIndex((t) => x >= t.left && x < t.left + t.width);
   const i = at >= 0 ? at : x < (tabs[0]?.left ?? 0) ? 0 : tabs.length - 1;
@@ -47,6 +52,6 @@ export function tabDrop(
   if (!tab) return null;
   const after = x >= tab.left + tab.width / 2;
   const beforeId = after ? (tabs[i + 1]?.id ?? null) : tab.id;
-  if (beforeId === draggedId || (tab.id === draggedId)) return null;
+  if (beforeId === draggedId || tab.id === draggedId) return null;
   return { beforeId, markerId: tab.id, side: after ? 'after' : 'before' };
 }

@@ -11,7 +11,13 @@ export interface Selection {
   readonly anchor: string | null;
 }
 
-export function clickSelect(order: readonly string[], current: readonly string[], anchor: string | null, id: string, mods: { toggle?: boolean; range?: boolean }): Selection {
+export function clickSelect(
+  order: readonly string[],
+  current: readonly string[],
+  anchor: string | null,
+  id: string,
+  mods: { toggle?: boolean; range?: boolean },
+): Selection {
   if (mods.range && anchor !== null && order.includes(anchor)) {
     const a = Math.min(order.indexOf(anchor), order.indexOf(id));
     const b = Math.max(order.indexOf(anchor), order.indexOf(id));

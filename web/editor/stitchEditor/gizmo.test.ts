@@ -9,7 +9,12 @@ beforeAll(useTestEngine);
 const box = { minX: 0, minY: 0, maxX: 10, maxY: 20 };
 const none = { shift: false, alt: false };
 const st = (x: number, y: number, cmd: Stitch['cmd'] = 'stitch'): Stitch => ({ x, y, cmd });
-const block = (id: string, stitches: Stitch[], extra: Partial<StitchBlock> = {}): StitchBlock => ({ id, color: { id: 'c', hex: '#123456', name: 'C' }, stitches, ...extra });
+const block = (id: string, stitches: Stitch[], extra: Partial<StitchBlock> = {}): StitchBlock => ({
+  id,
+  color: { id: 'c', hex: '#123456', name: 'C' },
+  stitches,
+  ...extra,
+});
 
 describe('stitch-file transform gizmo', () => {
   it.each([
@@ -24,10 +29,34 @@ describe('stitch-file transform gizmo', () => {
   it.each([
     { name: 'the body moves', part: 'body', to: { x: 3, y: -2 }, mods: none, t: { kind: 'move', dx: 3, dy: -2 } },
     { name: 'no movement gives no edit', part: 'body', to: { x: 0, y: 0 }, mods: none, t: null },
-    { name: 'a corner scales uniformly about the opposite corner, by the factor that changed more', part: 'se', to: { x: 10, y: 2 }, mods: none, t: { kind: 'scale', fx: 2, fy: 2, center: { x: 0, y: 0 } } },
-    { name: 'Shift scales each side freely', part: 'se', to: { x: 10, y: 2 }, mods: { shift: true, alt: false }, t: { kind: 'scale', fx: 2, fy: 1.1, center: { x: 0, y: 0 } } },
-    { name: 'Alt scales about the centre', part: 'nw', to: { x: -5, y: -10 }, mods: { shift: false, alt: true }, t: { kind: 'scale', fx: 2, fy: 2, center: { x: 5, y: 10 } } },
-    { name: 'dragged past the anchor each factor stops at 0.05', part: 'se', to: { x: -30, y: -40 }, mods: { shift: true, alt: false }, t: { kind: 'scale', fx: 0.05, fy: 0.05, center: { x: 0, y: 0 } } },
+    {
+      name: 'a corner scales uniformly about the opposite corner, by the factor that changed more',
+      part: 'se',
+      to: { x: 10, y: 2 },
+      mods: none,
+      t: { kind: 'scale', fx: 2, fy: 2, center: { x: 0, y: 0 } },
+    },
+    {
+      name: 'Shift scales each side freely',
+      part: 'se',
+      to: { x: 10, y: 2 },
+      mods: { shift: true, alt: false },
+      t: { kind: 'scale', fx: 2, fy: 1.1, center: { x: 0, y: 0 } },
+    },
+    {
+      name: 'Alt scales about the centre',
+      part: 'nw',
+      to: { x: -5, y: -10 },
+      mods: { shift: false, alt: true },
+      t: { kind: 'scale', fx: 2, fy: 2, center: { x: 5, y: 10 } },
+    },
+    {
+      name: 'dragged past the anchor each factor stops at 0.05',
+      part: 'se',
+      to: { x: -30, y: -40 },
+      mods: { shift: true, alt: false },
+      t: { kind: 'scale', fx: 0.05, fy: 0.05, center: { x: 0, y: 0 } },
+    },
   ] as const)('$name', ({ part, to, mods, t }) => {
     const press = part === 'se' ? { x: 10, y: 20 } : { x: 0, y: 0 };
     const now = { x: press.x + to.x, y: press.y + to.y };
@@ -51,11 +80,20 @@ describe('stitch-file transform gizmo', () => {
   it('outlines: the live source path, else stitch runs thinned to the cap, else the box; the selection box skips hidden blocks', () => {
     const live = block('l', [st(0, 0), st(1, 1)], { source: { object: object('o', rectPath(0, 0, 4, 4)) } });
     expect(blockOutline(live).flat()).toEqual(expect.arrayContaining([{ x: 4, y: 4 }]));
-    const dense = block('d', [...Array.from({ length: 6000 }, (_, i) => st(i * 0.01, 0)), st(0, 5, 'jump'), ...Array.from({ length: 3000 }, (_, i) => st(i * 0.01, 5))]);
+    const dense = block('d', [
+      ...Array.from({ length: 6000 }, (_, i) => st(i * 0.01, 0)),
+      st(0, 5, 'jump'),
+      ...Array.from({ length: 3000 }, (_, i) => st(i * 0.01, 5)),
+    ]);
     const runs = blockOutline(dense);
     expect(runs).toHaveLength(2);
     expect(runs.flat().length).toBeLessThanOrEqual(MAX_OUTLINE_POINTS);
     expect(blockOutline(block('one', [st(2, 3)]))[0]).toHaveLength(5);
-    expect(selectionBox([block('a', [st(0, 0), st(4, 2)]), block('h', [st(50, 50)], { hidden: true })], ['a', 'h'])).toEqual({ minX: 0, minY: 0, maxX: 4, maxY: 2 });
+    expect(selectionBox([block('a', [st(0, 0), st(4, 2)]), block('h', [st(50, 50)], { hidden: true })], ['a', 'h'])).toEqual({
+      minX: 0,
+      minY: 0,
+      maxX: 4,
+      maxY: 2,
+    });
   });
 });

@@ -72,7 +72,15 @@ export function blockOutline(block: StitchBlock): Point[][] {
   }
   const box = selectionBox([block], [block.id]);
   if (!box) return [];
-  return [[{ x: box.minX, y: box.minY }, { x: box.maxX, y: box.minY }, { x: box.maxX, y: box.maxY }, { x: box.minX, y: box.maxY }, { x: box.minX, y: box.minY }]];
+  return [
+    [
+      { x: box.minX, y: box.minY },
+      { x: box.maxX, y: box.minY },
+      { x: box.maxX, y: box.maxY },
+      { x: box.minX, y: box.maxY },
+      { x: box.minX, y: box.minY },
+    ],
+  ];
 }
 
 const cornerPoint = (b: Bounds, c: GizmoCorner): Point => ({ x: c === 'nw' || c === 'sw' ? b.minX : b.maxX, y: c === 'nw' || c === 'ne' ? b.minY : b.maxY });
@@ -108,7 +116,8 @@ export function gizmoPartAt(box: Bounds, p: Point): GizmoPart | null {
 export function gizmoTransform(part: GizmoPart, box: Bounds, press: Point, now: Point, mods: { shift: boolean; alt: boolean }): BlockTransform | null {
   const centre = { x: (box.minX + box.maxX) / 2, y: (box.minY + box.maxY) / 2 };
   if (part === 'body') {
-    const dx = now.x - press.x, dy = now.y - press.y;
+    const dx = now.x - press.x,
+      dy = now.y - press.y;
     return dx === 0 && dy === 0 ? null : { kind: 'move', dx, dy };
   }
   if (part === 'rotate') {

@@ -3,7 +3,19 @@ import type { PlanStats } from '../../document/stitchFiles/stitchBlocks';
 import { changes, factorsFromHeight, factorsFromScale, factorsFromWidth, loosens, predictedDensity } from './resizeMath';
 
 // A 20 x 10 mm fill sewn at 0.4 mm rows: 500 mm of rows per 200 mm² is 2.5 lines per mm.
-const stats: PlanStats = { stitchCount: 1000, jumpCount: 0, trimCount: 0, colorChanges: 0, stops: 0, minX: 0, minY: 0, maxX: 20, maxY: 10, threadMm: 500 * 1.25 * 1.15, estMinutes: 1 };
+const stats: PlanStats = {
+  stitchCount: 1000,
+  jumpCount: 0,
+  trimCount: 0,
+  colorChanges: 0,
+  stops: 0,
+  minX: 0,
+  minY: 0,
+  maxX: 20,
+  maxY: 10,
+  threadMm: 500 * 1.25 * 1.15,
+  estMinutes: 1,
+};
 
 describe('resize arithmetic', () => {
   it('moves the size and scale fields together and keeps each factor at least 0.05', () => {

@@ -2,10 +2,14 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { keptOnScreen, POS_KEY, storedFloating, storedPosition, storeFloating, storePosition } from './shapePanelPlace';
 
 const memory = new Map<string, string>();
-globalThis.localStorage = { getItem: (k: string) => memory.get(k) ?? null, setItem: (k: string, v: string) => void memory.set(k, v), removeItem: (k: string) => void memory.delete(k) } as Storage;
+globalThis.localStorage = {
+  getItem: (k: string) => memory.get(k) ?? null,
+  setItem: (k: string, v: string) => void memory.set(k, v),
+  removeItem: (k: string) => void memory.delete(k),
+} as Storage;
 afterEach(() => memory.clear());
 
-describe('the shape panel\'s place', () => {
+describe("the shape panel's place", () => {
   it('keeps the floating switch and the position, and reads damaged text as the default', () => {
     expect(storedFloating()).toBe(false);
     storeFloating(true);

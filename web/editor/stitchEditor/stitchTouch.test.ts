@@ -30,7 +30,7 @@ describe('touch in the stitch-file editor', () => {
     expect(last).toBe(command);
   });
 
-  it('with fingers drawing the first finger is the tool\'s and the view stays', () => {
+  it("with fingers drawing the first finger is the tool's and the view stays", () => {
     const touch = new PictureTouch(() => centre);
     expect(touch.down(7, { x: 10, y: 10 }, 0, view, true)).toBe('tool');
     expect(touch.move(7, { x: 40, y: 10 })).toBeNull();

@@ -14,16 +14,34 @@ function fakeCanvas(): HTMLCanvasElement {
 /** A canvas that records the calls made on its 2D context. */
 function recordingCanvas(): { canvas: HTMLCanvasElement; calls: { name: string; args: unknown[] }[] } {
   const calls: { name: string; args: unknown[] }[] = [];
-  const ctx = new Proxy({}, { get: (_t, k) => (k === 'canvas' ? undefined : (...args: unknown[]) => void calls.push({ name: String(k), args })), set: () => true });
+  const ctx = new Proxy(
+    {},
+    { get: (_t, k) => (k === 'canvas' ? undefined : (...args: unknown[]) => void calls.push({ name: String(k), args })), set: () => true },
+  );
   const doc = { createElement: () => fakeCanvas() };
   return { canvas: { width: 1, height: 1, getContext: () => ctx, ownerDocument: doc } as unknown as HTMLCanvasElement, calls };
 }
 
 const plan = (cmds: StitchPlan['stitches'][number]['cmd'][]): StitchPlan => ({
   stitches: cmds.map((cmd, i) => ({ x: i, y: i % 3, cmd })),
-  threadOrder: [{ id: 'a', hex: '#ff0000', name: 'A' }, { id: 'b', hex: '#00ff00', name: 'B' }],
+  threadOrder: [
+    { id: 'a', hex: '#ff0000', name: 'A' },
+    { id: 'b', hex: '#00ff00', name: 'B' },
+  ],
   stopHints: [],
-  stats: { stitchCount: cmds.length, jumpCount: 0, trimCount: 0, colorChanges: 0, stops: 0, minX: 0, minY: 0, maxX: cmds.length, maxY: 2, threadMm: 10, estMinutes: 0 },
+  stats: {
+    stitchCount: cmds.length,
+    jumpCount: 0,
+    trimCount: 0,
+    colorChanges: 0,
+    stops: 0,
+    minX: 0,
+    minY: 0,
+    maxX: cmds.length,
+    maxY: 2,
+    threadMm: 10,
+    estMinutes: 0,
+  },
 });
 
 describe('stitch view', () => {
@@ -117,9 +135,9 @@ describe('stitch view', () => {
     expect(v.appended).toBe(9);
     expect(budget.stats()).toMatchObject({ entries: 1, inactiveBytes: 400 * 300 * 4 + 64 * 9 });
     v.fitToView();
-    expect(v.appended).toBe(0);  // copied
+    expect(v.appended).toBe(0); // copied
     v.setDarkBackground(false);
-    expect(v.appended).toBe(9);  // another key: drawn
+    expect(v.appended).toBe(9); // another key: drawn
     // A picture simplified during a gesture is not kept: the gesture's end draws in full, and that is kept.
     const zoomed = { zoom: 2, panX: 5, panY: 0 };
     v.setViewLive(zoomed);
@@ -141,8 +159,17 @@ describe('stitch view', () => {
     let asked = 0;
     const big = plan(Array.from({ length: 8000 }, () => 'stitch' as const));
     const heat = {
-      compute: { requestPlanHeat: () => { asked++; const p = Promise.reject(new Error('worker failed')); p.catch(() => undefined); return { promise: p, release: () => undefined }; } },
-      engine: () => { throw new Error('not on this thread'); },
+      compute: {
+        requestPlanHeat: () => {
+          asked++;
+          const p = Promise.reject(new Error('worker failed'));
+          p.catch(() => undefined);
+          return { promise: p, release: () => undefined };
+        },
+      },
+      engine: () => {
+        throw new Error('not on this thread');
+      },
       snapshot: () => ({}) as never,
     };
     const v = new StitchView(fakeCanvas(), { heat });

@@ -68,7 +68,10 @@ export class StitchView {
   /** Stitches appended to the picture by the last draw (for tests and the player's pacing). */
   appended = 0;
 
-  constructor(private readonly canvas: HTMLCanvasElement, private readonly deps: StitchViewDeps) {
+  constructor(
+    private readonly canvas: HTMLCanvasElement,
+    private readonly deps: StitchViewDeps,
+  ) {
     this.offscreen = canvas.ownerDocument.createElement('canvas');
   }
 
@@ -114,11 +117,21 @@ export class StitchView {
     this.blit(upTo);
   }
 
-  setShowJumps(on: boolean, upTo = this.drawn): void { this.setFlag('jumps', on, upTo); }
-  setShowPoints(on: boolean, upTo = this.drawn): void { this.setFlag('points', on, upTo); }
-  setShowColorChanges(on: boolean, upTo = this.drawn): void { this.setFlag('colorChanges', on, upTo); }
-  setDarkBackground(on: boolean, upTo = this.drawn): void { this.setFlag('dark', on, upTo); }
-  setDrawHoop(on: boolean, upTo = this.drawn): void { this.setFlag('hoop', on, upTo); }
+  setShowJumps(on: boolean, upTo = this.drawn): void {
+    this.setFlag('jumps', on, upTo);
+  }
+  setShowPoints(on: boolean, upTo = this.drawn): void {
+    this.setFlag('points', on, upTo);
+  }
+  setShowColorChanges(on: boolean, upTo = this.drawn): void {
+    this.setFlag('colorChanges', on, upTo);
+  }
+  setDarkBackground(on: boolean, upTo = this.drawn): void {
+    this.setFlag('dark', on, upTo);
+  }
+  setDrawHoop(on: boolean, upTo = this.drawn): void {
+    this.setFlag('hoop', on, upTo);
+  }
   setShowHeat(on: boolean, upTo = this.drawn): void {
     if (this.flags.heat === on) return;
     this.flags.heat = on;
@@ -271,8 +284,24 @@ export class StitchView {
     const f = this.fit();
     const ref = this.reference ? `${planId(this.reference.plan)}:${this.reference.upTo}` : '';
     const { jumps, points, dark, hoop } = this.flags;
-    return [f.scale, f.cx, f.cy, this.view.zoom, this.view.panX, this.view.panY, this.cssW, this.cssH, this.dpr,
-      this.hoop.widthMm, this.hoop.heightMm, jumps, points, dark, hoop, ref].join('|');
+    return [
+      f.scale,
+      f.cx,
+      f.cy,
+      this.view.zoom,
+      this.view.panX,
+      this.view.panY,
+      this.cssW,
+      this.cssH,
+      this.dpr,
+      this.hoop.widthMm,
+      this.hoop.heightMm,
+      jumps,
+      points,
+      dark,
+      hoop,
+      ref,
+    ].join('|');
   }
 
   /** Keeps the picture once every stitch is drawn without simplification (unpinned: the budget may drop it). */
@@ -285,10 +314,16 @@ export class StitchView {
     copy.getContext('2d')!.drawImage(this.offscreen, 0, 0);
     finished.set(plan, { key, canvas: copy });
     const entry = `preview-bitmap:${planId(plan)}`;
-    this.deps.budget?.remember(entry, SHARED_TAB, copy.width * copy.height * 4 + 64 * plan.stitches.length, () => {
-      if (finished.get(plan)?.canvas === copy) finished.delete(plan);
-      copy.width = copy.height = 0;
-    }, false);
+    this.deps.budget?.remember(
+      entry,
+      SHARED_TAB,
+      copy.width * copy.height * 4 + 64 * plan.stitches.length,
+      () => {
+        if (finished.get(plan)?.canvas === copy) finished.delete(plan);
+        copy.width = copy.height = 0;
+      },
+      false,
+    );
   }
 
   private append(upTo: number): void {
@@ -382,9 +417,16 @@ export class StitchView {
         if (this.plan !== plan) return;
         const picture = heatPicture(cells, this.canvas.ownerDocument);
         this.heat = picture;
-        if (picture) this.deps.budget?.remember(`heat-bitmap:${planId(plan)}`, SHARED_TAB, picture.canvas.width * picture.canvas.height * 4, () => {
-          if (this.heat === picture) this.heat = null;
-        }, false);
+        if (picture)
+          this.deps.budget?.remember(
+            `heat-bitmap:${planId(plan)}`,
+            SHARED_TAB,
+            picture.canvas.width * picture.canvas.height * 4,
+            () => {
+              if (this.heat === picture) this.heat = null;
+            },
+            false,
+          );
         this.blit(upTo);
       },
       (e: unknown) => {
@@ -455,7 +497,10 @@ export class StitchView {
     const { cuts, colorStarts } = this.overlayMarkers(end);
     for (const c of this.focus) {
       // The block's bounds over its stitches up to `end`, by a loop: a block may hold more points than a spread call takes.
-      let minX = Infinity, minY = Infinity, maxX = -Infinity, maxY = -Infinity;
+      let minX = Infinity,
+        minY = Infinity,
+        maxX = -Infinity,
+        maxY = -Infinity;
       for (let i = 0; i < end; i++) {
         if (this.classes!.color[i] !== c) continue;
         const p = this.worldToScreen(plan.stitches[i]!);

@@ -51,17 +51,34 @@ const SOURCE = {
 } as const;
 
 const blocked = (id: string, manufacturer: string, series: string): BlockedCatalog => ({
-  id, manufacturer, series, status: 'blocked', reason: 'redistribution-unconfirmed', checkedAt: SOURCE.checkedAt,
+  id,
+  manufacturer,
+  series,
+  status: 'blocked',
+  reason: 'redistribution-unconfirmed',
+  checkedAt: SOURCE.checkedAt,
 });
 
 export const CATALOGS: readonly CatalogRecord[] = [
   {
-    id: 'isacord-40', manufacturer: 'AMANN', series: 'Isacord 40', status: 'approved', count: 318, ...SOURCE,
-    sha256: 'e90b0ee4f65fd490de05ad6137a6382639667d201fe93570503034493453179e', revision: 'e90b0ee4f65f',
+    id: 'isacord-40',
+    manufacturer: 'AMANN',
+    series: 'Isacord 40',
+    status: 'approved',
+    count: 318,
+    ...SOURCE,
+    sha256: 'e90b0ee4f65fd490de05ad6137a6382639667d201fe93570503034493453179e',
+    revision: 'e90b0ee4f65f',
   },
   {
-    id: 'sulky-40', manufacturer: 'Gunold', series: 'SULKY 40', status: 'approved', count: 333, ...SOURCE,
-    sha256: '41c41f6f81945f4aa3013910149391a6682d60429ae53f44d8432b047cb768e4', revision: '41c41f6f8194',
+    id: 'sulky-40',
+    manufacturer: 'Gunold',
+    series: 'SULKY 40',
+    status: 'approved',
+    count: 333,
+    ...SOURCE,
+    sha256: '41c41f6f81945f4aa3013910149391a6682d60429ae53f44d8432b047cb768e4',
+    revision: '41c41f6f8194',
   },
   blocked('madeira-classic-40', 'Madeira', 'Classic 40'),
   blocked('madeira-polyneon-40', 'Madeira', 'Polyneon 40'),

@@ -25,7 +25,8 @@ export function nextColorName(palette: readonly Pick<PaletteEntry, 'name'>[]): s
  * replaced colours gone unless locked, and the map from old ids to new ones.
  */
 export function applySuggestions(
-  palette: readonly PaletteEntry[], choices: ReadonlyMap<string, PaletteEntry>,
+  palette: readonly PaletteEntry[],
+  choices: ReadonlyMap<string, PaletteEntry>,
 ): { palette: readonly PaletteEntry[]; replacements: Record<string, string> } {
   const merged = mergePaletteColors(palette, [...choices.values()]);
   const byKey = new Map(merged.map((e) => [colorIdentityKey(e), e.id]));
@@ -44,7 +45,9 @@ export function applySuggestions(
  * the old colour goes unless it is locked. References follow the answered map.
  */
 export function replaceColor(
-  palette: readonly PaletteEntry[], oldId: string, target: PaletteEntry,
+  palette: readonly PaletteEntry[],
+  oldId: string,
+  target: PaletteEntry,
 ): { palette: readonly PaletteEntry[]; replacements: Record<string, string> } {
   const old = palette.find((e) => e.id === oldId);
   if (!old) return { palette, replacements: {} };

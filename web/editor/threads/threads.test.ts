@@ -54,7 +54,9 @@ describe('the catalogue registry', () => {
     const first = await loadCatalog('sulky-40');
     expect(first).toHaveLength(333);
     expect(first[0]).toEqual({
-      id: 'catalog:sulky-40:502', hex: '#efc810', name: 'Cornsilk',
+      id: 'catalog:sulky-40:502',
+      hex: '#efc810',
+      name: 'Cornsilk',
       thread: { manufacturer: 'Gunold', series: 'SULKY 40', code: '502' },
       catalogRef: { catalogId: 'sulky-40', entryId: '502', revision: '41c41f6f8194' },
     });
@@ -84,9 +86,18 @@ describe('searching and sorting threads', () => {
   });
 
   it.each([
-    ['#000000', 'black'], ['#ffffff', 'white'], ['#808080', 'gray'], ['#8b4513', 'brown'], ['#ff99cc', 'pink'],
-    ['#ff0000', 'red'], ['#ff8000', 'orange'], ['#ffff00', 'yellow'], ['#00c000', 'green'], ['#00ccdd', 'cyan'],
-    ['#0000ff', 'blue'], ['#8000ff', 'purple'],
+    ['#000000', 'black'],
+    ['#ffffff', 'white'],
+    ['#808080', 'gray'],
+    ['#8b4513', 'brown'],
+    ['#ff99cc', 'pink'],
+    ['#ff0000', 'red'],
+    ['#ff8000', 'orange'],
+    ['#ffff00', 'yellow'],
+    ['#00c000', 'green'],
+    ['#00ccdd', 'cyan'],
+    ['#0000ff', 'blue'],
+    ['#8000ff', 'purple'],
   ])('%s falls into %s', (hex, family) => expect(colorFamily(hex)).toBe(family));
 
   it('matches family words by the colour (in any language) and other words by code and name, ignoring case and diacritics', () => {
@@ -199,16 +210,29 @@ describe('palette edits', () => {
   it('applies suggestions by merging the chosen threads, re-using a present one, and mapping each used colour', () => {
     const present = entry('t1', '#ff0000', { thread: thread('1') });
     const palette = [entry('red', '#fe0101'), entry('blue', '#0000fe'), present];
-    const out = applySuggestions(palette, new Map([['red', { ...present, id: 'catalog:x:1' }], ['blue', entry('catalog:x:2', '#0000ff', { thread: thread('2') })]]));
+    const out = applySuggestions(
+      palette,
+      new Map([
+        ['red', { ...present, id: 'catalog:x:1' }],
+        ['blue', entry('catalog:x:2', '#0000ff', { thread: thread('2') })],
+      ]),
+    );
     expect(out.palette.map((e) => e.id)).toEqual(['t1', 'catalog:x:2']);
     expect(out.replacements).toEqual({ red: 't1', blue: 'catalog:x:2' });
   });
 
   it.each([
-    [3, 2, 'undecided'], [-20, 30, 'scroll'], [-20, 5, 'swiping'], [-36, 10, 'reveal'], [20, 5, 'hide'],
+    [3, 2, 'undecided'],
+    [-20, 30, 'scroll'],
+    [-20, 5, 'swiping'],
+    [-36, 10, 'reveal'],
+    [20, 5, 'hide'],
   ] as const)('a touch drag of (%d, %d) is %s', (dx, dy, expected) => expect(rowSwipe(dx, dy)).toBe(expected));
 
   it.each([
-    ['en', 1, 'threads.templateCountOne'], ['en', 3, 'threads.templateCount'], ['pl', 3, 'threads.templateCountFew'], ['pl', 5, 'threads.templateCount'],
+    ['en', 1, 'threads.templateCountOne'],
+    ['en', 3, 'threads.templateCount'],
+    ['pl', 3, 'threads.templateCountFew'],
+    ['pl', 5, 'threads.templateCount'],
   ] as const)('in %s, %d colours read as %s', (locale, n, key) => expect(templateCountKey(n, locale)).toBe(key));
 });

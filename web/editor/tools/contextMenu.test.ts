@@ -47,7 +47,16 @@ describe('context menu and file drop', () => {
   });
 
   it('rename and grid ask the editor; redwork is dissolved into its lines in one step', () => {
-    const lines = [line('l1', [{ x: 0, y: 0 }, { x: 10, y: 0 }]), line('l2', [{ x: 0, y: 5 }, { x: 10, y: 5 }])];
+    const lines = [
+      line('l1', [
+        { x: 0, y: 0 },
+        { x: 10, y: 0 },
+      ]),
+      line('l2', [
+        { x: 0, y: 5 },
+        { x: 10, y: 5 },
+      ]),
+    ];
     const h = toolHarness('select', lines, { selection: ['l1', 'l2'] });
     const { asked, s } = services(h);
     expect(entry(menuEntries(h.machine, s), 'ctx.rename').disabled).toBe(true);

@@ -92,7 +92,15 @@ export function menuEntries(machine: AnyMachine | null, s: MenuServices): (MenuE
     { key: 'ctx.reverse', disabled: !has, run: () => store.reverseSelection() },
     { key: 'ctx.startAuto', disabled: !selected.some((o) => o.startLocked), run: () => store.releaseStartLock() },
     { key: 'grid.menu', disabled: !has, run: () => s.openGrid() },
-    { key: 'redwork.dissolve', disabled: redworks.length === 0, run: () => store.dissolveRedwork(redworks.map((o) => o.id), s.translate('redwork.lineName')) },
+    {
+      key: 'redwork.dissolve',
+      disabled: redworks.length === 0,
+      run: () =>
+        store.dissolveRedwork(
+          redworks.map((o) => o.id),
+          s.translate('redwork.lineName'),
+        ),
+    },
     null,
     { key: 'ctx.smooth', disabled: !has, run: shapeOp(smoothOutlines, 'ctx.smoothDone', 'ctx.smoothDone') },
     { key: 'ctx.splitParts', disabled: !canSplitParts(objects, state.selection), run: shapeOp(splitParts, 'ctx.splitPartsDone', 'ctx.splitPartsNone') },

@@ -21,4 +21,9 @@ export function dragState<C>(id: string, on: { move(c: C, e: ToolPointer): void;
 }
 
 /** The rectangle a band from `a` to `b` spans, whichever way it was drawn. */
-export const bandBetween = (a: Point, b: Point): Bounds => ({ minX: Math.min(a.x, b.x), minY: Math.min(a.y, b.y), maxX: Math.max(a.x, b.x), maxY: Math.max(a.y, b.y) });
+export const bandBetween = (a: Point, b: Point): Bounds => ({
+  minX: Math.min(a.x, b.x),
+  minY: Math.min(a.y, b.y),
+  maxX: Math.max(a.x, b.x),
+  maxY: Math.max(a.y, b.y),
+});

@@ -50,7 +50,13 @@ export interface OverlayValue {
   readonly knife: readonly Point[] | null;
   /** A tooltip by the pointer: a translation key with its values, or a plain text (numbers). */
   /** A hint at a point: a translation key with its values (after the translated `prefixes`), or a text. */
-  readonly hint: { readonly key?: string; readonly values?: Readonly<Record<string, string | number>>; readonly prefixes?: readonly string[]; readonly text?: string; readonly at: Point } | null;
+  readonly hint: {
+    readonly key?: string;
+    readonly values?: Readonly<Record<string, string | number>>;
+    readonly prefixes?: readonly string[];
+    readonly text?: string;
+    readonly at: Point;
+  } | null;
   /** The snap target a dragged point or axis centre sits on, ringed. */
   readonly snapRing: Point | null;
   /** Live stitches of the stroke being drawn, as lines of needle points. */
@@ -65,7 +71,24 @@ export interface OverlayValue {
   readonly hoopGrid: { readonly shift: Point; readonly marks: readonly string[] } | null;
 }
 
-export const EMPTY_OVERLAY: OverlayValue = Object.freeze({ band: null, motion: null, guides: [], spacing: [], draft: null, pen: null, nodes: null, measure: null, knife: null, hint: null, snapRing: null, stitches: null, image: null, ith: null, hoopFrame: null, hoopGrid: null });
+export const EMPTY_OVERLAY: OverlayValue = Object.freeze({
+  band: null,
+  motion: null,
+  guides: [],
+  spacing: [],
+  draft: null,
+  pen: null,
+  nodes: null,
+  measure: null,
+  knife: null,
+  hint: null,
+  snapRing: null,
+  stitches: null,
+  image: null,
+  ith: null,
+  hoopFrame: null,
+  hoopGrid: null,
+});
 
 export interface Overlay extends Readable<OverlayValue> {
   patch(p: Partial<OverlayValue>): void;

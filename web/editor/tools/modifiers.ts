@@ -33,7 +33,8 @@ export function createModifiers(clock: () => number = () => Date.now()) {
     },
     /** A gesture ended: the "once" modifiers it used turn off. */
     gestureEnded(): void {
-      if (value.shift === 'once' || value.alt === 'once') set({ shift: value.shift === 'once' ? 'off' : value.shift, alt: value.alt === 'once' ? 'off' : value.alt });
+      if (value.shift === 'once' || value.alt === 'once')
+        set({ shift: value.shift === 'once' ? 'off' : value.shift, alt: value.alt === 'once' ? 'off' : value.alt });
     },
   };
 }

@@ -16,7 +16,10 @@ export type DrawnKind = 'path' | 'line' | 'rect' | 'ellipse' | 'freehand';
 export function drawnObject(host: EditorHost, kind: DrawnKind, path: Path, params?: StitchParams): DesignObject {
   const { project, selection } = host.store.get();
   const label = host.translate(`editor.shape.${kind}`);
-  const n = nextNumber(project.objects.map((o) => o.name), label);
+  const n = nextNumber(
+    project.objects.map((o) => o.name),
+    label,
+  );
   const freehand = host.view().freehandColorId;
   const first = project.objects.find((o) => selection.includes(o.id));
   const colorId = project.palette.some((p) => p.id === freehand) ? freehand! : (first?.colorId ?? project.palette[0]?.id ?? '');

@@ -31,7 +31,11 @@ type Mutable<T> = { -readonly [K in keyof T]: T[K] };
 
 export type Mods = Partial<Pick<ToolPointer, 'shift' | 'alt' | 'add' | 'pointerType' | 'pressure'>>;
 
-export function toolHarness(tool: string, objects: DesignObject[], opts: { selection?: string[]; view?: Partial<ViewStateValue>; project?: Partial<Project> } = {}): ToolHarness {
+export function toolHarness(
+  tool: string,
+  objects: DesignObject[],
+  opts: { selection?: string[]; view?: Partial<ViewStateValue>; project?: Partial<Project> } = {},
+): ToolHarness {
   const store = createProjectStore({ settings: () => testSettings });
   store.loadProject(projectWith(objects, opts.project));
   if (opts.selection) store.setSelection(opts.selection);
@@ -42,7 +46,14 @@ export function toolHarness(tool: string, objects: DesignObject[], opts: { selec
     view: () => view,
     settings: () => testSettings,
     overlay: createOverlay(),
-    translate: (key: string) => ({ 'editor.shape.rect': 'Rectangle', 'editor.shape.ellipse': 'Ellipse', 'editor.shape.line': 'Line', 'editor.shape.path': 'Path', 'editor.shape.freehand': 'Freehand' })[key] ?? key,
+    translate: (key: string) =>
+      ({
+        'editor.shape.rect': 'Rectangle',
+        'editor.shape.ellipse': 'Ellipse',
+        'editor.shape.line': 'Line',
+        'editor.shape.path': 'Path',
+        'editor.shape.freehand': 'Freehand',
+      })[key] ?? key,
     busy: false,
     freehandColor: null as string | null,
     setFreehandColor(id: string) {

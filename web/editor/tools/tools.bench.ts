@@ -14,7 +14,8 @@ const corner = (x: number, y: number) => ({ p: { x, y }, hIn: null, hOut: null, 
 
 /** 500 traced-looking outlines of 200 anchors each on a 25 x 20 grid. */
 function traced(index: number): DesignObject {
-  const cx = (index % 25) * 8 - 100, cy = Math.floor(index / 25) * 8 - 80;
+  const cx = (index % 25) * 8 - 100,
+    cy = Math.floor(index / 25) * 8 - 80;
   const anchors = Array.from({ length: 200 }, (_, k) => {
     const t = (k / 200) * 2 * Math.PI;
     const r = 3 + 0.5 * Math.sin(7 * t);
@@ -36,16 +37,20 @@ describe('select tool: 500 selected objects', () => {
   });
   const g = toolHarness('select', many, { selection: many.map((o) => o.id), project: hoop });
   let back = false;
-  bench('release: the move committed in one undo step', () => {
-    // Grab an anchor of the first outline (where it lies now) and move everything 10 mm right, then back.
-    const at = g.objects()[0]!.path.subpaths[0]!.anchors[0]!.p;
-    const d = back ? -10 : 10;
-    g.down(at.x, at.y);
-    g.move(at.x + d / 2, at.y);
-    g.move(at.x + d, at.y);
-    g.up(at.x + d, at.y);
-    back = !back;
-  }, { iterations: 20 });
+  bench(
+    'release: the move committed in one undo step',
+    () => {
+      // Grab an anchor of the first outline (where it lies now) and move everything 10 mm right, then back.
+      const at = g.objects()[0]!.path.subpaths[0]!.anchors[0]!.p;
+      const d = back ? -10 : 10;
+      g.down(at.x, at.y);
+      g.move(at.x + d / 2, at.y);
+      g.move(at.x + d, at.y);
+      g.up(at.x + d, at.y);
+      back = !back;
+    },
+    { iterations: 20 },
+  );
 });
 
 describe('node tool: one anchor of a 2,000-anchor path', () => {
@@ -64,9 +69,17 @@ describe('node tool: one anchor of a 2,000-anchor path', () => {
 });
 
 describe('knife path', () => {
-  const cutter = object('cutter', { subpaths: [{ closed: false, anchors: [corner(-110, -50), corner(110, 30)] }] }, { params: { mode: 'running', stitchLenMm: 2.5 } });
+  const cutter = object(
+    'cutter',
+    { subpaths: [{ closed: false, anchors: [corner(-110, -50), corner(110, 30)] }] },
+    { params: { mode: 'running', stitchLenMm: 2.5 } },
+  );
   const rows = many.slice(0, 200);
-  bench('a line across 200 objects', () => {
-    knifePathCut([...rows, cutter], 'cutter');
-  }, { iterations: 3 });
+  bench(
+    'a line across 200 objects',
+    () => {
+      knifePathCut([...rows, cutter], 'cutter');
+    },
+    { iterations: 3 },
+  );
 });

@@ -1,8 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { DesignObject } from '../../document/model';
-import {
-  fitAll, fitKeyOf, fitSelection, nextQuarters, onHoopOrRotation, onStageResize, panTo, pinchStep, WheelAccumulator, type StageState,
-} from './fitRules';
+import { fitAll, fitKeyOf, fitSelection, nextQuarters, onHoopOrRotation, onStageResize, panTo, pinchStep, WheelAccumulator, type StageState } from './fitRules';
 import { toDesign, toScreen } from './viewport';
 
 const hoop = { widthMm: 100, heightMm: 100 };
@@ -11,7 +9,12 @@ const stage = (w: number, h: number, quarters = 0, win = { w: 1000, h: 800 }): S
 function square(id: string, x: number, y: number, side: number, locked = false): DesignObject {
   const a = (px: number, py: number) => ({ p: { x: px, y: py }, hIn: null, hOut: null, smooth: false });
   return {
-    id, name: id, colorId: 'c', visible: true, locked, params: { mode: 'running' } as DesignObject['params'],
+    id,
+    name: id,
+    colorId: 'c',
+    visible: true,
+    locked,
+    params: { mode: 'running' } as DesignObject['params'],
     path: { subpaths: [{ closed: true, anchors: [a(x, y), a(x + side, y), a(x + side, y + side), a(x, y + side)] }] },
   } as DesignObject;
 }
@@ -54,7 +57,7 @@ describe('fit rules', () => {
 
     const sel = fitSelection([square('s', 0, 0, 1), square('l', 40, 40, 10, true)], hoop, { w: 500, h: 400 }, 0);
     expect(sel.kind).toBe('user');
-    if (sel.kind === 'user') expect(sel.viewport.scale).toBe(64);  // 20 times the fit, not 320
+    if (sel.kind === 'user') expect(sel.viewport.scale).toBe(64); // 20 times the fit, not 320
     expect(fitSelection([square('l', 0, 0, 5, true)], hoop, { w: 500, h: 400 }, 0).kind).toBe('none');
 
     const ctx = { typing: false, dialogOpen: false, stitchOutActive: false };
@@ -80,10 +83,34 @@ describe('fit rules', () => {
 
   it('rules 7 and 8: pinch scales by the finger distance and pans by the midpoint; a pan follows the pointer', () => {
     const v = { scale: 4, tx: 0, ty: 0 };
-    const p = pinchStep(v, [{ x: 0, y: 0 }, { x: 100, y: 0 }], [{ x: 10, y: 0 }, { x: 210, y: 0 }], 4, 0);
+    const p = pinchStep(
+      v,
+      [
+        { x: 0, y: 0 },
+        { x: 100, y: 0 },
+      ],
+      [
+        { x: 10, y: 0 },
+        { x: 210, y: 0 },
+      ],
+      4,
+      0,
+    );
     expect(p.scale).toBe(8);
     expect(toScreen(p, toDesign(v, { x: 50, y: 0 })).x).toBeCloseTo(110);
-    const turned = pinchStep(v, [{ x: 0, y: 0 }, { x: 100, y: 0 }], [{ x: 0, y: 10 }, { x: 100, y: 10 }], 4, 1);
+    const turned = pinchStep(
+      v,
+      [
+        { x: 0, y: 0 },
+        { x: 100, y: 0 },
+      ],
+      [
+        { x: 0, y: 10 },
+        { x: 100, y: 10 },
+      ],
+      4,
+      1,
+    );
     expect(turned.tx).toBeCloseTo(-10);
     expect(turned.ty).toBeCloseTo(0);
     expect(panTo(v, { x: 5, y: 5 }, { x: 25, y: -5 })).toEqual({ scale: 4, tx: 20, ty: -10 });

@@ -60,7 +60,10 @@ export interface StageState {
 
 /** Rule 1: the stage changed size. */
 export function onStageResize(
-  view: { readonly viewport: Viewport; readonly userView: boolean }, hoop: HoopSize, before: StageState, after: StageState,
+  view: { readonly viewport: Viewport; readonly userView: boolean },
+  hoop: HoopSize,
+  before: StageState,
+  after: StageState,
 ): FitAction {
   const fit = hoopFit(hoop, after.stage, after.quarters);
   const sameRotation = before.quarters === after.quarters;

@@ -22,9 +22,13 @@ describe('NodeSnapIndex', () => {
   });
 
   it('takes visible objects without stitches of their own, and a radius of 8 px (12 on touch)', () => {
-    const obj = (id: string, over: Partial<DesignObject> = {}) => ({
-      id, visible: true, path: { subpaths: [{ closed: false, anchors: [{ p: { x: 3, y: 3 } }] }] }, ...over,
-    }) as unknown as DesignObject;
+    const obj = (id: string, over: Partial<DesignObject> = {}) =>
+      ({
+        id,
+        visible: true,
+        path: { subpaths: [{ closed: false, anchors: [{ p: { x: 3, y: 3 } }] }] },
+        ...over,
+      }) as unknown as DesignObject;
     const built = NodeSnapIndex.fromObjects(
       [obj('shown'), obj('hidden', { visible: false }), obj('glyph', { stitchSource: {} as DesignObject['stitchSource'] }), obj('edited')],
       [{ key: 'hoop:center', p: { x: 0, y: 0 } }],

@@ -27,9 +27,7 @@ export class NodeSnapIndex {
   }
 
   /** The extra targets, then every anchor of every visible object that is not excluded and has no stitches of its own. */
-  static fromObjects(
-    objects: readonly DesignObject[], extras: readonly SnapTarget[] = [], exclude: (o: DesignObject) => boolean = () => false,
-  ): NodeSnapIndex {
+  static fromObjects(objects: readonly DesignObject[], extras: readonly SnapTarget[] = [], exclude: (o: DesignObject) => boolean = () => false): NodeSnapIndex {
     const targets: SnapTarget[] = [...extras];
     for (const o of objects) {
       if (!o.visible || o.stitchSource || exclude(o)) continue;

@@ -240,11 +240,16 @@ export function createViewState(settings?: MultiHoopSettings) {
   let current!: ViewStateValue;
   store.subscribe((s) => (current = s));
   const patch = (p: Partial<ViewStateValue>) => store.update((s) => ({ ...s, ...p }));
-  const persisted = <K extends PersistedKey>(key: K) => (value: ViewStateValue[K]) => {
-    patch({ [key]: value } as Partial<ViewStateValue>);
-    writePersisted(key, value);
-  };
-  const plain = <K extends keyof ViewStateValue>(key: K) => (value: ViewStateValue[K]) => patch({ [key]: value } as Partial<ViewStateValue>);
+  const persisted =
+    <K extends PersistedKey>(key: K) =>
+    (value: ViewStateValue[K]) => {
+      patch({ [key]: value } as Partial<ViewStateValue>);
+      writePersisted(key, value);
+    };
+  const plain =
+    <K extends keyof ViewStateValue>(key: K) =>
+    (value: ViewStateValue[K]) =>
+      patch({ [key]: value } as Partial<ViewStateValue>);
 
   return {
     subscribe: store.subscribe as Readable<ViewStateValue>['subscribe'],

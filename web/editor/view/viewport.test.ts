@@ -1,6 +1,18 @@
 import { describe, expect, it } from 'vitest';
 import {
-  clampZoom, fitBounds, fitHoop, frameToStage, keepVisible, rotateQuarter, rotatedSize, snapAngle45, snapDelta, snapPoint, toDesign, toScreen, zoomAt,
+  clampZoom,
+  fitBounds,
+  fitHoop,
+  frameToStage,
+  keepVisible,
+  rotateQuarter,
+  rotatedSize,
+  snapAngle45,
+  snapDelta,
+  snapPoint,
+  toDesign,
+  toScreen,
+  zoomAt,
 } from './viewport';
 
 describe('viewport', () => {
@@ -61,7 +73,13 @@ describe('viewport', () => {
   it('turns by quarters, taken modulo 4 after truncation', () => {
     const p = { x: 2, y: 3 };
     expect([0, 1, 2, 3, 4, -1, 1.9].map((q) => rotateQuarter(p, q))).toEqual([
-      { x: 2, y: 3 }, { x: -3, y: 2 }, { x: -2, y: -3 }, { x: 3, y: -2 }, { x: 2, y: 3 }, { x: 3, y: -2 }, { x: -3, y: 2 },
+      { x: 2, y: 3 },
+      { x: -3, y: 2 },
+      { x: -2, y: -3 },
+      { x: 3, y: -2 },
+      { x: 2, y: 3 },
+      { x: 3, y: -2 },
+      { x: -3, y: 2 },
     ]);
     expect(rotatedSize(4, 3, 1)).toEqual({ w: 3, h: 4 });
     expect(rotatedSize(4, 3, 2)).toEqual({ w: 4, h: 3 });
@@ -73,7 +91,7 @@ describe('viewport', () => {
     [1, { x: 200, y: 0 }],
     [2, { x: 300, y: 200 }],
     [3, { x: 0, y: 300 }],
-  ])('takes the frame\'s top left corner to the unturned stage at %d quarter turns', (q, stage) => {
+  ])("takes the frame's top left corner to the unturned stage at %d quarter turns", (q, stage) => {
     const frame = { left: 100, top: 50, w: 300, h: 200 };
     expect(frameToStage({ x: 100, y: 50 }, frame, q)).toEqual(stage);
     expect(frameToStage({ x: 250, y: 150 }, frame, q)).toEqual(q % 2 ? { x: 100, y: 150 } : { x: 150, y: 100 });

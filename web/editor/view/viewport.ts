@@ -36,9 +36,7 @@ export function fitHoop(widthMm: number, heightMm: number, viewW: number, viewH:
 }
 
 /** The bounds fitted into the view (at least 1 mm each way), their centre in the middle. */
-export function fitBounds(
-  minX: number, minY: number, maxX: number, maxY: number, viewW: number, viewH: number, margin = 40,
-): Viewport {
+export function fitBounds(minX: number, minY: number, maxX: number, maxY: number, viewW: number, viewH: number, margin = 40): Viewport {
   const scale = fitScaleOf(Math.max(1, maxX - minX), Math.max(1, maxY - minY), viewW, viewH, margin);
   return { scale, tx: viewW / 2 - ((minX + maxX) / 2) * scale, ty: viewH / 2 - ((minY + maxY) / 2) * scale };
 }
@@ -46,8 +44,7 @@ export function fitBounds(
 export const MIN_ZOOM_OF_FIT = 0.1;
 export const MAX_ZOOM_OF_FIT = 20;
 
-export const clampZoom = (scale: number, fitScale: number): number =>
-  Math.min(MAX_ZOOM_OF_FIT * fitScale, Math.max(MIN_ZOOM_OF_FIT * fitScale, scale));
+export const clampZoom = (scale: number, fitScale: number): number => Math.min(MAX_ZOOM_OF_FIT * fitScale, Math.max(MIN_ZOOM_OF_FIT * fitScale, scale));
 
 /** Zooms by the factor about a screen point: the design point under it stays under it. */
 export function zoomAt(v: Viewport, pointPx: Point, factor: number, fitScale: number): Viewport {
@@ -104,20 +101,23 @@ export function snapAngle45(from: Point, to: Point): Point {
   return { x: from.x + d * Math.cos(a), y: from.y + d * Math.sin(a) };
 }
 
-const quarters = (q: number) => (((Math.trunc(q) % 4) + 4) % 4);
+const quarters = (q: number) => ((Math.trunc(q) % 4) + 4) % 4;
 
 /** (x, y) turned by q quarter turns: (-y, x), (-x, -y), (y, -x) for q = 1, 2, 3. */
 export function rotateQuarter(p: Point, q: number): Point {
   switch (quarters(q)) {
-    case 1: return { x: -p.y, y: p.x };
-    case 2: return { x: -p.x, y: -p.y };
-    case 3: return { x: p.y, y: -p.x };
-    default: return { x: p.x, y: p.y };
+    case 1:
+      return { x: -p.y, y: p.x };
+    case 2:
+      return { x: -p.x, y: -p.y };
+    case 3:
+      return { x: p.y, y: -p.x };
+    default:
+      return { x: p.x, y: p.y };
   }
 }
 
-export const rotatedSize = (w: number, h: number, q: number): { w: number; h: number } =>
-  (quarters(q) % 2 === 1 ? { w: h, h: w } : { w, h });
+export const rotatedSize = (w: number, h: number, q: number): { w: number; h: number } => (quarters(q) % 2 === 1 ? { w: h, h: w } : { w, h });
 
 /**
  * A window point in pixels of the unturned stage that a frame of `w` x `h`

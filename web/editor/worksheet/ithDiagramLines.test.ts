@@ -8,7 +8,12 @@ import { withDiagramLines } from './ithDiagramLines';
 
 beforeAll(useTestEngine);
 
-const seam = [[{ x: 0, y: 0 }, { x: 80, y: 0 }]];
+const seam = [
+  [
+    { x: 0, y: 0 },
+    { x: 80, y: 0 },
+  ],
+];
 const answer = <T>(value: T) => ({ promise: Promise.resolve(value), release() {} });
 
 function frameOf(params: Record<string, unknown>): IthWorksheetFrame {
@@ -25,8 +30,28 @@ describe('the lines of the in-the-hoop diagrams', () => {
         requestIthSeam: () => answer(seam),
         requestIthFront: () => ({ promise: front(), release() {} }),
       }) as unknown as ComputeClient;
-    const attached = { frontSeamOffsetMm: 0.5, attachments: [{ partId: 'tab', position: { x: 80, y: 40 }, angleDeg: 0 }, { partId: 'gone', position: { x: 0, y: 0 }, angleDeg: 0 }] };
-    const ok = await withDiagramLines({ frames: [frameOf(attached)] }, client(() => Promise.resolve({ error: null, rings: [[{ x: 1, y: 1 }, { x: 79, y: 1 }, { x: 40, y: 79 }]] })));
+    const attached = {
+      frontSeamOffsetMm: 0.5,
+      attachments: [
+        { partId: 'tab', position: { x: 80, y: 40 }, angleDeg: 0 },
+        { partId: 'gone', position: { x: 0, y: 0 }, angleDeg: 0 },
+      ],
+    };
+    const ok = await withDiagramLines(
+      { frames: [frameOf(attached)] },
+      client(() =>
+        Promise.resolve({
+          error: null,
+          rings: [
+            [
+              { x: 1, y: 1 },
+              { x: 79, y: 1 },
+              { x: 40, y: 79 },
+            ],
+          ],
+        }),
+      ),
+    );
     const lines = ok.frames[0]!.lines!['bag']!;
     expect(lines.seams).toEqual(seam);
     // A ring comes back closed.
@@ -36,10 +61,16 @@ describe('the lines of the in-the-hoop diagrams', () => {
     const xs = lines.attachments[0]!.map((p) => p.x);
     expect([Math.min(...xs), Math.max(...xs)]).toEqual([75, 85]);
 
-    const failed = await withDiagramLines({ frames: [frameOf(attached)] }, client(() => Promise.reject(new CalculationError('compute.unavailable'))));
+    const failed = await withDiagramLines(
+      { frames: [frameOf(attached)] },
+      client(() => Promise.reject(new CalculationError('compute.unavailable'))),
+    );
     expect(failed.frames[0]!.lines!['bag']!.fronts).toEqual([]);
     // No fixing line is asked for without a seam offset.
-    const none = await withDiagramLines({ frames: [frameOf({ frontSeamOffsetMm: 0 })] }, client(() => Promise.reject(new Error('not asked'))));
+    const none = await withDiagramLines(
+      { frames: [frameOf({ frontSeamOffsetMm: 0 })] },
+      client(() => Promise.reject(new Error('not asked'))),
+    );
     expect(none.frames[0]!.lines!['bag']).toEqual({ seams: seam, fronts: [], attachments: [] });
   });
 });

@@ -13,7 +13,10 @@ const { ithFailureText, saveWorksheet, unlessChanged } = await import('./workshe
 describe('saving an in-the-hoop worksheet', () => {
   it('refuses a PDF painted while the project changed and saves nothing; a failure reads as its own or the package error', async () => {
     let unchanged = false;
-    const pdf = unlessChanged(async () => new Uint8Array([1]), () => unchanged);
+    const pdf = unlessChanged(
+      async () => new Uint8Array([1]),
+      () => unchanged,
+    );
     expect(await saveWorksheet(pdf, 'Bag_ITH01_Assembly_Worksheet.pdf', ithFailureText)).toBe('text of redwork.exportChanged');
     expect(saved).toEqual([]);
     unchanged = true;

@@ -31,14 +31,19 @@ async function guarded(write: (pdf: PdfSource) => Promise<unknown>, pdf: PdfSour
   return failure;
 }
 
-export const worksheetPdf = (input: WorksheetPageInput): PdfSource => () => paintWorksheetPdf(input);
+export const worksheetPdf =
+  (input: WorksheetPageInput): PdfSource =>
+  () =>
+    paintWorksheetPdf(input);
 
 /** The PDF, refused when the work changed while it was painted. */
-export const unlessChanged = (paint: PdfSource, unchanged: () => boolean): PdfSource => async () => {
-  const bytes = await paint();
-  if (!unchanged()) throw new Error('redwork.exportChanged');
-  return bytes;
-};
+export const unlessChanged =
+  (paint: PdfSource, unchanged: () => boolean): PdfSource =>
+  async () => {
+    const bytes = await paint();
+    if (!unchanged()) throw new Error('redwork.exportChanged');
+    return bytes;
+  };
 
 /** An in-the-hoop failure in its own words; anything else as the package error. */
 export const ithFailureText: FailureText = (error) => {
@@ -52,7 +57,11 @@ export const saveWorksheet = (pdf: PdfSource, name: string, failureText = export
 
 /** The desktop hands the PDF to the system's print command; a plain browser prints the page's print copy. */
 export const printWorksheet = (pdf: PdfSource, name: string) =>
-  guarded(async (make) => {
-    if (isShell()) await printFileNative(name, await make());
-    else window.print();
-  }, pdf, exportFailure);
+  guarded(
+    async (make) => {
+      if (isShell()) await printFileNative(name, await make());
+      else window.print();
+    },
+    pdf,
+    exportFailure,
+  );

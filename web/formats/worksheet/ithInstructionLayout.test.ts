@@ -41,7 +41,13 @@ const ITH = {
 function frame(fields: Partial<IthWorksheetFrame> = {}): IthWorksheetFrame {
   const bag = square('bag', 0, 0, 80, { name: 'Bag', params: ITH });
   const plan: StitchPlan = {
-    stitches: [{ x: 0, y: 0, cmd: 'stitch' }, { x: 0, y: 0, cmd: 'stop' }, { x: 1, y: 0, cmd: 'stop' }, { x: 2, y: 0, cmd: 'stop' }, { x: 80, y: 80, cmd: 'stitch' }],
+    stitches: [
+      { x: 0, y: 0, cmd: 'stitch' },
+      { x: 0, y: 0, cmd: 'stop' },
+      { x: 1, y: 0, cmd: 'stop' },
+      { x: 2, y: 0, cmd: 'stop' },
+      { x: 80, y: 80, cmd: 'stitch' },
+    ],
     threadOrder: [{ id: 'c', hex: '#000000', name: 'Black' }],
     // Two stops of the workflow around the trim the compile adds.
     stopHints: [
@@ -82,11 +88,38 @@ describe('the in-the-hoop steps', () => {
   });
 
   it("draws an object's outline dashed, its seam runs solid, its fixing line and attached parts dotted, fitted together", () => {
-    const lines = { bag: { seams: [[{ x: 0, y: 0 }, { x: 80, y: 0 }]], fronts: [[{ x: 1, y: 1 }, { x: 79, y: 1 }]], attachments: [[{ x: 80, y: 40 }, { x: 160, y: 40 }, { x: 160, y: 60 }]] } };
+    const lines = {
+      bag: {
+        seams: [
+          [
+            { x: 0, y: 0 },
+            { x: 80, y: 0 },
+          ],
+        ],
+        fronts: [
+          [
+            { x: 1, y: 1 },
+            { x: 79, y: 1 },
+          ],
+        ],
+        attachments: [
+          [
+            { x: 80, y: 40 },
+            { x: 160, y: 40 },
+            { x: 160, y: 60 },
+          ],
+        ],
+      },
+    };
     const drawn = (f: IthWorksheetFrame) =>
       layoutIthInstructions({ pkg: { frames: [f] }, stems: ['Bag'], cutting: false, full: false }, deps)[0]!.flatMap((s) => (s.kind === 'polyline' ? [s] : []));
     const withLines = drawn(frame({ lines }));
-    expect(withLines.map((s) => [s.color, s.dash ?? null])).toEqual([['#376a9a', [2, 1]], ['#777', [0.4, 1]], ['#111', null], ['#111', [0.4, 1]]]);
+    expect(withLines.map((s) => [s.color, s.dash ?? null])).toEqual([
+      ['#376a9a', [2, 1]],
+      ['#777', [0.4, 1]],
+      ['#111', null],
+      ['#111', [0.4, 1]],
+    ]);
     // The attached part reaches 160 mm, so the picture of 0..160 mm is scaled by min(170 / 160, 48 / 80).
     const right = (steps: typeof withLines) => Math.max(...steps.flatMap((s) => s.points.map((p) => p.x)));
     expect(right(withLines)).toBeCloseTo(20 + 160 * 0.6);
@@ -98,7 +131,10 @@ describe('the cutting templates', () => {
   const piece = (w: number, h: number) => ({ ownerId: 'bag', name: 'Lining', path: rectPath(0, 0, w, h), folds: [], quantity: 2, mirrored: false });
 
   it('tiles a piece larger than a page, one tile a page with its row and column', () => {
-    const pages = layoutIthInstructions({ pkg: { frames: [frame({ pieces: [piece(400, 300)] })] }, stems: ['Bag_ITH01_Assembly'], cutting: true, full: true }, deps);
+    const pages = layoutIthInstructions(
+      { pkg: { frames: [frame({ pieces: [piece(400, 300)] })] }, stems: ['Bag_ITH01_Assembly'], cutting: true, full: true },
+      deps,
+    );
     expect(textsOf(pages[0]!).slice(0, 3)).toEqual(['ith.pdf.cuts', 'ith.pdf.scale', '50 × 50 mm']);
     const tiles = pages.slice(1).map((p) => textsOf(p).find((t) => t.startsWith('ith.pdf.tile')));
     expect(tiles).toHaveLength(6);

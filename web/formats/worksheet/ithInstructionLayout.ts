@@ -92,7 +92,12 @@ export function layoutIthInstructions(input: IthInstructionInput, deps: IthLayou
     }
     y += 2;
   };
-  const polyline = (points: readonly Point[], closed: boolean, color: string, options: { dash?: number[]; width?: number; clip?: PageStep & { kind: 'rect' } } = {}) =>
+  const polyline = (
+    points: readonly Point[],
+    closed: boolean,
+    color: string,
+    options: { dash?: number[]; width?: number; clip?: PageStep & { kind: 'rect' } } = {},
+  ) =>
     steps.push({
       kind: 'polyline',
       points,
@@ -161,7 +166,10 @@ export function layoutIthInstructions(input: IthInstructionInput, deps: IthLayou
     if (input.full) {
       diagram(objects.length > 0 ? objects.map((o) => deps.flatten(o.path)).flat() : [], frame);
       const sheet = worksheetData(frame.plan, { designName: '' });
-      say(`${translate('worksheet.stitches')}: ${format.number(sheet.stitchCount, 0)} · ${translate('worksheet.stops')}: ${format.number(sheet.stopList.length, 0)}`, 3.2);
+      say(
+        `${translate('worksheet.stitches')}: ${format.number(sheet.stitchCount, 0)} · ${translate('worksheet.stops')}: ${format.number(sheet.stopList.length, 0)}`,
+        3.2,
+      );
       for (const color of sheet.colors) say(`${color.order}. ${color.name} · ${format.number(color.stitches, 0)}`, 3.2);
       for (const stop of sheet.stopList) {
         say(translate('ith.pdf.stopColor', { number: stop.order, color: stop.colorOrder }), 3.2, true);
@@ -227,7 +235,18 @@ export function layoutIthInstructions(input: IthInstructionInput, deps: IthLayou
     [true, false].forEach((top, i) => {
       const x = LEFT_MM + i * 80;
       steps.push({ kind: 'rect', x, y, w: 75, h: 16, stroke: INK, width: INK_WIDTH });
-      steps.push({ kind: 'text', x: x + 1.5, y: y + 3.5, text: translate(top ? 'ith.pdf.top' : 'ith.pdf.bottom'), size: 2.8, bold: true, color: INK, align: 'left', font: INSTRUCTION_FONT, weight: 600 });
+      steps.push({
+        kind: 'text',
+        x: x + 1.5,
+        y: y + 3.5,
+        text: translate(top ? 'ith.pdf.top' : 'ith.pdf.bottom'),
+        size: 2.8,
+        bold: true,
+        color: INK,
+        align: 'left',
+        font: INSTRUCTION_FONT,
+        weight: 600,
+      });
       const mine = placed.filter((p) => p.layer.top === top);
       mine.forEach((p, k) => {
         const ly = y + 15 - (mine.length - k) * 2.2;

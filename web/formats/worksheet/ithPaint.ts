@@ -15,7 +15,13 @@ import { worksheetPictureSvg } from './worksheetPicture';
 
 const tooLarge = () => new IthPackageError();
 
-export function paintIthInstructionPages(pkg: IthWorksheetPackage, stems: readonly string[], cutting: boolean, full = true, limit = MAX_PDF_PAGES): Promise<PdfPage[]> {
+export function paintIthInstructionPages(
+  pkg: IthWorksheetPackage,
+  stems: readonly string[],
+  cutting: boolean,
+  full = true,
+  limit = MAX_PDF_PAGES,
+): Promise<PdfPage[]> {
   const texts = pageTexts();
   return paintPages(
     (measure) => layoutIthInstructions({ pkg, stems, cutting, full }, { ...texts, measure, flatten: (path) => flattenPath(path) }),

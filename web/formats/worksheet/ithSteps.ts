@@ -121,7 +121,9 @@ export function ithObjectSteps(frame: IthWorksheetFrame, object: DesignObject, t
     if (kind === 'placement') details.push(`${translate('ith.allowance')}: ${format(numberParam(object, 'allowanceMm'))} mm`);
     if (kind === 'fix' && !step.construction) details.push(`${translate('ith.frontSeamOffset')}: ${format(numberParam(object, 'frontSeamOffsetMm'))} mm`);
     if (kind === 'seam') {
-      details.push(`${translate('ith.passes')}: ${format(numberParam(object, 'passes'))} · ${translate('param.stitchLen')}: ${format(numberParam(object, 'stitchLenMm'))} mm`);
+      details.push(
+        `${translate('ith.passes')}: ${format(numberParam(object, 'passes'))} · ${translate('param.stitchLen')}: ${format(numberParam(object, 'stitchLenMm'))} mm`,
+      );
     }
     return {
       kind,

@@ -78,12 +78,7 @@ describe('the hooping section', () => {
   it('measures cells from the fabric corner and the design centre, and notes turned hoops', () => {
     const layout = multiHoopLayout([cell(0, 0), cell(88, 0, { rot: 90 })], [{ x: 10, y: 20 }, null]);
     const rows = multiHoopRows(layout, [square('a', 20, 10, 100)], { translate, format });
-    expect(rows.facts.map(([, v]) => v)).toEqual([
-      'worksheet.size {"w":"188","h":"100"}',
-      'worksheet.size {"w":"100","h":"100"}',
-      '2',
-      '70 / 60 mm',
-    ]);
+    expect(rows.facts.map(([, v]) => v)).toEqual(['worksheet.size {"w":"188","h":"100"}', 'worksheet.size {"w":"100","h":"100"}', '2', '70 / 60 mm']);
     expect(rows.rows[0]).toEqual(['1', 'worksheet.size {"w":"100","h":"100"}', '50 / 50 mm', '−20 / −10 mm', '−60 / −40 mm']);
     expect(rows.rows[1]!.slice(1, 2)).toEqual(['worksheet.size {"w":"100","h":"100"} ↻90°']);
     expect(rows.rows[1]![4]).toBe('–');

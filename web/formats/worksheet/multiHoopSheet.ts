@@ -62,7 +62,10 @@ export interface FrameDesign {
  * centre); null for a frame with no objects, a failing compile or no stitch.
  * Registration marks are left out: the first stitch aligns the design itself.
  */
-export async function firstStitchesOf(frames: readonly FrameDesign[], compile: (project: Project, frame: number) => Promise<StitchPlan>): Promise<(Point | null)[]> {
+export async function firstStitchesOf(
+  frames: readonly FrameDesign[],
+  compile: (project: Project, frame: number) => Promise<StitchPlan>,
+): Promise<(Point | null)[]> {
   const out: (Point | null)[] = [];
   for (const [k, { cell, project }] of frames.entries()) {
     const objects = project.objects.filter((o) => !o.registration);
@@ -229,7 +232,12 @@ export interface DiagramSvg {
  * dimensions of the cells' centres (above and left) and first stitches
  * (below and right) from the design centre, with the fabric's size outside.
  */
-export function multiHoopDiagramSvg(layout: MultiHoopLayout, objects: readonly DesignObject[], palette: readonly PaletteEntry[], format: WorksheetFormat): DiagramSvg {
+export function multiHoopDiagramSvg(
+  layout: MultiHoopLayout,
+  objects: readonly DesignObject[],
+  palette: readonly PaletteEntry[],
+  format: WorksheetFormat,
+): DiagramSvg {
   const { fabric } = layout;
   const fw = fabric.maxX - fabric.minX;
   const fh = fabric.maxY - fabric.minY;
@@ -253,13 +261,19 @@ export function multiHoopDiagramSvg(layout: MultiHoopLayout, objects: readonly D
 
   // 1. Objects, fabric, cells, the design centre and the first stitches.
   const colors = new Map(palette.map((p) => [p.id, p.hex]));
-  parts.push(`<g opacity="0.18">${designObjects(objects).map((o) => objectShape(o, colors.get(o.colorId) ?? '#000000')).join('')}</g>`);
+  parts.push(
+    `<g opacity="0.18">${designObjects(objects)
+      .map((o) => objectShape(o, colors.get(o.colorId) ?? '#000000'))
+      .join('')}</g>`,
+  );
   parts.push(
     `<rect x="${n(fabric.minX)}" y="${n(fabric.minY)}" width="${n(fw)}" height="${n(fh)}" fill="none" stroke="${FABRIC_COLOR}" stroke-width="${n(2 * S)}" stroke-dasharray="${n(U)} ${n(0.6 * U)}"/>`,
   );
   layout.frames.forEach((cell, i) => {
     const c = centreOf(cell);
-    parts.push(`<rect x="${n(cell.x)}" y="${n(cell.y)}" width="${n(cell.w)}" height="${n(cell.h)}" fill="none" stroke="${HOOP_COLOR}" stroke-width="${n(S)}"/>`);
+    parts.push(
+      `<rect x="${n(cell.x)}" y="${n(cell.y)}" width="${n(cell.w)}" height="${n(cell.h)}" fill="none" stroke="${HOOP_COLOR}" stroke-width="${n(S)}"/>`,
+    );
     cross(c, U, HOOP_COLOR, S);
     text(c.x + 2.2 * U, c.y - 2.2 * U, `${i + 1}${turned(cell) ? ' ↻90°' : ''}`, 1.6 * U, HOOP_COLOR, ' font-weight="bold"');
   });
@@ -324,7 +338,14 @@ export function multiHoopDiagramSvg(layout: MultiHoopLayout, objects: readonly D
   const below = fabric.maxY + Math.max(reach.bottom, 0) + 1.6 * F;
   const right = fabric.maxX + Math.max(reach.right, 0) + 1.6 * F;
   text((fabric.minX + fabric.maxX) / 2, below, `${format.number(fw)} mm`, F, FABRIC_COLOR, ' font-weight="bold"');
-  text(right, (fabric.minY + fabric.maxY) / 2, `${format.number(fh)} mm`, F, FABRIC_COLOR, ` font-weight="bold" transform="rotate(90 ${n(right)} ${n((fabric.minY + fabric.maxY) / 2)})"`);
+  text(
+    right,
+    (fabric.minY + fabric.maxY) / 2,
+    `${format.number(fh)} mm`,
+    F,
+    FABRIC_COLOR,
+    ` font-weight="bold" transform="rotate(90 ${n(right)} ${n((fabric.minY + fabric.maxY) / 2)})"`,
+  );
 
   const x0 = fabric.minX - reach.left - margin;
   const y0 = fabric.minY - reach.top - margin;

@@ -41,9 +41,7 @@ export function writePdf(pages: readonly PdfPage[]): Uint8Array {
   pages.forEach((page, j) => {
     const w = page.widthPt.toFixed(2);
     const h = page.heightPt.toFixed(2);
-    object(
-      `<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ${w} ${h}] /Resources << /XObject << /Im0 ${5 + 3 * j} 0 R >> >> /Contents ${4 + 3 * j} 0 R >>`,
-    );
+    object(`<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ${w} ${h}] /Resources << /XObject << /Im0 ${5 + 3 * j} 0 R >> >> /Contents ${4 + 3 * j} 0 R >>`);
     const content = `q\n${w} 0 0 ${h} 0 0 cm\n/Im0 Do\nQ\n`;
     object(`<< /Length ${ascii.encode(content).length} >>\nstream\n${content}endstream`);
     object(

@@ -53,7 +53,18 @@ describe('worksheetData', () => {
 });
 
 describe('projectWorksheetData', () => {
-  const APPLIQUE = { mode: 'applique', placementStitchLenMm: 2.5, tackStitchLenMm: 2.5, coverStitch: 'satin', coverWidthMm: 3, coverSpacingMm: 0.4, coverRunStitchLenMm: 2.5, coverRunBean: false, fabricHex: '#ffffff', isPatch: true } as const;
+  const APPLIQUE = {
+    mode: 'applique',
+    placementStitchLenMm: 2.5,
+    tackStitchLenMm: 2.5,
+    coverStitch: 'satin',
+    coverWidthMm: 3,
+    coverSpacingMm: 0.4,
+    coverRunStitchLenMm: 2.5,
+    coverRunBean: false,
+    fabricHex: '#ffffff',
+    isPatch: true,
+  } as const;
 
   it('numbers the bundled patches in object order when no stop numbers them, and names the hoop as it is shown', () => {
     const patches = [square('p1', 0, 0, 10, { params: APPLIQUE }), square('f', 20, 0), square('p2', 40, 0, 10, { params: APPLIQUE })];

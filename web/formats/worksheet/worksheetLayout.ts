@@ -37,7 +37,15 @@ export type PageStep =
       weight?: number;
     }
   | { kind: 'line'; x1: number; y1: number; x2: number; y2: number; width: number; color: string; dash?: number[] }
-  | { kind: 'polyline'; points: readonly Point[]; closed: boolean; width: number; color: string; dash?: number[]; clip?: { x: number; y: number; w: number; h: number } }
+  | {
+      kind: 'polyline';
+      points: readonly Point[];
+      closed: boolean;
+      width: number;
+      color: string;
+      dash?: number[];
+      clip?: { x: number; y: number; w: number; h: number };
+    }
   | { kind: 'circle'; x: number; y: number; r: number; fill: string }
   | { kind: 'rect'; x: number; y: number; w: number; h: number; fill?: string; stroke?: string; width?: number }
   | { kind: 'picture'; svg: string; x: number; y: number; w: number; h: number };
@@ -122,7 +130,16 @@ export function layoutWorksheet(input: WorksheetPageInput, texts: WorksheetTexts
     y = MARGIN_MM;
   };
   const text = (x: number, baseline: number, t: string, size: number, options: { bold?: boolean; color?: string; align?: 'left' | 'right' } = {}) =>
-    steps.push({ kind: 'text', x, y: baseline, text: t, size, bold: options.bold ?? false, color: options.color ?? BODY_COLOR, align: options.align ?? 'left' });
+    steps.push({
+      kind: 'text',
+      x,
+      y: baseline,
+      text: t,
+      size,
+      bold: options.bold ?? false,
+      color: options.color ?? BODY_COLOR,
+      align: options.align ?? 'left',
+    });
   const rule = (at: number, color: string, width: number) =>
     steps.push({ kind: 'line', x1: MARGIN_MM, y1: at, x2: MARGIN_MM + CONTENT_WIDTH_MM, y2: at, width, color });
   /** Room for `height` mm below the cursor, else a new page. */
@@ -201,7 +218,15 @@ export function layoutWorksheet(input: WorksheetPageInput, texts: WorksheetTexts
   const headerLines = cellLines(
     COLOR_COLUMNS,
     tableSize,
-    ['#', '', translate('worksheet.color'), translate('worksheet.hex'), translate('worksheet.stitches'), translate('worksheet.thread'), translate('worksheet.stops')],
+    [
+      '#',
+      '',
+      translate('worksheet.color'),
+      translate('worksheet.hex'),
+      translate('worksheet.stitches'),
+      translate('worksheet.thread'),
+      translate('worksheet.stops'),
+    ],
     true,
   );
   const headerHeight = Math.max(...headerLines.map((c) => c.length), 1) * lineStep + 1;

@@ -22,8 +22,7 @@ const JPEG_QUALITY = 0.92;
 const POINTS_PER_MM = 72 / 25.4;
 
 const px = (mm: number) => mm * PX_PER_MM;
-const font = (sizeMm: number, bold: boolean, family = FONT_STACK, weight?: number) =>
-  `${weight ?? (bold ? 'bold' : 'normal')} ${px(sizeMm)}px ${family}`;
+const font = (sizeMm: number, bold: boolean, family = FONT_STACK, weight?: number) => `${weight ?? (bold ? 'bold' : 'normal')} ${px(sizeMm)}px ${family}`;
 
 export function pageTexts(): WorksheetTexts {
   return { translate, format: worksheetFormat(currentLocale()) };
@@ -126,7 +125,11 @@ function jpegOf(canvas: HTMLCanvasElement): Promise<Uint8Array> {
  * Paints laid-out pages on one canvas, encoding each as it is finished; a
  * layout of more than `limit` pages fails with `tooMany()` before any is painted.
  */
-export async function paintPages(layout: (measure: MeasureText) => PageStep[][], limit = Infinity, tooMany: () => Error = () => new Error('pdf.pages')): Promise<PdfPage[]> {
+export async function paintPages(
+  layout: (measure: MeasureText) => PageStep[][],
+  limit = Infinity,
+  tooMany: () => Error = () => new Error('pdf.pages'),
+): Promise<PdfPage[]> {
   const canvas = document.createElement('canvas');
   canvas.width = Math.round(px(PAGE_WIDTH_MM));
   canvas.height = Math.round(px(PAGE_HEIGHT_MM));

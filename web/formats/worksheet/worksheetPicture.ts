@@ -125,7 +125,8 @@ export function stitchBlocksSvg(blocks: readonly PictureBlock[]): string | null 
   for (const block of blocks) {
     if (block.hidden) continue;
     const runs = sewnSegments(block.stitches, extent, 1, () => 0).get(0) ?? [];
-    if (runs.length > 0) body += `<path d="${runs.join(' ')}" fill="none" stroke="${escape(block.hex)}" stroke-width="0.6" stroke-linejoin="round" stroke-linecap="round"/>`;
+    if (runs.length > 0)
+      body += `<path d="${runs.join(' ')}" fill="none" stroke="${escape(block.hex)}" stroke-width="0.6" stroke-linejoin="round" stroke-linecap="round"/>`;
   }
   return extent.empty ? null : svg(viewBox(extent, 0), body);
 }

@@ -129,12 +129,39 @@ describe('the account client', () => {
     ['a good set-up', setup(), 200, (c) => c.beginTwoFactor('t', ACCOUNT, '12345678'), 'ok'],
     ['eight digits', setup({ digits: '8' }), 200, (c) => c.beginTwoFactor('t', ACCOUNT, '12345678'), 'network'],
     ['another issuer', setup({ issuer: 'Other' }), 200, (c) => c.beginTwoFactor('t', ACCOUNT, '12345678'), 'network'],
-    ['lower-case recovery codes', setup({}, Array.from({ length: 10 }, (_, i) => `aaaaa-BBBBB-CCCCC-0000${i}`)), 200, (c) => c.beginTwoFactor('t', ACCOUNT, '1'), 'network'],
+    [
+      'lower-case recovery codes',
+      setup(
+        {},
+        Array.from({ length: 10 }, (_, i) => `aaaaa-BBBBB-CCCCC-0000${i}`),
+      ),
+      200,
+      (c) => c.beginTwoFactor('t', ACCOUNT, '1'),
+      'network',
+    ],
     ['repeated recovery codes', setup({}, Array(10).fill('AAAAA-BBBBB-CCCCC-00000')), 200, (c) => c.beginTwoFactor('t', ACCOUNT, '1'), 'network'],
-    ['a second factor demanded', { ok: true, two_factor_required: true, two_factor_token: token(ACCOUNT), expires_at: NOW }, 200, (c) => c.login(ACCOUNT, '12345678'), 'twoFactorRequired'],
-    ['a demand with a session', { ok: true, two_factor_required: true, two_factor_token: token(ACCOUNT), expires_at: NOW, access_token: token(ACCOUNT) }, 200, (c) => c.login(ACCOUNT, '12345678'), 'network'],
+    [
+      'a second factor demanded',
+      { ok: true, two_factor_required: true, two_factor_token: token(ACCOUNT), expires_at: NOW },
+      200,
+      (c) => c.login(ACCOUNT, '12345678'),
+      'twoFactorRequired',
+    ],
+    [
+      'a demand with a session',
+      { ok: true, two_factor_required: true, two_factor_token: token(ACCOUNT), expires_at: NOW, access_token: token(ACCOUNT) },
+      200,
+      (c) => c.login(ACCOUNT, '12345678'),
+      'network',
+    ],
     ['sandbox not asked for', session({ account_environment: 'sandbox' }, { environment: 'sandbox' }), 200, (c) => c.login(ACCOUNT, '12345678'), 'network'],
-    ['a disable leaving it on', { ok: true, enabled: true, recovery_remaining: 0, recovery_codes: [] }, 200, (c) => c.manageTwoFactor('t', ACCOUNT, '1', '2', 'disable'), 'network'],
+    [
+      'a disable leaving it on',
+      { ok: true, enabled: true, recovery_remaining: 0, recovery_codes: [] },
+      200,
+      (c) => c.manageTwoFactor('t', ACCOUNT, '1', '2', 'disable'),
+      'network',
+    ],
   ])('%s', async (_, answer, status, call, reason) => expect(await reasonOf(call(clientWith(answer, status)))).toBe(reason));
 
   it('asks the desktop for a sandbox sign-in and takes the sandbox session it gets', async () => {
@@ -178,7 +205,9 @@ describe('the account client', () => {
 describe('the account context', () => {
   it('takes a context only with two 43-character coordinates and of the environment expected', () => {
     const config = configOf();
-    expect(() => applyAccountContext({ environment: 'sandbox', publicKey: { x: 'x'.repeat(44), y: KEY } }, undefined, config)).toThrow('account-context-unavailable');
+    expect(() => applyAccountContext({ environment: 'sandbox', publicKey: { x: 'x'.repeat(44), y: KEY } }, undefined, config)).toThrow(
+      'account-context-unavailable',
+    );
     expect(() => applyAccountContext({ environment: 'sandbox', publicKey: { x: KEY, y: KEY } }, 'production', config)).toThrow();
     expect(() => applyAccountContext({ environment: 'Sandbox', publicKey: { x: KEY, y: KEY } }, undefined, config)).toThrow();
     expect(config.endpoint).toMatch(/\/account\.php$/);
@@ -188,7 +217,10 @@ describe('the account context', () => {
   });
 
   it('loads once for all callers, tries again after a failure and anew when forced', async () => {
-    const askContext = vi.fn().mockRejectedValueOnce(new Error('x')).mockResolvedValue({ environment: 'production', publicKey: { x: KEY, y: KEY } });
+    const askContext = vi
+      .fn()
+      .mockRejectedValueOnce(new Error('x'))
+      .mockResolvedValue({ environment: 'production', publicKey: { x: KEY, y: KEY } });
     const loader = createContextLoader({ config: configOf(), inShell: () => true, desktopShell: () => true, android: () => false, askContext });
     await expect(loader.load()).rejects.toThrow();
     await Promise.all([loader.load(), loader.load()]);
@@ -347,7 +379,13 @@ describe('the account store', () => {
     const vault = new FakeVault();
     let now = NOW;
     const client = new AccountClient({ fetcher: service.fetcher, config: vault.config, context: noContext, desktopShell: () => true });
-    const store = createAccountStore({ client, vault: createAccountVaultClient(client, vault.call, vault.config, () => now), config: vault.config, context: noContext, now: () => now });
+    const store = createAccountStore({
+      client,
+      vault: createAccountVaultClient(client, vault.call, vault.config, () => now),
+      config: vault.config,
+      context: noContext,
+      now: () => now,
+    });
     await store.requestLogin('a@b.test');
     await store.verify('12345678');
     now += 3600;
@@ -383,7 +421,11 @@ describe('the account store', () => {
     expect(get(store)).toMatchObject({ secondFactorExpiresAt: NOW + 300, challenge: null, profile: null });
     await store.verifySecondFactor('123456');
     expect(get(store)).toMatchObject({ secondFactorExpiresAt: null, profile: { email: 'a@b.test' } });
-    expect(service.requests.find((r) => r.body.action === 'login_two_factor')!.body).toEqual({ action: 'login_two_factor', two_factor_token: expect.any(String), factor: '123456' });
+    expect(service.requests.find((r) => r.body.action === 'login_two_factor')!.body).toEqual({
+      action: 'login_two_factor',
+      two_factor_token: expect.any(String),
+      factor: '123456',
+    });
   });
 
   it('signs out: the vault cleared and the session ended at the service', async () => {

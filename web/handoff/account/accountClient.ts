@@ -257,7 +257,14 @@ export class AccountClient {
       BASE64URL43.test(a.nonce) &&
       isInteger(a.expires_at);
     need(valid, 'deviceInvalid');
-    return { environment: profile.environment, accountId: profile.accountId, sessionId: a.session_id as string, publicKey, challengeId: a.challenge_id as string, nonce: a.nonce as string };
+    return {
+      environment: profile.environment,
+      accountId: profile.accountId,
+      sessionId: a.session_id as string,
+      publicKey,
+      challengeId: a.challenge_id as string,
+      nonce: a.nonce as string,
+    };
   }
 
   /** The service's time once it verified the device's signature. */

@@ -30,8 +30,7 @@ export const CONTEXT_UNAVAILABLE = 'account-context-unavailable';
 
 export const isEnvironment = (value: unknown): value is AccountEnvironment => value === 'production' || value === 'sandbox';
 
-export const endpointOf = (environment: AccountEnvironment) =>
-  `${ACCOUNT_SERVICE_BASE}/${environment === 'sandbox' ? 'account-sandbox.php' : 'account.php'}`;
+export const endpointOf = (environment: AccountEnvironment) => `${ACCOUNT_SERVICE_BASE}/${environment === 'sandbox' ? 'account-sandbox.php' : 'account.php'}`;
 
 const buildEnvironment: AccountEnvironment = import.meta.env.VITE_ACCOUNT_ENVIRONMENT === 'sandbox' ? 'sandbox' : 'production';
 

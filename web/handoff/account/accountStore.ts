@@ -316,12 +316,23 @@ export function createAccountStore(deps: AccountStoreDeps): AccountStore {
       }
     },
 
-    securityStatus: () => runWithSession((token) => client.twoFactorStatus(token), (security) => ({ security })),
+    securityStatus: () =>
+      runWithSession(
+        (token) => client.twoFactorStatus(token),
+        (security) => ({ security }),
+      ),
     requestTwoFactor: () => runWithSession((token) => client.requestTwoFactor(token)),
     beginTwoFactor: (challengeId, code) => runWithSession((token) => client.beginTwoFactor(token, challengeId, code)),
-    confirmTwoFactor: (setupId, code) => runWithSession((token) => client.confirmTwoFactor(token, setupId, code), (security) => ({ security })),
+    confirmTwoFactor: (setupId, code) =>
+      runWithSession(
+        (token) => client.confirmTwoFactor(token, setupId, code),
+        (security) => ({ security }),
+      ),
     manageTwoFactor: (challengeId, code, factor, op) =>
-      runWithSession((token) => client.manageTwoFactor(token, challengeId, code, factor, op), ({ status }) => ({ security: status })),
+      runWithSession(
+        (token) => client.manageTwoFactor(token, challengeId, code, factor, op),
+        ({ status }) => ({ security: status }),
+      ),
 
     async requestEmailChange(email) {
       const s = get(state);

@@ -50,7 +50,12 @@ export function createVaultCall(config: AccountConfig, context: ContextLoader, i
   };
 }
 
-export const accountVaultCall = createVaultCall(accountConfig, accountContext, () => isShell(), (payload) => invoke('account_native', { payload }));
+export const accountVaultCall = createVaultCall(
+  accountConfig,
+  accountContext,
+  () => isShell(),
+  (payload) => invoke('account_native', { payload }),
+);
 
 /** The record when it passes every rule of the vault's, else "nativeUnavailable". */
 export function checkVaultRecord(record: unknown, config: AccountConfig = accountConfig): VaultRecord {
@@ -98,7 +103,12 @@ export function createAccountVaultClient(
   async function identity(): Promise<DeviceIdentity> {
     const a = await call('identity');
     const valid =
-      typeof a.platform === 'string' && PLATFORMS.includes(a.platform) && typeof a.deviceKeyId === 'string' && BASE64URL43.test(a.deviceKeyId) && isInteger(a.trustedServerTime) && a.trustedServerTime >= 0;
+      typeof a.platform === 'string' &&
+      PLATFORMS.includes(a.platform) &&
+      typeof a.deviceKeyId === 'string' &&
+      BASE64URL43.test(a.deviceKeyId) &&
+      isInteger(a.trustedServerTime) &&
+      a.trustedServerTime >= 0;
     need(valid, 'nativeUnavailable');
     return a as unknown as DeviceIdentity;
   }

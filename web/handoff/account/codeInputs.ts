@@ -7,7 +7,11 @@ export const emailCodeInput = (typed: string) => typed.replace(/\D/g, '').slice(
 export const authenticatorInput = (typed: string) => typed.replace(/\D/g, '').slice(0, 6);
 
 /** A recovery code: upper case, only 0-9, A-F, space and "-", at most 23 characters. */
-export const recoveryInput = (typed: string) => typed.toUpperCase().replace(/[^0-9A-F -]/g, '').slice(0, 23);
+export const recoveryInput = (typed: string) =>
+  typed
+    .toUpperCase()
+    .replace(/[^0-9A-F -]/g, '')
+    .slice(0, 23);
 
 export type FactorMode = 'authenticator' | 'recovery';
 

@@ -34,17 +34,23 @@ export default {
   'ith.error.references': 'Ein Verweis auf ein Motiv oder Teil fehlt, ist mehrfach vergeben oder steht in der falschen Reihenfolge.',
   'ith.error.workflow': 'Prüfen Sie die Nahtparameter und den Arbeitsablauf. Legen Sie die Stofflagen vor der Verbindungsnaht auf.',
   'ith.error.unsupported': 'Dieser ITH-Projekttyp ist in der aktuellen Entwicklungsversion noch nicht verfügbar.',
-  'ith.error.parts': 'Prüfen Sie das Anbauteil und seinen Ansatzpunkt. Das Teil muss vor seinem Anbau kommen, und seine offene Kante muss an die Verbindungsnaht stoßen.',
-  'ith.error.envelope': 'Die Rückenteile passen nicht: Prüfen Sie Teilung, Überlappung und Saumzugabe. Diese Vorlage braucht eine einzige Fläche ohne Löcher und zwei zusammenhängende Rückenteile.',
+  'ith.error.parts':
+    'Prüfen Sie das Anbauteil und seinen Ansatzpunkt. Das Teil muss vor seinem Anbau kommen, und seine offene Kante muss an die Verbindungsnaht stoßen.',
+  'ith.error.envelope':
+    'Die Rückenteile passen nicht: Prüfen Sie Teilung, Überlappung und Saumzugabe. Diese Vorlage braucht eine einzige Fläche ohne Löcher und zwei zusammenhängende Rückenteile.',
   'ith.error.split': 'Die vollständige ITH-Naht passt nicht in den Rahmen. Wählen Sie einen größeren Rahmen; Konstruktionsnähte lassen sich nicht aufteilen.',
-  'ith.error.zip': 'Prüfen Sie Lage des Reißverschlusses, Zahnbreite, Nahtabstand und Zuschnitte. Diese Vorlage braucht eine Fläche ohne Löcher. Motive dürfen nicht über die Zähne sticken.',
-  'ith.error.zipTravel': 'Ein Sprungstich kann den Reißverschluss oder einen Sperrbereich nicht sicher umgehen. Prüfen Sie Startpunkte, Abstände und den freien Platz an den Enden des Reißverschlusses.',
+  'ith.error.zip':
+    'Prüfen Sie Lage des Reißverschlusses, Zahnbreite, Nahtabstand und Zuschnitte. Diese Vorlage braucht eine Fläche ohne Löcher. Motive dürfen nicht über die Zähne sticken.',
+  'ith.error.zipTravel':
+    'Ein Sprungstich kann den Reißverschluss oder einen Sperrbereich nicht sicher umgehen. Prüfen Sie Startpunkte, Abstände und den freien Platz an den Enden des Reißverschlusses.',
   'ith.error.zipVp3': 'VP3 speichert die sicheren Umwege der Sprungstiche einer Reißverschlusstasche nicht. Wählen Sie DST, EXP, PES, JEF, XXX oder TAP.',
   'ith.error.hardware': 'Ein Nadelweg kreuzt den Schieber oder einen Sperrbereich für Zubehör. Verschieben Sie die Teile oder ändern Sie die Naht.',
   'ith.error.package': 'Das Arbeitspaket ist zu groß. Exportieren Sie die Teile einzeln oder vereinfachen Sie die Zuschnitte.',
   'ith.error.motifsMissing': 'Ein zugeordnetes Motiv fehlt im Design. Öffnen Sie das Projekt erneut, um verwaiste Zuordnungen zu entfernen.',
-  'ith.error.frontOffset': 'Die Befestigung des Vorderstoffs lässt sich hier nicht nach außen versetzen. Der Versatz darf die Nahtzugabe nicht überschreiten. Verringern Sie den Versatz oder glätten und prüfen Sie die Kontur.',
-  'ith.error.allowance': 'Die Nahtzugabe konnte nicht berechnet werden. Bei unruhigen Freihandkonturen hilft Glätten; prüfen Sie danach die Form. Bleibt der Fehler, verringern Sie die Zugabe oder korrigieren Sie enge Ausschnitte und Überkreuzungen.',
+  'ith.error.frontOffset':
+    'Die Befestigung des Vorderstoffs lässt sich hier nicht nach außen versetzen. Der Versatz darf die Nahtzugabe nicht überschreiten. Verringern Sie den Versatz oder glätten und prüfen Sie die Kontur.',
+  'ith.error.allowance':
+    'Die Nahtzugabe konnte nicht berechnet werden. Bei unruhigen Freihandkonturen hilft Glätten; prüfen Sie danach die Form. Bleibt der Fehler, verringern Sie die Zugabe oder korrigieren Sie enge Ausschnitte und Überkreuzungen.',
   'ith.error.allowanceLimit': 'Diese Kontur ist für die Nahtzugabe zu aufwendig. Glätten oder vereinfachen Sie die Kontur und prüfen Sie erneut.',
   'ith.zipSafety.title': 'Sicherheit beim Reißverschluss',
   'ith.zipSafety.risk': 'Trifft die Nadel die Zähne oder den Schieber, kann sie brechen und die Maschine beschädigen.',

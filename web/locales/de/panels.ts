@@ -80,7 +80,8 @@ export default {
   'settings.hideStatusBarHint': 'Blendet die Statusleiste der App und des Systems aus, um mehr Platz zu gewinnen.',
   'settings.calcPauseHeading': 'Neuberechnung',
   'settings.showCalcPause': 'Schalter zum Anhalten der Berechnung zeigen',
-  'settings.showCalcPauseHint': 'Der Schalter erscheint in der Werkzeugleiste. Bei großen Designs lässt sich so flüssiger bearbeiten. Ausblenden setzt die Berechnung fort.',
+  'settings.showCalcPauseHint':
+    'Der Schalter erscheint in der Werkzeugleiste. Bei großen Designs lässt sich so flüssiger bearbeiten. Ausblenden setzt die Berechnung fort.',
   'settings.multiHoop': 'Multi-Hoop',
   'settings.multiHoopEnableHint': 'Teilt Designs, die größer als der Rahmen sind, auf mehrere Rahmungen auf.',
   'settings.hoopOverlap': 'Überlappung der Rahmungen',
@@ -174,7 +175,8 @@ export default {
   'fillGuide.errClosed': 'Eine geschlossene Kurve kann keine Füllung lenken. Verwenden Sie eine offene Linie.',
   'fillGuide.errCorner': 'Die Kurve hat eine Ecke von {deg}°. Runden Sie sie ab, damit die Reihen gleichmäßig laufen.',
   'fillGuide.errShort': 'Diese Kurve ist zu kurz, um eine Füllung zu lenken.',
-  'fillGuide.errTight': 'Die Kurve biegt sich an einer Stelle enger ({r} mm Radius), als die Füllung auf der Innenseite reichen muss ({d} mm). Dort laufen die Reihen zusammen und hinterlassen eine sichtbare Falte. Flachen Sie die Kurve ab oder halten Sie die Fläche schmaler.',
+  'fillGuide.errTight':
+    'Die Kurve biegt sich an einer Stelle enger ({r} mm Radius), als die Füllung auf der Innenseite reichen muss ({d} mm). Dort laufen die Reihen zusammen und hinterlassen eine sichtbare Falte. Flachen Sie die Kurve ab oder halten Sie die Fläche schmaler.',
   'fillGuide.bind': 'Kurve wählen',
   'fillGuide.rebind': 'Andere Kurve wählen',
   'fillGuide.unbind': 'Verbindung lösen',
@@ -186,7 +188,8 @@ export default {
   'fillGuide.rows.along': 'Entlang der Kurve',
   'fillGuide.rows.across': 'Quer zur Kurve',
   'fillGuide.refuse.round': 'Diese Form hat keine klare Fließrichtung – sie ist rund oder gedrungen. Ein fester Winkel ist hier die bessere Wahl.',
-  'fillGuide.refuse.branched': 'Diese Form ist verzweigt: Eine einzelne Kurve beschreibt sie nicht. Zeichnen Sie die Richtung von Hand oder teilen Sie die Fläche in ihre Zweige.',
+  'fillGuide.refuse.branched':
+    'Diese Form ist verzweigt: Eine einzelne Kurve beschreibt sie nicht. Zeichnen Sie die Richtung von Hand oder teilen Sie die Fläche in ihre Zweige.',
   'fillGuide.refuse.tooSmall': 'Diese Fläche ist für eine Richtungskurve zu klein.',
   'fillGuide.refuse.unstable': 'Aus dieser Form ließ sich keine brauchbare Kurve gewinnen – ihre Kontur ist zu unruhig. Zeichnen Sie die Richtung von Hand.',
   'mode.manual': 'Handstich',
@@ -830,7 +833,8 @@ export default {
   'project.confirmReplaceBody': 'Eine Datei mit diesem Namen ist bereits vorhanden. Soll sie ersetzt werden?',
   'project.confirmReplaceGo': 'Ersetzen',
   'project.autosaveFailed': 'Die Sitzung konnte nicht gesichert werden – der Speicher ist voll. Bitte speichern Sie über „Datei → Speichern“ in eine Datei.',
-  'project.autosavePartial': 'Die Sitzung wurde nur teilweise gesichert (Speicher fast voll). Hintergrundbilder oder Tabs im Hintergrund überstehen einen Neustart vielleicht nicht.',
+  'project.autosavePartial':
+    'Die Sitzung wurde nur teilweise gesichert (Speicher fast voll). Hintergrundbilder oder Tabs im Hintergrund überstehen einen Neustart vielleicht nicht.',
   'testMatrix.title': 'Testmatrix',
   'testMatrix.hint': 'Erstellt ein Probestück mit Füllmustern in verschiedenen Dichten, um den Stoff zu testen.',
   'testMatrix.columns': 'Spalten',
@@ -856,7 +860,8 @@ export default {
   'eula.declinedShort': 'Abgelehnt',
   'eula.declined': 'Ohne Ihre Zustimmung kann Tessaline nicht verwendet werden. Sie können die Bedingungen jederzeit erneut lesen und annehmen.',
   'crash.title': 'Etwas ist schiefgelaufen',
-  'crash.body': 'Das Programm konnte die Anzeige nicht fortsetzen. Das passiert meist nach einer Aktualisierung, wenn der Browser noch Teile der vorigen Version zwischengespeichert hat.',
+  'crash.body':
+    'Das Programm konnte die Anzeige nicht fortsetzen. Das passiert meist nach einer Aktualisierung, wenn der Browser noch Teile der vorigen Version zwischengespeichert hat.',
   'crash.saved': 'Ihre Arbeit wurde vor dem Fehler gespeichert und sollte nach dem Neuladen wieder da sein.',
   'crash.reload': 'Neu laden',
   'crash.details': 'Technische Details',

@@ -22,7 +22,8 @@ export default {
   'position.failed': 'Der Positionsausgleich konnte nicht berechnet werden.',
   'position.error.settings': 'Die Einstellungen des Positionsausgleichs sind ungültig oder verwenden eine unbekannte Modellversion.',
   'position.error.multihoop': 'Der Positionsausgleich unterstützt derzeit nur einen Rahmen. Schalten Sie ihn für den Multi-Hoop-Export aus.',
-  'position.error.deformation': 'Die Verformung würde die Fläche stellenweise falten oder zu stark stauchen. Verringern Sie die Zugstärke oder die größte Verschiebung.',
+  'position.error.deformation':
+    'Die Verformung würde die Fläche stellenweise falten oder zu stark stauchen. Verringern Sie die Zugstärke oder die größte Verschiebung.',
   'position.error.satin': 'Die Verformung würde einen Satinstich über 8 mm verlängern. Verringern Sie den Positionsausgleich.',
   'position.error.tooLarge': 'Dieses Design überschreitet die Rechengrenze des Positionsausgleichs. Vereinfachen Sie es oder schalten Sie den Ausgleich aus.',
   'compute.stage.position-compensation': 'Positionsausgleich berechnen',

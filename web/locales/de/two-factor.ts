@@ -10,9 +10,11 @@ export default {
   'account.2fa.code': 'Authenticator-Code',
   'account.2fa.useAuthenticator': 'Authenticator verwenden',
   'account.2fa.useRecovery': 'Wiederherstellungscode verwenden',
-  'account.2fa.recoveryNotice': 'Bewahren Sie diese Codes sicher außerhalb dieses Geräts auf. Jeder Code gilt einmal und ersetzt einen Authenticator-Code. Geben Sie die Codes und den Einrichtungsschlüssel nicht weiter.',
+  'account.2fa.recoveryNotice':
+    'Bewahren Sie diese Codes sicher außerhalb dieses Geräts auf. Jeder Code gilt einmal und ersetzt einen Authenticator-Code. Geben Sie die Codes und den Einrichtungsschlüssel nicht weiter.',
   'account.2fa.recoveryTitle': 'Wiederherstellungscodes',
-  'account.2fa.scan': 'Scannen Sie den QR-Code mit einer Authenticator-App und geben Sie dann ihren sechsstelligen Code ein. Die Einrichtung läuft nach zehn Minuten ab.',
+  'account.2fa.scan':
+    'Scannen Sie den QR-Code mit einer Authenticator-App und geben Sie dann ihren sechsstelligen Code ein. Die Einrichtung läuft nach zehn Minuten ab.',
   'account.2fa.qr': 'QR-Code für die Einrichtung des Authenticators',
   'account.2fa.secret': 'Einrichtungsschlüssel',
   'account.2fa.manual': 'Geben Sie den Schlüssel auf demselben Gerät von Hand in Ihre Authenticator-App ein: zeitbasiert, sechs Ziffern, 30 Sekunden, SHA-1.',
@@ -26,7 +28,8 @@ export default {
   'account.2fa.updated': 'Die Kontosicherheit wurde aktualisiert.',
   'account.2fa.login': 'Bestätigen Sie die Anmeldung mit Ihrer Authenticator-App oder einem unbenutzten Wiederherstellungscode.',
   'account.2fa.restart': 'Anmeldung neu starten',
-  'account.error.twoFactorInvalid': 'Der Authenticator- oder Wiederherstellungscode ist ungültig oder wurde bereits verwendet. Warten Sie auf den nächsten Code und prüfen Sie die automatische Zeiteinstellung Ihres Geräts.',
+  'account.error.twoFactorInvalid':
+    'Der Authenticator- oder Wiederherstellungscode ist ungültig oder wurde bereits verwendet. Warten Sie auf den nächsten Code und prüfen Sie die automatische Zeiteinstellung Ihres Geräts.',
   'account.error.twoFactorExpired': 'Diese Anmeldebestätigung ist abgelaufen. Starten Sie die Anmeldung neu.',
   'account.error.twoFactorState': 'Die Einrichtung ist abgelaufen oder der Sicherheitsstatus hat sich geändert. Prüfen Sie den Status und beginnen Sie erneut.',
   'account.error.twoFactorUnavailable': 'Für dieses Konto ist die Zwei-Faktor-Einrichtung nicht verfügbar.',

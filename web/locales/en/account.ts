@@ -30,6 +30,7 @@ export default {
   'account.error.deliveryUnavailable': 'The code could not be sent. Please try again later.',
   'account.error.deviceInvalid': 'The device proof was not confirmed. Please sign in again.',
   'account.error.nativeUnavailable': 'Protected account storage is unavailable. Use the installed app or try again after restarting.',
-  'account.error.sandboxReserved': 'This address is reserved for a sandbox test account. Use the matching test build. A reserved test account’s address cannot be changed in the app.',
+  'account.error.sandboxReserved':
+    'This address is reserved for a sandbox test account. Use the matching test build. A reserved test account’s address cannot be changed in the app.',
   'account.error.emailInUse': 'This email address already belongs to an account. Use another address.',
 } satisfies Record<string, string>;

@@ -35,16 +35,20 @@ export default {
   'ith.error.workflow': 'Check the seam parameters and workflow. Place the fabric layers before the joining seam.',
   'ith.error.unsupported': 'This ITH project type is not yet available in the current development build.',
   'ith.error.parts': 'Check the component and attachment point. The component must precede its assembly and its open edge must meet the joining seam.',
-  'ith.error.envelope': 'The back panels do not fit: check the split, overlap and hem allowance. This template requires a single area without holes and two connected back pieces.',
+  'ith.error.envelope':
+    'The back panels do not fit: check the split, overlap and hem allowance. This template requires a single area without holes and two connected back pieces.',
   'ith.error.split': 'The complete ITH seam does not fit the hoop. Choose a larger hoop; construction seams cannot be tiled.',
-  'ith.error.zip': 'Check zipper position, teeth width, seam offset and cutting pieces. This template needs one area without holes. Motifs must not stitch across the teeth.',
+  'ith.error.zip':
+    'Check zipper position, teeth width, seam offset and cutting pieces. This template needs one area without holes. Motifs must not stitch across the teeth.',
   'ith.error.zipTravel': 'A jump cannot safely pass around the zipper or a hardware zone. Check start points, clearances and free space at the zipper ends.',
   'ith.error.zipVp3': 'VP3 does not retain the safe jump detours of a zipper pouch. Choose DST, EXP, PES, JEF, XXX or TAP.',
   'ith.error.hardware': 'A needle path crosses a slider or hardware exclusion area. Move the parts or change the seam.',
   'ith.error.package': 'The work package is too large. Export components separately or simplify the cutting pieces.',
   'ith.error.motifsMissing': 'An assigned motif is missing from the design. Reopen the project to clear orphaned assignments.',
-  'ith.error.frontOffset': 'Front fixing cannot be offset outward here. The offset must not exceed the seam allowance. Reduce the offset or smooth and check the outline.',
-  'ith.error.allowance': 'The seam allowance could not be calculated. Smoothing can help with uneven freehand outlines. Check the shape afterward. If the error remains, reduce the allowance or correct tight cut-outs and crossings.',
+  'ith.error.frontOffset':
+    'Front fixing cannot be offset outward here. The offset must not exceed the seam allowance. Reduce the offset or smooth and check the outline.',
+  'ith.error.allowance':
+    'The seam allowance could not be calculated. Smoothing can help with uneven freehand outlines. Check the shape afterward. If the error remains, reduce the allowance or correct tight cut-outs and crossings.',
   'ith.error.allowanceLimit': 'This outline is too complex for the seam allowance. Smooth or simplify the outline and check again.',
   'ith.zipSafety.title': 'Zipper safety',
   'ith.zipSafety.risk': 'If the needle hits the teeth or the slider, it can break and damage the machine.',

@@ -174,7 +174,8 @@ export default {
   'fillGuide.errClosed': 'A closed curve cannot steer a fill. Use an open line.',
   'fillGuide.errCorner': 'The curve has a corner of {deg}°. Round it off so the rows run evenly.',
   'fillGuide.errShort': 'This curve is too short to steer a fill.',
-  'fillGuide.errTight': 'The curve bends tighter in one place ({r} mm radius) than the fill has to reach on the inside of that bend ({d} mm). The rows converge there and leave a visible crease. Flatten the curve or keep the area narrower.',
+  'fillGuide.errTight':
+    'The curve bends tighter in one place ({r} mm radius) than the fill has to reach on the inside of that bend ({d} mm). The rows converge there and leave a visible crease. Flatten the curve or keep the area narrower.',
   'fillGuide.bind': 'Pick curve',
   'fillGuide.rebind': 'Pick another curve',
   'fillGuide.unbind': 'Unbind',
@@ -856,7 +857,8 @@ export default {
   'eula.declinedShort': 'Declined',
   'eula.declined': 'Tessaline cannot be used without your consent. You can read and accept the terms again at any time.',
   'crash.title': 'Something went wrong',
-  'crash.body': 'The program could not continue to display. This usually happens after an update, when the browser still has parts of the previous version cached.',
+  'crash.body':
+    'The program could not continue to display. This usually happens after an update, when the browser still has parts of the previous version cached.',
   'crash.saved': 'Your work was saved before the error and should be back after reloading.',
   'crash.reload': 'Reload',
   'crash.details': 'Technical details',

@@ -10,7 +10,8 @@ export default {
   'account.2fa.code': 'Authenticator code',
   'account.2fa.useAuthenticator': 'Use authenticator',
   'account.2fa.useRecovery': 'Use a recovery code',
-  'account.2fa.recoveryNotice': 'Keep these codes safe outside this device. Each code works once and replaces an authenticator code. Do not share the codes or setup key.',
+  'account.2fa.recoveryNotice':
+    'Keep these codes safe outside this device. Each code works once and replaces an authenticator code. Do not share the codes or setup key.',
   'account.2fa.recoveryTitle': 'Recovery codes',
   'account.2fa.scan': 'Scan the QR code with an authenticator app, then enter its six-digit code. Setup expires after ten minutes.',
   'account.2fa.qr': 'QR code for authenticator setup',
@@ -26,7 +27,8 @@ export default {
   'account.2fa.updated': 'Account security updated.',
   'account.2fa.login': 'Confirm sign-in using your authenticator app or an unused recovery code.',
   'account.2fa.restart': 'Restart sign-in',
-  'account.error.twoFactorInvalid': 'The authenticator or recovery code is invalid or has already been used. Wait for the next code and check your device’s automatic time setting.',
+  'account.error.twoFactorInvalid':
+    'The authenticator or recovery code is invalid or has already been used. Wait for the next code and check your device’s automatic time setting.',
   'account.error.twoFactorExpired': 'This sign-in confirmation has expired. Restart sign-in.',
   'account.error.twoFactorState': 'Setup has expired or the security status has changed. Check the status and start again.',
   'account.error.twoFactorUnavailable': 'Two-factor setup is not available for this account.',

@@ -13,7 +13,8 @@ export default {
   'account.signOut': 'Cerrar sesión',
   'account.delete': 'Eliminar cuenta',
   'account.deleteTitle': '¿Eliminar su cuenta de Tessaline?',
-  'account.deleteBody': 'Ya no se podrá iniciar sesión con esta cuenta. Sus proyectos se conservan. Le enviaremos un código de confirmación a su dirección de correo.',
+  'account.deleteBody':
+    'Ya no se podrá iniciar sesión con esta cuenta. Sus proyectos se conservan. Le enviaremos un código de confirmación a su dirección de correo.',
   'account.deleteRequest': 'Solicitar código de eliminación',
   'account.cancelDeletion': 'Cancelar la eliminación',
   'account.editEmail': 'Cambiar dirección de correo',
@@ -29,7 +30,9 @@ export default {
   'account.error.sessionInvalid': 'Su sesión ha caducado. Vuelva a iniciar sesión.',
   'account.error.deliveryUnavailable': 'No se pudo enviar el código. Vuelva a intentarlo más tarde.',
   'account.error.deviceInvalid': 'No se confirmó la prueba del dispositivo. Vuelva a iniciar sesión.',
-  'account.error.nativeUnavailable': 'El almacenamiento protegido de la cuenta no está disponible. Use la aplicación instalada o vuelva a intentarlo tras reiniciar.',
-  'account.error.sandboxReserved': 'Esta dirección está reservada a una cuenta de prueba del entorno aislado. Use la versión de prueba correspondiente. La dirección de una cuenta de prueba reservada no se puede cambiar en la aplicación.',
+  'account.error.nativeUnavailable':
+    'El almacenamiento protegido de la cuenta no está disponible. Use la aplicación instalada o vuelva a intentarlo tras reiniciar.',
+  'account.error.sandboxReserved':
+    'Esta dirección está reservada a una cuenta de prueba del entorno aislado. Use la versión de prueba correspondiente. La dirección de una cuenta de prueba reservada no se puede cambiar en la aplicación.',
   'account.error.emailInUse': 'Esta dirección de correo ya pertenece a una cuenta. Use otra dirección.',
 } satisfies Record<string, string>;

@@ -35,16 +35,22 @@ export default {
   'ith.error.workflow': 'Revise los parámetros de la costura y el flujo de trabajo. Coloque las capas de tela antes de la costura de unión.',
   'ith.error.unsupported': 'Este tipo de proyecto ITH aún no está disponible en la versión de desarrollo actual.',
   'ith.error.parts': 'Revise la pieza y el punto de unión. La pieza debe ir antes de su montaje y su borde abierto debe llegar a la costura de unión.',
-  'ith.error.envelope': 'Las piezas traseras no encajan: revise la división, el solape y el margen del dobladillo. Esta plantilla necesita una sola superficie sin huecos y dos piezas traseras unidas.',
-  'ith.error.split': 'La costura ITH completa no cabe en el bastidor. Elija un bastidor más grande; las costuras de construcción no se pueden dividir en varias colocaciones.',
-  'ith.error.zip': 'Revise la posición de la cremallera, el ancho de los dientes, la distancia de la costura y las piezas de corte. Esta plantilla necesita una superficie sin huecos. Los motivos no deben bordarse sobre los dientes.',
-  'ith.error.zipTravel': 'Un salto no puede rodear con seguridad la cremallera o una zona de accesorios. Revise los puntos de inicio, las holguras y el espacio libre en los extremos de la cremallera.',
+  'ith.error.envelope':
+    'Las piezas traseras no encajan: revise la división, el solape y el margen del dobladillo. Esta plantilla necesita una sola superficie sin huecos y dos piezas traseras unidas.',
+  'ith.error.split':
+    'La costura ITH completa no cabe en el bastidor. Elija un bastidor más grande; las costuras de construcción no se pueden dividir en varias colocaciones.',
+  'ith.error.zip':
+    'Revise la posición de la cremallera, el ancho de los dientes, la distancia de la costura y las piezas de corte. Esta plantilla necesita una superficie sin huecos. Los motivos no deben bordarse sobre los dientes.',
+  'ith.error.zipTravel':
+    'Un salto no puede rodear con seguridad la cremallera o una zona de accesorios. Revise los puntos de inicio, las holguras y el espacio libre en los extremos de la cremallera.',
   'ith.error.zipVp3': 'VP3 no conserva los desvíos seguros de los saltos de un estuche con cremallera. Elija DST, EXP, PES, JEF, XXX o TAP.',
   'ith.error.hardware': 'Un recorrido de la aguja cruza el tirador o una zona excluida por accesorios. Mueva las piezas o cambie la costura.',
   'ith.error.package': 'El paquete de trabajo es demasiado grande. Exporte las piezas por separado o simplifique las piezas de corte.',
   'ith.error.motifsMissing': 'Falta en el diseño un motivo asignado. Vuelva a abrir el proyecto para borrar las asignaciones huérfanas.',
-  'ith.error.frontOffset': 'Aquí la fijación delantera no se puede desplazar hacia fuera. El desplazamiento no debe superar el margen de costura. Redúzcalo o suavice y revise el contorno.',
-  'ith.error.allowance': 'No se pudo calcular el margen de costura. Suavizar puede ayudar con contornos irregulares a mano alzada. Revise después la forma. Si el error persiste, reduzca el margen o corrija entrantes estrechos y cruces.',
+  'ith.error.frontOffset':
+    'Aquí la fijación delantera no se puede desplazar hacia fuera. El desplazamiento no debe superar el margen de costura. Redúzcalo o suavice y revise el contorno.',
+  'ith.error.allowance':
+    'No se pudo calcular el margen de costura. Suavizar puede ayudar con contornos irregulares a mano alzada. Revise después la forma. Si el error persiste, reduzca el margen o corrija entrantes estrechos y cruces.',
   'ith.error.allowanceLimit': 'Este contorno es demasiado complejo para el margen de costura. Suavice o simplifique el contorno y vuelva a comprobarlo.',
   'ith.zipSafety.title': 'Seguridad de la cremallera',
   'ith.zipSafety.risk': 'Si la aguja golpea los dientes o el tirador, puede romperse y dañar la máquina.',

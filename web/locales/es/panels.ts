@@ -80,7 +80,8 @@ export default {
   'settings.hideStatusBarHint': 'Oculta la barra de estado de la app y del sistema para ganar espacio.',
   'settings.calcPauseHeading': 'Recálculo',
   'settings.showCalcPause': 'Mostrar el interruptor que pausa el cálculo',
-  'settings.showCalcPauseHint': 'El interruptor aparece en la barra de herramientas. Con diseños grandes, la edición es más fluida. Ocultarlo reanuda el cálculo.',
+  'settings.showCalcPauseHint':
+    'El interruptor aparece en la barra de herramientas. Con diseños grandes, la edición es más fluida. Ocultarlo reanuda el cálculo.',
   'settings.multiHoop': 'Varios bastidores',
   'settings.multiHoopEnableHint': 'Divide los diseños más grandes que el bastidor en varias colocaciones.',
   'settings.hoopOverlap': 'Solape de colocaciones',
@@ -174,7 +175,8 @@ export default {
   'fillGuide.errClosed': 'Una curva cerrada no puede guiar un relleno. Use una línea abierta.',
   'fillGuide.errCorner': 'La curva tiene una esquina de {deg}°. Redondéela para que las filas discurran de forma regular.',
   'fillGuide.errShort': 'Esta curva es demasiado corta para guiar un relleno.',
-  'fillGuide.errTight': 'La curva se cierra en un punto (radio de {r} mm) más de lo que el relleno debe alcanzar por el interior de esa curva ({d} mm). Las filas convergen allí y dejan un pliegue visible. Aplane la curva o estreche la superficie.',
+  'fillGuide.errTight':
+    'La curva se cierra en un punto (radio de {r} mm) más de lo que el relleno debe alcanzar por el interior de esa curva ({d} mm). Las filas convergen allí y dejan un pliegue visible. Aplane la curva o estreche la superficie.',
   'fillGuide.bind': 'Elegir curva',
   'fillGuide.rebind': 'Elegir otra curva',
   'fillGuide.unbind': 'Desvincular',
@@ -830,7 +832,8 @@ export default {
   'project.confirmReplaceBody': 'Ya existe un archivo con este nombre. ¿Reemplazarlo?',
   'project.confirmReplaceGo': 'Reemplazar',
   'project.autosaveFailed': 'No se pudo guardar la sesión: el almacenamiento está lleno. Guarde en un archivo con «Archivo → Guardar».',
-  'project.autosavePartial': 'La sesión solo se guardó en parte (almacenamiento casi lleno). Es posible que las imágenes de fondo o las pestañas en segundo plano no se conserven tras reiniciar.',
+  'project.autosavePartial':
+    'La sesión solo se guardó en parte (almacenamiento casi lleno). Es posible que las imágenes de fondo o las pestañas en segundo plano no se conserven tras reiniciar.',
   'testMatrix.title': 'Matriz de prueba',
   'testMatrix.hint': 'Crea una pieza de prueba con patrones de relleno en varias densidades para probar la tela.',
   'testMatrix.columns': 'Columnas',
@@ -856,7 +859,8 @@ export default {
   'eula.declinedShort': 'Rechazadas',
   'eula.declined': 'Tessaline no se puede usar sin su consentimiento. Puede volver a leer y aceptar las condiciones en cualquier momento.',
   'crash.title': 'Algo ha salido mal',
-  'crash.body': 'El programa no pudo seguir mostrándose. Suele ocurrir tras una actualización, cuando el navegador aún tiene en caché partes de la versión anterior.',
+  'crash.body':
+    'El programa no pudo seguir mostrándose. Suele ocurrir tras una actualización, cuando el navegador aún tiene en caché partes de la versión anterior.',
   'crash.saved': 'Su trabajo se guardó antes del error y debería volver tras recargar.',
   'crash.reload': 'Recargar',
   'crash.details': 'Detalles técnicos',

@@ -22,7 +22,8 @@ export default {
   'position.failed': 'No se pudo calcular la compensación de posición.',
   'position.error.settings': 'Los ajustes de la compensación de posición no son válidos o usan una versión de modelo desconocida.',
   'position.error.multihoop': 'Por ahora la compensación de posición admite un solo bastidor. Desactívela para exportar con varios bastidores.',
-  'position.error.deformation': 'La deformación plegaría o comprimiría en exceso la zona localmente. Reduzca la intensidad del tiro o el desplazamiento máximo.',
+  'position.error.deformation':
+    'La deformación plegaría o comprimiría en exceso la zona localmente. Reduzca la intensidad del tiro o el desplazamiento máximo.',
   'position.error.satin': 'La deformación alargaría una puntada satén más de 8 mm. Reduzca la compensación de posición.',
   'position.error.tooLarge': 'Este diseño supera el límite de cálculo de la compensación de posición. Reduzca la complejidad o desactívela.',
   'compute.stage.position-compensation': 'Calcular la compensación de posición',

@@ -10,7 +10,8 @@ export default {
   'account.2fa.code': 'Código de la app de autenticación',
   'account.2fa.useAuthenticator': 'Usar la app de autenticación',
   'account.2fa.useRecovery': 'Usar un código de recuperación',
-  'account.2fa.recoveryNotice': 'Guarde estos códigos en un lugar seguro fuera de este dispositivo. Cada código sirve una vez y sustituye a un código de la app. No comparta los códigos ni la clave de configuración.',
+  'account.2fa.recoveryNotice':
+    'Guarde estos códigos en un lugar seguro fuera de este dispositivo. Cada código sirve una vez y sustituye a un código de la app. No comparta los códigos ni la clave de configuración.',
   'account.2fa.recoveryTitle': 'Códigos de recuperación',
   'account.2fa.scan': 'Escanee el código QR con una app de autenticación e introduzca su código de seis cifras. La configuración caduca a los diez minutos.',
   'account.2fa.qr': 'Código QR para configurar la app de autenticación',
@@ -26,7 +27,8 @@ export default {
   'account.2fa.updated': 'Seguridad de la cuenta actualizada.',
   'account.2fa.login': 'Confirme el inicio de sesión con su app de autenticación o con un código de recuperación sin usar.',
   'account.2fa.restart': 'Reiniciar el inicio de sesión',
-  'account.error.twoFactorInvalid': 'El código de la app o de recuperación no es válido o ya se ha usado. Espere al siguiente código y compruebe el ajuste de hora automática del dispositivo.',
+  'account.error.twoFactorInvalid':
+    'El código de la app o de recuperación no es válido o ya se ha usado. Espere al siguiente código y compruebe el ajuste de hora automática del dispositivo.',
   'account.error.twoFactorExpired': 'Esta confirmación de inicio de sesión ha caducado. Reinicie el inicio de sesión.',
   'account.error.twoFactorState': 'La configuración ha caducado o el estado de seguridad ha cambiado. Compruebe el estado y vuelva a empezar.',
   'account.error.twoFactorUnavailable': 'La verificación en dos pasos no está disponible para esta cuenta.',

@@ -13,7 +13,8 @@ export default {
   'account.signOut': 'Se déconnecter',
   'account.delete': 'Supprimer le compte',
   'account.deleteTitle': 'Supprimer votre compte Tessaline\u00a0?',
-  'account.deleteBody': 'La connexion avec ce compte sera supprimée. Vos projets sont conservés. Nous enverrons un code de confirmation à votre adresse e-mail.',
+  'account.deleteBody':
+    'La connexion avec ce compte sera supprimée. Vos projets sont conservés. Nous enverrons un code de confirmation à votre adresse e-mail.',
   'account.deleteRequest': 'Demander un code de suppression',
   'account.cancelDeletion': 'Annuler la suppression',
   'account.editEmail': 'Modifier l’adresse e-mail',
@@ -30,6 +31,7 @@ export default {
   'account.error.deliveryUnavailable': 'Le code n’a pas pu être envoyé. Réessayez plus tard.',
   'account.error.deviceInvalid': 'La preuve de l’appareil n’a pas été confirmée. Reconnectez-vous.',
   'account.error.nativeUnavailable': 'Le stockage protégé du compte n’est pas disponible. Utilisez l’application installée ou réessayez après un redémarrage.',
-  'account.error.sandboxReserved': 'Cette adresse est réservée à un compte de test en environnement isolé. Utilisez la version de test correspondante. L’adresse d’un compte de test réservé ne peut pas être modifiée dans l’application.',
+  'account.error.sandboxReserved':
+    'Cette adresse est réservée à un compte de test en environnement isolé. Utilisez la version de test correspondante. L’adresse d’un compte de test réservé ne peut pas être modifiée dans l’application.',
   'account.error.emailInUse': 'Cette adresse e-mail appartient déjà à un compte. Utilisez une autre adresse.',
 } satisfies Record<string, string>;

@@ -33,7 +33,8 @@ export default {
   'editor.mount.inner': 'Fixation intérieure du cadre',
   'editor.hoopLegend.dragGrid': 'Faites glisser les lignes de raccord pour déplacer les encadrements.',
   'editor.hoopLegend.dragManual': 'Faites glisser les cadres à leur place.',
-  'editor.hint.pen': 'Cliquez pour les angles, faites glisser pour les courbes. Cliquez sur le premier point pour fermer la forme, appuyez sur Entrée pour terminer.',
+  'editor.hint.pen':
+    'Cliquez pour les angles, faites glisser pour les courbes. Cliquez sur le premier point pour fermer la forme, appuyez sur Entrée pour terminer.',
   'editor.hint.node': 'Faites glisser les points pour les déplacer, cliquez sur la ligne pour ajouter un point, Alt+clic pour basculer entre lisse et angle.',
   'editor.hint.freehand': 'Dessinez en maintenant le bouton de la souris enfoncé.',
   'editor.hint.measure': 'Faites glisser pour mesurer la distance et l’angle. Maj aimante à 45°.',

@@ -6,7 +6,8 @@ export default {
   'iosDocuments.resumeTitle': 'Reprendre l’exportation interrompue',
   'iosDocuments.chooseFolder': 'Choisir un dossier',
   'iosDocuments.error.access': 'L’accès à cet emplacement n’est plus disponible. Sélectionnez à nouveau le dossier.',
-  'iosDocuments.error.unavailable': 'Le fichier n’a pas pu être lu ou enregistré à cet emplacement. Vérifiez la connexion et l’espace disponible, ou choisissez un autre dossier.',
+  'iosDocuments.error.unavailable':
+    'Le fichier n’a pas pu être lu ou enregistré à cet emplacement. Vérifiez la connexion et l’espace disponible, ou choisissez un autre dossier.',
   'iosDocuments.error.changed': 'Un fichier a été modifié depuis la confirmation. Sélectionnez à nouveau la destination pour confirmer le remplacement.',
   'iosDocuments.error.targetRequired': 'Choisissez une destination pour l’exportation interrompue.',
   'iosDocuments.error.busy': 'Le sélecteur de fichiers est déjà ouvert.',

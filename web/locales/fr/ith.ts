@@ -34,17 +34,24 @@ export default {
   'ith.error.references': 'Une référence de motif ou de pièce est manquante, attribuée plusieurs fois ou dans le mauvais ordre.',
   'ith.error.workflow': 'Vérifiez les paramètres de couture et le déroulement. Posez les couches de tissu avant la couture d’assemblage.',
   'ith.error.unsupported': 'Ce type de projet ITH n’est pas encore disponible dans la version de développement actuelle.',
-  'ith.error.parts': 'Vérifiez la pièce et le point d’attache. La pièce doit précéder son assemblage et son bord ouvert doit rejoindre la couture d’assemblage.',
-  'ith.error.envelope': 'Les pièces du dos ne conviennent pas\u00a0: vérifiez la séparation, le recouvrement et la marge d’ourlet. Ce modèle nécessite une seule surface sans trous et deux pièces de dos reliées.',
-  'ith.error.split': 'La couture ITH complète ne tient pas dans le cadre. Choisissez un cadre plus grand\u00a0; les coutures de construction ne peuvent pas être réparties en plusieurs encadrements.',
-  'ith.error.zip': 'Vérifiez la position de la fermeture, la largeur des dents, le décalage de couture et les pièces de coupe. Ce modèle nécessite une surface sans trous. Les motifs ne doivent pas passer sur les dents.',
-  'ith.error.zipTravel': 'Un saut ne peut pas contourner sans risque la fermeture ou une zone d’accessoire. Vérifiez les points de départ, les dégagements et l’espace libre aux extrémités de la fermeture.',
+  'ith.error.parts':
+    'Vérifiez la pièce et le point d’attache. La pièce doit précéder son assemblage et son bord ouvert doit rejoindre la couture d’assemblage.',
+  'ith.error.envelope':
+    'Les pièces du dos ne conviennent pas\u00a0: vérifiez la séparation, le recouvrement et la marge d’ourlet. Ce modèle nécessite une seule surface sans trous et deux pièces de dos reliées.',
+  'ith.error.split':
+    'La couture ITH complète ne tient pas dans le cadre. Choisissez un cadre plus grand\u00a0; les coutures de construction ne peuvent pas être réparties en plusieurs encadrements.',
+  'ith.error.zip':
+    'Vérifiez la position de la fermeture, la largeur des dents, le décalage de couture et les pièces de coupe. Ce modèle nécessite une surface sans trous. Les motifs ne doivent pas passer sur les dents.',
+  'ith.error.zipTravel':
+    'Un saut ne peut pas contourner sans risque la fermeture ou une zone d’accessoire. Vérifiez les points de départ, les dégagements et l’espace libre aux extrémités de la fermeture.',
   'ith.error.zipVp3': 'Le VP3 ne conserve pas les détours de sécurité des sauts d’une trousse à fermeture éclair. Choisissez DST, EXP, PES, JEF, XXX ou TAP.',
   'ith.error.hardware': 'Un trajet de l’aiguille traverse le curseur ou une zone d’exclusion d’accessoire. Déplacez les pièces ou modifiez la couture.',
   'ith.error.package': 'Le paquet de travail est trop volumineux. Exportez les pièces séparément ou simplifiez les pièces de coupe.',
   'ith.error.motifsMissing': 'Un motif attribué est absent de la broderie. Rouvrez le projet pour effacer les attributions orphelines.',
-  'ith.error.frontOffset': 'La fixation avant ne peut pas être décalée vers l’extérieur ici. Le décalage ne doit pas dépasser la marge de couture. Réduisez-le ou lissez et vérifiez le contour.',
-  'ith.error.allowance': 'La marge de couture n’a pas pu être calculée. Un lissage peut aider pour les contours irréguliers tracés à main levée. Vérifiez ensuite la forme. Si l’erreur persiste, réduisez la marge ou corrigez les découpes étroites et les croisements.',
+  'ith.error.frontOffset':
+    'La fixation avant ne peut pas être décalée vers l’extérieur ici. Le décalage ne doit pas dépasser la marge de couture. Réduisez-le ou lissez et vérifiez le contour.',
+  'ith.error.allowance':
+    'La marge de couture n’a pas pu être calculée. Un lissage peut aider pour les contours irréguliers tracés à main levée. Vérifiez ensuite la forme. Si l’erreur persiste, réduisez la marge ou corrigez les découpes étroites et les croisements.',
   'ith.error.allowanceLimit': 'Ce contour est trop complexe pour la marge de couture. Lissez ou simplifiez le contour, puis vérifiez à nouveau.',
   'ith.zipSafety.title': 'Sécurité de la fermeture éclair',
   'ith.zipSafety.risk': 'Si l’aiguille touche les dents ou le curseur, elle peut casser et endommager la machine.',

@@ -80,7 +80,8 @@ export default {
   'settings.hideStatusBarHint': 'Masque la barre d’état de l’application et du système pour gagner de la place.',
   'settings.calcPauseHeading': 'Recalcul',
   'settings.showCalcPause': 'Afficher l’interrupteur qui met le calcul en pause',
-  'settings.showCalcPauseHint': 'L’interrupteur apparaît dans la barre d’outils. Avec les grands motifs, l’édition reste plus fluide. Le masquer relance le calcul.',
+  'settings.showCalcPauseHint':
+    'L’interrupteur apparaît dans la barre d’outils. Avec les grands motifs, l’édition reste plus fluide. Le masquer relance le calcul.',
   'settings.multiHoop': 'Multicadre',
   'settings.multiHoopEnableHint': 'Répartit les motifs plus grands que le cadre sur plusieurs encadrements.',
   'settings.hoopOverlap': 'Chevauchement des encadrements',
@@ -174,7 +175,8 @@ export default {
   'fillGuide.errClosed': 'Une courbe fermée ne peut pas guider un remplissage. Utilisez une ligne ouverte.',
   'fillGuide.errCorner': 'La courbe présente un angle de {deg}°. Arrondissez-le pour que les rangs soient réguliers.',
   'fillGuide.errShort': 'Cette courbe est trop courte pour guider un remplissage.',
-  'fillGuide.errTight': 'La courbe est plus serrée à un endroit (rayon de {r} mm) que ce que le remplissage doit atteindre à l’intérieur de ce virage ({d} mm). Les rangs s’y rejoignent et laissent un pli visible. Aplatissez la courbe ou rétrécissez la surface.',
+  'fillGuide.errTight':
+    'La courbe est plus serrée à un endroit (rayon de {r} mm) que ce que le remplissage doit atteindre à l’intérieur de ce virage ({d} mm). Les rangs s’y rejoignent et laissent un pli visible. Aplatissez la courbe ou rétrécissez la surface.',
   'fillGuide.bind': 'Choisir la courbe',
   'fillGuide.rebind': 'Choisir une autre courbe',
   'fillGuide.unbind': 'Délier',
@@ -186,7 +188,8 @@ export default {
   'fillGuide.rows.along': 'Le long de la courbe',
   'fillGuide.rows.across': 'En travers de la courbe',
   'fillGuide.refuse.round': 'Cette forme n’a pas de sens d’écoulement net\u00a0: elle est ronde ou trapue. Un angle fixe convient mieux ici.',
-  'fillGuide.refuse.branched': 'Cette forme est ramifiée\u00a0: une seule courbe ne la décrit pas. Dessinez le guide à la main ou divisez la surface en ses branches.',
+  'fillGuide.refuse.branched':
+    'Cette forme est ramifiée\u00a0: une seule courbe ne la décrit pas. Dessinez le guide à la main ou divisez la surface en ses branches.',
   'fillGuide.refuse.tooSmall': 'Cette surface est trop petite pour un guide.',
   'fillGuide.refuse.unstable': 'Aucune courbe utilisable n’a pu être tirée de cette forme\u00a0: son contour est trop agité. Dessinez le guide à la main.',
   'mode.manual': 'Point manuel',
@@ -829,8 +832,10 @@ export default {
   'project.confirmReplaceTitle': 'Remplacer le fichier\u00a0?',
   'project.confirmReplaceBody': 'Un fichier portant ce nom existe déjà. Le remplacer\u00a0?',
   'project.confirmReplaceGo': 'Remplacer',
-  'project.autosaveFailed': 'La session n’a pas pu être enregistrée\u00a0: le stockage est plein. Enregistrez dans un fichier via «\u00a0Fichier → Enregistrer\u00a0».',
-  'project.autosavePartial': 'La session n’a été enregistrée qu’en partie (stockage presque plein). Les images d’arrière-plan ou les onglets en arrière-plan risquent de ne pas survivre à un redémarrage.',
+  'project.autosaveFailed':
+    'La session n’a pas pu être enregistrée\u00a0: le stockage est plein. Enregistrez dans un fichier via «\u00a0Fichier → Enregistrer\u00a0».',
+  'project.autosavePartial':
+    'La session n’a été enregistrée qu’en partie (stockage presque plein). Les images d’arrière-plan ou les onglets en arrière-plan risquent de ne pas survivre à un redémarrage.',
   'testMatrix.title': 'Matrice d’essai',
   'testMatrix.hint': 'Crée une pièce d’essai avec des motifs de remplissage à plusieurs densités pour tester le tissu.',
   'testMatrix.columns': 'Colonnes',
@@ -856,7 +861,8 @@ export default {
   'eula.declinedShort': 'Refusées',
   'eula.declined': 'Tessaline ne peut pas être utilisé sans votre accord. Vous pouvez relire et accepter les conditions à tout moment.',
   'crash.title': 'Une erreur s’est produite',
-  'crash.body': 'Le programme n’a pas pu poursuivre l’affichage. Cela arrive généralement après une mise à jour, lorsque le navigateur garde en cache des parties de la version précédente.',
+  'crash.body':
+    'Le programme n’a pas pu poursuivre l’affichage. Cela arrive généralement après une mise à jour, lorsque le navigateur garde en cache des parties de la version précédente.',
   'crash.saved': 'Votre travail a été enregistré avant l’erreur et devrait réapparaître après le rechargement.',
   'crash.reload': 'Recharger',
   'crash.details': 'Détails techniques',

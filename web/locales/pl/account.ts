@@ -29,7 +29,9 @@ export default {
   'account.error.sessionInvalid': 'Sesja wygasła. Zaloguj się ponownie.',
   'account.error.deliveryUnavailable': 'Nie udało się wysłać kodu. Spróbuj ponownie później.',
   'account.error.deviceInvalid': 'Nie potwierdzono weryfikacji urządzenia. Zaloguj się ponownie.',
-  'account.error.nativeUnavailable': 'Chroniony magazyn konta jest niedostępny. Użyj zainstalowanej aplikacji lub spróbuj ponownie po jej ponownym uruchomieniu.',
-  'account.error.sandboxReserved': 'Ten adres jest zarezerwowany dla konta testowego w środowisku izolowanym. Użyj odpowiedniej wersji testowej. Adresu zarezerwowanego konta testowego nie można zmienić w aplikacji.',
+  'account.error.nativeUnavailable':
+    'Chroniony magazyn konta jest niedostępny. Użyj zainstalowanej aplikacji lub spróbuj ponownie po jej ponownym uruchomieniu.',
+  'account.error.sandboxReserved':
+    'Ten adres jest zarezerwowany dla konta testowego w środowisku izolowanym. Użyj odpowiedniej wersji testowej. Adresu zarezerwowanego konta testowego nie można zmienić w aplikacji.',
   'account.error.emailInUse': 'Ten adres e-mail należy już do innego konta. Użyj innego adresu.',
 } satisfies Record<string, string>;

@@ -33,7 +33,8 @@ export default {
   'editor.mount.inner': 'Wewnętrzne mocowanie tamborka',
   'editor.hoopLegend.dragGrid': 'Przeciągnij linie łączenia, aby przesunąć zapięcia.',
   'editor.hoopLegend.dragManual': 'Przeciągnij tamborki na miejsce.',
-  'editor.hint.pen': 'Klikaj, aby tworzyć narożniki, przeciągaj, aby tworzyć krzywe. Kliknij pierwszy punkt, aby zamknąć kształt, naciśnij Enter, aby zakończyć.',
+  'editor.hint.pen':
+    'Klikaj, aby tworzyć narożniki, przeciągaj, aby tworzyć krzywe. Kliknij pierwszy punkt, aby zamknąć kształt, naciśnij Enter, aby zakończyć.',
   'editor.hint.node': 'Przeciągaj punkty, aby je przesunąć, kliknij linię, aby dodać punkt, Alt+klik przełącza między gładkim a narożnikiem.',
   'editor.hint.freehand': 'Rysuj z wciśniętym przyciskiem myszy.',
   'editor.hint.measure': 'Przeciągnij, aby zmierzyć odległość i kąt. Shift przyciąga do 45°.',

@@ -35,16 +35,20 @@ export default {
   'ith.error.workflow': 'Sprawdź parametry szwu i przebieg pracy. Ułóż warstwy tkaniny przed szwem łączącym.',
   'ith.error.unsupported': 'Ten rodzaj projektu ITH nie jest jeszcze dostępny w bieżącej wersji rozwojowej.',
   'ith.error.parts': 'Sprawdź część i punkt mocowania. Część musi poprzedzać montaż, a jej otwarta krawędź musi sięgać szwu łączącego.',
-  'ith.error.envelope': 'Części tyłu nie pasują: sprawdź podział, zakładkę i zapas na podwinięcie. Ten szablon wymaga jednego obszaru bez otworów i dwóch połączonych części tyłu.',
+  'ith.error.envelope':
+    'Części tyłu nie pasują: sprawdź podział, zakładkę i zapas na podwinięcie. Ten szablon wymaga jednego obszaru bez otworów i dwóch połączonych części tyłu.',
   'ith.error.split': 'Cały szew ITH nie mieści się w tamborku. Wybierz większy tamborek – szwów konstrukcyjnych nie można dzielić na zapięcia.',
-  'ith.error.zip': 'Sprawdź położenie zamka, szerokość ząbków, odsunięcie szwu i elementy do wycięcia. Ten szablon wymaga jednego obszaru bez otworów. Motywy nie mogą przechodzić przez ząbki.',
+  'ith.error.zip':
+    'Sprawdź położenie zamka, szerokość ząbków, odsunięcie szwu i elementy do wycięcia. Ten szablon wymaga jednego obszaru bez otworów. Motywy nie mogą przechodzić przez ząbki.',
   'ith.error.zipTravel': 'Przeskok nie może bezpiecznie ominąć zamka ani strefy okuć. Sprawdź punkty startowe, odstępy i wolne miejsce na końcach zamka.',
   'ith.error.zipVp3': 'VP3 nie zachowuje bezpiecznych objazdów przeskoków saszetki z zamkiem. Wybierz DST, EXP, PES, JEF, XXX lub TAP.',
   'ith.error.hardware': 'Ścieżka igły przecina suwak lub strefę wykluczenia okuć. Przesuń części lub zmień szew.',
   'ith.error.package': 'Pakiet roboczy jest za duży. Eksportuj części osobno lub uprość elementy do wycięcia.',
   'ith.error.motifsMissing': 'W hafcie brakuje przypisanego motywu. Otwórz projekt ponownie, aby usunąć osierocone przypisania.',
-  'ith.error.frontOffset': 'Przedniego mocowania nie można tu odsunąć na zewnątrz. Odsunięcie nie może przekraczać zapasu na szew. Zmniejsz je lub wygładź i sprawdź kontur.',
-  'ith.error.allowance': 'Nie udało się obliczyć zapasu na szew. Przy nierównych konturach odręcznych może pomóc wygładzenie. Potem sprawdź kształt. Jeśli błąd nie zniknie, zmniejsz zapas lub popraw ciasne wcięcia i skrzyżowania.',
+  'ith.error.frontOffset':
+    'Przedniego mocowania nie można tu odsunąć na zewnątrz. Odsunięcie nie może przekraczać zapasu na szew. Zmniejsz je lub wygładź i sprawdź kontur.',
+  'ith.error.allowance':
+    'Nie udało się obliczyć zapasu na szew. Przy nierównych konturach odręcznych może pomóc wygładzenie. Potem sprawdź kształt. Jeśli błąd nie zniknie, zmniejsz zapas lub popraw ciasne wcięcia i skrzyżowania.',
   'ith.error.allowanceLimit': 'Ten kontur jest zbyt złożony dla zapasu na szew. Wygładź lub uprość kontur i sprawdź ponownie.',
   'ith.zipSafety.title': 'Bezpieczeństwo przy zamku',
   'ith.zipSafety.risk': 'Jeśli igła trafi w ząbki lub suwak, może się złamać i uszkodzić maszynę.',

@@ -174,7 +174,8 @@ export default {
   'fillGuide.errClosed': 'Zamknięta krzywa nie może prowadzić wypełnienia. Użyj otwartej linii.',
   'fillGuide.errCorner': 'Krzywa ma narożnik {deg}°. Zaokrąglij go, aby rzędy biegły równo.',
   'fillGuide.errShort': 'Ta krzywa jest za krótka, aby prowadzić wypełnienie.',
-  'fillGuide.errTight': 'Krzywa w jednym miejscu wygina się ciaśniej (promień {r} mm), niż wypełnienie musi sięgać po wewnętrznej stronie zakrętu ({d} mm). Rzędy zbiegają się tam i zostawiają widoczne załamanie. Spłaszcz krzywą lub zwęź obszar.',
+  'fillGuide.errTight':
+    'Krzywa w jednym miejscu wygina się ciaśniej (promień {r} mm), niż wypełnienie musi sięgać po wewnętrznej stronie zakrętu ({d} mm). Rzędy zbiegają się tam i zostawiają widoczne załamanie. Spłaszcz krzywą lub zwęź obszar.',
   'fillGuide.bind': 'Wybierz krzywą',
   'fillGuide.rebind': 'Wybierz inną krzywą',
   'fillGuide.unbind': 'Odłącz',
@@ -856,7 +857,8 @@ export default {
   'eula.declinedShort': 'Odrzucono',
   'eula.declined': 'Bez Twojej zgody nie można korzystać z Tessaline. Warunki możesz w każdej chwili przeczytać i zaakceptować ponownie.',
   'crash.title': 'Coś poszło nie tak',
-  'crash.body': 'Program nie mógł dalej wyświetlać interfejsu. Zwykle dzieje się tak po aktualizacji, gdy przeglądarka ma jeszcze w pamięci podręcznej części poprzedniej wersji.',
+  'crash.body':
+    'Program nie mógł dalej wyświetlać interfejsu. Zwykle dzieje się tak po aktualizacji, gdy przeglądarka ma jeszcze w pamięci podręcznej części poprzedniej wersji.',
   'crash.saved': 'Twoja praca została zapisana przed błędem i powinna wrócić po ponownym wczytaniu.',
   'crash.reload': 'Wczytaj ponownie',
   'crash.details': 'Szczegóły techniczne',

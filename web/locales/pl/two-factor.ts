@@ -10,7 +10,8 @@ export default {
   'account.2fa.code': 'Kod z aplikacji uwierzytelniającej',
   'account.2fa.useAuthenticator': 'Użyj aplikacji uwierzytelniającej',
   'account.2fa.useRecovery': 'Użyj kodu odzyskiwania',
-  'account.2fa.recoveryNotice': 'Przechowuj te kody w bezpiecznym miejscu poza tym urządzeniem. Każdy kod działa raz i zastępuje kod z aplikacji. Nie udostępniaj kodów ani klucza konfiguracji.',
+  'account.2fa.recoveryNotice':
+    'Przechowuj te kody w bezpiecznym miejscu poza tym urządzeniem. Każdy kod działa raz i zastępuje kod z aplikacji. Nie udostępniaj kodów ani klucza konfiguracji.',
   'account.2fa.recoveryTitle': 'Kody odzyskiwania',
   'account.2fa.scan': 'Zeskanuj kod QR aplikacją uwierzytelniającą, a potem wpisz jej sześciocyfrowy kod. Konfiguracja wygasa po dziesięciu minutach.',
   'account.2fa.qr': 'Kod QR do konfiguracji aplikacji uwierzytelniającej',
@@ -26,7 +27,8 @@ export default {
   'account.2fa.updated': 'Zaktualizowano zabezpieczenia konta.',
   'account.2fa.login': 'Potwierdź logowanie aplikacją uwierzytelniającą lub niewykorzystanym kodem odzyskiwania.',
   'account.2fa.restart': 'Zacznij logowanie od nowa',
-  'account.error.twoFactorInvalid': 'Kod z aplikacji lub kod odzyskiwania jest nieprawidłowy albo został już użyty. Poczekaj na następny kod i sprawdź automatyczne ustawianie czasu na urządzeniu.',
+  'account.error.twoFactorInvalid':
+    'Kod z aplikacji lub kod odzyskiwania jest nieprawidłowy albo został już użyty. Poczekaj na następny kod i sprawdź automatyczne ustawianie czasu na urządzeniu.',
   'account.error.twoFactorExpired': 'To potwierdzenie logowania wygasło. Zacznij logowanie od nowa.',
   'account.error.twoFactorState': 'Konfiguracja wygasła lub zmienił się stan zabezpieczeń. Sprawdź stan i zacznij od nowa.',
   'account.error.twoFactorUnavailable': 'Weryfikacja dwuetapowa nie jest dostępna dla tego konta.',

@@ -18,8 +18,7 @@ const distance = (a: number, b: number) => {
   return Math.min(d, 180 - d);
 };
 
-export const nearerHand = (angle: number, fromDeg: number, toDeg: number): 'from' | 'to' =>
-  distance(angle, toDeg) < distance(angle, fromDeg) ? 'to' : 'from';
+export const nearerHand = (angle: number, fromDeg: number, toDeg: number): 'from' | 'to' => (distance(angle, toDeg) < distance(angle, fromDeg) ? 'to' : 'from');
 
 /** The sweep of the band from `fromDeg` to `toDeg`: raised by 360 until positive, lowered by 180 above 180. */
 export function bandSweep(fromDeg: number, toDeg: number): number {

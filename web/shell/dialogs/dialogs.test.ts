@@ -85,11 +85,21 @@ describe('the test matrix', () => {
   const names = { pattern: 'Standard', number: (n: number, d?: number) => (d === undefined ? String(n) : n.toFixed(d)) };
   it('lays nine 15 mm squares 2 mm apart, columns by length and rows by spacing', () => {
     let n = 0;
-    const objects = testMatrixObjects({ mode: 'fill', pattern: 'standard', lengths: [2, 3, 4], rows: [0.2, 0.3, 0.4] }, [{ id: 'c', hex: '#000', name: 'c' }], names, () => `o${n++}`);
+    const objects = testMatrixObjects(
+      { mode: 'fill', pattern: 'standard', lengths: [2, 3, 4], rows: [0.2, 0.3, 0.4] },
+      [{ id: 'c', hex: '#000', name: 'c' }],
+      names,
+      () => `o${n++}`,
+    );
     expect(objects).toHaveLength(9);
     expect(objects[5]!.name).toBe('Standard 4 / 0.30');
     expect(objects[5]!.params).toMatchObject({ mode: 'fill', maxStitchLenMm: 4, spacingMm: 0.3, underlay: 'zigzag' });
-    expect(objects[5]!.path.subpaths[0]!.anchors.map((a) => a.p)).toEqual([{ x: 9.5, y: -7.5 }, { x: 24.5, y: -7.5 }, { x: 24.5, y: 7.5 }, { x: 9.5, y: 7.5 }]);
+    expect(objects[5]!.path.subpaths[0]!.anchors.map((a) => a.p)).toEqual([
+      { x: 9.5, y: -7.5 },
+      { x: 24.5, y: -7.5 },
+      { x: 24.5, y: 7.5 },
+      { x: 9.5, y: 7.5 },
+    ]);
   });
 
   it('lowers lengths above 5 mm for quilting', () => expect(quiltLengths([2, 6, 7])).toEqual([2, 5, 5]));

@@ -23,9 +23,14 @@ export function shortcutGroups(touch: boolean, t: Translate): ShortcutGroup[] {
     groups.push({
       title: t('shortcuts.group.gestures'),
       rows: [
-        gesture('oneFinger', 'shortcuts.g.pan'), gesture('twoFinger', 'shortcuts.g.zoom'), gesture('pencil', 'shortcuts.g.draw'),
-        gesture('twoTap', 'shortcuts.undo'), gesture('threeTap', 'shortcuts.redo'), gesture('modBar', 'shortcuts.g.modBarDesc'),
-        gesture('modShift', 'shortcuts.g.modShiftDesc'), gesture('modAlt', 'shortcuts.g.modAltDesc'),
+        gesture('oneFinger', 'shortcuts.g.pan'),
+        gesture('twoFinger', 'shortcuts.g.zoom'),
+        gesture('pencil', 'shortcuts.g.draw'),
+        gesture('twoTap', 'shortcuts.undo'),
+        gesture('threeTap', 'shortcuts.redo'),
+        gesture('modBar', 'shortcuts.g.modBarDesc'),
+        gesture('modShift', 'shortcuts.g.modShiftDesc'),
+        gesture('modAlt', 'shortcuts.g.modAltDesc'),
       ],
     });
   }
@@ -33,17 +38,28 @@ export function shortcutGroups(touch: boolean, t: Translate): ShortcutGroup[] {
     {
       title: t('shortcuts.group.edit'),
       rows: [
-        row(`${mod}+S`, 'shortcuts.save'), row(`${mod}+Z`, 'shortcuts.undo'), row(`${mod}+Y`, 'shortcuts.redo'),
-        row(`${mod}+C / X / V`, 'shortcuts.copyCutPaste'), row(`${mod}+D`, 'shortcuts.duplicate'), row(`${mod}+A`, 'shortcuts.selectAll'),
-        row(`${mod} / Shift + ${t('shortcuts.clickWord')}`, 'shortcuts.multiSelect'), row(`${mod}+G`, 'shortcuts.group'),
-        row(t('shortcuts.del'), 'shortcuts.delete'), row('Esc', 'shortcuts.deselect'), row(t('shortcuts.altDragKey'), 'shortcuts.altDrag'),
+        row(`${mod}+S`, 'shortcuts.save'),
+        row(`${mod}+Z`, 'shortcuts.undo'),
+        row(`${mod}+Y`, 'shortcuts.redo'),
+        row(`${mod}+C / X / V`, 'shortcuts.copyCutPaste'),
+        row(`${mod}+D`, 'shortcuts.duplicate'),
+        row(`${mod}+A`, 'shortcuts.selectAll'),
+        row(`${mod} / Shift + ${t('shortcuts.clickWord')}`, 'shortcuts.multiSelect'),
+        row(`${mod}+G`, 'shortcuts.group'),
+        row(t('shortcuts.del'), 'shortcuts.delete'),
+        row('Esc', 'shortcuts.deselect'),
+        row(t('shortcuts.altDragKey'), 'shortcuts.altDrag'),
       ],
     },
     {
       title: t('shortcuts.group.tools'),
       rows: [
-        row('1 – 7', 'shortcuts.tools17'), row('P', 'shortcuts.freehand'), row('8 / T', 'shortcuts.textTool'),
-        row('9 / K', 'shortcuts.knife'), row('M', 'shortcuts.measure'), row('I', 'shortcuts.eyedropper'),
+        row('1 – 7', 'shortcuts.tools17'),
+        row('P', 'shortcuts.freehand'),
+        row('8 / T', 'shortcuts.textTool'),
+        row('9 / K', 'shortcuts.knife'),
+        row('M', 'shortcuts.measure'),
+        row('I', 'shortcuts.eyedropper'),
       ],
     },
     { title: t('shortcuts.group.view'), rows: [row('0', 'shortcuts.resetView'), row('F', 'shortcuts.zoomSel'), row('?', 'shortcuts.help')] },

@@ -47,11 +47,17 @@ export function testMatrixObjects(
       const cx = (j - 1) * PITCH;
       const cy = (i - 1) * PITCH;
       const h = SIZE / 2;
-      const params = (
-        choice.mode === 'fill'
-          ? { mode: 'fill', pattern: choice.pattern, angleDeg: 45, spacingMm: row, maxStitchLenMm: length, underlay: 'zigzag', pullCompMm: 0.2 }
-          : { mode: 'quilt', pattern: choice.pattern, sizeMm: row, angleDeg: 0, stitchLenMm: length, style: choice.style ?? 'plain', frame: true }
-      ) as unknown as StitchParams;
+      const params = (choice.mode === 'fill'
+        ? { mode: 'fill', pattern: choice.pattern, angleDeg: 45, spacingMm: row, maxStitchLenMm: length, underlay: 'zigzag', pullCompMm: 0.2 }
+        : {
+            mode: 'quilt',
+            pattern: choice.pattern,
+            sizeMm: row,
+            angleDeg: 0,
+            stitchLenMm: length,
+            style: choice.style ?? 'plain',
+            frame: true,
+          }) as unknown as StitchParams;
       objects.push({
         id: id(),
         name: `${names.pattern} ${names.number(length)} / ${names.number(row, 2)}`,

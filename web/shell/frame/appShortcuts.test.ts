@@ -3,7 +3,15 @@ import { describe, expect, it } from 'vitest';
 import { shortcutFor, type ShortcutContext } from './appShortcuts';
 
 const ctx: ShortcutContext = { filmActive: false, tool: 'select', hasSelection: true, canPaste: false };
-const key = (k: string, mods: Partial<KeyboardEvent> = {}) => ({ key: k, ctrlKey: false, metaKey: false, altKey: false, shiftKey: false, repeat: false, ...mods });
+const key = (k: string, mods: Partial<KeyboardEvent> = {}) => ({
+  key: k,
+  ctrlKey: false,
+  metaKey: false,
+  altKey: false,
+  shiftKey: false,
+  repeat: false,
+  ...mods,
+});
 
 describe('shortcutFor', () => {
   it.each([

@@ -8,7 +8,10 @@
 import { toolForKey } from '../../editor/tools/registry';
 
 export type ShortcutAction =
-  | { readonly kind: 'shortcuts' | 'undo' | 'redo' | 'text' | 'group' | 'ungroup' | 'copy' | 'cut' | 'duplicate' | 'paste' | 'selectAll' | 'clearSelection' | 'delete' }
+  | {
+      readonly kind:
+        'shortcuts' | 'undo' | 'redo' | 'text' | 'group' | 'ungroup' | 'copy' | 'cut' | 'duplicate' | 'paste' | 'selectAll' | 'clearSelection' | 'delete';
+    }
   | { readonly kind: 'tool'; readonly tool: string };
 
 export interface ShortcutContext {

@@ -40,9 +40,16 @@ const filled = (size: number) => Uint8Array.from({ length: size }, (_, i) => (i 
  * the binary envelope; answers the milliseconds and the count written.
  */
 async function handOverMs(shapes: readonly FileShape[], form: 'numbers' | 'envelope') {
-  const files: NamedFile[] = shapes.map((f) => ({ name: f.name, data: filled(f.size), sidecars: f.sidecars.map((s) => ({ ext: s.ext, data: filled(s.size) })) }));
+  const files: NamedFile[] = shapes.map((f) => ({
+    name: f.name,
+    data: filled(f.size),
+    sidecars: f.sidecars.map((s) => ({ ext: s.ext, data: filled(s.size) })),
+  }));
   const start = performance.now();
-  const count = await invoke<number | null>('desktop_machine_export', form === 'numbers' ? { folder: true, files: commandFiles(files) } : envelopeRequest({ folder: true, files }));
+  const count = await invoke<number | null>(
+    'desktop_machine_export',
+    form === 'numbers' ? { folder: true, files: commandFiles(files) } : envelopeRequest({ folder: true, files }),
+  );
   return { ms: performance.now() - start, count };
 }
 

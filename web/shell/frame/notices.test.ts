@@ -50,7 +50,17 @@ describe('the export-location notice', () => {
     expect(storage.items.get(EXPORT_LOCATION_HIDDEN_KEY)).toBe('1');
     notice.show();
     expect(get(notice).destination).toBeNull();
-    const failing = createExportLocation({ tabletShell: () => true, storage: () => ({ getItem: () => { throw new Error('x'); }, setItem: () => { throw new Error('x'); } }) });
+    const failing = createExportLocation({
+      tabletShell: () => true,
+      storage: () => ({
+        getItem: () => {
+          throw new Error('x');
+        },
+        setItem: () => {
+          throw new Error('x');
+        },
+      }),
+    });
     failing.show();
     failing.dismiss(true);
     failing.show();

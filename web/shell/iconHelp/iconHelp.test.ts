@@ -25,7 +25,11 @@ describe('layoutPage', () => {
 
   it('keeps one column with room for the text when targets are far apart, and never two on a spread page', () => {
     const wide = layoutPage(tools, column(tools.keys.slice(0, 3), 120), limits);
-    expect(wide.map((l) => [l.column, l.lines])).toEqual([[0, 3], [0, 3], [0, 3]]);
+    expect(wide.map((l) => [l.column, l.lines])).toEqual([
+      [0, 3],
+      [0, 3],
+      [0, 3],
+    ]);
     const objects = PAGES[3]!;
     const spread = layoutPage(objects, new Map(objects.keys.map((k, i) => [k, { x: 900 + i * 30, y: 500, w: 24, h: 24 }])), limits);
     expect(spread.every((l) => l.column === 0)).toBe(true);
@@ -35,12 +39,37 @@ describe('layoutPage', () => {
 
 describe('arrowPath', () => {
   const page = (id: string) => PAGES.find((p) => p.id === id)!;
-  const label = (extra: Partial<Label>): Label => ({ key: 'k', target: { x: 500, y: 300, w: 20, h: 20 }, x: 100, y: 100, width: 200, height: 19, lines: 0, column: 0, ...extra });
+  const label = (extra: Partial<Label>): Label => ({
+    key: 'k',
+    target: { x: 500, y: 300, w: 20, h: 20 },
+    x: 100,
+    y: 100,
+    width: 200,
+    height: 19,
+    lines: 0,
+    column: 0,
+    ...extra,
+  });
   it.each([
     ['a first-column label curves to 8 pixels beside the target', 'view', label({}), 'M 306 110 C 366 110 432 310 492 310'],
-    ['a second-column label first runs to 10 pixels past the first column', 'view', label({ column: 1, target: { x: 800, y: 300, w: 20, h: 20 } }), 'M 306 110 L 544 110 C 604 110 732 310 792 310'],
-    ['a label of the right side leaves its left edge', 'tools', label({ x: 600, target: { x: 500, y: 100, w: 20, h: 20 } }), 'M 594 110 C 567.6 110 554.4 110 528 110'],
-    ['an attached-above label runs level, turns with radius 10 and ends 9 pixels above the target', 'objects', label({}), 'M 306 110 L 500 110 Q 510 110 510 120 L 510 291'],
+    [
+      'a second-column label first runs to 10 pixels past the first column',
+      'view',
+      label({ column: 1, target: { x: 800, y: 300, w: 20, h: 20 } }),
+      'M 306 110 L 544 110 C 604 110 732 310 792 310',
+    ],
+    [
+      'a label of the right side leaves its left edge',
+      'tools',
+      label({ x: 600, target: { x: 500, y: 100, w: 20, h: 20 } }),
+      'M 594 110 C 567.6 110 554.4 110 528 110',
+    ],
+    [
+      'an attached-above label runs level, turns with radius 10 and ends 9 pixels above the target',
+      'objects',
+      label({}),
+      'M 306 110 L 500 110 Q 510 110 510 120 L 510 291',
+    ],
     ['the turn is no wider than the drop', 'objects', label({ target: { x: 500, y: 115, w: 20, h: 20 } }), 'M 306 110 L 510 110 Q 510 110 510 110 L 510 106'],
   ])('%s', (_, id, l, path) => expect(arrowPath(page(id), l)).toBe(path));
 });

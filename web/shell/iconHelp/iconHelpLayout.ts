@@ -23,7 +23,11 @@ export interface HelpPage {
 export const PAGES: readonly HelpPage[] = [
   { id: 'tools', side: 'right', keys: ['select', 'node', 'pen', 'freehand', 'line', 'rect', 'ellipse', 'pan', 'knife', 'measure', 'text', 'applique'] },
   { id: 'shape', side: 'right', keys: ['mirrorH', 'mirrorV', 'bool-difference', 'bool-union', 'bool-intersect', 'bool-exclude', 'knockout'] },
-  { id: 'view', side: 'left', keys: ['dark', 'stitchview', 'resetview', 'rotate', 'dim', 'snap', 'nodesnap', 'finger', 'freeclose', 'knifepath', 'freestitch', 'freecolor'] },
+  {
+    id: 'view',
+    side: 'left',
+    keys: ['dark', 'stitchview', 'resetview', 'rotate', 'dim', 'snap', 'nodesnap', 'finger', 'freeclose', 'knifepath', 'freestitch', 'freecolor'],
+  },
   { id: 'objects', side: 'left', spread: true, keys: ['objGroup', 'objUngroup', 'objLocate', 'objBastingFrame', 'objOptimize', 'objShowAll'] },
 ];
 
@@ -67,7 +71,10 @@ export function layoutPage(page: HelpPage, targets: ReadonlyMap<string, Box>, li
   const twoPossible = (available - GAP) / 2 >= MIN_WIDTH;
 
   const centres = boxes.map(spread ? centreX : centreY).sort((a, b) => a - b);
-  const gaps = centres.slice(1).map((c, i) => c - centres[i]!).filter((g) => g > 1);
+  const gaps = centres
+    .slice(1)
+    .map((c, i) => c - centres[i]!)
+    .filter((g) => g > 1);
   const pitch = gaps.length ? Math.min(...gaps) : 56;
   const maxLines = spread ? 2 : 3;
   const fit = (height: number) => Math.min(Math.max(Math.floor((height - TITLE - 2) / LINE), 0), maxLines);

@@ -57,10 +57,44 @@ describe('the stored acceptance', () => {
 describe('renderLegalText', () => {
   const plain = (text: string) => ({ style: 'plain', text });
   it.each([
-    ['headings one level down', '# A\n### C', [{ kind: 'heading', level: 2, spans: [plain('A')] }, { kind: 'heading', level: 4, spans: [plain('C')] }]],
-    ['bold, italic and code', 'a **b** *c* _d_ `e`', [{ kind: 'paragraph', lines: [[plain('a '), { style: 'bold', text: 'b' }, plain(' '), { style: 'italic', text: 'c' }, plain(' '), { style: 'italic', text: 'd' }, plain(' '), { style: 'code', text: 'e' }]] }]],
+    [
+      'headings one level down',
+      '# A\n### C',
+      [
+        { kind: 'heading', level: 2, spans: [plain('A')] },
+        { kind: 'heading', level: 4, spans: [plain('C')] },
+      ],
+    ],
+    [
+      'bold, italic and code',
+      'a **b** *c* _d_ `e`',
+      [
+        {
+          kind: 'paragraph',
+          lines: [
+            [
+              plain('a '),
+              { style: 'bold', text: 'b' },
+              plain(' '),
+              { style: 'italic', text: 'c' },
+              plain(' '),
+              { style: 'italic', text: 'd' },
+              plain(' '),
+              { style: 'code', text: 'e' },
+            ],
+          ],
+        },
+      ],
+    ],
     ['two trailing spaces break the paragraph', 'one  \r\ntwo\nthree', [{ kind: 'paragraph', lines: [[plain('one')], [plain('two three')]] }]],
-    ['a list with a continued item, ended by text', '- x\n  more\n* y\nafter', [{ kind: 'list', items: [[plain('x more')], [plain('y')]] }, { kind: 'paragraph', lines: [[plain('after')]] }]],
+    [
+      'a list with a continued item, ended by text',
+      '- x\n  more\n* y\nafter',
+      [
+        { kind: 'list', items: [[plain('x more')], [plain('y')]] },
+        { kind: 'paragraph', lines: [[plain('after')]] },
+      ],
+    ],
     ['a rule and a quote', '---\n> quoted', [{ kind: 'rule' }, { kind: 'paragraph', lines: [[plain('quoted')]] }]],
     ['no heading without a space', '#tag', [{ kind: 'paragraph', lines: [[plain('#tag')]] }]],
     ['an unclosed asterisk stays plain', 'a * b', [{ kind: 'paragraph', lines: [[plain('a * b')]] }]],

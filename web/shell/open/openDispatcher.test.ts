@@ -99,7 +99,10 @@ describe('recent projects', () => {
 
   it('stores through the slot and reads a stored value that is not a list as empty', async () => {
     const slots = new Map<string, string>([['loomquill:recent', '{"not":"a list"}']]);
-    const recent = createRecentProjects(() => ({ read: async (s) => slots.get(s) ?? null, write: async (s, t) => void slots.set(s, t) }), () => 42);
+    const recent = createRecentProjects(
+      () => ({ read: async (s) => slots.get(s) ?? null, write: async (s, t) => void slots.set(s, t) }),
+      () => 42,
+    );
     expect(await recent.read()).toEqual([]);
     await recent.add(projectWith([], { designName: 'Rose' }));
     expect(JSON.parse(slots.get('loomquill:recent')!).map((e: { name: string; ts: number }) => [e.name, e.ts])).toEqual([['Rose', 42]]);

@@ -48,10 +48,17 @@ function documentText(project: Project): string | null {
 
 export function createRecentProjects(storage: () => SlotStorage = recoveryStorage, now: () => number = Date.now) {
   let cache: RecentEntry[] | null = null;
-  const read = async () => (cache ??= parseEntries(await storage().read(RECENT_SLOT).catch(() => null)));
+  const read = async () =>
+    (cache ??= parseEntries(
+      await storage()
+        .read(RECENT_SLOT)
+        .catch(() => null),
+    ));
   const store = async (list: RecentEntry[]) => {
     cache = list;
-    await storage().write(RECENT_SLOT, JSON.stringify(list)).catch(() => undefined);
+    await storage()
+      .write(RECENT_SLOT, JSON.stringify(list))
+      .catch(() => undefined);
   };
   return {
     read,

@@ -21,8 +21,24 @@ export const SHAPE_TOOLS = new Set(['shape', 'rect', 'ellipse']);
 export const shapeTool = (shape: string): string => (shape === 'rect' || shape === 'ellipse' ? shape : 'shape');
 
 export const SHAPES = [
-  'rect', 'roundRect', 'ellipse', 'diamond', 'triangle', 'trapezoid', 'polygon', 'pie', 'star',
-  'donut', 'moon', 'heart', 'cross', 'arrow', 'drop', 'cloud', 'bubble', 'flower',
+  'rect',
+  'roundRect',
+  'ellipse',
+  'diamond',
+  'triangle',
+  'trapezoid',
+  'polygon',
+  'pie',
+  'star',
+  'donut',
+  'moon',
+  'heart',
+  'cross',
+  'arrow',
+  'drop',
+  'cloud',
+  'bubble',
+  'flower',
 ] as const;
 
 export interface RailSelection {

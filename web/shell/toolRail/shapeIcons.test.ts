@@ -22,7 +22,12 @@ describe('shape icons', () => {
     for (const shape of SHAPES) expect(shapeIcon(shape), shape).toMatch(/^M /);
     const moon = shapeIcon('moon');
     // Every x of the icon's points and handles (the numbers in even places).
-    const xs = moon.replace(/[MLCZ]/g, ' ').trim().split(/\s+/).map(Number).filter((_, i) => i % 2 === 0);
+    const xs = moon
+      .replace(/[MLCZ]/g, ' ')
+      .trim()
+      .split(/\s+/)
+      .map(Number)
+      .filter((_, i) => i % 2 === 0);
     expect(xs.length).toBeGreaterThan(4);
     const raw = pathBounds(generateShapePath('moon', shapeIconBox(1), { phase: 0.25 }));
     expect((raw.minX + raw.maxX) / 2).not.toBeCloseTo(12, 1);

@@ -12,7 +12,11 @@ import { runExport } from '../../stores/exportProgress';
 import { createExportDispatcher, frameFileNames, type ExportDependencies, type IthPackage } from './exportDispatcher';
 
 const plan = (stats: Partial<StitchPlan['stats']> = {}): StitchPlan =>
-  ({ stitches: [{ x: 0, y: 0, cmd: 'stitch' }], threads: [], stats: { ...emptyStats(), stitchCount: 120, minX: -10, minY: -10, maxX: 10, maxY: 10, ...stats } }) as unknown as StitchPlan;
+  ({
+    stitches: [{ x: 0, y: 0, cmd: 'stitch' }],
+    threads: [],
+    stats: { ...emptyStats(), stitchCount: 120, minX: -10, minY: -10, maxX: 10, maxY: 10, ...stats },
+  }) as unknown as StitchPlan;
 
 const fakeFiles = {
   write: (format: string) => new TextEncoder().encode(format),
@@ -23,15 +27,35 @@ const fakeFiles = {
 /** A frame list of one design per stitch count; each frame compiles to that many stitches. */
 const frameList = (stitchCounts: readonly number[]): FrameProjects => ({
   cells: stitchCounts.length,
-  frames: stitchCounts.map((n, i) => ({ cell: { x: i * 90, y: 0, w: 100, h: 100, col: i, row: 0 }, project: projectWith([square(`f${i}`, 0, 0)], { designName: String(n) }) })),
+  frames: stitchCounts.map((n, i) => ({
+    cell: { x: i * 90, y: 0, w: 100, h: 100, col: i, row: 0 },
+    project: projectWith([square(`f${i}`, 0, 0)], { designName: String(n) }),
+  })),
 });
 
-function setup(options: { plan?: StitchPlan; answer?: { count: number } | null; thumbnail?: boolean; change?: () => Project; frames?: FrameProjects; manual?: boolean; ith?: IthPackage } = {}) {
+function setup(
+  options: {
+    plan?: StitchPlan;
+    answer?: { count: number } | null;
+    thumbnail?: boolean;
+    change?: () => Project;
+    frames?: FrameProjects;
+    manual?: boolean;
+    ith?: IthPackage;
+  } = {},
+) {
   let project = projectWith([square('a', -5, -5)], { designName: 'Rose', hoop: { name: 'H', widthMm: 100, heightMm: 100 } });
   const compiled: { frame: number; stopAfterRegistration: boolean }[] = [];
   const multiHoopFakes: ExportDependencies['multiHoop'] = {
     active: () => (options.frames?.cells ?? 0) > 1,
-    planning: () => ({ enabled: true, mode: options.manual ? 'manual' : 'grid', hoopOverlapMm: 12, offsetMm: { x: 0, y: 0 }, stitchOverlapMm: 4, keepWhole: true }),
+    planning: () => ({
+      enabled: true,
+      mode: options.manual ? 'manual' : 'grid',
+      hoopOverlapMm: 12,
+      offsetMm: { x: 0, y: 0 },
+      stitchOverlapMm: 4,
+      keepWhole: true,
+    }),
     frameProjects: () => options.frames ?? frameList([]),
     compileFrame: (framed, o, _tab, frame) => {
       compiled.push({ frame, stopAfterRegistration: o.stopAfterRegistration });
@@ -145,13 +169,22 @@ describe('exports of a project tab', () => {
 
 describe('in-the-hoop exports', () => {
   const frame = (index: number, rootId: string | null, extra: Partial<StitchPlan> = {}) => ({
-    index, rootId, objectIds: ['a'], plan: { ...plan(), ...extra },
+    index,
+    rootId,
+    objectIds: ['a'],
+    plan: { ...plan(), ...extra },
     project: projectWith([square('a', -5, -5, 10, { name: rootId ? 'Front' : 'Body' })], { designName: 'Bag' }),
   });
 
   it.each([
     ['"all" writes every format of every frame, named by the stems', { frames: [frame(1, 'a'), frame(2, null)] }, 'all', 14, 'ith.export.done'],
-    ['a frame needing explicit jumps leaves VP3 out of "all" and says so', { frames: [frame(1, 'a', { requiresExplicitJumps: true } as never)] }, 'all', 6, 'ith.export.doneNoVp3'],
+    [
+      'a frame needing explicit jumps leaves VP3 out of "all" and says so',
+      { frames: [frame(1, 'a', { requiresExplicitJumps: true } as never)] },
+      'all',
+      6,
+      'ith.export.doneNoVp3',
+    ],
     ['one format writes that format only', { frames: [frame(1, 'a'), frame(2, null)] }, 'pes', 2, 'ith.export.done'],
   ])('%s', async (_, ith, format, count, done) => {
     const { dispatcher, exported, toasts, deps } = setup({ ith: ith as IthPackage });
@@ -192,7 +225,10 @@ describe('multi-hoop exports', () => {
       { frame: 2, stopAfterRegistration: true },
     ]);
     expect(exported[0]!.map((f) => f.name)).toEqual(['20260503-0907_Rose_Rahmen1.exp', '20260503-0907_Rose_Rahmen3.exp']);
-    expect(exported[0]!.map((f) => (f.sidecars ?? []).map((c) => c.ext))).toEqual([['inf', 'bmp'], ['inf', 'bmp']]);
+    expect(exported[0]!.map((f) => (f.sidecars ?? []).map((c) => c.ext))).toEqual([
+      ['inf', 'bmp'],
+      ['inf', 'bmp'],
+    ]);
     expect(toasts).toEqual([['ok', 'multihoop.done {"n":"2"}']]);
   });
 
@@ -209,7 +245,10 @@ describe('multi-hoop exports', () => {
   });
 
   it('is offered by the Export menu only for a design in more than one hooping', () => {
-    expect([setup({ frames: frameList([1, 1]) }).dispatcher.multiHoopActive(), setup({ frames: frameList([1]) }).dispatcher.multiHoopActive()]).toEqual([true, false]);
+    expect([setup({ frames: frameList([1, 1]) }).dispatcher.multiHoopActive(), setup({ frames: frameList([1]) }).dispatcher.multiHoopActive()]).toEqual([
+      true,
+      false,
+    ]);
   });
 
   it('refuses a design with position compensation', async () => {

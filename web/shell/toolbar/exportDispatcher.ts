@@ -34,7 +34,12 @@ export interface MultiHoopExport {
   /** The engine's frame list: one design per frame, in hoop coordinates. */
   frameProjects(project: Project, planning: ExportPlanning): FrameProjects;
   /** A frame's design compiled as the export sews it; `frame` counts from 0. */
-  compileFrame(project: Project, options: { tieStitches: true; stopAfterRegistration: boolean; multiHoop: true }, tabId: string, frame: number): JobHandle<StitchPlan>;
+  compileFrame(
+    project: Project,
+    options: { tieStitches: true; stopAfterRegistration: boolean; multiHoop: true },
+    tabId: string,
+    frame: number,
+  ): JobHandle<StitchPlan>;
 }
 
 export interface ExportDependencies {
@@ -87,7 +92,13 @@ export function writeMachineFile(files: MachineFiles, format: MachineFormat, pla
 }
 
 /** An EXP file carries its thread colours (INF) and a picture (BMP, when it can be drawn). */
-export function machineCompanions(deps: Pick<ExportDependencies, 'files' | 'thumbnail'>, format: MachineFormat, plan: StitchPlan, objects: readonly DesignObject[], palette: readonly PaletteEntry[]): Sidecar[] {
+export function machineCompanions(
+  deps: Pick<ExportDependencies, 'files' | 'thumbnail'>,
+  format: MachineFormat,
+  plan: StitchPlan,
+  objects: readonly DesignObject[],
+  palette: readonly PaletteEntry[],
+): Sidecar[] {
   if (format !== 'exp') return [];
   const files = deps.files();
   const sidecars: Sidecar[] = [{ ext: 'inf', data: files.writeInf(plan) }];
@@ -207,12 +218,21 @@ export function createExportDispatcher(deps: ExportDependencies) {
       }
       assertUnchanged(project, tabId);
     }
-    const names = frameFileNames(project.designName, format, plans.map((p) => p.stats.stitchCount > 0), date);
+    const names = frameFileNames(
+      project.designName,
+      format,
+      plans.map((p) => p.stats.stitchCount > 0),
+      date,
+    );
     const files: NamedFile[] = [];
     names.forEach((name, k) => {
       if (name === null) return;
       const { objects, palette } = list.frames[k]!.project;
-      files.push({ name, data: writeMachineFile(deps.files(), format, plans[k]!, project.designName), sidecars: machineCompanions(deps, format, plans[k]!, objects, palette) });
+      files.push({
+        name,
+        data: writeMachineFile(deps.files(), format, plans[k]!, project.designName),
+        sidecars: machineCompanions(deps, format, plans[k]!, objects, palette),
+      });
     });
     if (files.length === 0) return deps.notify('err', t('export.none'));
     const withStop = plans.find((p) => p.stats.stops > 0) ?? plans[0]!;

@@ -36,7 +36,10 @@ export const holdsStitchFontLettering = (project: Project) =>
 export const defaultPreview = (project: Project) => projectPreview(project.objects, project.palette);
 
 /** The design name a saved file gives: its base name without the extension, trimmed. */
-export const designNameOfPath = (path: string) => baseName(path).replace(/\.[^.]*$/, '').trim();
+export const designNameOfPath = (path: string) =>
+  baseName(path)
+    .replace(/\.[^.]*$/, '')
+    .trim();
 
 export async function saveProject(deps: SaveDependencies, options: { saveAs: boolean; name?: string }): Promise<string | null> {
   try {

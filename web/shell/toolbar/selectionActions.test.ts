@@ -20,7 +20,11 @@ describe('the Edit menu from the canvas menu entries', () => {
   it('labels each item by its key, puts a divider above the item after a separator and runs the entry before the canvas refresh', () => {
     const order: string[] = [];
     const entry = (key: string, extra = {}) => ({ key, run: () => order.push(key), ...extra });
-    const items = editMenuItems([null, entry('ctx.copy'), entry('ctx.paste', { disabled: true }), null, null, entry('ctx.delete', { danger: true })], (k) => `«${k}»`, () => order.push('after'));
+    const items = editMenuItems(
+      [null, entry('ctx.copy'), entry('ctx.paste', { disabled: true }), null, null, entry('ctx.delete', { danger: true })],
+      (k) => `«${k}»`,
+      () => order.push('after'),
+    );
     expect(items.map(({ key, label, divider, disabled, danger }) => ({ key, label, divider, disabled, danger }))).toEqual([
       { key: '«ctx.copy»', label: '«ctx.copy»', divider: false, disabled: undefined, danger: undefined },
       { key: '«ctx.paste»', label: '«ctx.paste»', divider: false, disabled: true, danger: undefined },
@@ -63,13 +67,16 @@ describe('delete and cancel', () => {
   });
 
   it('sends Escape to a busy canvas instead of dropping the selection', () => {
-    vi.stubGlobal('KeyboardEvent', class extends Event {
-      readonly key: string;
-      constructor(type: string, init: KeyboardEventInit) {
-        super(type, init);
-        this.key = init.key ?? '';
-      }
-    });
+    vi.stubGlobal(
+      'KeyboardEvent',
+      class extends Event {
+        readonly key: string;
+        constructor(type: string, init: KeyboardEventInit) {
+          super(type, init);
+          this.key = init.key ?? '';
+        }
+      },
+    );
     const ctx = context([square('a', 0, 0)]);
     ctx.store.setSelection(['a']);
     const target = new EventTarget();

@@ -30,10 +30,20 @@ const line = (from: { x: number; y: number }, to: { x: number; y: number }): Pat
 
 export function donutObjects(colorId: string, names: { ring: string; tick: string }, id: () => string): DesignObject[] {
   const ring: DesignObject = {
-    id: id(), name: names.ring, colorId, visible: true, locked: false,
+    id: id(),
+    name: names.ring,
+    colorId,
+    visible: true,
+    locked: false,
     path: { subpaths: [circle(24.8), circle(14.8)] },
     params: {
-      mode: 'fill', pattern: 'standard', angleDeg: 45, spacingMm: 0.24, maxStitchLenMm: 4, underlay: 'zigzag', pullCompMm: 0.2,
+      mode: 'fill',
+      pattern: 'standard',
+      angleDeg: 45,
+      spacingMm: 0.24,
+      maxStitchLenMm: 4,
+      underlay: 'zigzag',
+      pullCompMm: 0.2,
       fillAngleLines: [0, 90, 180, 270].map((deg) => ({ start: at(deg, 13.8), end: at(deg, 25.8) })),
     } as StitchParams,
   } as DesignObject;
@@ -41,7 +51,11 @@ export function donutObjects(colorId: string, names: { ring: string; tick: strin
     const length = hour === 12 ? 4.5 : 2.5;
     const deg = (hour % 12) * 30;
     return {
-      id: id(), name: `${names.tick} ${hour}`, colorId, visible: true, locked: false,
+      id: id(),
+      name: `${names.tick} ${hour}`,
+      colorId,
+      visible: true,
+      locked: false,
       path: line(at(deg, 13.8), at(deg, 13.8 - length)),
       params: { mode: 'running', stitchLenMm: 1.5, bean: true } as StitchParams,
     } as DesignObject;

@@ -109,7 +109,9 @@ describe('opening the download', () => {
     const url = `${ORIGIN}/downloads/Tessaline_1.0.16_amd64.deb`;
     await openReleaseDownload({ version: '1.0.16', url }, ORIGIN, open);
     expect(open).toHaveBeenCalledWith(url);
-    await expect(openReleaseDownload({ version: '1.0.16', url: 'https://elsewhere.test/downloads/Tessaline_1.0.16_amd64.deb' }, ORIGIN, open)).rejects.toThrow('updates.invalid');
+    await expect(openReleaseDownload({ version: '1.0.16', url: 'https://elsewhere.test/downloads/Tessaline_1.0.16_amd64.deb' }, ORIGIN, open)).rejects.toThrow(
+      'updates.invalid',
+    );
     await expect(openReleaseDownload({ version: '1.0.17', url }, ORIGIN, open)).rejects.toThrow('updates.invalid');
     expect(open).toHaveBeenCalledTimes(1);
     expect(parseUpdateManifest(manifestOf({ linux: entry('1.0.16') }), 'linux', ORIGIN)?.url).toBe(url);

@@ -58,13 +58,7 @@ const TINY = 1e-9;
  * The scale that brings one side of a width x height box to `target`:
  * axis "w" scales the width, "h" the height; with keepRatio both sides follow.
  */
-export function scaleForSize(
-  width: number,
-  height: number,
-  target: number,
-  axis: 'w' | 'h',
-  keepRatio: boolean,
-): { sx: number; sy: number } | null {
+export function scaleForSize(width: number, height: number, target: number, axis: 'w' | 'h', keepRatio: boolean): { sx: number; sy: number } | null {
   if (!(target > 0)) return null;
   const side = axis === 'w' ? width : height;
   if (!(side > TINY)) return null;

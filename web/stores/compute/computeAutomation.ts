@@ -33,12 +33,15 @@ export function installComputeAutomation(): void {
   Object.assign(globalThis, {
     tessalineCompute: {
       planForTab: (project: Project, tabId: string) => timed(() => planProvider().planForTab(project, tabId).promise),
-      compileInWorker: (project: Project) =>
-        timed(() => compute.requestCompile(project, { tieStitches: true }, project, `automation:${++serial}`).promise),
-      compileOnMainThread: (project: Project) =>
-        timed(() => compileProject(loadedEngine()!, withoutImage(project), { tieStitches: true }, compute.snapshot())),
+      compileInWorker: (project: Project) => timed(() => compute.requestCompile(project, { tieStitches: true }, project, `automation:${++serial}`).promise),
+      compileOnMainThread: (project: Project) => timed(() => compileProject(loadedEngine()!, withoutImage(project), { tieStitches: true }, compute.snapshot())),
       redworkPreview: (paths: unknown[], gapMm: number) => previewRedwork(paths, gapMm),
-      redworkBake: (objects: DesignObject[]) => bakeObjects(objects, undefined, objects.map((o) => o.id)),
+      redworkBake: (objects: DesignObject[]) =>
+        bakeObjects(
+          objects,
+          undefined,
+          objects.map((o) => o.id),
+        ),
     },
   });
 }

@@ -47,7 +47,16 @@ const outcome = <T>(h: JobHandle<T>) =>
     (e: unknown) => (isJobCancelled(e) ? 'cancelled' : e),
   );
 
-const twoLines = projectWith([line('a', [{ x: 0, y: 0 }, { x: 10, y: 0 }]), line('b', [{ x: 12, y: 0 }, { x: 20, y: 0 }])]);
+const twoLines = projectWith([
+  line('a', [
+    { x: 0, y: 0 },
+    { x: 10, y: 0 },
+  ]),
+  line('b', [
+    { x: 12, y: 0 },
+    { x: 20, y: 0 },
+  ]),
+]);
 const fills = (n: number) => projectWith(Array.from({ length: n }, (_, i) => square(`f${i}`, (i % 5) * 15, Math.floor(i / 5) * 15)));
 
 describe('compute client', () => {
@@ -60,14 +69,14 @@ describe('compute client', () => {
     expect(stats.workers).toBe(1);
     const bake = await c.requestLiveBake(twoLines.objects).promise;
     expect(bake.map((p) => p.stats.stitchCount)).toEqual([5, 5]);
-    expect(stats.workers).toBe(1);  // one worker serves job after job
+    expect(stats.workers).toBe(1); // one worker serves job after job
   });
 
   it('a caller’s newer compile cancels its older one, whose worker is replaced from the compiled module', async () => {
     const { c, stats } = client();
     const design = fills(10);
     const older = c.requestCompile(design, {}, design, 'tab1||0');
-    while (stats.workers === 0) await new Promise((r) => setTimeout(r, 0));  // posted to its worker
+    while (stats.workers === 0) await new Promise((r) => setTimeout(r, 0)); // posted to its worker
     const newer = c.requestCompile(twoLines, {}, twoLines, 'tab1||0');
     expect(await outcome(older)).toBe('cancelled');
     expect(((await outcome(newer)) as { value: { stats: { stitchCount: number } } }).value.stats.stitchCount).toBe(10);
@@ -84,15 +93,24 @@ describe('compute client', () => {
     const shared = c.requestCompile(twoLines, {}, twoLines, 'tab1:preview');
     const [e, p, s] = await Promise.all([outcome(exportJob), outcome(preview), outcome(shared)]);
     expect((e as { value: { stats: { stitchCount: number } } }).value.stats.stitchCount).toBeGreaterThan(100);
-    expect((p as { value: unknown }).value).toBe((s as { value: unknown }).value);  // one job, one result
+    expect((p as { value: unknown }).value).toBe((s as { value: unknown }).value); // one job, one result
   });
 
   it('keeps the settings snapshot in the key: other settings make another job', async () => {
     const { c } = client();
-    const apart = projectWith([line('a', [{ x: 0, y: 0 }, { x: 10, y: 0 }]), line('b', [{ x: 22, y: 0 }, { x: 30, y: 0 }])]);
+    const apart = projectWith([
+      line('a', [
+        { x: 0, y: 0 },
+        { x: 10, y: 0 },
+      ]),
+      line('b', [
+        { x: 22, y: 0 },
+        { x: 30, y: 0 },
+      ]),
+    ]);
     const twenty = c.requestCompile(apart, {}, apart, 'x', { ...defaults, trimThresholdMm: 20 });
-    expect((await twenty.promise).stats.trimCount).toBe(0);  // 12 mm of travel jumps under 20 mm
-    expect((await c.requestCompile(apart, {}, apart, 'x').promise).stats.trimCount).toBe(1);  // and trims under 8 mm
+    expect((await twenty.promise).stats.trimCount).toBe(0); // 12 mm of travel jumps under 20 mm
+    expect((await c.requestCompile(apart, {}, apart, 'x').promise).stats.trimCount).toBe(1); // and trims under 8 mm
   });
 
   it('sends the project without its reference picture and only the options the worker reads', async () => {
@@ -121,7 +139,10 @@ describe('compute client', () => {
     const e = await c.requestCompile(projectWith([pouch]), {}, pouch, 'k').promise.catch((x: unknown) => x);
     expect(e).toBeInstanceOf(CalculationError);
     expect((e as CalculationError).diagnostic).toEqual({
-      objectId: 'p', objectName: 'Pouch', stage: 'ith-validation', messageKey: 'ith.error.unavailable',
+      objectId: 'p',
+      objectName: 'Pouch',
+      stage: 'ith-validation',
+      messageKey: 'ith.error.unavailable',
     });
     expect(stats.workers).toBe(0);
   });
@@ -131,11 +152,15 @@ describe('compute client', () => {
       { ok: false, error: 'it broke', diagnostic: { objectId: 'leaf', messageKey: 'no.such.key', stage: 'fill' } },
       { ok: false, error: 'it broke', diagnostic: { objectId: 7, stage: 'nowhere' } },
       { ok: false, diagnostic: { stage: 'worker' } },
-      { ok: true, result: {} },  // no kind: a failure
+      { ok: true, result: {} }, // no kind: a failure
     ];
     const scripted = () => scriptedWorker(() => replies.shift() as Record<string, unknown>);
     const { c, stats } = client({}, scripted);
-    const fail = (key: string) => c.requestLiveBake([square(key, 0, 0)]).promise.then(() => new Error('no failure'), (e: unknown) => e as Error);
+    const fail = (key: string) =>
+      c.requestLiveBake([square(key, 0, 0)]).promise.then(
+        () => new Error('no failure'),
+        (e: unknown) => e as Error,
+      );
     const first = await fail('1');
     expect(first).toBeInstanceOf(CalculationError);
     expect([first.message, (first as CalculationError).diagnostic]).toEqual(['it broke', { objectId: 'leaf', stage: 'fill' }]);
@@ -144,7 +169,7 @@ describe('compute client', () => {
     const defaulted = await fail('3');
     expect([defaulted.message, (defaulted as CalculationError).diagnostic]).toEqual(['stitch worker failed', { stage: 'worker' }]);
     expect((await fail('4')).message).toBe('stitch worker failed');
-    expect(stats.workers).toBe(4);  // every failure ends its worker
+    expect(stats.workers).toBe(4); // every failure ends its worker
   });
 
   it('a worker that dies fails its job with stage "worker"; the waiting jobs go on in a new worker', async () => {
@@ -167,19 +192,34 @@ describe('compute client', () => {
     const inWindow = createComputeClient({ createWorker: null, insideWindow: true, snapshot: () => defaults });
     await expect(inWindow.requestCompile(twoLines, {}, twoLines, 'k').promise).rejects.toThrow('stitch worker unavailable');
     const engine = await instantiateEngine(module);
-    const headless = createComputeClient({ createWorker: null, insideWindow: false, localEngine: async () => engine, seedEngine: () => null, snapshot: () => defaults });
+    const headless = createComputeClient({
+      createWorker: null,
+      insideWindow: false,
+      localEngine: async () => engine,
+      seedEngine: () => null,
+      snapshot: () => defaults,
+    });
     expect((await headless.requestCompile(twoLines, {}, twoLines, 'k').promise).stats.stitchCount).toBe(10);
     expect(await headless.requestAnalysis(twoLines, null, 'tab').promise).toEqual([]);
   });
 
   it('sends the tab’s plan with the analysis, whose thread piles it finds', async () => {
     const engine = await instantiateEngine(module);
-    const headless = createComputeClient({ createWorker: null, insideWindow: false, localEngine: async () => engine, seedEngine: () => null, snapshot: () => defaults });
+    const headless = createComputeClient({
+      createWorker: null,
+      insideWindow: false,
+      localEngine: async () => engine,
+      seedEngine: () => null,
+      snapshot: () => defaults,
+    });
     const plan = await headless.requestCompile(twoLines, { tieStitches: true }, twoLines, 'k').promise;
     // The same 5 mm of the first line sewn 40 times over.
     const piled = { ...plan, stitches: Array.from({ length: 41 }, (_, i) => ({ x: i % 2 ? 5 : 0, y: 0, cmd: 'stitch' as const })) };
     setPlanOwners(piled, [{ start: 0, end: 41, objectId: twoLines.objects[0]!.id }]);
-    const issues = (await headless.requestAnalysis(twoLines, { enabled: false, fromDeg: 55, toDeg: 75 }, 'tab', defaults, piled).promise) as { messageKey: string; objectId: string }[];
+    const issues = (await headless.requestAnalysis(twoLines, { enabled: false, fromDeg: 55, toDeg: 75 }, 'tab', defaults, piled).promise) as {
+      messageKey: string;
+      objectId: string;
+    }[];
     expect(issues.map((i) => [i.messageKey, i.objectId])).toEqual([['check.threadPile', twoLines.objects[0]!.id]]);
   });
 
@@ -188,7 +228,7 @@ describe('compute client', () => {
     const { c } = client({ seedEngine: () => main });
     const design = fills(3);
     await c.requestCompile(design, {}, design, 'k').promise;
-    await new Promise((r) => setTimeout(r, 20));  // the seed goes in a slice per task
+    await new Promise((r) => setTimeout(r, 20)); // the seed goes in a slice per task
     const again = runJob(main, { kind: 'compile', snap: { ...defaults }, project: design, options: {} }).result as { seed: { items: unknown[] } };
     expect(again.seed.items).toEqual([]);
   });
@@ -201,18 +241,44 @@ describe('redwork requests and baking', () => {
 
   it('previews each path in a worker of its own, ended after its one answer', async () => {
     const { env, stats } = redworkChannelEnvironment(module);
-    const [bridged, apart] = await Promise.all([previewRedwork([twoLinesPath, diamond], 1, undefined, env), previewRedwork([twoLinesPath], 0.5, undefined, env)]);
-    expect(bridged[0]).toMatchObject({ componentCount: 1, jumpCount: 0, connectors: [[{ x: 10, y: 0 }, { x: 10.8, y: 0 }]] });
+    const [bridged, apart] = await Promise.all([
+      previewRedwork([twoLinesPath, diamond], 1, undefined, env),
+      previewRedwork([twoLinesPath], 0.5, undefined, env),
+    ]);
+    expect(bridged[0]).toMatchObject({
+      componentCount: 1,
+      jumpCount: 0,
+      connectors: [
+        [
+          { x: 10, y: 0 },
+          { x: 10.8, y: 0 },
+        ],
+      ],
+    });
     expect(bridged[0]!.sourceLengthMm).toBeCloseTo(19.2, 9);
     expect(bridged[0]!.routeLengthMm).toBeCloseTo(40, 9);
     expect(bridged[1]).toMatchObject({ componentCount: 1, jumpCount: 0, connectors: [] });
-    expect(apart[0]).toMatchObject({ componentCount: 2, jumpCount: 1, starts: [{ x: 0, y: 0 }, { x: 10.8, y: 0 }] });
+    expect(apart[0]).toMatchObject({
+      componentCount: 2,
+      jumpCount: 1,
+      starts: [
+        { x: 0, y: 0 },
+        { x: 10.8, y: 0 },
+      ],
+    });
     expect(stats).toEqual({ started: 2, ended: 2 });
   });
 
   it('bakes redwork in the worker: each line out and back, and a failure named by the object id at its position', async () => {
     const { env } = redworkChannelEnvironment(module);
-    const redwork = line('r', [{ x: 0, y: 0 }, { x: 20, y: 0 }], { params: { mode: 'running', stitchLenMm: 2.5, route: 'redwork' } as never });
+    const redwork = line(
+      'r',
+      [
+        { x: 0, y: 0 },
+        { x: 20, y: 0 },
+      ],
+      { params: { mode: 'running', stitchLenMm: 2.5, route: 'redwork' } as never },
+    );
     const [baked] = await bakeObjects([redwork], undefined, [], client().c, env);
     const stitches = baked!.filter((s) => s.cmd === 'stitch');
     expect(stitches.length).toBeGreaterThanOrEqual(17);
@@ -236,13 +302,19 @@ describe('redwork requests and baking', () => {
     expect(stats.ended).toBe(stats.started);
     await expect(previewRedwork([], 0, undefined, { ...env, createWorker: () => null })).rejects.toThrow('worker unavailable');
     const main = await instantiateEngine(module);
-    const headless = { ...env, createWorker: () => null, inWindow: false, runHere: (r: RedworkRequest) => Promise.resolve(runRedworkJob(main, r, false).value) };
+    const headless = {
+      ...env,
+      createWorker: () => null,
+      inWindow: false,
+      runHere: (r: RedworkRequest) => Promise.resolve(runRedworkJob(main, r, false).value),
+    };
     expect(await previewRedwork([diamond], 0, undefined, headless)).toMatchObject([{ componentCount: 1 }]);
   });
 
-  const quilt = (id: string): DesignObject => square(id, 0, 0, 20, {
-    params: { mode: 'quilt', pattern: 'grid', sizeMm: 5, angleDeg: 0, stitchLenMm: 2.5, style: 'plain', frame: true } as never,
-  });
+  const quilt = (id: string): DesignObject =>
+    square(id, 0, 0, 20, {
+      params: { mode: 'quilt', pattern: 'grid', sizeMm: 5, angleDeg: 0, stitchLenMm: 2.5, style: 'plain', frame: true } as never,
+    });
 
   it('bakes quilt objects in the stitch worker, naming a failure by the object id at its batch position', async () => {
     const baked = await bakeObjects([square('s', 0, 0), quilt('q')], undefined, ['first', 'second'], client().c);
@@ -250,14 +322,29 @@ describe('redwork requests and baking', () => {
     expect(baked[1]!.length).toBeGreaterThan(50);
     expect(baked[1]!.every((s) => s.cmd !== 'end' && s.cmd !== 'colorChange')).toBe(true);
     // A quilt needs a closed shape: the open one at position 1 fails under the id given for it.
-    const open = line('o', [{ x: 0, y: 0 }, { x: 20, y: 0 }], { params: quilt('q').params });
+    const open = line(
+      'o',
+      [
+        { x: 0, y: 0 },
+        { x: 20, y: 0 },
+      ],
+      { params: quilt('q').params },
+    );
     const e = (await bakeObjects([square('s', 0, 0), open], undefined, ['first', 'second'], client().c).catch((x: unknown) => x)) as CalculationError;
     expect(e).toBeInstanceOf(CalculationError);
     expect(e.diagnostic).toMatchObject({ objectId: 'second', objectIndex: 1, stage: 'quilt', messageKey: 'quilt.error.shapeRequired' });
   });
 
   it('a bake whose settings changed while it ran fails with "settings changed"', async () => {
-    const baked = packPlan({ stitches: [{ x: 0, y: 0, cmd: 'stitch' }, { x: 1, y: 0, cmd: 'end' }], threadOrder: [], stopHints: [], stats: emptyStats() });
+    const baked = packPlan({
+      stitches: [
+        { x: 0, y: 0, cmd: 'stitch' },
+        { x: 1, y: 0, cmd: 'end' },
+      ],
+      threadOrder: [],
+      stopHints: [],
+      stats: emptyStats(),
+    });
     let answer: () => void = () => undefined;
     const reply = { ok: true, kind: 'live-bake', result: { value: [baked] } };
     const slow = () => scriptedWorker(() => new Promise((resolve) => (answer = () => resolve(reply))));
@@ -279,9 +366,17 @@ describe('errorMessage', () => {
     ['a position key', new Error('position.error.tooLarge'), 'exceeds the position compensation computation limit'],
     ['a plain message', new Error('disk full'), 'disk full'],
     ['a value that is no error', 'oops', 'oops'],
-    ['a calculation error without a reason', new CalculationError('x', { objectName: 'Leaf', stage: 'fill' }), 'Leaf — Step: Calculate fill stitches — No more specific cause is available for this error.'],
+    [
+      'a calculation error without a reason',
+      new CalculationError('x', { objectName: 'Leaf', stage: 'fill' }),
+      'Leaf — Step: Calculate fill stitches — No more specific cause is available for this error.',
+    ],
     ['a calculation error without a diagnostic', new CalculationError('x'), 'No more specific cause is available for this error.'],
-    ['missing characters without a list', new CalculationError('x', { messageKey: 'fonts.missing' }), 'The text contains characters missing from the embroidery font.'],
+    [
+      'missing characters without a list',
+      new CalculationError('x', { messageKey: 'fonts.missing' }),
+      'The text contains characters missing from the embroidery font.',
+    ],
   ])('of %s', (_, error, text) => {
     expect(errorMessage(error)).toContain(text);
   });

@@ -31,8 +31,16 @@ export type Polylines = Point[][];
 
 /** Kinds that run before background work and preempt it; joined previews are foreground too. */
 const FOREGROUND_KINDS = new Set([
-  'compile', 'canonical-plan', 'live-bake', 'instance-misses', 'satin-styles',
-  'ith-front', 'ith-cut', 'ith-zip', 'ith-envelope', 'ith-package',
+  'compile',
+  'canonical-plan',
+  'live-bake',
+  'instance-misses',
+  'satin-styles',
+  'ith-front',
+  'ith-cut',
+  'ith-zip',
+  'ith-envelope',
+  'ith-package',
 ]);
 
 export interface ComputeClientOptions {
@@ -180,7 +188,12 @@ export interface ComputeClient {
   submitComputeJob<T = unknown>(kind: string, key: string, payload: JobPayload, queueKind?: string): JobHandle<T>;
   cancelAllJobs(): void;
   requestCompile(
-    project: Project, options: CompileOptions, identity: object, callerKey: string, snap?: SettingsSnapshot, kind?: CompileKind,
+    project: Project,
+    options: CompileOptions,
+    identity: object,
+    callerKey: string,
+    snap?: SettingsSnapshot,
+    kind?: CompileKind,
   ): JobHandle<StitchPlan>;
   requestAnalysis(project: Project, badAngle: BadAngleSetting | null, tabId: string, snap?: SettingsSnapshot, plan?: StitchPlan | null): JobHandle;
   requestPlanHeat(plan: StitchPlan): JobHandle<Map<string, number>>;
@@ -189,7 +202,12 @@ export interface ComputeClient {
   requestFootprints(objects: readonly DesignObject[], callerKey: string, snap?: SettingsSnapshot): JobHandle<unknown[]>;
   requestLiveBake(objects: readonly DesignObject[], snap?: SettingsSnapshot): JobHandle<StitchPlan[]>;
   requestJoinedPreview(
-    source: DesignObject, axis: SymmetryAxis, sector: unknown, threads: boolean, owner: string, snap?: SettingsSnapshot,
+    source: DesignObject,
+    axis: SymmetryAxis,
+    sector: unknown,
+    threads: boolean,
+    owner: string,
+    snap?: SettingsSnapshot,
   ): JobHandle<{ objects: unknown; plans: StitchPlan[] }>;
   requestIthCut(path: Path, params: IthRequestParams): JobHandle<{ error: unknown; rings: Polylines }>;
   requestIthFront(path: Path, params: IthRequestParams): JobHandle<{ error: unknown; rings: Polylines }>;
@@ -198,7 +216,10 @@ export interface ComputeClient {
   requestIthZip(path: Path, params: IthRequestParams): JobHandle<Polylines>;
   requestIthSeam(path: Path, params: IthRequestParams): JobHandle<Polylines>;
   requestInstanceMisses(
-    objects: readonly DesignObject[], missIdx: readonly number[], palette: readonly PaletteEntry[], snap?: SettingsSnapshot,
+    objects: readonly DesignObject[],
+    missIdx: readonly number[],
+    palette: readonly PaletteEntry[],
+    snap?: SettingsSnapshot,
   ): JobHandle<InstanceMisses>;
   /** The current settings snapshot the client puts in requests without one. */
   snapshot(): SettingsSnapshot;
@@ -211,7 +232,7 @@ export interface ComputeClient {
  */
 function stitchWorkerStarter(queue: () => JobQueue, o: Required<ComputeClientOptions>): JobStarter {
   let worker: StitchWorker | undefined;
-  let generation = 0;  // rises with every stop: work begun before it is dropped
+  let generation = 0; // rises with every stop: work begun before it is dropped
   const absorbSeed = createSeedAbsorber(o.seedEngine);
 
   const onReply = (reply: StitchReply) => {
@@ -220,7 +241,7 @@ function stitchWorkerStarter(queue: () => JobQueue, o: Required<ComputeClientOpt
       queue().crash(failed.id, replyFailure(failed.error, failed.diagnostic));
       return;
     }
-    if (queue().runningId() !== reply.id) return;  // a late answer: neither unpacked nor seeded
+    if (queue().runningId() !== reply.id) return; // a late answer: neither unpacked nor seeded
     let decoded: unknown;
     try {
       decoded = decodeResult(reply.kind, reply.result, absorbSeed);
@@ -324,12 +345,15 @@ export function createComputeClient(options: ComputeClientOptions = {}): Compute
       const paths = objects.filter((x) => x.params.mode === 'satin').map((x) => ({ path: x.path, style: (x.params as { style?: unknown }).style }));
       const handle = submit<unknown[]>('satin-styles', `satin-styles:${id(objects)}`, payloadOf('satin-styles', now(), { paths }));
       // The worker's answers spare the page's thread the same analysis.
-      void handle.promise.then((styles) => {
-        if (!Array.isArray(styles)) return;
-        paths.forEach((entry, i) => {
-          if (typeof styles[i] === 'string') seedSatinStyle(entry.path, entry.style, styles[i] as SatinStyle);
-        });
-      }, () => undefined);
+      void handle.promise.then(
+        (styles) => {
+          if (!Array.isArray(styles)) return;
+          paths.forEach((entry, i) => {
+            if (typeof styles[i] === 'string') seedSatinStyle(entry.path, entry.style, styles[i] as SatinStyle);
+          });
+        },
+        () => undefined,
+      );
       return handle;
     },
     requestFootprints(objects, callerKey, snap = now()) {

@@ -33,48 +33,55 @@ export function createCorrectedPlanView(plans: PlanProvider, inputs: CorrectedPl
   return (active = true, force = false): Readable<StitchPlan | null> => {
     let last: { project: Project; key: string; plan: StitchPlan } | null = null;
     const watched: [Readable<{ tabId: string; project: Project }>, Readable<boolean>, Readable<string>, Readable<number>] = [
-      inputs.active, inputs.liveCalculation, inputs.settingsKey, inputs.retry,
+      inputs.active,
+      inputs.liveCalculation,
+      inputs.settingsKey,
+      inputs.retry,
     ];
-    return derived(watched, ([{ tabId, project }, live, key], set: (plan: StitchPlan | null) => void) => {
-      if (!active || project.positionCompensation?.enabled !== true || !(live || force)) {
-        set(null);
-        return;
-      }
-      const cached = plans.cachedPlan(tabId, project);
-      if (cached) {
-        set(cached);
-        return;
-      }
-      set(last && last.project === project && last.key === key ? last.plan : null);
-      let wanted = true;
-      let handle: JobHandle<StitchPlan>;
-      try {
-        handle = plans.planForTab(project, tabId);
-      } catch (e) {
-        inputs.reportProblem(tabId, 'canvas', e);
-        return;
-      }
-      handle.promise.then(
-        (plan) => {
-          if (!wanted) return;
-          const now = get(inputs.active);
-          if (now.tabId !== tabId || now.project !== project || plans.planSettingsKey() !== key) return;
-          plans.storePlan(tabId, project, plan);
-          inputs.clearProblem(tabId, 'canvas');
-          last = { project, key, plan };
-          set(plan);
-        },
-        (e: unknown) => {
-          if (!wanted || isJobCancelled(e)) return;
-          inputs.reportProblem(tabId, 'canvas', e);
+    return derived(
+      watched,
+      ([{ tabId, project }, live, key], set: (plan: StitchPlan | null) => void) => {
+        if (!active || project.positionCompensation?.enabled !== true || !(live || force)) {
           set(null);
-        },
-      );
-      return () => {
-        wanted = false;
-        handle.release();
-      };
-    }, null as StitchPlan | null);
+          return;
+        }
+        const cached = plans.cachedPlan(tabId, project);
+        if (cached) {
+          set(cached);
+          return;
+        }
+        set(last && last.project === project && last.key === key ? last.plan : null);
+        let wanted = true;
+        let handle: JobHandle<StitchPlan>;
+        try {
+          handle = plans.planForTab(project, tabId);
+        } catch (e) {
+          inputs.reportProblem(tabId, 'canvas', e);
+          return;
+        }
+        handle.promise.then(
+          (plan) => {
+            if (!wanted) return;
+            const now = get(inputs.active);
+            if (now.tabId !== tabId || now.project !== project || plans.planSettingsKey() !== key) return;
+            plans.storePlan(tabId, project, plan);
+            inputs.clearProblem(tabId, 'canvas');
+            last = { project, key, plan };
+            set(plan);
+          },
+          (e: unknown) => {
+            if (!wanted || isJobCancelled(e)) return;
+            inputs.reportProblem(tabId, 'canvas', e);
+            set(null);
+          },
+        );
+        return () => {
+          wanted = false;
+          handle.release();
+        };
+      },
+      null as StitchPlan | null,
+    );
   };
 }
 

@@ -94,14 +94,23 @@ const stitchEngine: DerivedArea = (engine, options) => {
     stitchSettingsKey: () => snapshotKey(snapshot()),
     centerLines: (rings, pixelsPerMm) =>
       centerlinesOf(rings, { pxPerMm: pixelsPerMm }).map((line) => ({ points: line.points, meanWidthMm: mean(line.widths) })),
-    storeMotifPart: (genId, part, path, params, revision) =>
-      engine.storeMotifPart(genId, part, JSON.stringify(path), JSON.stringify(params), revision),
+    storeMotifPart: (genId, part, path, params, revision) => engine.storeMotifPart(genId, part, JSON.stringify(path), JSON.stringify(params), revision),
     clearMotifParts: (genId) => engine.clearMotifParts(genId),
   };
 };
 
 /** Every area's rules, installed in this order (a later area overrides an earlier one's rule). */
-export const DERIVED_AREAS: readonly DerivedArea[] = [linkedSymmetry, joinedSymmetryRules, shapes, lettering, inTheHoop, stitchEngine, textRules, ithRules, gradientPartnerRules];
+export const DERIVED_AREAS: readonly DerivedArea[] = [
+  linkedSymmetry,
+  joinedSymmetryRules,
+  shapes,
+  lettering,
+  inTheHoop,
+  stitchEngine,
+  textRules,
+  ithRules,
+  gradientPartnerRules,
+];
 
 /** Hands the engine copy to its wrapper modules and installs every area's rules. */
 export function wireEngine(engine: EngineModule, options: WiringOptions = {}): void {

@@ -22,7 +22,7 @@ describe('job queue', () => {
     const b = queue.submit('compile', 'k', {}, true);
     expect(started.length).toBe(1);
     a.release();
-    a.release();  // a holder's second release changes nothing
+    a.release(); // a holder's second release changes nothing
     expect(stops()).toBe(0);
     b.release();
     expect(stops()).toBe(1);
@@ -45,12 +45,12 @@ describe('job queue', () => {
   it('a new key of a kind cancels the running and waiting jobs of that kind only', async () => {
     const { queue, started, stops, outcome, tick } = harness();
     const old = queue.submit('compile', 'a', {}, true);
-    const other = queue.submit('live-bake', 'x', {}, true);  // waits behind the compile
+    const other = queue.submit('live-bake', 'x', {}, true); // waits behind the compile
     const fresh = queue.submit('compile', 'b', {}, true);
     expect(await outcome(old)).toBe('cancelled');
     expect(stops()).toBe(1);
     await tick();
-    expect(started.map((j) => j.key)).toEqual(['a', 'x']);  // the live bake was first in line
+    expect(started.map((j) => j.key)).toEqual(['a', 'x']); // the live bake was first in line
     queue.settle(started[1]!.id, 'baked');
     expect(started.map((j) => j.key)).toEqual(['a', 'x', 'b']);
     queue.settle(started[2]!.id, 'plan');
@@ -64,7 +64,7 @@ describe('job queue', () => {
     const bake = queue.submit('live-bake', 'l', {}, true);
     expect(stops()).toBe(1);
     expect(keys()).toEqual(['c', 'l']);
-    queue.settle(started[0]!.id, 'stale');  // a late reply of the preempted run is ignored
+    queue.settle(started[0]!.id, 'stale'); // a late reply of the preempted run is ignored
     queue.settle(started[1]!.id, 'baked');
     expect(keys()).toEqual(['c', 'l', 'c']);
     queue.settle(started[2]!.id, 7);

@@ -65,7 +65,7 @@ interface Job extends StartedJob {
 }
 
 export function createJobQueue(starter: JobStarter): JobQueue {
-  let jobs: Job[] = [];  // in submission order
+  let jobs: Job[] = []; // in submission order
   let running: Job | undefined;
   let nextId = 1;
   let pumpScheduled = false;

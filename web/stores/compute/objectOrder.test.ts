@@ -18,7 +18,14 @@ beforeAll(async () => {
 });
 
 const colored = (id: string, colorId: string, y: number, fields: Partial<DesignObject> = {}) =>
-  line(id, [{ x: 0, y }, { x: 10, y }], { colorId, ...fields });
+  line(
+    id,
+    [
+      { x: 0, y },
+      { x: 10, y },
+    ],
+    { colorId, ...fields },
+  );
 
 describe('object order', () => {
   it('measures a plan’s jumps and trims', () => {
@@ -50,7 +57,12 @@ describe('object order', () => {
     const free = await optimizeObjectOrder(projectWith([colored('x', a, 0), colored('y', b, 30), colored('z', a, 5)]), snap, undefined, env);
     expect(free).toMatchObject({ order: ['x', 'z', 'y'], changed: true, repaired: false });
     expect(free.after.trims).toBeLessThan(free.before.trims);
-    const locked = await optimizeObjectOrder(projectWith([colored('x', a, 0), colored('y', b, 30), colored('z', a, 5, { locked: true })]), snap, undefined, env);
+    const locked = await optimizeObjectOrder(
+      projectWith([colored('x', a, 0), colored('y', b, 30), colored('z', a, 5, { locked: true })]),
+      snap,
+      undefined,
+      env,
+    );
     expect(locked).toMatchObject({ order: ['x', 'y', 'z'], changed: false });
     expect(stats).toEqual({ started: 2, ended: 2 });
   });

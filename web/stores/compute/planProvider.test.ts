@@ -69,7 +69,7 @@ describe('plan provider', () => {
     const plan = plans.storePlan('t1', project, await plans.planForTab(project, 't1').promise);
     expect(await plans.planForTab(project, 't1').promise).toBe(plan);
     expect(plans.cachedPlan('t2', project)).toBeUndefined();
-    expect(plans.cachedPlan('t1', { ...project, objects: [...project.objects] })).toBeUndefined();  // an edit makes new records
+    expect(plans.cachedPlan('t1', { ...project, objects: [...project.objects] })).toBeUndefined(); // an edit makes new records
     setSnapshot({ tieStitchMm: 1 });
     expect(plans.cachedPlan('t1', project)).toBeUndefined();
     setSnapshot({});
@@ -102,9 +102,29 @@ describe('plan provider', () => {
     expect(plans.cachedPlan('t1', pouch)).toBeUndefined();
     await expect(plans.planForTab(pouch, 't1').promise).rejects.toMatchObject({ diagnostic: { messageKey: 'ith.error.unavailable' } });
     // An in-the-hoop object with an open outline: its check reports an issue, so every request recomputes.
-    const open = projectWith([line('o', [{ x: 0, y: 0 }, { x: 10, y: 0 }], {
-      params: { mode: 'ith', kind: 'turn-flat', stitchLenMm: 2.5, passes: 2, frontSeamOffsetMm: 0.5, allowanceMm: 5, openings: [], layers: [], steps: [], preparedPartIds: [] },
-    })]);
+    const open = projectWith([
+      line(
+        'o',
+        [
+          { x: 0, y: 0 },
+          { x: 10, y: 0 },
+        ],
+        {
+          params: {
+            mode: 'ith',
+            kind: 'turn-flat',
+            stitchLenMm: 2.5,
+            passes: 2,
+            frontSeamOffsetMm: 0.5,
+            allowanceMm: 5,
+            openings: [],
+            layers: [],
+            steps: [],
+            preparedPartIds: [],
+          },
+        },
+      ),
+    ]);
     plans.storePlan('t1', open, { stitches: [] } as never);
     expect(plans.cachedPlan('t1', open)).toBeUndefined();
     const fine = squares(1);
@@ -115,8 +135,24 @@ describe('plan provider', () => {
   it('compiles multi-hoop frames with a stop after the marks from the second frame on, here or in the worker', async () => {
     const { plans, stats } = provider();
     const hoop = { name: 'Test', widthMm: 200, heightMm: 200 };
-    const design = projectWith([line('a', [{ x: -120, y: 0 }, { x: 120, y: 0 }]), registrationMark({ x: 0, y: 50 }, 'c1', 'm')], { hoop });
-    const frames = frameProjects(design, { enabled: true, mode: 'grid', hoopOverlapMm: 12, offsetMm: { x: 0, y: 0 }, stitchOverlapMm: 4, keepWhole: true }).frames;
+    const design = projectWith(
+      [
+        line('a', [
+          { x: -120, y: 0 },
+          { x: 120, y: 0 },
+        ]),
+        registrationMark({ x: 0, y: 50 }, 'c1', 'm'),
+      ],
+      { hoop },
+    );
+    const frames = frameProjects(design, {
+      enabled: true,
+      mode: 'grid',
+      hoopOverlapMm: 12,
+      offsetMm: { x: 0, y: 0 },
+      stitchOverlapMm: 4,
+      keepWhole: true,
+    }).frames;
     const [first, second] = await Promise.all(frames.map((f, k) => plans.framePlanForTab(f.project, k, 't1').promise));
     expect(stats.workers).toBe(0);
     expect([first!.stats.stops, second!.stats.stops]).toEqual([0, 1]);
@@ -160,15 +196,15 @@ describe('plan provider', () => {
   it('drops entries by the memory budget, least recently used first, keeping the active tab’s', () => {
     const budget = new MemoryBudget(2500);
     const { plans } = provider(budget);
-    const value = () => ({ stitches: Array.from({ length: 10 }, (_, i) => ({ x: i, y: i, cmd: 'stitch' })) });  // 1,128 bytes
+    const value = () => ({ stitches: Array.from({ length: 10 }, (_, i) => ({ x: i, y: i, cmd: 'stitch' })) }); // 1,128 bytes
     const p = squares(1);
     budget.activate('active');
     for (const tab of ['active', 'a', 'b']) plans.storePlan(tab, p, value() as never);
     expect(['active', 'a', 'b'].map((t) => plans.cachedPlan(t, p) !== undefined)).toEqual([true, true, true]);
-    plans.cachedPlan('a', p);  // touched: b is now the oldest inactive entry
+    plans.cachedPlan('a', p); // touched: b is now the oldest inactive entry
     plans.storePlan('c', p, value() as never);
     expect(['active', 'a', 'b', 'c'].map((t) => plans.cachedPlan(t, p) !== undefined)).toEqual([true, true, false, true]);
-    const picture = { width: 100, height: 100, getContext: () => null };  // 40,000 bytes: dropped at once
+    const picture = { width: 100, height: 100, getContext: () => null }; // 40,000 bytes: dropped at once
     plans.slotPut('gl-picture', 'a', p, null, 'k', picture);
     expect(picture).toMatchObject({ width: 0, height: 0 });
     expect(plans.slotGet('gl-picture', 'a', p, null, 'k')).toBeUndefined();
@@ -206,11 +242,11 @@ describe('plan provider', () => {
     const ka = countKey(a!, defaults);
     const kb = countKey(b!, defaults);
     expect(ka).not.toBe(kb);
-    expect(countKey({ ...a! }, defaults)).toBe(ka);  // same path, params and colour: same key
+    expect(countKey({ ...a! }, defaults)).toBe(ka); // same path, params and colour: same key
     const calls: number[] = [];
     const stop = plans.subscribeCounts(() => calls.push(plans.countsVersion()));
     plans.storeCounts('t1', [ka, kb], [10, 20]);
-    plans.storeCounts('t1', [ka], [10]);  // nothing changed: no call
+    plans.storeCounts('t1', [ka], [10]); // nothing changed: no call
     plans.setTabCountKeys('t1', [kb]);
     expect([plans.cachedCount(ka), plans.cachedCount(kb)]).toEqual([undefined, 20]);
     stop();
@@ -239,7 +275,12 @@ describe('corrected plan view', () => {
     const packed = packPlan({ stitches: [{ x: 0, y: 0, cmd: 'stitch' }], threadOrder: [], stopHints: [], stats: emptyStats() });
     let hold = false;
     const worker = () => scriptedWorker(() => (hold ? null : { ok: true, kind: 'canonical-plan', result: { value: structuredClone(packed) } }));
-    const plans = createPlanProvider({ engine: () => engine, compute: createComputeClient({ module: async () => module, createWorker: worker, seedEngine: () => null, snapshot: () => defaults }), budget: new MemoryBudget(1 << 30), snapshot: () => defaults });
+    const plans = createPlanProvider({
+      engine: () => engine,
+      compute: createComputeClient({ module: async () => module, createWorker: worker, seedEngine: () => null, snapshot: () => defaults }),
+      budget: new MemoryBudget(1 << 30),
+      snapshot: () => defaults,
+    });
     const project = compensated(squares(2));
     const { active, problems, plan } = view(plans, project);
     const seen: unknown[] = [];
@@ -249,14 +290,14 @@ describe('corrected plan view', () => {
     expect(get(plan)?.stitches).toHaveLength(1);
     expect(problems).toEqual(['t1 cleared']);
 
-    hold = true;  // the next job is still running when the project changes
+    hold = true; // the next job is still running when the project changes
     const edited = compensated(squares(3));
     active.set({ tabId: 't1', project: edited });
     active.set({ tabId: 't1', project: { ...edited, positionCompensation: { ...edited.positionCompensation!, enabled: false } } });
     expect(get(plan)).toBeNull();
     await settle();
     expect(plans.cachedPlan('t1', edited)).toBeUndefined();
-    expect(problems).toEqual(['t1 cleared']);  // the cancelled job stays silent
+    expect(problems).toEqual(['t1 cleared']); // the cancelled job stays silent
     stop();
     expect(seen[0]).toBeNull();
   });

@@ -29,9 +29,7 @@ import { isHeavyDesign, needsWorker } from '../../engine/planThresholds';
 import type { StitchPlan } from '../../engine/plan';
 import { compileProject, type CompileOptions, type JobEngine } from '../../engine/stitchJobs';
 
-export type SlotName =
-  | 'plan' | 'corrected-plan' | 'frame-plan' | 'last-preview'
-  | 'gl-inst' | 'gl-picture' | 'position-instances' | 'film-inst';
+export type SlotName = 'plan' | 'corrected-plan' | 'frame-plan' | 'last-preview' | 'gl-inst' | 'gl-picture' | 'position-instances' | 'film-inst';
 
 interface SlotEntry {
   readonly a: unknown;
@@ -129,7 +127,7 @@ export function createPlanProvider(options: PlanProviderOptions = {}): PlanProvi
     budget.remember(registration(slot, tabId), tabId, estimateSize(value), () => {
       if (table.get(tabId)?.value !== value) return;
       table.delete(tabId);
-      if (slot === 'gl-picture') Object.assign(value as object, { width: 0, height: 0 });  // frees the surface's pixels
+      if (slot === 'gl-picture') Object.assign(value as object, { width: 0, height: 0 }); // frees the surface's pixels
     });
     return value;
   };

@@ -66,11 +66,7 @@ function replyError(reply: { error?: unknown; diagnostic?: unknown }): Error {
 }
 
 /** Runs one redwork request in a worker of its own; a fired signal ends the worker and fails it with "cancelled". */
-export async function runRedworkWorker(
-  request: RedworkRequest,
-  signal?: AbortSignal,
-  env: RedworkEnvironment = defaultEnvironment(),
-): Promise<unknown> {
+export async function runRedworkWorker(request: RedworkRequest, signal?: AbortSignal, env: RedworkEnvironment = defaultEnvironment()): Promise<unknown> {
   if (signal?.aborted) throw cancelled();
   let worker: WorkerLike | null;
   try {
@@ -136,10 +132,12 @@ function liveBake(client: ComputeClient, objects: readonly DesignObject[], signa
   const handle = client.requestLiveBake(objects, snap);
   const release = () => handle.release();
   signal?.addEventListener('abort', release, { once: true });
-  return handle.promise.then((plans) => plans.map(sewn)).finally(() => {
-    signal?.removeEventListener('abort', release);
-    handle.release();
-  });
+  return handle.promise
+    .then((plans) => plans.map(sewn))
+    .finally(() => {
+      signal?.removeEventListener('abort', release);
+      handle.release();
+    });
 }
 
 /**

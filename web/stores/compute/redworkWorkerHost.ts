@@ -51,10 +51,7 @@ function failure(e: unknown): RedworkReply {
 }
 
 /** Makes the scope a redwork worker; instantiate is replaced only by tests. */
-export function installRedworkWorker(
-  scope: RedworkScope,
-  instantiate: (module: WebAssembly.Module) => Promise<RedworkEngine> = instantiateEngine,
-): void {
+export function installRedworkWorker(scope: RedworkScope, instantiate: (module: WebAssembly.Module) => Promise<RedworkEngine> = instantiateEngine): void {
   scope.onmessage = (event: MessageEvent) => {
     const { module, request } = (event.data ?? {}) as Partial<RedworkMessage>;
     if (!module) {

@@ -3,7 +3,12 @@ import { createSeedAbsorber, seedSlices } from './seedAbsorber';
 import type { JobEngine, Seed } from '../../engine/stitchJobs';
 import { packPolylines, packRuns } from '../../engine/plan';
 
-const lines = packPolylines([[{ x: 0, y: 0 }, { x: 1, y: 0 }]]);
+const lines = packPolylines([
+  [
+    { x: 0, y: 0 },
+    { x: 1, y: 0 },
+  ],
+]);
 const seed = (tag: string, n: number, tokens: string[] = []): Seed => ({
   prototypes: [[`${tag}p`, lines]],
   items: Array.from({ length: n }, (_, i) => [`${tag}i${i}`, packRuns([])] as [string, ReturnType<typeof packRuns>]),
@@ -24,7 +29,9 @@ describe('seed absorption', () => {
   it('merges one slice per task, seeds in arrival order, and nothing without an engine', () => {
     const merged: string[][] = [];
     const engine: JobEngine = {
-      dispatchJob: () => { throw new Error('unused'); },
+      dispatchJob: () => {
+        throw new Error('unused');
+      },
       mergeSeed: (text) => {
         const s = JSON.parse(text) as Seed;
         merged.push(keys(s));
@@ -33,7 +40,10 @@ describe('seed absorption', () => {
     };
     const tasks: (() => void)[] = [];
     let present = true;
-    const absorb = createSeedAbsorber(() => (present ? engine : null), (step) => tasks.push(step));
+    const absorb = createSeedAbsorber(
+      () => (present ? engine : null),
+      (step) => tasks.push(step),
+    );
     absorb(seed('a', 10));
     absorb(seed('b', 0));
     expect(merged).toEqual([]);

@@ -107,12 +107,24 @@ describe('stitch worker protocol', () => {
     const baked = await client.run({ kind: 'live-bake', snap, objects: p.objects });
     expect((ok(baked).value as unknown as PackedPlan[]).length).toBe(2);
 
-    const ring = (r: number) => ({ closed: true, anchors: [[-r, -r], [r, -r], [r, r], [-r, r]].map(([x, y]) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false })) });
-    const styles = await client.run({ kind: 'satin-styles', snap, paths: [
-      { path: line('l', 'red', [0, 0], [10, 0]).path, style: 'auto' },
-      { path: { subpaths: [ring(10), ring(7)] } },
-      { path: { subpaths: [ring(10), ring(7)] }, style: 'contour' },
-    ] });
+    const ring = (r: number) => ({
+      closed: true,
+      anchors: [
+        [-r, -r],
+        [r, -r],
+        [r, r],
+        [-r, r],
+      ].map(([x, y]) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false })),
+    });
+    const styles = await client.run({
+      kind: 'satin-styles',
+      snap,
+      paths: [
+        { path: line('l', 'red', [0, 0], [10, 0]).path, style: 'auto' },
+        { path: { subpaths: [ring(10), ring(7)] } },
+        { path: { subpaths: [ring(10), ring(7)] }, style: 'contour' },
+      ],
+    });
     expect(ok(styles)).toEqual(['contour', 'rails', 'contour']);
 
     const counts = ok(await client.run({ kind: 'counts', snap, objects: p.objects })) as unknown as number[];
@@ -120,7 +132,9 @@ describe('stitch worker protocol', () => {
     expect(counts.every((n) => n > 0)).toBe(true);
 
     // The in-the-hoop outline jobs answer their rings packed: a 20 mm square grown by 2 mm.
-    const cut = ok(await client.run({ kind: 'ith-cut', snap, path: { subpaths: [ring(10)] }, params: { allowanceMm: 2 } })) as unknown as { rings: { xy: Float64Array } };
+    const cut = ok(await client.run({ kind: 'ith-cut', snap, path: { subpaths: [ring(10)] }, params: { allowanceMm: 2 } })) as unknown as {
+      rings: { xy: Float64Array };
+    };
     expect(cut.rings.xy).toBeInstanceOf(Float64Array);
     expect(Math.max(...cut.rings.xy)).toBeCloseTo(12, 1);
 
@@ -136,7 +150,7 @@ describe('stitch worker protocol', () => {
       error: 'unknown job kind "no-such-kind"',
       diagnostic: { stage: 'worker' },
     });
-    expect(client.spawned).toBe(1);  // failures answer; the worker lives on
+    expect(client.spawned).toBe(1); // failures answer; the worker lives on
   });
 
   it('fails a job that carries an in-the-hoop object of an unavailable kind', async () => {
@@ -180,10 +194,10 @@ describe('stitch worker protocol', () => {
     const p = project([line('a', 'red', [0, 0], [10, 0]), line('b', 'red', [22, 0], [30, 0])]);
     const trims = async (trimThresholdMm: number) =>
       unpackPlan(ok(await client.run({ kind: 'compile', snap: { ...snap, trimThresholdMm }, project: p })).value).stats.trimCount;
-    expect(await trims(8)).toBe(1);   // 12 mm of travel trims at 8 mm
-    expect(await trims(20)).toBe(0);  // and jumps at 20 mm
+    expect(await trims(8)).toBe(1); // 12 mm of travel trims at 8 mm
+    expect(await trims(20)).toBe(0); // and jumps at 20 mm
     const again = ok(await client.run({ kind: 'compile', snap: { ...snap, trimThresholdMm: 20 }, project: p }));
-    expect(again.seed.items).toEqual([]);  // every object was a hit: nothing new to seed
+    expect(again.seed.items).toEqual([]); // every object was a hit: nothing new to seed
   });
 
   it('cancelling ends the worker; the next job starts a fresh one from the compiled module', async () => {
@@ -198,7 +212,7 @@ describe('stitch worker protocol', () => {
 
     const fresh = ok(await client.run(payload));
     expect(client.spawned).toBe(2);
-    expect(fresh.seed.items.length).toBe(first.seed.items.length);  // empty caches: everything computed again
+    expect(fresh.seed.items.length).toBe(first.seed.items.length); // empty caches: everything computed again
     expect(fresh.value.xy).toEqual(first.value.xy);
   });
 
@@ -243,8 +257,10 @@ describe.skipIf(!existsSync(cli))('compile corpus through the worker', () => {
     const client = new Client();
     for (const [i, c] of corpus.entries()) {
       const { value } = ok(await client.run(compilePayload(c)));
-      expect({ name: c.name, plan: { xy: bits([...value.xy]), commands: [...value.commands], meta: bits(value.meta), owners: bits(value.owners) } })
-        .toEqual({ name: c.name, plan: native[i] });
+      expect({ name: c.name, plan: { xy: bits([...value.xy]), commands: [...value.commands], meta: bits(value.meta), owners: bits(value.owners) } }).toEqual({
+        name: c.name,
+        plan: native[i],
+      });
     }
     // Compiling the whole corpus twice is work that grows with the corpus, not a latency under test.
   }, 60_000);
@@ -285,8 +301,10 @@ describe.skipIf(!existsSync(cli))('fill corpus through the worker', () => {
       const client = new Client();
       for (const [i, project] of fillProjects.entries()) {
         const { value } = ok(await client.run({ kind: 'compile', snap, project, options: {} }));
-        expect({ i, plan: { xy: bits([...value.xy]), commands: [...value.commands], meta: bits(value.meta), owners: bits(value.owners) } })
-          .toEqual({ i, plan: native[i] });
+        expect({ i, plan: { xy: bits([...value.xy]), commands: [...value.commands], meta: bits(value.meta), owners: bits(value.owners) } }).toEqual({
+          i,
+          plan: native[i],
+        });
       }
     } finally {
       rmSync(dir, { recursive: true, force: true });

@@ -18,9 +18,7 @@ export interface StitchRequest {
   payload: JobPayload;
 }
 
-export type StitchReply =
-  | { id: number; ok: true; kind: string; result: unknown }
-  | { id: number; ok: false; error: string; diagnostic?: unknown };
+export type StitchReply = { id: number; ok: true; kind: string; result: unknown } | { id: number; ok: false; error: string; diagnostic?: unknown };
 
 /** The message that hands the worker its engine. */
 export interface EngineModuleMessage {
@@ -49,10 +47,7 @@ export function answerRequest(engine: JobEngine, request: StitchRequest): { repl
 }
 
 /** Makes the scope a stitch worker; instantiate is replaced only by tests. */
-export function installStitchWorker(
-  scope: WorkerScope,
-  instantiate: (module: WebAssembly.Module) => Promise<EngineModule> = instantiateEngine,
-): void {
+export function installStitchWorker(scope: WorkerScope, instantiate: (module: WebAssembly.Module) => Promise<EngineModule> = instantiateEngine): void {
   let engine: Promise<EngineModule> | undefined;
   scope.onmessage = (event: MessageEvent) => {
     const data = event.data as EngineModuleMessage | StitchRequest;

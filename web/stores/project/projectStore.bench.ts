@@ -12,7 +12,8 @@ import { HISTORY_BUDGET_BYTES, historyBytes } from '../undoHistory';
 await useTestEngine();
 
 function traced(index: number): DesignObject {
-  const cx = (index % 25) * 8 - 100, cy = Math.floor(index / 25) * 8 - 80;
+  const cx = (index % 25) * 8 - 100,
+    cy = Math.floor(index / 25) * 8 - 80;
   const anchors = Array.from({ length: 200 }, (_, k) => {
     const t = (k / 200) * 2 * Math.PI;
     const r = 3 + 0.5 * Math.sin(7 * t);
@@ -23,11 +24,15 @@ function traced(index: number): DesignObject {
 
 function tracedStore() {
   const store = createProjectStore({ settings: () => testSettings });
-  store.openProjectInNewTab(projectWith(Array.from({ length: 500 }, (_, i) => traced(i)), { hoop: { name: 'L', widthMm: 300, heightMm: 300 } }));
+  store.openProjectInNewTab(
+    projectWith(
+      Array.from({ length: 500 }, (_, i) => traced(i)),
+      { hoop: { name: 'L', widthMm: 300, heightMm: 300 } },
+    ),
+  );
   store.setSelection(store.get().project.objects.map((o) => o.id));
   return store;
 }
-
 
 /** The undo memory after 100 commits of `edit`: the history's own estimate and the growth of the heap. */
 async function historyAfter(name: string, edit: (store: ReturnType<typeof tracedStore>, i: number) => void): Promise<void> {

@@ -121,7 +121,9 @@ describe('commits, undo and the dirty rule', () => {
   });
 
   it('refusals set their key and nothing else; the next commit clears it', () => {
-    const store = storeWith([square('a', 0, 0)], { symmetryAxes: { x: { id: 'x', name: 'X', center: { x: 0, y: 0 }, angleDeg: 90, count: 1, visible: true, locked: false } } });
+    const store = storeWith([square('a', 0, 0)], {
+      symmetryAxes: { x: { id: 'x', name: 'X', center: { x: 0, y: 0 }, angleDeg: 90, count: 1, visible: true, locked: false } },
+    });
     const project = store.get().project;
     store.addSymmetryAxis('second');
     expect(store.get().symmetryError).toBe('symmetry.singleAxis');
@@ -391,7 +393,9 @@ describe('clipboards', () => {
   });
 
   it('adds an unknown colour under a new id and copies the style to editable objects only', () => {
-    const store = storeWith([square('a', 0, 0, 10, { colorId: 'c9' })], { palette: [...testSettings.defaultPalette, { id: 'c9', name: 'Teal', hex: '#008080' }] });
+    const store = storeWith([square('a', 0, 0, 10, { colorId: 'c9' })], {
+      palette: [...testSettings.defaultPalette, { id: 'c9', name: 'Teal', hex: '#008080' }],
+    });
     store.setSelection(['a']);
     store.copySelection();
     store.copyStyle();
@@ -409,7 +413,15 @@ describe('clipboards', () => {
 });
 
 describe('selection helpers', () => {
-  const p = projectWith([square('a', 0, 0, 10, { groupId: 'g' }), square('b', 20, 0, 10, { groupId: 'g' }), square('c', 40, 0, 10, { groupId: 'h' }), line('d', [{ x: 0, y: 0 }, { x: 1, y: 1 }])]);
+  const p = projectWith([
+    square('a', 0, 0, 10, { groupId: 'g' }),
+    square('b', 20, 0, 10, { groupId: 'g' }),
+    square('c', 40, 0, 10, { groupId: 'h' }),
+    line('d', [
+      { x: 0, y: 0 },
+      { x: 1, y: 1 },
+    ]),
+  ]);
   it.each<[string, string, boolean, string[]]>([
     ['a grouped object selects its group', 'a', false, ['a', 'b']],
     ['with Alt only the object', 'a', true, ['a']],

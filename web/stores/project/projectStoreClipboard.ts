@@ -52,7 +52,6 @@ export function clipboardActions(core: StoreCore) {
       const ids = new Set(core.editable().map((o) => o.id));
       core.commit(mapObjects(core.project(), (o) => (ids.has(o.id) ? { ...o, colorId: style.colorId, params: deepCopy(style.params) } : o)));
     },
-
   };
   return actions;
 }

@@ -3,7 +3,18 @@
 // the palette.
 import { replacePalette } from '../../document/colors';
 import { applyImageImport, importObjects, type ImageImportOptions, type Placement, type TracedResult } from '../../document/files/imports';
-import { centerImage, setMultiHoopOffset, type BackgroundImage, type DesignObject, type Hoop, type ManualHoop, type PaletteEntry, type Point, type PositionCompensation, type Project } from '../../document/model';
+import {
+  centerImage,
+  setMultiHoopOffset,
+  type BackgroundImage,
+  type DesignObject,
+  type Hoop,
+  type ManualHoop,
+  type PaletteEntry,
+  type Point,
+  type PositionCompensation,
+  type Project,
+} from '../../document/model';
 import { validatePositionCompensation } from '../../document/params';
 import type { StitchParams } from '../../document/model/params';
 import { mapObjects, sameContent, withField } from '../../document/projectRecords';
@@ -39,7 +50,8 @@ export function designActions(core: StoreCore) {
       const rest = list.filter((_, i) => i !== index);
       core.commit(withField(core.project(), 'manualHoops', rest.length > 0 ? rest : undefined));
     },
-    setManualHoops: (frames: readonly ManualHoop[]) => core.commit(withField(core.project(), 'manualHoops', frames.length > 0 ? frames.map((f) => ({ ...f })) : undefined)),
+    setManualHoops: (frames: readonly ManualHoop[]) =>
+      core.commit(withField(core.project(), 'manualHoops', frames.length > 0 ? frames.map((f) => ({ ...f })) : undefined)),
     setMultiHoopMode: (mode: 'grid' | 'manual') => core.commit(withField(core.project(), 'multiHoopMode', mode === 'manual' ? 'manual' : undefined)),
     setMultiHoopOffset: (offset: Point) => core.commit(setMultiHoopOffset(core.project(), offset)),
     /** Moves the grid to `offset`; the registration marks riding on its seams move by `shift` in the same step. */
@@ -100,7 +112,12 @@ export function designActions(core: StoreCore) {
       const entry = palette.find((e) => e.id === colorId);
       if (!entry || entry.locked || palette.length <= 1) return;
       try {
-        core.commit(replacePalette(core.project(), palette.filter((e) => e.id !== colorId)));
+        core.commit(
+          replacePalette(
+            core.project(),
+            palette.filter((e) => e.id !== colorId),
+          ),
+        );
       } catch {
         // A colour still in use is simply not removed.
       }
@@ -112,7 +129,6 @@ export function designActions(core: StoreCore) {
     },
     importObjects: (objects: readonly DesignObject[], colors: readonly PaletteEntry[], quarterTurns = 0) =>
       core.guarded(() => core.apply(importObjects(core.project(), objects, colors, quarterTurns))),
-
   };
   return actions;
 }

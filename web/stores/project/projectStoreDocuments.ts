@@ -6,7 +6,18 @@ import { devFreeze, type Project } from '../../document/model';
 import { deepCopy } from '../../document/projectRecords';
 import { commitProject } from './commitProject';
 import { isDocumentReference } from '../../platform/documentReference';
-import { activateTab, closeTabIn, freshSession, isDirtySession, MAX_TABS, openTab, sessionOf, tabIdForPath, withSession, type ProjectState } from './projectState';
+import {
+  activateTab,
+  closeTabIn,
+  freshSession,
+  isDirtySession,
+  MAX_TABS,
+  openTab,
+  sessionOf,
+  tabIdForPath,
+  withSession,
+  type ProjectState,
+} from './projectState';
 import type { StoreCore } from './projectStoreCore';
 import { pushStep } from '../undoHistory';
 import { randomUuid } from '../../platform/uuid';
@@ -86,15 +97,26 @@ export function documentActions(core: StoreCore) {
       const last = core.state.past.at(-1);
       if (!last) return;
       const exists = new Set(last.objects.map((o) => o.id));
-      core.set({ ...core.state, project: last, past: core.state.past.slice(0, -1), future: [...core.state.future, core.state.project], selection: core.state.selection.filter((id) => exists.has(id)) });
+      core.set({
+        ...core.state,
+        project: last,
+        past: core.state.past.slice(0, -1),
+        future: [...core.state.future, core.state.project],
+        selection: core.state.selection.filter((id) => exists.has(id)),
+      });
     },
     redo() {
       const next = core.state.future.at(-1);
       if (!next) return;
       const exists = new Set(next.objects.map((o) => o.id));
-      core.set({ ...core.state, project: next, future: core.state.future.slice(0, -1), past: pushStep(core.state.past, core.state.project, next, core.limits), selection: core.state.selection.filter((id) => exists.has(id)) });
+      core.set({
+        ...core.state,
+        project: next,
+        future: core.state.future.slice(0, -1),
+        past: pushStep(core.state.past, core.state.project, next, core.limits),
+        selection: core.state.selection.filter((id) => exists.has(id)),
+      });
     },
-
 
     isDirty: () => core.state.activeTabId !== '' && isDirtySession(core.state),
     anyDirty: () => actions.isDirty() || Object.values(core.state.sessions).some(isDirtySession),

@@ -1,7 +1,16 @@
 // The project store's generator actions: shapes, text and stitch text,
 // radial and path patterns, and taking generators apart.
 import { derivedRules } from '../../document/derivedRules';
-import { applyStitchTextPalette, createPatternGenerator, createRadialPattern, deleteGenerator, dissolveGenerator, editGenerator, isMulticolorFont, withUsedGlyphs } from '../../document/generators/generators';
+import {
+  applyStitchTextPalette,
+  createPatternGenerator,
+  createRadialPattern,
+  deleteGenerator,
+  dissolveGenerator,
+  editGenerator,
+  isMulticolorFont,
+  withUsedGlyphs,
+} from '../../document/generators/generators';
 import type { Generator, Point } from '../../document/model';
 import { withGenerator } from '../../document/projectRecords';
 import type { StoreCore } from './projectStoreCore';
@@ -26,7 +35,11 @@ export function generatorActions(core: StoreCore) {
       const id = randomUuid();
       const objects = derivedRules().buildTextObjects(id, generator, [], null, true);
       if (!objects || objects.length === 0) return;
-      core.guarded(() => core.commit(withGenerator({ ...core.project(), objects: [...core.project().objects, ...objects] }, id, generator), { selection: objects.map((o) => o.id) }));
+      core.guarded(() =>
+        core.commit(withGenerator({ ...core.project(), objects: [...core.project().objects, ...objects] }, id, generator), {
+          selection: objects.map((o) => o.id),
+        }),
+      );
     },
     createStitchTextGenerator(generator: Generator, overrides: Readonly<Record<string, string>> = {}) {
       const rules = derivedRules();
@@ -37,7 +50,9 @@ export function generatorActions(core: StoreCore) {
       gen = withUsedGlyphs(gen);
       const objects = rules.layoutStitchText(id, gen, [], null);
       if (!objects || objects.length === 0) return;
-      core.guarded(() => core.commit(withGenerator({ ...colored.project, objects: [...colored.project.objects, ...objects] }, id, gen), { selection: objects.map((o) => o.id) }));
+      core.guarded(() =>
+        core.commit(withGenerator({ ...colored.project, objects: [...colored.project.objects, ...objects] }, id, gen), { selection: objects.map((o) => o.id) }),
+      );
     },
     editGenerator(genId: string, partial: Readonly<Record<string, unknown>>, overrides?: Readonly<Record<string, string>>) {
       core.guarded(() => {
@@ -55,7 +70,6 @@ export function generatorActions(core: StoreCore) {
         if (done) core.commit(done.project, { selection: done.kept });
       });
     },
-
   };
   return actions;
 }

@@ -92,7 +92,6 @@ export function objectActions(core: StoreCore) {
     },
     dissolveRedwork: (ids: readonly string[], baseName: string) => core.guarded(() => core.apply(dissolveRedwork(core.project(), ids, baseName))),
     placeBastingFrame: (name: string) => core.guarded(() => core.apply(placeBastingFrame(core.project(), name, core.running()))),
-
   };
   return actions;
 }

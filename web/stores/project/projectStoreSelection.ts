@@ -14,13 +14,28 @@ export function selectionActions(core: StoreCore) {
     selectAll: () => actions.setSelection(core.project().objects.map((o) => o.id)),
     invertSelection() {
       const selected = new Set(core.state.selection);
-      actions.setSelection(core.project().objects.filter((o) => !selected.has(o.id)).map((o) => o.id));
+      actions.setSelection(
+        core
+          .project()
+          .objects.filter((o) => !selected.has(o.id))
+          .map((o) => o.id),
+      );
     },
     selectSameColor() {
       if (core.state.selection.length === 0) return;
       const selected = new Set(core.state.selection);
-      const colors = new Set(core.project().objects.filter((o) => selected.has(o.id)).map((o) => o.colorId));
-      actions.setSelection(core.project().objects.filter((o) => colors.has(o.colorId)).map((o) => o.id));
+      const colors = new Set(
+        core
+          .project()
+          .objects.filter((o) => selected.has(o.id))
+          .map((o) => o.colorId),
+      );
+      actions.setSelection(
+        core
+          .project()
+          .objects.filter((o) => colors.has(o.colorId))
+          .map((o) => o.id),
+      );
     },
     selectImage() {
       if (core.project().image && !core.state.imageSelected) core.set({ ...core.state, imageSelected: true, selection: [] });
@@ -28,7 +43,6 @@ export function selectionActions(core: StoreCore) {
     setTool(tool: string) {
       if (tool !== core.state.activeTool) core.set({ ...core.state, activeTool: tool });
     },
-
   };
   return actions;
 }

@@ -33,7 +33,17 @@ export function symmetryActions(core: StoreCore) {
       core.guarded(() => {
         const next = derivedRules().dissolveSymmetryForSelection(core.project(), core.state.selection);
         const kept = new Set(next.objects.map((o) => o.id));
-        core.commit(removalFollowUps(next, new Set(core.project().objects.filter((o) => !kept.has(o.id)).map((o) => o.id))));
+        core.commit(
+          removalFollowUps(
+            next,
+            new Set(
+              core
+                .project()
+                .objects.filter((o) => !kept.has(o.id))
+                .map((o) => o.id),
+            ),
+          ),
+        );
       });
     },
     editJoinedSource(linkId: string, path: Path, variant?: number) {
@@ -46,7 +56,6 @@ export function symmetryActions(core: StoreCore) {
         core.commit(next, selection ? { selection } : {});
       });
     },
-
   };
   return actions;
 }

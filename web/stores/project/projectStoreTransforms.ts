@@ -3,12 +3,31 @@
 // order and groups.
 import { addFillGuideCurve, bindFillGuide, unbindFillGuide } from '../../document/paths/fillGuides';
 import type { DesignObject, Point } from '../../document/model';
-import { applyObjectOrder, bringToFront, groupObjects, moveObjectsRelative, renameGroup, reorderObject, sendToBack, ungroupObjects } from '../../document/objectOrder';
+import {
+  applyObjectOrder,
+  bringToFront,
+  groupObjects,
+  moveObjectsRelative,
+  renameGroup,
+  reorderObject,
+  sendToBack,
+  ungroupObjects,
+} from '../../document/objectOrder';
 import type { StitchParams } from '../../document/model/params';
 import { reverseSelection, setObjectPathStart } from '../../document/paths/pathEdits';
 import { deepCopy, findObject, mapObjects, withField } from '../../document/projectRecords';
 import { spreadObjects } from '../../document/edits/spread';
-import { alignSelection, centerSelection, distributeSelection, mirrorSelection, rotateSelection, scaleAll, scaleSelection, translateSelection, type AlignMode } from '../../document/edits/transforms';
+import {
+  alignSelection,
+  centerSelection,
+  distributeSelection,
+  mirrorSelection,
+  rotateSelection,
+  scaleAll,
+  scaleSelection,
+  translateSelection,
+  type AlignMode,
+} from '../../document/edits/transforms';
 import type { StoreCore } from './projectStoreCore';
 
 export function transformActions(core: StoreCore) {
@@ -19,7 +38,8 @@ export function transformActions(core: StoreCore) {
     distributeSelection: (axis: 'h' | 'v', mode: 'center' | 'gaps' = 'center') =>
       core.guarded(() => core.commit(distributeSelection(core.project(), core.state.selection, axis, mode))),
     spreadObjects: (percent: number) => core.guarded(() => core.commit(spreadObjects(core.project(), core.state.selection, percent))),
-    scaleSelection: (sx: number, sy: number, origin: Point) => core.guarded(() => core.commit(scaleSelection(core.project(), core.state.selection, sx, sy, origin))),
+    scaleSelection: (sx: number, sy: number, origin: Point) =>
+      core.guarded(() => core.commit(scaleSelection(core.project(), core.state.selection, sx, sy, origin))),
     rotateSelection: (degrees: number, pivot: Point) => core.guarded(() => core.commit(rotateSelection(core.project(), core.state.selection, degrees, pivot))),
     mirrorSelection: (axis: 'horizontal' | 'vertical') => core.guarded(() => core.commit(mirrorSelection(core.project(), core.state.selection, axis))),
     scaleAll: (factor: number) => core.guarded(() => core.commit(scaleAll(core.project(), factor))),
@@ -45,13 +65,13 @@ export function transformActions(core: StoreCore) {
     reorderObject: (id: string, index: number) => core.commit(reorderObject(core.project(), id, index)),
     applyObjectOrder: (ids: readonly string[]) => core.commit(applyObjectOrder(core.project(), ids)),
     moveObjectRelative: (id: string, beforeId: string | null, groupId?: string) => core.commit(moveObjectsRelative(core.project(), [id], beforeId, groupId)),
-    moveObjectsRelative: (ids: readonly string[], beforeId: string | null, groupId?: string) => core.commit(moveObjectsRelative(core.project(), ids, beforeId, groupId)),
+    moveObjectsRelative: (ids: readonly string[], beforeId: string | null, groupId?: string) =>
+      core.commit(moveObjectsRelative(core.project(), ids, beforeId, groupId)),
     bringToFront: () => core.commit(bringToFront(core.project(), core.state.selection)),
     sendToBack: () => core.commit(sendToBack(core.project(), core.state.selection)),
     groupSelection: () => core.commit(groupObjects(core.project(), core.state.selection)),
     ungroupSelection: () => core.commit(ungroupObjects(core.project(), core.state.selection)),
     renameGroup: (groupId: string, name: string) => core.commit(renameGroup(core.project(), groupId, name)),
-
   };
   return actions;
 }

@@ -98,13 +98,19 @@ function tabEntry(tab: SessionTab, withImage: boolean): string {
 const sameEntries = (a: readonly string[], b: readonly string[]) => a.length === b.length && a.every((e, i) => e === b[i]);
 
 /** The session text in its fixed form. */
-export const sessionText = (activeId: string | null, entries: string) => `{"v":2,"activeId":${activeId === null ? 'null' : JSON.stringify(activeId)},"tabs":[${entries}]}`;
+export const sessionText = (activeId: string | null, entries: string) =>
+  `{"v":2,"activeId":${activeId === null ? 'null' : JSON.stringify(activeId)},"tabs":[${entries}]}`;
 
 /**
  * Writes the tabs into the slots, degrading while a level fails; answers
  * the level that was stored.
  */
-export async function writeProjectSession(storage: SessionStorage, tabs: readonly SessionTab[], activeId: string | null, memory: WriterMemory): Promise<DegradeLevel> {
+export async function writeProjectSession(
+  storage: SessionStorage,
+  tabs: readonly SessionTab[],
+  activeId: string | null,
+  memory: WriterMemory,
+): Promise<DegradeLevel> {
   if (tabs.length === 0) {
     for (const slot of [AUTOSAVE_SLOT, ACTIVE_TAB_SLOT]) {
       try {
@@ -135,7 +141,13 @@ export async function writeProjectSession(storage: SessionStorage, tabs: readonl
   return 'failed';
 }
 
-async function attempt(storage: SessionStorage, tabs: readonly SessionTab[], withImages: boolean, activeId: string | null, memory: WriterMemory): Promise<void> {
+async function attempt(
+  storage: SessionStorage,
+  tabs: readonly SessionTab[],
+  withImages: boolean,
+  activeId: string | null,
+  memory: WriterMemory,
+): Promise<void> {
   const entries = tabs.map((t) => tabEntry(t, withImages));
   if (withImages && entries.length > 0 && sameEntries(entries, memory.bodies)) {
     await storage.storeItem(ACTIVE_TAB_SLOT, activeId);
@@ -155,7 +167,12 @@ const watched = (s: ProjectState) => [s.project, s.tabs, s.activeTabId, s.sessio
  * and at once when the page is hidden or left. Each degrade level is
  * reported once per writer. Answers the stop function, which flushes.
  */
-export function startProjectAutosave(store: ProjectSessionStore, storage: SessionStorage, onWarning: (level: DegradeLevel) => void, events?: PageEvents | null) {
+export function startProjectAutosave(
+  store: ProjectSessionStore,
+  storage: SessionStorage,
+  onWarning: (level: DegradeLevel) => void,
+  events?: PageEvents | null,
+) {
   const memory: WriterMemory = { bodies: [] };
   const reported = new Set<DegradeLevel>();
   let snapshot = watched(store.get());

@@ -139,7 +139,10 @@ describe('project session writer', () => {
     store.selectAll();
     store.translateSelection(1, 0);
     await vi.advanceTimersByTimeAsync(800);
-    expect(fake.writes.slice(before + 1).map((w) => [w.slot, w.text === null])).toEqual([[AUTOSAVE_SLOT, false], [ACTIVE_TAB_SLOT, true]]);
+    expect(fake.writes.slice(before + 1).map((w) => [w.slot, w.text === null])).toEqual([
+      [AUTOSAVE_SLOT, false],
+      [ACTIVE_TAB_SLOT, true],
+    ]);
     await writer.stop();
   });
 
@@ -177,8 +180,16 @@ describe('project session writer', () => {
     await storage.beginRecovery(() => undefined);
     const small = projectWith([square('s', 0, 0)]);
     const pictured = projectWith([square('p', 0, 0)], { image });
-    const tabs = [{ id: 'small', project: small, filePath: null }, { id: 'pictured', project: pictured, filePath: 'kiv-document://dest/p.kiv' }];
-    const withoutImages = sessionText('pictured', tabs.map((t) => JSON.stringify({ id: t.id, project: serializeProject({ ...t.project, image: null }), ...(t.filePath && { filePath: t.filePath }) })).join(','));
+    const tabs = [
+      { id: 'small', project: small, filePath: null },
+      { id: 'pictured', project: pictured, filePath: 'kiv-document://dest/p.kiv' },
+    ];
+    const withoutImages = sessionText(
+      'pictured',
+      tabs
+        .map((t) => JSON.stringify({ id: t.id, project: serializeProject({ ...t.project, image: null }), ...(t.filePath && { filePath: t.filePath }) }))
+        .join(','),
+    );
     const cases: [number, string][] = [
       [Infinity, 'full'],
       [withoutImages.length, 'withoutImages'],
@@ -214,16 +225,47 @@ describe('session restore', () => {
   it.each<[string, Record<string, string>, boolean, (s: ProjectStore) => unknown, unknown]>([
     ['a bare project document with objects', { [AUTOSAVE_SLOT]: doc(projectWith([square('a', 0, 0)])) }, true, (s) => s.get().project.objects.length, 1],
     ['an empty bare document', { [AUTOSAVE_SLOT]: doc(projectWith([])) }, false, (s) => s.get().tabs.length, 1],
-    ['an empty tab without a reference', { [AUTOSAVE_SLOT]: session('t', [{ id: 't', project: doc(projectWith([])) }]) }, false, (s) => s.get().tabs.includes('t'), false],
-    ['an empty tab with a reference', { [AUTOSAVE_SLOT]: session('t', [{ id: 't', project: doc(projectWith([])), filePath: 'kiv-document://d/x.kiv' }]) }, true, (s) => s.get().filePath, 'kiv-document://d/x.kiv'],
+    [
+      'an empty tab without a reference',
+      { [AUTOSAVE_SLOT]: session('t', [{ id: 't', project: doc(projectWith([])) }]) },
+      false,
+      (s) => s.get().tabs.includes('t'),
+      false,
+    ],
+    [
+      'an empty tab with a reference',
+      { [AUTOSAVE_SLOT]: session('t', [{ id: 't', project: doc(projectWith([])), filePath: 'kiv-document://d/x.kiv' }]) },
+      true,
+      (s) => s.get().filePath,
+      'kiv-document://d/x.kiv',
+    ],
     [
       'the marker names the active tab; a damaged tab and a desktop path are dropped',
-      { [AUTOSAVE_SLOT]: session('a', [{ id: 'a', project: doc(projectWith([square('a', 0, 0)])), filePath: '/home/me/a.kiv' }, { id: 'b', project: doc(projectWith([square('b', 0, 0)])) }, { id: 'c', project: '{' }]), [ACTIVE_TAB_SLOT]: 'b' },
+      {
+        [AUTOSAVE_SLOT]: session('a', [
+          { id: 'a', project: doc(projectWith([square('a', 0, 0)])), filePath: '/home/me/a.kiv' },
+          { id: 'b', project: doc(projectWith([square('b', 0, 0)])) },
+          { id: 'c', project: '{' },
+        ]),
+        [ACTIVE_TAB_SLOT]: 'b',
+      },
       true,
       (s) => [s.get().tabs, s.get().activeTabId, s.get().sessions['a']!.filePath],
       [['a', 'b'], 'b', null],
     ],
-    ['a marker naming no tab of the session', { [AUTOSAVE_SLOT]: session('a', [{ id: 'a', project: doc(projectWith([square('a', 0, 0)])) }, { id: 'b', project: doc(projectWith([square('b', 0, 0)])) }]), [ACTIVE_TAB_SLOT]: 'zz' }, true, (s) => s.get().activeTabId, 'a'],
+    [
+      'a marker naming no tab of the session',
+      {
+        [AUTOSAVE_SLOT]: session('a', [
+          { id: 'a', project: doc(projectWith([square('a', 0, 0)])) },
+          { id: 'b', project: doc(projectWith([square('b', 0, 0)])) },
+        ]),
+        [ACTIVE_TAB_SLOT]: 'zz',
+      },
+      true,
+      (s) => s.get().activeTabId,
+      'a',
+    ],
     ['text that is no JSON', { [AUTOSAVE_SLOT]: 'not json' }, false, (s) => s.get().tabs.length, 1],
   ])('%s', async (_name, slots, restored, probe, expected) => {
     const store = createProjectStore({ settings: () => testSettings });
@@ -243,7 +285,13 @@ describe('session restore', () => {
       subscribe: () => () => undefined,
       restoreSession: (entries, activeId) => void restoredTabs.push({ entries, activeId }),
     };
-    const text = JSON.stringify({ tabs: [{ id: 'r', doc: serializeStitchDocument(stitch) }, { id: 'bad', doc: '{"kind":"nope"}' }], activeId: 'r' });
+    const text = JSON.stringify({
+      tabs: [
+        { id: 'r', doc: serializeStitchDocument(stitch) },
+        { id: 'bad', doc: '{"kind":"nope"}' },
+      ],
+      activeId: 'r',
+    });
     const { stop } = recover(createProjectStore({ settings: () => testSettings }), shellStorage(fakeRecoverySlots({ [STITCH_SESSION_SLOT]: text })), stitches);
     await settle();
     expect(restoredTabs.map((r) => [r.entries.map((e) => e.id), r.activeId])).toEqual([[['r'], 'r']]);
@@ -270,14 +318,22 @@ describe('session restore', () => {
   it('asks the satin styles of the restored design once, and fails a start whose answer leaves objects out', async () => {
     const satin = square('s', 0, 0, 10, { params: { ...testSettings.satin, mode: 'satin' } as never });
     const slots = { [AUTOSAVE_SLOT]: serializeProject(projectWith([satin, square('f', 20, 0)])) };
-    for (const [answer, ok] of [[['rails'], true], [[], false]] as const) {
+    for (const [answer, ok] of [
+      [['rails'], true],
+      [[], false],
+    ] as const) {
       const asked: number[] = [];
       const released: boolean[] = [];
       const { seen, stop } = recover(createProjectStore({ settings: () => testSettings }), shellStorage(fakeRecoverySlots(slots)), null, {
         requestSatinStyles: (objects) => (asked.push(objects.length), { promise: Promise.resolve([...answer]), release: () => void released.push(true) }),
       });
       await settle();
-      expect([asked, released.length, seen.ready, seen.failures.map((e) => e.message)]).toEqual([[1], 1, ok ? [true] : [], ok ? [] : ['incomplete satin styles']]);
+      expect([asked, released.length, seen.ready, seen.failures.map((e) => e.message)]).toEqual([
+        [1],
+        1,
+        ok ? [true] : [],
+        ok ? [] : ['incomplete satin styles'],
+      ]);
       stop();
     }
   });

@@ -59,7 +59,8 @@ const asError = (error: unknown) => (error instanceof Error ? error : new Error(
 export function checkLegacySlot(slot: string, text: string): void {
   if (slot === ACTIVE_TAB_SLOT) return;
   const value: unknown = JSON.parse(text);
-  const tabs = (v: unknown): unknown[] | null => (typeof v === 'object' && v !== null && Array.isArray((v as { tabs?: unknown }).tabs) ? (v as { tabs: unknown[] }).tabs : null);
+  const tabs = (v: unknown): unknown[] | null =>
+    typeof v === 'object' && v !== null && Array.isArray((v as { tabs?: unknown }).tabs) ? (v as { tabs: unknown[] }).tabs : null;
   const member = (entry: unknown, key: string): string => {
     const field = typeof entry === 'object' && entry !== null ? (entry as Record<string, unknown>)[key] : undefined;
     if (typeof field !== 'string') throw new Error(`missing ${key}`);

@@ -18,7 +18,8 @@ import { createRecoveryStorage } from './recoveryStorage';
 await useTestEngine();
 
 function traced(tab: number, index: number): DesignObject {
-  const cx = (index % 25) * 8 - 100, cy = Math.floor(index / 25) * 8 - 80;
+  const cx = (index % 25) * 8 - 100,
+    cy = Math.floor(index / 25) * 8 - 80;
   const anchors = Array.from({ length: 200 }, (_, k) => {
     const t = (k / 200) * 2 * Math.PI;
     const r = 3 + 0.5 * Math.sin(7 * t + tab);
@@ -30,7 +31,12 @@ function traced(tab: number, index: number): DesignObject {
 const store = createProjectStore({ settings: () => testSettings });
 const start = store.get().tabs[0]!;
 for (let tab = 0; tab < 10; tab++) {
-  store.openProjectInNewTab(projectWith(Array.from({ length: 500 }, (_, i) => traced(tab, i)), { designName: `Tab ${tab}`, hoop: { name: 'L', widthMm: 300, heightMm: 300 } }));
+  store.openProjectInNewTab(
+    projectWith(
+      Array.from({ length: 500 }, (_, i) => traced(tab, i)),
+      { designName: `Tab ${tab}`, hoop: { name: 'L', widthMm: 300, heightMm: 300 } },
+    ),
+  );
 }
 store.closeTab(start);
 store.selectAll();
@@ -62,7 +68,9 @@ console.log(`autosave, 10 tabs × 500 objects × 200 anchors: first write ${firs
   const before = await heldBytes(true);
   for (let i = 0; i < 60; i++) stitchStore.moveBlocks([block], i % 2 ? 0.5 : -0.5, 0);
   const grown = ((await heldBytes(true)) - before) / MiB;
-  console.log(`stitch-file undo, 60 moves of one block (${blocks[0]!.stitches.length} stitches) of ${blocks.length} in a 100,000-stitch file: ${stitchStore.active()!.past.length} steps, heap grew ${grown.toFixed(1)} MiB`);
+  console.log(
+    `stitch-file undo, 60 moves of one block (${blocks[0]!.stitches.length} stitches) of ${blocks.length} in a 100,000-stitch file: ${stitchStore.active()!.past.length} steps, heap grew ${grown.toFixed(1)} MiB`,
+  );
 }
 
 let n = 0;

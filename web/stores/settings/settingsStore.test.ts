@@ -57,11 +57,26 @@ describe('load rules', () => {
       expected: [hoop('A', 100, 80)],
     },
     { name: 'default hoop of the wrong shape', record: { defaultHoop: 'Mini' }, key: 'defaultHoop', expected: BUILT_IN_HOOPS[0] },
-    { name: 'satin width above the range', record: { satin: { widthMm: 12, autoDensity: true } }, key: 'satin', expected: { ...defaultSettings().satin, widthMm: 8 } },
+    {
+      name: 'satin width above the range',
+      record: { satin: { widthMm: 12, autoDensity: true } },
+      key: 'satin',
+      expected: { ...defaultSettings().satin, widthMm: 8 },
+    },
     { name: 'satin width below the range', record: { satin: { widthMm: -1 } }, key: 'satin', expected: { ...defaultSettings().satin, widthMm: 1 } },
     { name: 'older ITH allowance without front seam offset', record: { ith: { allowanceMm: 6 } }, key: 'ith', expected: defaultSettings().ith },
-    { name: 'ITH allowance 6 with front seam offset', record: { ith: { allowanceMm: 6, frontSeamOffsetMm: 0.5 } }, key: 'ith', expected: { ...defaultSettings().ith, allowanceMm: 6 } },
-    { name: 'ITH back seam inset as front seam offset', record: { ith: { backSeamInsetMm: 1.2 } }, key: 'ith', expected: { ...defaultSettings().ith, frontSeamOffsetMm: 1.2 } },
+    {
+      name: 'ITH allowance 6 with front seam offset',
+      record: { ith: { allowanceMm: 6, frontSeamOffsetMm: 0.5 } },
+      key: 'ith',
+      expected: { ...defaultSettings().ith, allowanceMm: 6 },
+    },
+    {
+      name: 'ITH back seam inset as front seam offset',
+      record: { ith: { backSeamInsetMm: 1.2 } },
+      key: 'ith',
+      expected: { ...defaultSettings().ith, frontSeamOffsetMm: 1.2 },
+    },
     { name: 'ITH passes out of range', record: { ith: { passes: 3, stitchLenMm: 9 } }, key: 'ith', expected: defaultSettings().ith },
     { name: 'ITH record of the wrong shape', record: { ith: [1] }, key: 'ith', expected: defaultSettings().ith },
     { name: 'number setting stored as text', record: { trimThresholdMm: '12' }, key: 'trimThresholdMm', expected: 8 },
@@ -72,7 +87,12 @@ describe('load rules', () => {
       key: 'running',
       expected: { mode: 'running', stitchLenMm: 2.5, bean: true, extra: 1 },
     },
-    { name: 'palette entries forced locked', record: { defaultPalette: [{ id: 'a', name: 'A', hex: '#fff' }] }, key: 'defaultPalette', expected: [{ id: 'a', name: 'A', hex: '#fff', locked: true }] },
+    {
+      name: 'palette entries forced locked',
+      record: { defaultPalette: [{ id: 'a', name: 'A', hex: '#fff' }] },
+      key: 'defaultPalette',
+      expected: [{ id: 'a', name: 'A', hex: '#fff', locked: true }],
+    },
     { name: 'empty palette', record: { defaultPalette: [] }, key: 'defaultPalette', expected: defaultSettings().defaultPalette },
     { name: 'update check off only when false', record: { checkDesktopUpdates: 0 }, key: 'checkDesktopUpdates', expected: true },
     { name: 'hold menu on only when true', record: { holdContextMenu: 'yes' }, key: 'holdContextMenu', expected: false },
@@ -190,7 +210,7 @@ describe('copies for new objects and the engine snapshot', () => {
     expect(satin).toEqual({ mode: 'satin', widthMm: 8 });
   });
 
-  it('starts a new ITH object from the engine template with the settings\' four values', async () => {
+  it("starts a new ITH object from the engine template with the settings' four values", async () => {
     const wasm = fileURLToPath(new URL('../../../build/wasm/engine/wasm/tessaline-engine.wasm', import.meta.url));
     installIthEngine(await instantiateEngine(new WebAssembly.Module(readFileSync(wasm))));
     const ith = { stitchLenMm: 3, passes: 1 as const, frontSeamOffsetMm: 0, allowanceMm: 8 };

@@ -269,12 +269,12 @@ export function liveActions(core: StitchStoreCore) {
         } catch (error) {
           throw toCalculationError(error, 'stitch-plan', blockName(e.block), true);
         }
-        if (stitches.length > 0) replaced.set(e.block.id, { ...e.block, stitches, source: { object: e.object }, ...(e.patch.color && { color: e.patch.color }) });
+        if (stitches.length > 0)
+          replaced.set(e.block.id, { ...e.block, stitches, source: { object: e.object }, ...(e.patch.color && { color: e.patch.color }) });
       }
       return { blocks: current.doc.blocks.map((b) => replaced.get(b.id) ?? b) };
     });
   }
-
 
   function moveBlocks(ids: readonly string[], dx: number, dy: number) {
     const tab = core.active();
@@ -295,7 +295,6 @@ export function liveActions(core: StitchStoreCore) {
       return { blocks: list };
     });
   }
-
 
   function transformBlocks(ids: readonly string[], t: BlockTransform) {
     const tab = core.active();
@@ -371,7 +370,11 @@ export function liveActions(core: StitchStoreCore) {
       if (!tab) return false;
       const named = namedBlocks(tab, ids);
       if (named.length === 0 || named.length < new Set(ids).size || named.some((b) => !b.source)) return false;
-      const merged = mergeRedwork(blocksAsProject(tab, named), named.map((b) => b.id), options);
+      const merged = mergeRedwork(
+        blocksAsProject(tab, named),
+        named.map((b) => b.id),
+        options,
+      );
       if (!merged || 'refused' in merged) return false;
       const objects = merged.project.objects;
       const done = await runInWorker(
@@ -404,7 +407,11 @@ export function liveActions(core: StitchStoreCore) {
       if (!tab) return false;
       const named = namedBlocks(tab, ids).filter((b) => b.source);
       if (named.length === 0) return false;
-      const split = splitRedwork(blocksAsProject(tab, named), named.map((b) => b.id), name);
+      const split = splitRedwork(
+        blocksAsProject(tab, named),
+        named.map((b) => b.id),
+        name,
+      );
       if (!split || 'refused' in split) return false;
       // The parts of each dissolved block, in order: the first keeps the block's id.
       const partsOf = new Map<string, DesignObject[]>();

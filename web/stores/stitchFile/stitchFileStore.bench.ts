@@ -33,14 +33,21 @@ function bigPlan(): StitchPlan {
     }
   }
   stitches.push({ x: 0, y: 0, cmd: 'end' });
-  const threadOrder = Array.from({ length: 10 }, (_, i) => ({ id: `t${i}`, hex: `#${(i * 0x1a2b3c).toString(16).padStart(6, '0').slice(-6)}`, name: `Faden ${i + 1}` }));
+  const threadOrder = Array.from({ length: 10 }, (_, i) => ({
+    id: `t${i}`,
+    hex: `#${(i * 0x1a2b3c).toString(16).padStart(6, '0').slice(-6)}`,
+    name: `Faden ${i + 1}`,
+  }));
   return { stitches, threadOrder, stopHints: [], stats: emptyStats() };
 }
 const dst = files.writeDst(bigPlan(), 'Gross');
 
 function tab() {
   const store = createStitchFileStore({
-    conversion: () => ({ reshaping: blockReshaping(engine as unknown as ReshapingBinding), compileAlone: (o) => compileObjectAlone(engine, o, settingsSnapshot(testSettings)) }),
+    conversion: () => ({
+      reshaping: blockReshaping(engine as unknown as ReshapingBinding),
+      compileAlone: (o) => compileObjectAlone(engine, o, settingsSnapshot(testSettings)),
+    }),
     bake: () => Promise.reject(new Error('not used')),
     defaultHoop: () => testSettings.defaultHoop,
   });
@@ -55,7 +62,6 @@ function tab() {
   });
   return { store, actions };
 }
-
 
 {
   const { store, actions } = tab();
@@ -79,7 +85,9 @@ function tab() {
   const base = await heldBytes(true);
   for (let i = 0; i < STITCH_HISTORY_LIMIT; i++) copies.push(block.stitches.map((s) => ({ ...s, x: s.x + i })));
   const copy = ((await heldBytes(true)) - base) / MiB / copies.length;
-  console.log(`60 undo steps of moves of one ${block.stitches.length}-stitch block: ${perStep.toFixed(2)} MiB heap a step, a plain copy of the block ${copy.toFixed(2)} MiB`);
+  console.log(
+    `60 undo steps of moves of one ${block.stitches.length}-stitch block: ${perStep.toFixed(2)} MiB heap a step, a plain copy of the block ${copy.toFixed(2)} MiB`,
+  );
 }
 
 const { store, actions } = tab();
@@ -111,7 +119,11 @@ describe('stitch-file editor, 100,000-stitch DST', () => {
     store.recolorSelected(step++ % 2 ? '#112233' : '#445566');
   });
   bench('move every block by 0.5 mm', () => {
-    store.moveBlocks(store.active()!.doc.blocks.map((b) => b.id), step++ % 2 ? -0.5 : 0.5, 0);
+    store.moveBlocks(
+      store.active()!.doc.blocks.map((b) => b.id),
+      step++ % 2 ? -0.5 : 0.5,
+      0,
+    );
   });
   bench('one 16x player frame', () => {
     if (!player.state.playing) player.play(clock);

@@ -29,7 +29,16 @@ function block(id: string, color: PaletteEntry, extra: Partial<StitchBlock> = {}
 
 function line(id: string, extra: Partial<DesignObject> = {}): DesignObject {
   const anchors = [0, 5].map((x) => ({ p: { x, y: 0 }, hIn: null, hOut: null, smooth: false }));
-  return { id, name: `line ${id}`, colorId: 'red', path: { subpaths: [{ anchors, closed: false }] }, params: { mode: 'running', stitchLenMm: 2 }, visible: true, locked: false, ...extra };
+  return {
+    id,
+    name: `line ${id}`,
+    colorId: 'red',
+    path: { subpaths: [{ anchors, closed: false }] },
+    params: { mode: 'running', stitchLenMm: 2 },
+    visible: true,
+    locked: false,
+    ...extra,
+  };
 }
 
 const quilt = (id: string): DesignObject => ({ ...line(id), params: { mode: 'quilt', spacingMm: 4 } as unknown as DesignObject['params'] });
@@ -68,7 +77,10 @@ const flush = () => new Promise((r) => setTimeout(r, 0));
 describe('stitch-file store: tabs and history', () => {
   it('opens a plan as one block per colour and keeps only 60 undo steps', () => {
     const { store, blocks } = setup();
-    store.openPlan('rose.dst', 'dst', { stitches: [st(0, 0), st(1, 1), st(1, 1, 'colorChange'), st(2, 2), st(3, 3), st(3, 3, 'end')], threadOrder: [red, blue] });
+    store.openPlan('rose.dst', 'dst', {
+      stitches: [st(0, 0), st(1, 1), st(1, 1, 'colorChange'), st(2, 2), st(3, 3), st(3, 3, 'end')],
+      threadOrder: [red, blue],
+    });
     expect(blocks().map((b) => b.color.hex)).toEqual([red.hex, blue.hex]);
     expect(store.tabInfo()).toEqual([{ id: store.get().activeId, name: 'rose.dst', dirty: false }]);
     const first = blocks()[0]!.id;
@@ -305,7 +317,10 @@ describe('stitch-file store: live work', () => {
     for (const recolour of [true, false]) {
       store.setSelection(['a', 'b']);
       const request = stitchRedworkRequest(store.active()!)!;
-      expect(request.objects.map((o) => [o.id, request.palette.find((p) => p.id === o.colorId)?.hex])).toEqual([['a', red.hex], ['b', red.hex]]);
+      expect(request.objects.map((o) => [o.id, request.palette.find((p) => p.id === o.colorId)?.hex])).toEqual([
+        ['a', red.hex],
+        ['b', red.hex],
+      ]);
       const applying = applyRedwork({ target: 'stitch', ...request }, { gapMm: 0, stitchLenMm: 2 }, target, 'Redwork');
       if (recolour) store.recolorSelected('#000000');
       bakes.at(-1)!.resolve([[st(1, 1), st(2, 2)]]);
@@ -316,7 +331,7 @@ describe('stitch-file store: live work', () => {
     expect(await applyRedwork({ target: 'stitch', document: {}, ids: [], objects: [], palette: [] }, { gapMm: 0, stitchLenMm: 2 }, target, 'R')).toBe('stale');
   });
 
-  it('switching a live block\'s stitch mode and back restores the parameters it had', () => {
+  it("switching a live block's stitch mode and back restores the parameters it had", () => {
     const { store, blocks } = setup();
     store.openDoc(doc([block('a', red, { source: { object: line('a', { params: { mode: 'running', stitchLenMm: 3.5 } }) } })]));
     store.editLiveBlocks([{ id: 'a', patch: { params: { mode: 'satin', widthMm: 2 } as DesignObject['params'] } }]);

@@ -154,7 +154,15 @@ export function createStitchFileStore(services: StitchFileServices = pageStitchS
   function addTab(doc: StitchDocument, id: string, filePath?: string) {
     core.stopLiveWork();
     const tab: StitchTab = { id, doc, saved: doc, past: [], future: [], selectedIds: [], ...(filePath !== undefined && { filePath }) };
-    core.set({ ...state, docs: { ...state.docs, [id]: tab }, tabs: [...state.tabs, id], activeId: id, liveWorkBusy: false, liveWorkError: null, liveWorkDiagnostic: null });
+    core.set({
+      ...state,
+      docs: { ...state.docs, [id]: tab },
+      tabs: [...state.tabs, id],
+      activeId: id,
+      liveWorkBusy: false,
+      liveWorkError: null,
+      liveWorkDiagnostic: null,
+    });
   }
 
   const withBlockPalette = (doc: StitchDocument): StitchDocument => {
@@ -271,7 +279,13 @@ export function createStitchFileStore(services: StitchFileServices = pageStitchS
         }
       }
       if (objects.length === 0) return null;
-      return devFreeze({ designName: tab.doc.name || 'Design', objects, palette: paletteFromBlocks(tab.doc.blocks), hoop: { ...services.defaultHoop() }, image: null });
+      return devFreeze({
+        designName: tab.doc.name || 'Design',
+        objects,
+        palette: paletteFromBlocks(tab.doc.blocks),
+        hoop: { ...services.defaultHoop() },
+        image: null,
+      });
     },
 
     // Document operations ---------------------------------------------------
@@ -398,8 +412,7 @@ export function createStitchFileStore(services: StitchFileServices = pageStitchS
       const tab = core.active();
       if (!tab) return;
       const hex = idOrHex.toLowerCase();
-      const entry =
-        tab.doc.palette.find((e) => e.id === idOrHex) ?? tab.doc.palette.find((e) => e.hex.toLowerCase() === hex && !hasThreadIdentity(e));
+      const entry = tab.doc.palette.find((e) => e.id === idOrHex) ?? tab.doc.palette.find((e) => e.hex.toLowerCase() === hex && !hasThreadIdentity(e));
       if (!entry || tab.doc.blocks.some((b) => sameColor(b.color, entry))) return;
       core.commitDoc({ ...tab.doc, palette: tab.doc.palette.filter((e) => e !== entry) }, { keepSelection: true });
     },

@@ -8,15 +8,18 @@ import { snapAngle45 } from '../../view/viewport';
 export const MIN_DRAWN_MM = 0.5;
 
 export function gestureBox(start: Point, end: Point, opts: { shift: boolean; alt: boolean; aspect: number }): ShapeBox | null {
-  let dx = end.x - start.x, dy = end.y - start.y;
+  let dx = end.x - start.x,
+    dy = end.y - start.y;
   if (opts.shift) {
     const r = opts.aspect > 0 ? opts.aspect : 1;
     const w = Math.max(Math.abs(dx), Math.abs(dy) * r);
     dx = Math.sign(dx || 1) * w;
     dy = Math.sign(dy || 1) * (w / r);
   }
-  const x0 = opts.alt ? start.x - dx : start.x, y0 = opts.alt ? start.y - dy : start.y;
-  const x1 = start.x + dx, y1 = start.y + dy;
+  const x0 = opts.alt ? start.x - dx : start.x,
+    y0 = opts.alt ? start.y - dy : start.y;
+  const x1 = start.x + dx,
+    y1 = start.y + dy;
   const box = { x: Math.min(x0, x1), y: Math.min(y0, y1), w: Math.abs(x1 - x0), h: Math.abs(y1 - y0) };
   return box.w < 1e-6 || box.h < 1e-6 ? null : box;
 }

@@ -96,7 +96,10 @@ export class FillAngleContext {
     const t = this.target();
     this.end();
     if (!d || typeof t === 'string') return;
-    this.write(t, this.lines().map((l, i) => (i === d.index ? { ...l, [d.end]: e.mm } : l)));
+    this.write(
+      t,
+      this.lines().map((l, i) => (i === d.index ? { ...l, [d.end]: e.mm } : l)),
+    );
   }
 
   private write(fill: DesignObject, lines: readonly Line[]): void {

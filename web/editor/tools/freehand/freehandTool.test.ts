@@ -9,9 +9,15 @@ beforeAll(useTestEngine);
 
 /** A wavy stroke from (0, 0) to (40, 0) with n samples. */
 const stroke = (n: number) => Array.from({ length: n }, (_, i) => ({ x: (40 * i) / (n - 1), y: 3 * Math.sin(i / 5) }));
-const circle = (n: number) => Array.from({ length: n }, (_, i) => ({ x: 15 * Math.cos((2 * Math.PI * i) / (n - 1)), y: 15 * Math.sin((2 * Math.PI * i) / (n - 1)) }));
+const circle = (n: number) =>
+  Array.from({ length: n }, (_, i) => ({ x: 15 * Math.cos((2 * Math.PI * i) / (n - 1)), y: 15 * Math.sin((2 * Math.PI * i) / (n - 1)) }));
 
-function draw(h: ReturnType<typeof toolHarness>, points: { x: number; y: number }[], mods: Parameters<typeof h.down>[2] = {}, pressure?: (i: number) => number) {
+function draw(
+  h: ReturnType<typeof toolHarness>,
+  points: { x: number; y: number }[],
+  mods: Parameters<typeof h.down>[2] = {},
+  pressure?: (i: number) => number,
+) {
   h.down(points[0]!.x, points[0]!.y, { ...mods, pressure: pressure?.(0) ?? 0.5 });
   for (let i = 1; i < points.length; i++) h.move(points[i]!.x, points[i]!.y, { ...mods, pressure: pressure?.(i) ?? 0.5 });
   const last = points.at(-1)!;
@@ -65,7 +71,11 @@ describe('freehand tool', () => {
 
   it('a profile of a long stroke of changing pressure keeps at most 32 points, widths 1..8 mm', () => {
     const pts = stroke(400);
-    const profile = pressureWidthProfile(pts, pts.map((_, i) => 0.5 + 0.5 * Math.sin(i / 7)), 8)!;
+    const profile = pressureWidthProfile(
+      pts,
+      pts.map((_, i) => 0.5 + 0.5 * Math.sin(i / 7)),
+      8,
+    )!;
     expect(profile.length).toBe(MAX_PROFILE_POINTS);
     expect(profile.every((s) => s.widthMm >= 1 && s.widthMm <= 8 && s.position >= 0 && s.position <= 1)).toBe(true);
   });
@@ -100,7 +110,12 @@ describe('freehand tool', () => {
 
   it('a tiny scribble adds nothing', () => {
     const h = toolHarness('freehand', []);
-    draw(h, [{ x: 0, y: 0 }, { x: 0.3, y: 0.2 }, { x: 0.5, y: 0.1 }, { x: 0.6, y: 0.4 }]);
+    draw(h, [
+      { x: 0, y: 0 },
+      { x: 0.3, y: 0.2 },
+      { x: 0.5, y: 0.1 },
+      { x: 0.6, y: 0.4 },
+    ]);
     expect(h.objects()).toHaveLength(0);
     expect(h.host.busy).toBe(false);
   });

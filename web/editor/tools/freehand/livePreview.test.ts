@@ -17,7 +17,10 @@ describe('freehand live stitches', () => {
   });
 
   it('a width profile narrows the zigzag', () => {
-    const [zig] = satinZigzag(line, 4, 1, [{ position: 0, widthMm: 4 }, { position: 1, widthMm: 1 }]);
+    const [zig] = satinZigzag(line, 4, 1, [
+      { position: 0, widthMm: 4 },
+      { position: 1, widthMm: 1 },
+    ]);
     expect(Math.abs(zig![0]!.y)).toBeCloseTo(2);
     expect(Math.abs(zig![zig!.length - 1]!.y)).toBeCloseTo(0.5);
   });
@@ -27,11 +30,15 @@ describe('freehand live stitches', () => {
     let now = 0;
     const baked: string[] = [];
     const shown: StitchLines[] = [];
-    const baker = new ClosedStrokeBaker(async (o) => {
-      baked.push(o.id);
-      now += 30; // each bake takes 30 ms: slow
-      return [[{ x: 0, y: 0 }]];
-    }, (l) => shown.push(l), () => now);
+    const baker = new ClosedStrokeBaker(
+      async (o) => {
+        baked.push(o.id);
+        now += 30; // each bake takes 30 ms: slow
+        return [[{ x: 0, y: 0 }]];
+      },
+      (l) => shown.push(l),
+      () => now,
+    );
     const a = square('a', 0, 0);
     baker.update(a);
     baker.update(a);

@@ -20,7 +20,8 @@ function widthAt(profile: readonly WidthStop[] | undefined, widthMm: number, f: 
   if (!profile || profile.length < 2) return widthMm;
   let i = 1;
   while (i < profile.length - 1 && profile[i]!.position < f) i++;
-  const a = profile[i - 1]!, b = profile[i]!;
+  const a = profile[i - 1]!,
+    b = profile[i]!;
   const u = b.position > a.position ? Math.min(1, Math.max(0, (f - a.position) / (b.position - a.position))) : 0;
   return a.widthMm + (b.widthMm - a.widthMm) * u;
 }
@@ -37,7 +38,8 @@ export function satinZigzag(path: Path, widthMm: number, spacingMm: number, prof
     const centre = resamplePolyline(s.points, step, false);
     const n = centre.length;
     return centre.map((p, i) => {
-      const a = centre[Math.max(0, i - 1)]!, b = centre[Math.min(n - 1, i + 1)]!;
+      const a = centre[Math.max(0, i - 1)]!,
+        b = centre[Math.min(n - 1, i + 1)]!;
       const len = Math.hypot(b.x - a.x, b.y - a.y) || 1;
       const half = widthAt(profile, widthMm, n > 1 ? i / (n - 1) : 0) / 2;
       const side = i % 2 === 0 ? 1 : -1;
@@ -86,7 +88,10 @@ export class ClosedStrokeBaker {
     this.running = true;
     this.lastStart = this.clock();
     void this.bake(object)
-      .then((lines) => this.onLines(lines), () => undefined)
+      .then(
+        (lines) => this.onLines(lines),
+        () => undefined,
+      )
       .finally(() => {
         this.slow = this.clock() - this.lastStart > SLOW_BAKE_MS;
         this.running = false;

@@ -40,9 +40,11 @@ export function pressureWidthProfile(points: readonly Point[], pressures: readon
   const widths = raw.map((w, k) => (k === 0 || k === steps ? w : (forward[k]! + backward[k]!) / 2));
   const kept = [0, steps];
   for (let round = 0; round < MAX_PROFILE_POINTS - 2; round++) {
-    let worst = -1, worstErr = KEEP_MM;
+    let worst = -1,
+      worstErr = KEEP_MM;
     for (let j = 0; j < kept.length - 1; j++) {
-      const a = kept[j]!, b = kept[j + 1]!;
+      const a = kept[j]!,
+        b = kept[j + 1]!;
       for (let k = a + 1; k < b; k++) {
         const lin = widths[a]! + ((widths[b]! - widths[a]!) * (k - a)) / (b - a);
         const err = Math.abs(widths[k]! - lin);

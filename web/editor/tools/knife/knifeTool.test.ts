@@ -31,7 +31,10 @@ describe('knife tool', () => {
     h.up(-5, 5);
     expect(h.machine.path).toBe('knife.secondClick');
     h.move(15, 5);
-    expect(h.host.overlay.get().knife).toEqual([{ x: -5, y: 5 }, { x: 15, y: 5 }]);
+    expect(h.host.overlay.get().knife).toEqual([
+      { x: -5, y: 5 },
+      { x: 15, y: 5 },
+    ]);
     h.down(15, 5);
     expect(h.objects()).toHaveLength(2);
   });
@@ -53,7 +56,12 @@ describe('knife tool', () => {
     const circle = object('c', generateShapePath('ellipse', { x: 15, y: 5, w: 10, h: 10 }));
     const h = toolHarness('knife', [object('r', rectPath(0, 0, 40, 20), { name: 'Rect' }), circle], { view: { pendingKnifePath: true } });
     h.down(15, 10);
-    expect(h.objects().map((o) => o.name).sort()).toEqual(['Rect 1', 'Rect 2', 'c']);
+    expect(
+      h
+        .objects()
+        .map((o) => o.name)
+        .sort(),
+    ).toEqual(['Rect 1', 'Rect 2', 'c']);
     expect(h.host.overlay.get().hint).toMatchObject({ key: 'editor.knifePath.doneOne' });
   });
 });

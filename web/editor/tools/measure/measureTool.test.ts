@@ -73,14 +73,18 @@ describe('measure, eyedropper and the context bar', () => {
     expect(h.host.store.get().activeTool).toBe('select');
   });
 
-  it('the pen\'s bar offers close only with three anchors; the node tool\'s connect only for two open ends', () => {
+  it("the pen's bar offers close only with three anchors; the node tool's connect only for two open ends", () => {
     const pen = toolHarness('pen', []);
     pen.down(0, 0);
     pen.up(0, 0);
     pen.down(10, 0);
     pen.up(10, 0);
     const bar = contextCommands(pen.machine, pen.host.overlay.get());
-    expect(bar.map((c) => [c.key, !!c.disabled])).toEqual([['ctxbar.pen.close', true], ['ctxbar.pen.finish', false], ['ctxbar.pen.cancel', false]]);
+    expect(bar.map((c) => [c.key, !!c.disabled])).toEqual([
+      ['ctxbar.pen.close', true],
+      ['ctxbar.pen.finish', false],
+      ['ctxbar.pen.cancel', false],
+    ]);
     bar[1]!.run();
     expect(pen.objects()).toHaveLength(1);
     const node = toolHarness('node', [square('a', 0, 0)], { selection: ['a'] });

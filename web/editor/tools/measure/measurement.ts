@@ -15,8 +15,9 @@ export interface Measurement {
 }
 
 export function measure(from: Point, to: Point): Measurement {
-  const dx = to.x - from.x, dy = to.y - from.y;
+  const dx = to.x - from.x,
+    dy = to.y - from.y;
   const mm = Math.hypot(dx, dy);
-  const deg = (((Math.atan2(-dy, dx) * 180) / Math.PI) % 360 + 360) % 360;
+  const deg = ((((Math.atan2(-dy, dx) * 180) / Math.PI) % 360) + 360) % 360;
   return { from, to, mm, dx, dy, deg, stitches3: Math.ceil(mm / 3), stitches4: Math.ceil(mm / 4) };
 }

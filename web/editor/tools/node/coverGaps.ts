@@ -33,7 +33,8 @@ export function gapsAfterDelete(gaps: readonly CoverGap[], before: Path, after: 
     const to = subMap.get(g.sub);
     if (to === undefined || gone.has(`${g.sub}:${g.from}`) || gone.has(`${g.sub}:${g.to}`)) return [];
     const down = (i: number) => i - refs.filter((r) => r.sub === g.sub && r.idx < i).length;
-    const from = down(g.from), end = down(g.to);
+    const from = down(g.from),
+      end = down(g.to);
     return from === end || !after.subpaths[to]?.anchors[Math.max(from, end)] ? [] : [{ sub: to, from, to: end }];
   });
 }

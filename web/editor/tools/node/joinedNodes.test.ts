@@ -42,10 +42,22 @@ describe('node editing of joined-symmetry members', () => {
     expect(vs.map((v) => v.variant)).toEqual([0, 1, 2, 3]);
     // The centre anchor lies between the two edges of the quarter and is not shown.
     for (const v of vs) expect(v.anchors).toHaveLength(3);
-    expect(sorted(vs.flatMap((v) => v.anchors.map((a) => a.p)))).toEqual(sorted([
-      { x: 10, y: 0 }, { x: 10, y: 10 }, { x: 0, y: 10 }, { x: -10, y: 0 }, { x: -10, y: 10 }, { x: 0, y: 10 },
-      { x: 10, y: 0 }, { x: 10, y: -10 }, { x: 0, y: -10 }, { x: -10, y: 0 }, { x: -10, y: -10 }, { x: 0, y: -10 },
-    ]));
+    expect(sorted(vs.flatMap((v) => v.anchors.map((a) => a.p)))).toEqual(
+      sorted([
+        { x: 10, y: 0 },
+        { x: 10, y: 10 },
+        { x: 0, y: 10 },
+        { x: -10, y: 0 },
+        { x: -10, y: 10 },
+        { x: 0, y: 10 },
+        { x: 10, y: 0 },
+        { x: 10, y: -10 },
+        { x: 0, y: -10 },
+        { x: -10, y: 0 },
+        { x: -10, y: -10 },
+        { x: 0, y: -10 },
+      ]),
+    );
     expect(vs[0]!.anchors[0]!.key).toMatch(new RegExp(`^${linkId}/joined-node/0:0:\\d+$`));
   });
 
@@ -58,10 +70,23 @@ describe('node editing of joined-symmetry members', () => {
     expect(steps()).toBe(1);
     expect(sorted(source())).toContain('13,12');
     // The clip's straight sides stay straight: no handles come along with the moved corner.
-    expect(h.host.store.get().project.symmetryLinks![Object.keys(h.host.store.get().project.symmetryLinks!)[0]!]!.joined!.source.path.subpaths[0]!.anchors.every((a) => !a.hIn && !a.hOut)).toBe(true);
+    expect(
+      h.host.store
+        .get()
+        .project.symmetryLinks![Object.keys(h.host.store.get().project.symmetryLinks!)[0]!]!.joined!.source.path.subpaths[0]!.anchors.every(
+          (a) => !a.hIn && !a.hOut,
+        ),
+    ).toBe(true);
     expect(h.host.busy).toBe(false);
     // The members were rebuilt from the new source: the joined outline reaches the mirrored corner.
-    expect(sorted(h.objects().filter((o) => o.symmetry).flatMap((o) => o.path.subpaths.flatMap((s) => s.anchors.map((a) => a.p))))).toContain('-13,-12');
+    expect(
+      sorted(
+        h
+          .objects()
+          .filter((o) => o.symmetry)
+          .flatMap((o) => o.path.subpaths.flatMap((s) => s.anchors.map((a) => a.p))),
+      ),
+    ).toContain('-13,-12');
   });
 
   it('a joined anchor stops on its sector edge; a press and release under 5 px, Escape and a project change record nothing', () => {

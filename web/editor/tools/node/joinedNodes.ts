@@ -62,7 +62,8 @@ export const isJoinedMember = (project: Project, o: DesignObject) => !!(o.symmet
 /** Whether a handle lies on the chord from a to b: a straight segment written as a curve. */
 function onChord(a: Point, b: Point, h: Point | null): boolean {
   if (!h) return true;
-  const dx = b.x - a.x, dy = b.y - a.y;
+  const dx = b.x - a.x,
+    dy = b.y - a.y;
   const len = Math.hypot(dx, dy);
   if (len === 0) return Math.hypot(h.x - a.x, h.y - a.y) <= 1e-9;
   const t = ((h.x - a.x) * dx + (h.y - a.y) * dy) / (len * len);
@@ -117,7 +118,14 @@ function variantAnchors(linkId: string, variant: number, m: Affine, source: Path
       const outOnEdge = (idx < n - 1 || s.closed) && onEdge(s, idx);
       if (s.closed && inOnEdge && outOnEdge) return;
       const map = (p: Point | null) => (p ? applyAffine(m, p) : null);
-      out.push({ key: joinedNodeKey(linkId, variant, { sub, idx }), ref: { sub, idx }, p: applyAffine(m, a.p), smooth: a.smooth, hIn: inOnEdge ? null : map(a.hIn), hOut: outOnEdge ? null : map(a.hOut) });
+      out.push({
+        key: joinedNodeKey(linkId, variant, { sub, idx }),
+        ref: { sub, idx },
+        p: applyAffine(m, a.p),
+        smooth: a.smooth,
+        hIn: inOnEdge ? null : map(a.hIn),
+        hOut: outOnEdge ? null : map(a.hOut),
+      });
     });
   });
   return out;
@@ -183,7 +191,8 @@ export class JoinedNodeEditor {
 
   private screenDist(a: Point, b: Point): number {
     const v = this.host.view().viewport;
-    const p = toScreen(v, a), q = toScreen(v, b);
+    const p = toScreen(v, a),
+      q = toScreen(v, b);
     return Math.hypot(p.x - q.x, p.y - q.y);
   }
 
@@ -350,7 +359,10 @@ export class JoinedNodeEditor {
   toggleSelected(): boolean {
     const view = this.selectedView();
     if (!view) return false;
-    this.commit(view, this.selectedRefs(view).reduce((p, r) => toggleSmooth(p, r), view.source));
+    this.commit(
+      view,
+      this.selectedRefs(view).reduce((p, r) => toggleSmooth(p, r), view.source),
+    );
     return true;
   }
 

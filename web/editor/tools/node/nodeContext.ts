@@ -26,7 +26,8 @@ export const NODE_HIT_PX = 8;
 export const nodeKey = (id: string, r: NodeRef) => `${id}:${r.sub}:${r.idx}`;
 function parseKey(key: string): { id: string; ref: NodeRef } {
   const parts = key.split(':');
-  const idx = Number(parts.pop()), sub = Number(parts.pop());
+  const idx = Number(parts.pop()),
+    sub = Number(parts.pop());
   return { id: parts.join(':'), ref: { sub, idx } };
 }
 
@@ -66,12 +67,15 @@ export class NodeContext {
 
   private publish(): void {
     const draft = this.joined.draft;
-    this.host.overlay.patch({ nodes: { selected: [...this.nodes, ...this.joined.nodes], edited: [...this.edited].map(([id, path]) => ({ id, path })), joinedDraft: draft } });
+    this.host.overlay.patch({
+      nodes: { selected: [...this.nodes, ...this.joined.nodes], edited: [...this.edited].map(([id, path]) => ({ id, path })), joinedDraft: draft },
+    });
   }
 
   private screenDist(a: Point, b: Point): number {
     const v = this.host.view().viewport;
-    const p = toScreen(v, a), q = toScreen(v, b);
+    const p = toScreen(v, a),
+      q = toScreen(v, b);
     return Math.hypot(p.x - q.x, p.y - q.y);
   }
   private hitPx(e: ToolPointer, px: number): number {
@@ -81,10 +85,12 @@ export class NodeContext {
   private anchorAt(e: ToolPointer): string | null {
     let best: { key: string; d: number } | null = null;
     for (const o of this.editable()) {
-      o.path.subpaths.forEach((s, sub) => s.anchors.forEach((a, idx) => {
-        const d = this.screenDist(a.p, e.mm);
-        if (d <= this.hitPx(e, NODE_HIT_PX) && (!best || d < best.d)) best = { key: nodeKey(o.id, { sub, idx }), d };
-      }));
+      o.path.subpaths.forEach((s, sub) =>
+        s.anchors.forEach((a, idx) => {
+          const d = this.screenDist(a.p, e.mm);
+          if (d <= this.hitPx(e, NODE_HIT_PX) && (!best || d < best.d)) best = { key: nodeKey(o.id, { sub, idx }), d };
+        }),
+      );
     }
     return best ? (best as { key: string }).key : null;
   }
@@ -257,9 +263,11 @@ export class NodeContext {
     }
     const inside = new Set(e.add ? this.nodes : []);
     for (const o of this.editable()) {
-      o.path.subpaths.forEach((s, sub) => s.anchors.forEach((a, idx) => {
-        if (a.p.x >= box.minX && a.p.x <= box.maxX && a.p.y >= box.minY && a.p.y <= box.maxY) inside.add(nodeKey(o.id, { sub, idx }));
-      }));
+      o.path.subpaths.forEach((s, sub) =>
+        s.anchors.forEach((a, idx) => {
+          if (a.p.x >= box.minX && a.p.x <= box.maxX && a.p.y >= box.minY && a.p.y <= box.maxY) inside.add(nodeKey(o.id, { sub, idx }));
+        }),
+      );
     }
     this.nodes = inside;
     this.publish();
@@ -286,10 +294,12 @@ export class NodeContext {
   /** Node keys whose anchors no longer exist are dropped. */
   private dropMissing(): void {
     const objects = new Map(this.host.store.get().project.objects.map((o) => [o.id, o]));
-    this.nodes = new Set([...this.nodes].filter((k) => {
-      const { id, ref } = parseKey(k);
-      return !!objects.get(id)?.path.subpaths[ref.sub]?.anchors[ref.idx];
-    }));
+    this.nodes = new Set(
+      [...this.nodes].filter((k) => {
+        const { id, ref } = parseKey(k);
+        return !!objects.get(id)?.path.subpaths[ref.sub]?.anchors[ref.idx];
+      }),
+    );
   }
 
   /** Delete or Backspace deletes the selected anchors; "b" opens the path at one. */

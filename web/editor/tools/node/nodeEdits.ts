@@ -25,7 +25,9 @@ export function moveAnchors(path: Path, refs: readonly NodeRef[], d: Point): Pat
   return {
     subpaths: path.subpaths.map((s, si) => ({
       closed: s.closed,
-      anchors: s.anchors.map((a, i) => (moved.has(`${si}:${i}`) ? { p: add(a.p, d), hIn: a.hIn && add(a.hIn, d), hOut: a.hOut && add(a.hOut, d), smooth: a.smooth } : a)),
+      anchors: s.anchors.map((a, i) =>
+        moved.has(`${si}:${i}`) ? { p: add(a.p, d), hIn: a.hIn && add(a.hIn, d), hOut: a.hOut && add(a.hOut, d), smooth: a.smooth } : a,
+      ),
     })),
   };
 }
@@ -63,7 +65,8 @@ function bezierAt(p0: Point, p1: Point, p2: Point, p3: Point, t: number): Point 
 
 /** The point of segment `seg` (anchor seg to the next) at parameter t. */
 export function segmentPoint(s: SubPath, seg: number, t: number): Point {
-  const a = s.anchors[seg]!, b = s.anchors[segmentEnd(s, seg)]!;
+  const a = s.anchors[seg]!,
+    b = s.anchors[segmentEnd(s, seg)]!;
   return isCurve(a, b) ? bezierAt(a.p, a.hOut ?? a.p, b.hIn ?? b.p, b.p, t) : lerp(a.p, b.p, t);
 }
 
@@ -73,9 +76,11 @@ export function nearestSegment(path: Path, p: Point): { sub: number; seg: number
   path.subpaths.forEach((s, sub) => {
     const n = s.closed ? s.anchors.length : s.anchors.length - 1;
     for (let seg = 0; seg < n; seg++) {
-      const a = s.anchors[seg]!, b = s.anchors[segmentEnd(s, seg)]!;
+      const a = s.anchors[seg]!,
+        b = s.anchors[segmentEnd(s, seg)]!;
       if (!isCurve(a, b)) {
-        const dx = b.p.x - a.p.x, dy = b.p.y - a.p.y;
+        const dx = b.p.x - a.p.x,
+          dy = b.p.y - a.p.y;
         const len2 = dx * dx + dy * dy;
         const t = len2 > 0 ? Math.min(1, Math.max(0, ((p.x - a.p.x) * dx + (p.y - a.p.y) * dy) / len2)) : 0;
         const d = dist(p, lerp(a.p, b.p, t));
@@ -100,15 +105,20 @@ export function nearestSegment(path: Path, p: Point): { sub: number; seg: number
 export function insertAnchor(path: Path, sub: number, seg: number, t: number): { path: Path; idx: number } {
   const s = path.subpaths[sub]!;
   const j = segmentEnd(s, seg);
-  const a = s.anchors[seg]!, b = s.anchors[j]!;
+  const a = s.anchors[seg]!,
+    b = s.anchors[j]!;
   let anchors: Anchor[];
   if (!isCurve(a, b)) {
     const st = t * t * (3 - 2 * t);
     anchors = [...s.anchors.slice(0, seg + 1), { p: lerp(a.p, b.p, st), hIn: null, hOut: null, smooth: false }, ...s.anchors.slice(seg + 1)];
   } else {
-    const p1 = a.hOut ?? a.p, p2 = b.hIn ?? b.p;
-    const q0 = lerp(a.p, p1, t), q1 = lerp(p1, p2, t), q2 = lerp(p2, b.p, t);
-    const r0 = lerp(q0, q1, t), r1 = lerp(q1, q2, t);
+    const p1 = a.hOut ?? a.p,
+      p2 = b.hIn ?? b.p;
+    const q0 = lerp(a.p, p1, t),
+      q1 = lerp(p1, p2, t),
+      q2 = lerp(p2, b.p, t);
+    const r0 = lerp(q0, q1, t),
+      r1 = lerp(q1, q2, t);
     const m = lerp(r0, r1, t);
     const na: Anchor = { ...a, hOut: a.hOut ? q0 : null };
     const nb: Anchor = { ...b, hIn: b.hIn ? q2 : null };
@@ -149,10 +159,12 @@ export function toggleSmooth(path: Path, ref: NodeRef): Path {
   else {
     const prev = s.anchors[ref.idx > 0 ? ref.idx - 1 : s.closed ? n - 1 : ref.idx]!;
     const after = s.anchors[ref.idx < n - 1 ? ref.idx + 1 : s.closed ? 0 : ref.idx]!;
-    const cx = after.p.x - prev.p.x, cy = after.p.y - prev.p.y;
+    const cx = after.p.x - prev.p.x,
+      cy = after.p.y - prev.p.y;
     const c = Math.hypot(cx, cy) || 1;
     const u = { x: cx / c, y: cy / c };
-    const back = dist(a.p, prev.p) / 3, ahead = dist(a.p, after.p) / 3;
+    const back = dist(a.p, prev.p) / 3,
+      ahead = dist(a.p, after.p) / 3;
     next = { p: a.p, hIn: { x: a.p.x - u.x * back, y: a.p.y - u.y * back }, hOut: { x: a.p.x + u.x * ahead, y: a.p.y + u.y * ahead }, smooth: true };
   }
   return withSub(path, ref.sub, { ...s, anchors: s.anchors.map((x, i) => (i === ref.idx ? next : x)) });
@@ -177,6 +189,7 @@ export function closeByDrag(path: Path, ref: NodeRef, tolMm: number): Path | nul
   const other = s.anchors[ref.idx === 0 ? last : 0]!;
   const dragged = s.anchors[ref.idx]!;
   if (dist(dragged.p, other.p) > tolMm) return null;
-  const anchors = ref.idx === 0 ? [...s.anchors.slice(1, last), { ...other, hOut: dragged.hOut }] : [{ ...other, hIn: dragged.hIn }, ...s.anchors.slice(1, last)];
+  const anchors =
+    ref.idx === 0 ? [...s.anchors.slice(1, last), { ...other, hOut: dragged.hOut }] : [{ ...other, hIn: dragged.hIn }, ...s.anchors.slice(1, last)];
   return withSub(path, ref.sub, { closed: true, anchors });
 }

@@ -7,7 +7,17 @@ import { closeByDrag, deleteAnchors, insertAnchor, openAt } from './nodeEdits';
 beforeAll(useTestEngine);
 
 const anchorsOf = (h: ReturnType<typeof toolHarness>, id = 's') => h.objects().find((o) => o.id === id)!.path.subpaths[0]!.anchors;
-const curve: Path = { subpaths: [{ closed: false, anchors: [{ p: { x: 0, y: 0 }, hIn: null, hOut: { x: 0, y: -10 }, smooth: false }, { p: { x: 30, y: 0 }, hIn: { x: 30, y: -10 }, hOut: null, smooth: false }] }] };
+const curve: Path = {
+  subpaths: [
+    {
+      closed: false,
+      anchors: [
+        { p: { x: 0, y: 0 }, hIn: null, hOut: { x: 0, y: -10 }, smooth: false },
+        { p: { x: 30, y: 0 }, hIn: { x: 30, y: -10 }, hOut: null, smooth: false },
+      ],
+    },
+  ],
+};
 
 describe('node tool', () => {
   it('an anchor moves after 5 px, with every selected anchor, in one undo step', () => {
@@ -20,12 +30,20 @@ describe('node tool', () => {
     h.down(10, 0, { add: true });
     h.drag({ x: 10, y: 10 }, { x: 15, y: 12 });
     expect(h.steps()).toBe(1);
-    expect(anchorsOf(h).map((a) => a.p)).toEqual([{ x: 0, y: 0 }, { x: 15, y: 2 }, { x: 15, y: 12 }, { x: 0, y: 10 }]);
+    expect(anchorsOf(h).map((a) => a.p)).toEqual([
+      { x: 0, y: 0 },
+      { x: 15, y: 2 },
+      { x: 15, y: 12 },
+      { x: 0, y: 10 },
+    ]);
   });
 
-  it('a dragged anchor snaps onto another object\'s anchor when node snap is on, not with Alt', () => {
+  it("a dragged anchor snaps onto another object's anchor when node snap is on, not with Alt", () => {
     const objects = [square('s', 0, 0, 10), square('t', 20, 20, 5)];
-    for (const [alt, expected] of [[false, { x: 20, y: 20 }], [true, { x: 19.5, y: 19.5 }]] as const) {
+    for (const [alt, expected] of [
+      [false, { x: 20, y: 20 }],
+      [true, { x: 19.5, y: 19.5 }],
+    ] as const) {
       const h = toolHarness('node', objects, { selection: ['s'], view: { snapEnabled: false, nodeSnapEnabled: true } });
       // Alt at the press would toggle the anchor; held during the drag it turns snapping off.
       h.down(10, 10);
@@ -35,7 +53,7 @@ describe('node tool', () => {
     }
   });
 
-  it('Alt on an anchor toggles it smooth, with handles along its neighbours\' chord', () => {
+  it("Alt on an anchor toggles it smooth, with handles along its neighbours' chord", () => {
     const h = toolHarness('node', [square('s', 0, 0, 9)], { selection: ['s'] });
     h.down(9, 0, { alt: true });
     h.up(9, 0, { alt: true });
@@ -57,7 +75,12 @@ describe('node tool', () => {
     const split = insertAnchor(curve, 0, 0, 0.5);
     const [a, m, b] = split.path.subpaths[0]!.anchors;
     expect(m!.p).toEqual({ x: 15, y: -7.5 });
-    expect([a!.hOut, m!.hIn, m!.hOut, b!.hIn]).toEqual([{ x: 0, y: -5 }, { x: 7.5, y: -7.5 }, { x: 22.5, y: -7.5 }, { x: 30, y: -5 }]);
+    expect([a!.hOut, m!.hIn, m!.hOut, b!.hIn]).toEqual([
+      { x: 0, y: -5 },
+      { x: 7.5, y: -7.5 },
+      { x: 22.5, y: -7.5 },
+      { x: 30, y: -5 },
+    ]);
   });
 
   it.each([
@@ -65,7 +88,12 @@ describe('node tool', () => {
     ['deleting one of four keeps three', [2], 3],
   ])('%s', (_name, idx, left) => {
     const p = square('s', 0, 0, 10).path;
-    expect(deleteAnchors(p, idx.map((i) => ({ sub: 0, idx: i }))).subpaths[0]!.anchors).toHaveLength(left);
+    expect(
+      deleteAnchors(
+        p,
+        idx.map((i) => ({ sub: 0, idx: i })),
+      ).subpaths[0]!.anchors,
+    ).toHaveLength(left);
   });
 
   it('Delete removes the selected anchor in one step; a sub-path at its minimum goes while another remains', () => {
@@ -88,23 +116,59 @@ describe('node tool', () => {
     expect(o.params.mode).toBe('running');
     const sub = o.path.subpaths[0]!;
     expect(sub.closed).toBe(false);
-    expect(sub.anchors.map((a) => a.p)).toEqual([{ x: 10, y: 0 }, { x: 10, y: 10 }, { x: 0, y: 10 }, { x: 0, y: 0 }, { x: 10, y: 0 }]);
-    expect(openAt(line('l', [{ x: 0, y: 0 }, { x: 1, y: 1 }]).path, { sub: 0, idx: 0 })).toBeNull();
+    expect(sub.anchors.map((a) => a.p)).toEqual([
+      { x: 10, y: 0 },
+      { x: 10, y: 10 },
+      { x: 0, y: 10 },
+      { x: 0, y: 0 },
+      { x: 10, y: 0 },
+    ]);
+    expect(
+      openAt(
+        line('l', [
+          { x: 0, y: 0 },
+          { x: 1, y: 1 },
+        ]).path,
+        { sub: 0, idx: 0 },
+      ),
+    ).toBeNull();
   });
 
   it('an end dragged onto the other end closes a sub-path of four anchors, not of three', () => {
-    const four = line('l', [{ x: 0, y: 0 }, { x: 10, y: 0 }, { x: 10, y: 10 }, { x: 0.1, y: 0.1 }]).path;
+    const four = line('l', [
+      { x: 0, y: 0 },
+      { x: 10, y: 0 },
+      { x: 10, y: 10 },
+      { x: 0.1, y: 0.1 },
+    ]).path;
     expect(closeByDrag(four, { sub: 0, idx: 3 }, 1)!.subpaths[0]).toMatchObject({ closed: true, anchors: [{ p: { x: 0, y: 0 } }, {}, {}] });
-    const three = line('l', [{ x: 0, y: 0 }, { x: 10, y: 0 }, { x: 0.1, y: 0.1 }]).path;
+    const three = line('l', [
+      { x: 0, y: 0 },
+      { x: 10, y: 0 },
+      { x: 0.1, y: 0.1 },
+    ]).path;
     expect(closeByDrag(three, { sub: 0, idx: 2 }, 1)).toBeNull();
-    const h = toolHarness('node', [object('s', four, { params: { mode: 'running', stitchLenMm: 2.5 } })], { selection: ['s'], view: { snapEnabled: false, nodeSnapEnabled: false } });
+    const h = toolHarness('node', [object('s', four, { params: { mode: 'running', stitchLenMm: 2.5 } })], {
+      selection: ['s'],
+      view: { snapEnabled: false, nodeSnapEnabled: false },
+    });
     h.drag({ x: 0.1, y: 0.1 }, { x: 0.5, y: 3 });
     h.drag({ x: 0.5, y: 3 }, { x: 0.3, y: 0.2 });
     expect(h.objects()[0]!.path.subpaths[0]!.closed).toBe(true);
   });
 
   it('a handle drag mirrors the opposite handle of a smooth anchor at its own length', () => {
-    const h = toolHarness('node', [line('s', [{ x: 0, y: 0 }, { x: 10, y: 0 }, { x: 20, y: 0 }])], { selection: ['s'], view: { snapEnabled: false } });
+    const h = toolHarness(
+      'node',
+      [
+        line('s', [
+          { x: 0, y: 0 },
+          { x: 10, y: 0 },
+          { x: 20, y: 0 },
+        ]),
+      ],
+      { selection: ['s'], view: { snapEnabled: false } },
+    );
     h.down(10, 0, { alt: true });
     h.up(10, 0, { alt: true });
     h.down(10, 0);

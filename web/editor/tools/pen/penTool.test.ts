@@ -23,7 +23,11 @@ describe('pen tool', () => {
     expect(h.steps()).toBe(1);
     const path = h.objects()[0]!.path;
     expect(path.subpaths[0]!.closed).toBe(true);
-    expect(path.subpaths[0]!.anchors.map((a) => a.p)).toEqual([{ x: 0, y: 0 }, { x: 20, y: 0 }, { x: 20, y: 20 }]);
+    expect(path.subpaths[0]!.anchors.map((a) => a.p)).toEqual([
+      { x: 0, y: 0 },
+      { x: 20, y: 0 },
+      { x: 20, y: 20 },
+    ]);
     expect(h.objects()[0]!.name).toBe('Path 1');
     expect(h.host.store.get().activeTool).toBe('select');
     expect(get(draftUndo)).toBeNull();

@@ -8,7 +8,16 @@ import { toolHarness } from '../testing';
 import { axisSnapIndex } from '../../overlays/axisHandles';
 import { projectWith } from '../../../document/testing/fixtures';
 
-const axis = (p: Partial<SymmetryAxis> = {}): SymmetryAxis => ({ id: 'ax', name: 'A', center: { x: 0, y: 0 }, angleDeg: 90, count: 1, visible: true, locked: false, ...p });
+const axis = (p: Partial<SymmetryAxis> = {}): SymmetryAxis => ({
+  id: 'ax',
+  name: 'A',
+  center: { x: 0, y: 0 },
+  angleDeg: 90,
+  count: 1,
+  visible: true,
+  locked: false,
+  ...p,
+});
 const withAxis = (a: SymmetryAxis, selected = false) => {
   const h = toolHarness('select', [object('r', rectPath(30, 30, 10, 10))], { project: { symmetryAxes: { ax: a } } });
   h.host.setSymmetry(h.host.store.get().activeTabId, { axisId: 'ax', selected });
@@ -73,13 +82,19 @@ describe('symmetry axis handles', () => {
   });
 
   // #44: a centre snapped to a hidden image, and to the axis's own mirrored copies, which move with it.
-  it('snaps the centre to neither a hidden image nor the axis\'s mirrored copies', () => {
+  it("snaps the centre to neither a hidden image nor the axis's mirrored copies", () => {
     const source = object('src', rectPath(20, 0, 4, 4), { symmetry: { linkId: 'l', sourceId: 'src', variant: 0 } });
     const copy = object('copy', rectPath(-24, 0, 4, 4), { symmetry: { linkId: 'l', sourceId: 'src', variant: 1 } });
     const image = { dataUrl: '', xMm: -40, yMm: -40, widthMm: 10, heightMm: 10, rotationDeg: 0, opacity: 1, visible: false, locked: false };
     const project = { ...projectWith([source, copy]), image, symmetryLinks: { l: { id: 'l', axisId: 'ax', sourceIds: ['src'] } } } as never;
     const index = axisSnapIndex(project, 'ax');
-    expect([{ x: 22, y: 2 }, { x: -22, y: 2 }, { x: -35, y: -35 }].map((p) => index.nearest(p, 0.5)?.key ?? null)).toEqual(['center:src', null, null]);
+    expect(
+      [
+        { x: 22, y: 2 },
+        { x: -22, y: 2 },
+        { x: -35, y: -35 },
+      ].map((p) => index.nearest(p, 0.5)?.key ?? null),
+    ).toEqual(['center:src', null, null]);
     const shown = axisSnapIndex({ ...(project as object), image: { ...image, visible: true } } as never, 'ax');
     expect(shown.nearest({ x: -35, y: -35 }, 0.5)?.key).toBe('image');
   });

@@ -48,7 +48,9 @@ export class AxisDrag {
   /** Selects the axis whose line is under the press; answers whether one was. */
   pressLine(e: ToolPointer): boolean {
     const view = this.host.view();
-    const axis = this.axes().reverse().find((a) => onAxisLine(a, view.viewport, e.px));
+    const axis = this.axes()
+      .reverse()
+      .find((a) => onAxisLine(a, view.viewport, e.px));
     if (!axis) return false;
     const tab = this.host.store.get().activeTabId;
     this.host.store.setSelection([]);
@@ -98,4 +100,3 @@ export class AxisDrag {
     this.host.setBusy(false);
   }
 }
-

@@ -5,9 +5,15 @@ import { toolHarness } from '../testing';
 
 beforeAll(useTestEngine);
 
-const frames = [{ x: -60, y: -40, w: 50, h: 40 }, { x: 10, y: -40, w: 50, h: 40 }];
+const frames = [
+  { x: -60, y: -40, w: 50, h: 40 },
+  { x: 10, y: -40, w: 50, h: 40 },
+];
 const harness = (on: boolean) =>
-  toolHarness('select', [], { project: { multiHoopMode: 'manual', manualHoops: frames }, view: { multiHoop: { ...initialViewState().multiHoop, enabled: on } } });
+  toolHarness('select', [], {
+    project: { multiHoopMode: 'manual', manualHoops: frames },
+    view: { multiHoop: { ...initialViewState().multiHoop, enabled: on } },
+  });
 
 describe('manual multi-hoop frames', () => {
   it('a drag on a frame outline moves that frame in one undo step', () => {

@@ -15,8 +15,10 @@ export const shownFrames = (project: Pick<Project, 'multiHoopMode' | 'manualHoop
 
 /** Whether a stage point lies on a frame's outline (within 6 px). */
 export function onFrameEdge(f: ManualHoop, v: Viewport, px: Point): boolean {
-  const a = toScreen(v, { x: f.x, y: f.y }), b = toScreen(v, { x: f.x + f.w, y: f.y + f.h });
-  const inX = px.x >= a.x - EDGE_PX && px.x <= b.x + EDGE_PX, inY = px.y >= a.y - EDGE_PX && px.y <= b.y + EDGE_PX;
+  const a = toScreen(v, { x: f.x, y: f.y }),
+    b = toScreen(v, { x: f.x + f.w, y: f.y + f.h });
+  const inX = px.x >= a.x - EDGE_PX && px.x <= b.x + EDGE_PX,
+    inY = px.y >= a.y - EDGE_PX && px.y <= b.y + EDGE_PX;
   const nearX = Math.abs(px.x - a.x) <= EDGE_PX || Math.abs(px.x - b.x) <= EDGE_PX;
   const nearY = Math.abs(px.y - a.y) <= EDGE_PX || Math.abs(px.y - b.y) <= EDGE_PX;
   return (nearX && inY) || (nearY && inX);

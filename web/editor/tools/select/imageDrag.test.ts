@@ -30,7 +30,12 @@ describe('background image drags', () => {
 
   it.each([
     { name: 'a corner keeps the aspect by the larger change', h: 'se' as const, to: { x: 40, y: 0 }, box: { xMm: -20, yMm: -10, widthMm: 60, heightMm: 30 } },
-    { name: 'an edge derives the other side from the aspect, centred', h: 'e' as const, to: { x: 0, y: 50 }, box: { xMm: -20, yMm: -5, widthMm: 20, heightMm: 10 } },
+    {
+      name: 'an edge derives the other side from the aspect, centred',
+      h: 'e' as const,
+      to: { x: 0, y: 50 },
+      box: { xMm: -20, yMm: -5, widthMm: 20, heightMm: 10 },
+    },
     { name: 'never under 5 mm a side', h: 'se' as const, to: { x: -19.9, y: -9.9 }, box: { xMm: -20, yMm: -10, widthMm: 10, heightMm: 5 } },
   ])('scaling: $name', ({ h, to, box }) => {
     const s = scaledImage(image, h, to);

@@ -19,7 +19,9 @@ type Frame = Pick<BackgroundImage, 'xMm' | 'yMm' | 'widthMm' | 'heightMm' | 'rot
 
 const centreOf = (f: Frame): Point => ({ x: f.xMm + f.widthMm / 2, y: f.yMm + f.heightMm / 2 });
 const turn = (p: Point, c: Point, deg: number): Point => {
-  const r = (deg * Math.PI) / 180, cos = Math.cos(r), sin = Math.sin(r);
+  const r = (deg * Math.PI) / 180,
+    cos = Math.cos(r),
+    sin = Math.sin(r);
   return { x: c.x + (p.x - c.x) * cos - (p.y - c.y) * sin, y: c.y + (p.x - c.x) * sin + (p.y - c.y) * cos };
 };
 
@@ -48,7 +50,8 @@ export function snapImageMove(f: Frame, d: Point, hoop: { widthMm: number; heigh
   const axis = (lo: number, size: number, half: number) => {
     const targets = [-half, 0, half];
     let best: number | null = null;
-    for (const edge of [lo, lo + size / 2, lo + size]) for (const t of targets) if (Math.abs(t - edge) <= tol && (best === null || Math.abs(t - edge) < Math.abs(best))) best = t - edge;
+    for (const edge of [lo, lo + size / 2, lo + size])
+      for (const t of targets) if (Math.abs(t - edge) <= tol && (best === null || Math.abs(t - edge) < Math.abs(best))) best = t - edge;
     return best ?? 0;
   };
   return { x: d.x + axis(f.xMm + d.x, f.widthMm, hoop.widthMm / 2), y: d.y + axis(f.yMm + d.y, f.heightMm, hoop.heightMm / 2) };

@@ -7,8 +7,16 @@ import { attachedOutline } from '../../overlays/ithOverlay';
 beforeAll(useTestEngine);
 
 const ith: IthParams = {
-  mode: 'ith', kind: 'turn-flat', stitchLenMm: 2.5, passes: 1, frontSeamOffsetMm: 0, allowanceMm: 7,
-  openings: [{ ring: 0, position: 0.125, lengthMm: 4, purpose: 'turn' }], layers: [], steps: [], preparedPartIds: [],
+  mode: 'ith',
+  kind: 'turn-flat',
+  stitchLenMm: 2.5,
+  passes: 1,
+  frontSeamOffsetMm: 0,
+  allowanceMm: 7,
+  openings: [{ ring: 0, position: 0.125, lengthMm: 4, purpose: 'turn' }],
+  layers: [],
+  steps: [],
+  preparedPartIds: [],
 };
 const bag = (fields = {}) => object('bag', rectPath(0, 0, 10, 10), { params: ith, ...fields });
 const openingOf = (h: ReturnType<typeof toolHarness>) => (h.objects()[0]!.params as IthParams).openings[0];
@@ -34,7 +42,7 @@ describe('in-the-hoop opening handles', () => {
     expect(h.machine.path).not.toBe('select.ithDragging');
   });
 
-  it('an attached part\'s handle moves its attachment onto the nearest point of the outline, in one edit', () => {
+  it("an attached part's handle moves its attachment onto the nearest point of the outline, in one edit", () => {
     const part = object('flap', rectPath(40, 40, 4, 2));
     const withPart = { ...ith, preparedPartIds: ['flap'], attachments: [{ partId: 'flap', position: { x: 10, y: 5 }, angleDeg: 90 }] };
     const h = toolHarness('select', [bag({ params: withPart }), part], { selection: ['bag'] });

@@ -58,7 +58,11 @@ export class IthDrag {
         const ring = rings[op?.ring];
         const gap = ring ? openingGap(ring, op) : [];
         if (gap.length < 2) continue;
-        const handles: [OpeningHandle, Point][] = [['start', gap[0]!], ['end', gap[gap.length - 1]!], ['centre', ringPointAt(ring!, op.position)!]];
+        const handles: [OpeningHandle, Point][] = [
+          ['start', gap[0]!],
+          ['end', gap[gap.length - 1]!],
+          ['centre', ringPointAt(ring!, op.position)!],
+        ];
         for (const [handle, at] of handles) {
           if (!hit(at)) continue;
           this.drag = { object: o, params, index, handle, ring: ring!, draft: params };

@@ -19,7 +19,8 @@ export function limitFactor(f: number): number {
  * pointer and handle).
  */
 export function scaleFactors(handle: HandleName, anchor: Point, handlePos: Point, pointer: Point, free: boolean): { sx: number; sy: number } {
-  const hx = handlePos.x - anchor.x, hy = handlePos.y - anchor.y;
+  const hx = handlePos.x - anchor.x,
+    hy = handlePos.y - anchor.y;
   if (isCorner(handle) && !free) {
     const len2 = hx * hx + hy * hy;
     const f = limitFactor(((pointer.x - anchor.x) * hx + (pointer.y - anchor.y) * hy) / len2);

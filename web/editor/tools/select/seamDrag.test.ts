@@ -15,11 +15,19 @@ beforeAll(async () => {
 // A 250 x 150 mm line in a 200 x 200 mm hoop with 12 mm overlap: two frames
 // at x -194 and -6, the seam at x 0 from y -100 to 100, the grid free to move 69 mm.
 const hoop = { name: 'Test', widthMm: 200, heightMm: 200, mountSide: 'left' as const };
-const design = () => line('a', [{ x: -125, y: -75 }, { x: 125, y: 75 }]);
+const design = () =>
+  line('a', [
+    { x: -125, y: -75 },
+    { x: 125, y: 75 },
+  ]);
 const mark = (id: string, x: number, y: number) => registrationMark({ x, y }, 'c1', id);
 const multiHoop = (enabled = true) => ({ ...initialViewState().multiHoop, enabled, hoopOverlapMm: 12 });
 const harness = (objects: DesignObject[], opts: { project?: Partial<Project>; enabled?: boolean; selection?: string[]; snap?: boolean } = {}) =>
-  toolHarness('select', objects, { selection: opts.selection, project: { hoop, ...opts.project }, view: { multiHoop: multiHoop(opts.enabled ?? true), snapEnabled: opts.snap ?? true } });
+  toolHarness('select', objects, {
+    selection: opts.selection,
+    project: { hoop, ...opts.project },
+    view: { multiHoop: multiHoop(opts.enabled ?? true), snapEnabled: opts.snap ?? true },
+  });
 const centreOf = (h: ReturnType<typeof harness>, id: string) => boundsCenter(pathBounds(h.objects().find((o) => o.id === id)!.path));
 
 describe('dragging a seam of the multi-hoop grid', () => {
@@ -62,7 +70,20 @@ describe('dragging a seam of the multi-hoop grid', () => {
   it.each([
     { name: 'an object under the seam line takes the press', opts: {}, at: { x: 0, y: 0 }, path: 'select.pointing' },
     { name: 'no seam while multi-hoop is off', opts: { enabled: false }, at: { x: 0, y: -100 }, path: 'select.banding' },
-    { name: 'no seam for hand-placed frames', opts: { project: { multiHoopMode: 'manual' as const, manualHoops: [{ x: -100, y: -100, w: 100, h: 200 }, { x: 0, y: -100, w: 100, h: 200 }] } }, at: { x: 0, y: -100 }, path: 'select.hoopMoving' },
+    {
+      name: 'no seam for hand-placed frames',
+      opts: {
+        project: {
+          multiHoopMode: 'manual' as const,
+          manualHoops: [
+            { x: -100, y: -100, w: 100, h: 200 },
+            { x: 0, y: -100, w: 100, h: 200 },
+          ],
+        },
+      },
+      at: { x: 0, y: -100 },
+      path: 'select.hoopMoving',
+    },
   ])('$name', ({ opts, at, path }) => {
     const h = harness([design()], opts);
     h.down(at.x, at.y);

@@ -15,10 +15,11 @@ const HANDLE_PX = 8;
 const HANDLE_TOUCH_PX = 12;
 const LINE_PX = 6;
 
-const onHandle = (s: Seam, v: Viewport, px: Point, r: number) => seamHandles(s).some((h) => {
-  const p = toScreen(v, h);
-  return Math.hypot(p.x - px.x, p.y - px.y) <= r;
-});
+const onHandle = (s: Seam, v: Viewport, px: Point, r: number) =>
+  seamHandles(s).some((h) => {
+    const p = toScreen(v, h);
+    return Math.hypot(p.x - px.x, p.y - px.y) <= r;
+  });
 
 function onLine(s: Seam, v: Viewport, px: Point): boolean {
   const [a, b] = seamHandles(s).map((h) => toScreen(v, h)) as [Point, Point];
@@ -66,7 +67,8 @@ export class SeamDrag {
       })
       .map((o) => o.id);
     // A stored offset beyond what the design now allows moves the grid only as far as the limit.
-    const limit = shown.limit[axis], stored = gridOffsetOf(project);
+    const limit = shown.limit[axis],
+      stored = gridOffsetOf(project);
     const start = { ...stored, [axis]: Math.min(limit, Math.max(-limit, stored[axis])) };
     this.drag = { axis, from: e.mm, start, limit, marks, shift: { x: 0, y: 0 } };
     this.host.overlay.patch({ hoopGrid: { shift: this.drag.shift, marks } });

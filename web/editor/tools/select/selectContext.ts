@@ -315,12 +315,18 @@ export class SelectContext {
     let { sx, sy } = scaleFactors(handle, anchor, at, pointer, e.shift);
     if (drag.targets && !e.alt) ({ sx, sy } = this.snapScale(drag, anchor, at, sx, sy, !isCorner(handle) || e.shift));
     drag.last = { sx, sy, anchor };
-    const w = Math.abs((box.maxX - box.minX) * sx), h = Math.abs((box.maxY - box.minY) * sy);
+    const w = Math.abs((box.maxX - box.minX) * sx),
+      h = Math.abs((box.maxY - box.minY) * sy);
     const ids = [...transformable(this.state.project, this.state.selection, 'scale')];
     this.host.overlay.patch({
       motion: { ids, matrix: scaling(sx, sy, anchor), copy: false },
       // The modifiers that change the scaling name themselves before the size.
-      hint: { key: 'editor.sizeHint', values: { w: w.toFixed(1), h: h.toFixed(1) }, prefixes: [...(e.shift ? ['editor.mod.free'] : []), ...(e.alt ? ['editor.mod.center'] : [])], at: e.mm },
+      hint: {
+        key: 'editor.sizeHint',
+        values: { w: w.toFixed(1), h: h.toFixed(1) },
+        prefixes: [...(e.shift ? ['editor.mod.free'] : []), ...(e.alt ? ['editor.mod.center'] : [])],
+        at: e.mm,
+      },
     });
   }
 
@@ -328,7 +334,8 @@ export class SelectContext {
   private snapScale(drag: ScaleDrag, anchor: Point, at: Point, sx: number, sy: number, free: boolean): { sx: number; sy: number } {
     const tol = this.tolMm();
     const t = drag.targets!;
-    const ex = at.x - anchor.x, ey = at.y - anchor.y;
+    const ex = at.x - anchor.x,
+      ey = at.y - anchor.y;
     const fx = ex !== 0 && (drag.handle.includes('e') || drag.handle.includes('w')) ? nearestTarget(anchor.x + sx * ex, t.x, tol) : null;
     const fy = ey !== 0 && (drag.handle.includes('n') || drag.handle.includes('s')) ? nearestTarget(anchor.y + sy * ey, t.y, tol) : null;
     const nx = fx === null ? null : (fx - anchor.x) / ex;
@@ -396,4 +403,3 @@ export class SelectContext {
     return true;
   }
 }
-

@@ -70,7 +70,16 @@ describe('select tool: presses, thresholds and moves', () => {
 
   it('a band selects what it touches, the same from either side; a band click clears the selection', () => {
     const objs = [square('a', 0, 0), square('b', 20, 0), square('c', 60, 0)];
-    for (const [from, to] of [[{ x: -5, y: -5 }, { x: 25, y: 14 }], [{ x: 25, y: 14 }, { x: -5, y: -5 }]] as const) {
+    for (const [from, to] of [
+      [
+        { x: -5, y: -5 },
+        { x: 25, y: 14 },
+      ],
+      [
+        { x: 25, y: 14 },
+        { x: -5, y: -5 },
+      ],
+    ] as const) {
       const h = toolHarness('select', objs);
       h.drag(from, to);
       expect(h.host.store.get().selection).toEqual(['a', 'b']);
@@ -176,7 +185,12 @@ describe('select tool: scale and rotate', () => {
     ['a mouse misses it', 'mouse', []],
     ['a finger takes it', 'touch', ['run']],
   ] as const)('a press 9 px beside a thin line: %s', (_, pointerType, selected) => {
-    const h = toolHarness('select', [line('run', [{ x: 0, y: 0 }, { x: 30, y: 0 }])]);
+    const h = toolHarness('select', [
+      line('run', [
+        { x: 0, y: 0 },
+        { x: 30, y: 0 },
+      ]),
+    ]);
     h.down(15, 9 / SCALE, { pointerType });
     h.up(15, 9 / SCALE, { pointerType });
     expect(h.host.store.get().selection).toEqual(selected);

@@ -18,13 +18,26 @@ export const oppositeOf = (h: HandleName) => OPPOSITE[h];
 export const isCorner = (h: HandleName) => h.length === 2;
 
 export const HANDLE_CURSOR: Record<HandleName, string> = {
-  nw: 'nwse-resize', se: 'nwse-resize', ne: 'nesw-resize', sw: 'nesw-resize', n: 'ns-resize', s: 'ns-resize', e: 'ew-resize', w: 'ew-resize',
+  nw: 'nwse-resize',
+  se: 'nwse-resize',
+  ne: 'nesw-resize',
+  sw: 'nesw-resize',
+  n: 'ns-resize',
+  s: 'ns-resize',
+  e: 'ew-resize',
+  w: 'ew-resize',
 };
 
-const TURNED_CURSOR: Record<string, string> = { 'nwse-resize': 'nesw-resize', 'nesw-resize': 'nwse-resize', 'ns-resize': 'ew-resize', 'ew-resize': 'ns-resize' };
+const TURNED_CURSOR: Record<string, string> = {
+  'nwse-resize': 'nesw-resize',
+  'nesw-resize': 'nwse-resize',
+  'ns-resize': 'ew-resize',
+  'ew-resize': 'ns-resize',
+};
 
 /** The resize cursor of a handle on screen: a view turned by an odd number of quarters turns the handle's axis with it. */
-export const handleCursor = (h: HandleName, quarters: number): string => (Math.abs(Math.trunc(quarters)) % 2 === 1 ? TURNED_CURSOR[HANDLE_CURSOR[h]]! : HANDLE_CURSOR[h]);
+export const handleCursor = (h: HandleName, quarters: number): string =>
+  Math.abs(Math.trunc(quarters)) % 2 === 1 ? TURNED_CURSOR[HANDLE_CURSOR[h]]! : HANDLE_CURSOR[h];
 
 /** A handle's point on the box, in the box's own units. */
 export function handlePoint(b: Bounds, h: HandleName): Point {

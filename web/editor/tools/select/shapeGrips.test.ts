@@ -8,7 +8,14 @@ import { GRIPPED_SHAPES, gripValue, paramOf, shapeGrips } from './shapeGrips';
 beforeAll(useTestEngine);
 
 const generator = (shape: string, fields: Partial<ShapeGenerator> = {}): ShapeGenerator => ({
-  kind: 'shape', shape, box: { x: -20, y: -15, w: 40, h: 30 }, params: {}, colorId: 'c', stitch: FILL, name: shape, ...fields,
+  kind: 'shape',
+  shape,
+  box: { x: -20, y: -15, w: 40, h: 30 },
+  params: {},
+  colorId: 'c',
+  stitch: FILL,
+  name: shape,
+  ...fields,
 });
 
 describe('shape parameter grips', () => {
@@ -16,7 +23,8 @@ describe('shape parameter grips', () => {
     expect(GRIPPED_SHAPES.reduce((n, s) => n + shapeGrips(generator(s)).length, 0)).toBe(16);
     for (const shape of GRIPPED_SHAPES) {
       const g = generator(shape, { rotationDeg: 30, placement: [1, 0, 0, 1, 5, -3] });
-      for (const grip of shapeGrips(g)) expect([shape, grip.key, gripValue(g, grip.key, grip.at)!]).toEqual([shape, grip.key, expect.closeTo(paramOf(g, grip.key), 6)]);
+      for (const grip of shapeGrips(g))
+        expect([shape, grip.key, gripValue(g, grip.key, grip.at)!]).toEqual([shape, grip.key, expect.closeTo(paramOf(g, grip.key), 6)]);
     }
     expect(SHAPE_KINDS.filter((k) => !GRIPPED_SHAPES.includes(k.shape)).map((k) => shapeGrips(generator(k.shape)).length)).toEqual([0, 0, 0, 0, 0, 0]);
   });

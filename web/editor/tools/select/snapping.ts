@@ -101,7 +101,8 @@ function spacingSlots(units: readonly Bounds[], axis: Axis, movedSize: number): 
 
 /** The snap targets of a drag of `moved`, whose box is `movedBox`. */
 export function snapTargets(project: Project, moved: ReadonlySet<string>, movedBox: Bounds): SnapTargets {
-  const w = project.hoop.widthMm / 2, h = project.hoop.heightMm / 2;
+  const w = project.hoop.widthMm / 2,
+    h = project.hoop.heightMm / 2;
   const boxes: Bounds[] = [{ minX: -w, minY: -h, maxX: w, maxY: h }];
   for (const o of project.objects) if (o.visible && !moved.has(o.id)) boxes.push(pathBounds(o.path));
   const edges = (a: Axis) => boxes.filter(hasBounds).flatMap((box) => [lo(box, a), mid(box, a), hi(box, a)].map((v) => ({ v, box })));
@@ -151,7 +152,8 @@ function spacingMarks(axis: Axis, slot: SpacingSlot, moved: Bounds): SpacingMark
   const boxes = slot.before ? [moved, ...slot.run] : [...slot.run, moved];
   const marks: SpacingMark[] = [];
   for (let i = 1; i < boxes.length; i++) {
-    const a = hi(boxes[i - 1]!, axis), b = lo(boxes[i]!, axis);
+    const a = hi(boxes[i - 1]!, axis),
+      b = lo(boxes[i]!, axis);
     const c = mid(boxes[i]!, other(axis));
     marks.push(axis === 'x' ? { a: { x: a, y: c }, b: { x: b, y: c }, gapMm: slot.gap } : { a: { x: c, y: a }, b: { x: c, y: b }, gapMm: slot.gap });
   }
@@ -166,7 +168,10 @@ export function snapMove(box: Bounds, d: Point, targets: SnapTargets, tol: numbe
   const moved = shifted(box, snapped);
   const guides: Guide[] = [];
   const spacing: SpacingMark[] = [];
-  for (const [axis, s] of [['x', sx], ['y', sy]] as const) {
+  for (const [axis, s] of [
+    ['x', sx],
+    ['y', sy],
+  ] as const) {
     if (!s) continue;
     const g = guideOf(axis, s, moved);
     if (g) guides.push(g);
@@ -182,7 +187,12 @@ export function nearestTarget(v: number, targets: readonly EdgeTarget[], tol: nu
   return best;
 }
 
-const DIRECTIONS = [{ x: 1, y: 0 }, { x: 0, y: 1 }, { x: Math.SQRT1_2, y: Math.SQRT1_2 }, { x: Math.SQRT1_2, y: -Math.SQRT1_2 }];
+const DIRECTIONS = [
+  { x: 1, y: 0 },
+  { x: 0, y: 1 },
+  { x: Math.SQRT1_2, y: Math.SQRT1_2 },
+  { x: Math.SQRT1_2, y: -Math.SQRT1_2 },
+];
 
 /** A copy's delta pulled onto the nearest of horizontal, vertical and the two diagonals within `tol`. */
 export function snapDirection(d: Point, tol: number): Point | null {

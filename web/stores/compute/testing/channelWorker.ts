@@ -35,15 +35,13 @@ export function channelWorker(): WorkerLike {
  * promises), its id added, one task later; null leaves the request
  * unanswered, and a reply {die: true} fires the worker's error event instead.
  */
-export function scriptedWorker(
-  answer: (request: StitchRequest) => Record<string, unknown> | null | Promise<Record<string, unknown>>,
-): WorkerLike {
+export function scriptedWorker(answer: (request: StitchRequest) => Record<string, unknown> | null | Promise<Record<string, unknown>>): WorkerLike {
   const w: WorkerLike = {
     onmessage: null,
     onerror: null,
     postMessage: (message) => {
       const request = message as StitchRequest;
-      if (request.id === undefined) return;  // the engine module
+      if (request.id === undefined) return; // the engine module
       const reply = answer(request);
       if (!reply) return;
       void Promise.resolve(reply).then((r) =>

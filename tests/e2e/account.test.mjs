@@ -86,7 +86,11 @@ if (!double) {
     isolated = isolatedEnvironment();
     keyring = startKeyring();
     await until('the Secret Service', () =>
-      spawnSync('dbus-send', ['--session', '--print-reply', '--dest=org.freedesktop.DBus', '/', 'org.freedesktop.DBus.NameHasOwner', 'string:org.freedesktop.secrets'], { env: env(), encoding: 'utf8' }).stdout.includes('boolean true'),
+      spawnSync(
+        'dbus-send',
+        ['--session', '--print-reply', '--dest=org.freedesktop.DBus', '/', 'org.freedesktop.DBus.NameHasOwner', 'string:org.freedesktop.secrets'],
+        { env: env(), encoding: 'utf8' },
+      ).stdout.includes('boolean true'),
     );
     await hook('/__double/knobs', { manifest: { json: NEWER } });
   });

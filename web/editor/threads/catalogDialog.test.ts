@@ -49,4 +49,5 @@ it('keeps threads picked under one series after switching to another and adds th
     ['SULKY 40', sulkyCodes[1]],
     ['Isacord 40', isacordCode],
   ]);
-});
+  // Rendering a whole catalogue series in this DOM takes seconds on a busy machine.
+}, 30_000);

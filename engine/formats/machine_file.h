@@ -51,7 +51,8 @@ std::optional<std::string> machineFormatOf(std::string_view fileName);
 // infCompanion holds the bytes of an INF found beside an EXP, DST or TAP file
 // (a broken one only loses the colours). Errors: "format.unsupported" with
 // "Unsupported stitch file: <name>", "format.empty" for a file without bytes,
-// and the format reader's own errors.
+// "format.invalid" for moves that reach beyond the engine's range, and the
+// format reader's own errors.
 Result<plan::StitchPlan> readMachineFile(std::string_view fileName, std::span<const std::uint8_t> bytes,
                                          std::optional<std::span<const std::uint8_t>> infCompanion = std::nullopt,
                                          double machineSpeedSpm = 600);

@@ -16,15 +16,15 @@
 namespace engine::geometry {
 
 // The polyline (closed: with its closing segment) divided into n equal
-// parts, n = round(length / L) (ceil with roundUp), at least 1; ends exactly
-// on the last point (a closed line on its first). A zero length or L <= 0
-// gives the first point alone.
+// parts, n = round(length / L) (ceil with roundUp), at least 1 and at most
+// 2^20; ends exactly on the last point (a closed line on its first). A zero
+// length or L <= 0 gives the first point alone.
 std::vector<Point> resample(const std::vector<Point>& points, double L, bool closed = false, bool roundUp = false);
 
 // Stitches of at most max(0.1, L) that skip over points while the skipped
 // points stay within maxDeviation of the stitch (or the stitch is shorter
 // than min(shortMm, step)); a single segment longer than the step is divided
-// evenly. Keeps the first and last point.
+// evenly (into at most 2^20 parts). Keeps the first and last point.
 std::vector<Point> adaptiveResample(const std::vector<Point>& points, double L, double maxDeviation,
                                     double shortMm = 0.8);
 

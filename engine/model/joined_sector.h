@@ -35,9 +35,9 @@ struct SymmetryAxisGeometry {
 };
 
 // {"center": {"x", "y"}, "angleDeg", "count"}; fails with "symmetry.invalidAxis",
-// detail "invalid symmetry axis" unless the centre and angle are finite and
-// the centre within ±1e7, else "invalid symmetry count" unless count is an
-// integer from 1 to 12.
+// detail "invalid symmetry axis" unless the angle is finite and the centre
+// within the engine's range, else "invalid symmetry count" unless count is
+// an integer from 1 to 12.
 Result<SymmetryAxisGeometry> axisFromJson(const nlohmann::json& j);
 
 // The axis's 2·count transforms by variant: the identity, the rotations by

@@ -40,15 +40,17 @@ struct Path {
   friend bool operator==(const Path&, const Path&) = default;
 };
 
-// Fails with "path.invalid" (and where) unless every point has finite x and
-// y; absent "closed" and "smooth" read as false, an absent handle as null.
+// Fails with "path.invalid" (and where) unless every point and handle lies
+// within the engine's range (geometry::kEngineRangeMm); absent "closed" and
+// "smooth" read as false, an absent handle as null.
 Result<Path> pathFromJson(const json& j);
 json pathToJson(const Path& path);
 
 // The flat form in which the page passes paths through the binding (cheaper
 // than JSON): the sub-path count, then per sub-path closed (0/1) and the
 // anchor count, then per anchor px, py, smooth (0/1), a flag for hIn, its x
-// and y, a flag for hOut, its x and y (absent handles as 0, 0, 0).
+// and y, a flag for hOut, its x and y (absent handles as 0, 0, 0). Every
+// number must lie within the engine's range, as in pathFromJson.
 Result<Path> pathFromFlat(const std::vector<double>& flat);
 std::vector<double> pathToFlat(const Path& path);
 

@@ -1,9 +1,5 @@
 #include "engine/plan/plan_pack.h"
 
-#include <string>
-
-#include "engine/geometry/region.h"
-
 namespace engine::plan {
 
 namespace {
@@ -167,9 +163,6 @@ Result<StitchPlan> unpackPlan(const PackedPlan& packed) {
   for (std::size_t i = 0; i < packed.commands.size(); ++i) {
     const std::uint8_t code = packed.commands[i];
     if (code > static_cast<std::uint8_t>(Command::End)) return invalidPlan("unknown command code");
-    if (!geometry::inEngineRange(geometry::Point{packed.xy[2 * i], packed.xy[2 * i + 1]})) {
-      return invalidPlan(std::string("a stitch is not within ") + geometry::kEngineRangeText);
-    }
     plan.stitches.push_back({packed.xy[2 * i], packed.xy[2 * i + 1], static_cast<Command>(code)});
   }
   if (Status meta = readMeta(packed.meta, plan); !meta) return meta.error();
@@ -197,7 +190,7 @@ PackedPolylines packPolylines(const std::vector<std::vector<geometry::Point>>& l
 }
 
 Result<std::vector<std::vector<geometry::Point>>> unpackPolylines(const PackedPolylines& packed) {
-  const auto invalid = [](const std::string& d) { return makeError("polylines.invalid", d); };
+  const auto invalid = [](const char* d) { return makeError("polylines.invalid", d); };
   if (packed.xy.size() % 2 != 0) return invalid("xy holds an odd count of numbers");
   if (packed.offsets.empty() || packed.offsets.front() != 0) return invalid("offsets do not start at 0");
   if (packed.offsets.back() != packed.xy.size() / 2) return invalid("offsets do not end at the point count");
@@ -208,12 +201,7 @@ Result<std::vector<std::vector<geometry::Point>>> unpackPolylines(const PackedPo
     if (to < from) return invalid("offsets fall");
     std::vector<geometry::Point> l;
     l.reserve(to - from);
-    for (std::uint32_t k = from; k < to; ++k) {
-      const geometry::Point p{packed.xy[2 * k], packed.xy[2 * k + 1]};
-      if (!geometry::inEngineRange(p))
-        return invalid(std::string("a point is not within ") + geometry::kEngineRangeText);
-      l.push_back(p);
-    }
+    for (std::uint32_t k = from; k < to; ++k) l.push_back({packed.xy[2 * k], packed.xy[2 * k + 1]});
     lists.push_back(std::move(l));
   }
   return lists;

@@ -47,8 +47,16 @@ val packedPolylinesOf(const std::vector<std::vector<Point>>& lists) {
   return out;
 }
 
+// The page's point lists: packed polylines whose points all lie in the
+// engine's range ("polylines.invalid" otherwise).
 engine::Result<std::vector<std::vector<Point>>> listsFrom(const val& xy, const val& offsets) {
   engine::plan::PackedPolylines packed{vectorFrom<double>(xy), vectorFrom<std::uint32_t>(offsets)};
+  for (std::size_t i = 0; i + 1 < packed.xy.size(); i += 2) {
+    if (!engine::geometry::inEngineRange(Point{packed.xy[i], packed.xy[i + 1]})) {
+      return engine::makeError("polylines.invalid",
+                               std::string("a point is not within ") + engine::geometry::kEngineRangeText);
+    }
+  }
   return engine::plan::unpackPolylines(packed);
 }
 

@@ -71,10 +71,15 @@ type Json = Record<string, unknown>;
 const isRecord = (v: unknown): v is Json => typeof v === 'object' && v !== null && !Array.isArray(v);
 const isNumber = (v: unknown): v is number => typeof v === 'number' && Number.isFinite(v);
 const isPoint = (v: unknown): v is Point => isRecord(v) && isNumber(v.x) && isNumber(v.y);
+/** The range the engine computes in (kEngineRangeMm in engine/geometry/region.h): it refuses any point beyond. */
+const ENGINE_RANGE_MM = 1_048_575;
 
-/** A stored point as a new record; fails with "invalid point in " + place. */
+/** A stored point as a new record; fails with "invalid point in " + place, or "point beyond ±1048575 mm in " + place. */
 export function readPoint(value: unknown, place: string): Point {
   if (!isPoint(value)) throw new Error(`invalid point in ${place}`);
+  if (Math.abs(value.x) > ENGINE_RANGE_MM || Math.abs(value.y) > ENGINE_RANGE_MM) {
+    throw new Error(`point beyond ±${ENGINE_RANGE_MM} mm in ${place}`);
+  }
   return { x: value.x, y: value.y };
 }
 

@@ -52,7 +52,8 @@ export interface AccountStoreDeps {
   readonly now: () => number;
 }
 
-const SIGNED_OUT = {
+/** The public state signed out, `initialized` aside. */
+export const SIGNED_OUT = {
   profile: null,
   challenge: null,
   purpose: null,

@@ -38,6 +38,7 @@ class FakeService {
       case 'request_email_change':
       case 'request_delete':
       case 'request_two_factor':
+      case 'verify_old_email':
         return { ok: true, challenge_id: hex32(), expires_at: NOW + 600, retry_after: 0 };
       case 'login':
       case 'refresh':
@@ -45,6 +46,8 @@ class FakeService {
         return this.session(environment);
       case 'logout':
         return { ok: true, signed_out: true };
+      case 'delete':
+        return { ok: true, deleted: true };
       case 'two_factor_status':
         return { ok: true, enabled: false, recovery_remaining: 0 };
       case 'device_challenge':
@@ -346,6 +349,56 @@ describe('the account store', () => {
       two_factor_token: expect.any(String),
       factor: '123456',
     });
+  });
+
+  it('changes the address through both codes and keeps the new session bound in the vault', async () => {
+    const { service, vault, store, signIn } = setupStore();
+    await signIn();
+    await store.requestEmailChange(' new@b.test ');
+    expect(get(store)).toMatchObject({ purpose: 'emailOld', email: 'new@b.test' });
+    await store.verify('11111111');
+    expect(get(store)).toMatchObject({ purpose: 'emailNew', challenge: { challengeId: expect.any(String) } });
+    expect(service.requests.find((r) => r.body.action === 'verify_old_email')!.body).toMatchObject({ email: 'new@b.test', code: '11111111' });
+    service.requests = [];
+    service.answers.change_email = () => service.session('production', 'new@b.test');
+    await store.verify('22222222', '123456');
+    expect(get(store)).toMatchObject({ profile: { email: 'new@b.test' }, challenge: null, purpose: null, busy: false, error: null });
+    expect(service.actions()).toEqual(['change_email', 'device_challenge', 'prove_device']);
+    expect(service.requests[0]!.body).toMatchObject({ code: '22222222', factor: '123456' });
+    expect(vault.record).toMatchObject({ session: { profile: { email: 'new@b.test' } } });
+  });
+
+  it('signs out, clears the vault and ends the new session when the change answers for another account', async () => {
+    const { service, vault, store, signIn } = setupStore();
+    await signIn();
+    await store.requestEmailChange('new@b.test');
+    await store.verify('11111111');
+    const other: Answer = {
+      ...service.session('production', 'new@b.test'),
+      profile: { account_id: 'f'.repeat(32), email: 'new@b.test', environment: 'production' },
+    };
+    service.answers.change_email = other;
+    service.requests = [];
+    await store.verify('22222222');
+    expect(get(store)).toMatchObject({ profile: null, challenge: null, error: 'sessionInvalid' });
+    await vi.waitFor(() => expect(vault.record).toBeNull());
+    expect(service.actions()).toEqual(['change_email', 'logout']);
+    expect(service.requests[1]!.body.session_token).toBe(other.refresh_token);
+  });
+
+  it('deletes the account after its code and clears the vault; cancelling keeps the sign-in', async () => {
+    const { service, vault, store, signIn } = setupStore();
+    await signIn();
+    await store.requestDelete();
+    expect(get(store)).toMatchObject({ purpose: 'delete', profile: { email: 'a@b.test' } });
+    store.cancelChallenge();
+    expect(get(store)).toMatchObject({ purpose: null, challenge: null, profile: { email: 'a@b.test' } });
+    await store.requestDelete();
+    await store.verify('33333333');
+    expect(service.requests.at(-1)!.body).toMatchObject({ action: 'delete', code: '33333333' });
+    expect(get(store)).toMatchObject({ profile: null, challenge: null, error: null });
+    expect(vault.record).toBeNull();
+    expect(service.requests.filter((r) => r.body.action === 'request_delete').map((r) => r.body.email)).toEqual(['a@b.test', 'a@b.test']);
   });
 
   it('signs out: the vault cleared and the session ended at the service', async () => {

@@ -3,6 +3,8 @@ export interface AccountDouble {
   readonly port: number;
   readonly url: string;
   readonly caFile: string;
+  /** The double's state: its knobs, the requests it logged and the rest. */
+  state(): { log: unknown[] };
   close(): Promise<void>;
 }
 

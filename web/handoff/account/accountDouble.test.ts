@@ -4,9 +4,9 @@
 import { createHash, generateKeyPairSync, sign } from 'node:crypto';
 import { readFileSync } from 'node:fs';
 import { request } from 'node:https';
-import { afterAll, beforeEach, describe, expect, it } from 'vitest';
+import { afterAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { startDouble, type AccountDouble } from '../../../tests/doubles/account-double.mjs';
-import { AccountClient, type Fetcher, type HttpAnswer } from './accountClient';
+import { AccountClient, REQUEST_TIMEOUT_MS, type Fetcher, type HttpAnswer } from './accountClient';
 import type { AccountConfig } from './accountConfig';
 import { ANSWER_CASES, outcomeOf } from './clientCases';
 
@@ -71,6 +71,26 @@ describe.skipIf(!double)('the account client against the double', () => {
     expect(await outcomeOf(signIn(clientOf(), 'a@b.test', true))).toBe('invalidCode');
     expect(await outcomeOf(signIn(clientOf(), 's@b.test'))).toBe('sandboxReserved');
     expect((await signIn(clientOf(true), 's@b.test')).profile).toMatchObject({ email: 's@b.test', environment: 'sandbox' });
+  });
+
+  it('gives up on a service that has not answered after 15 seconds', async () => {
+    await hook('knobs', { delayMs: 4 * REQUEST_TIMEOUT_MS });
+    // Only the timers are faked (the double's delay too); the request itself goes over the network.
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    try {
+      const logged = double.state().log.length;
+      const outcome = outcomeOf(clientOf().refresh('r'));
+      while (double.state().log.length === logged) await new Promise((r) => setImmediate(r));
+      await vi.advanceTimersByTimeAsync(REQUEST_TIMEOUT_MS - 1);
+      let settled = false;
+      void outcome.then(() => (settled = true));
+      await new Promise((r) => setImmediate(r));
+      expect(settled).toBe(false);
+      await vi.advanceTimersByTimeAsync(1);
+      expect(await outcome).toBe('network');
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it('signs in with the mailed code and binds a device key the service verifies', async () => {

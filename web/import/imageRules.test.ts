@@ -2,7 +2,7 @@
 // detector's choice, the working size and its memory estimate, the target
 // size, the error texts, the comparison's zoom and the apply helpers.
 import { describe, expect, it } from 'vitest';
-import { backdropImage, regionPostProcessing, withoutColors } from './imageApply';
+import { backdropImage, liveTraceItems, regionPostProcessing, withoutColors } from './imageApply';
 import {
   afterDetection,
   DEFAULT_IMAGE_SETTINGS,
@@ -15,7 +15,8 @@ import {
 } from './imageOptions';
 import { isPictureFile, pictureErrorKey } from './pictureFiles';
 import { panBy, pinch, wheelZoom, zoomAbout } from './comparisonZoom';
-import { rectPath } from '../document/testing/fixtures';
+import { FILL, linePath, rectPath, RUNNING } from '../document/testing/fixtures';
+import type { RunningParams } from '../document/model/params';
 
 const size = { workingWidthPx: 1000, targetWidthMm: 100 };
 const options = (patch: Partial<ImageSettings>) => traceOptions({ ...DEFAULT_IMAGE_SETTINGS, ...patch }, size);
@@ -169,5 +170,32 @@ describe('applying a trace', () => {
     clock = 101;
     expect(override(rectPath(0, 0, 9, 9))).toBeUndefined();
     expect(defaults.fill.angleDeg).toBe(45);
+  });
+
+  it('makes live objects for a stitch file by the project rules: numbered colours and areas, one redwork object per colour, loose of any group', () => {
+    const traced = {
+      paletteHex: ['#111111', '#ff0000'],
+      regions: [{ colorHex: '#ff0000', areaMm2: 4, path: rectPath(0, 0, 2, 2) }],
+      lines: [
+        { colorHex: '#111111', path: linePath({ x: 0, y: 0 }, { x: 5, y: 0 }) },
+        { colorHex: '#111111', path: linePath({ x: 0, y: 1 }, { x: 5, y: 1 }) },
+      ],
+    };
+    const options = {
+      output: 'redwork' as const,
+      size: { widthMm: 10, heightMm: 4, viewQuarters: 0 },
+      redworkGapMm: 3,
+      lineName: 'Redwork',
+      regionOverride: () => undefined,
+    };
+    const items = liveTraceItems(traced, options, { fill: FILL, running: RUNNING as RunningParams });
+    expect(items.map((i) => [i.object.name, i.color.name, i.color.hex, i.object.path.subpaths.length])).toEqual([
+      ['Area 1', 'Color 2', '#ff0000', 1],
+      ['Redwork 1', 'Color 1', '#111111', 2],
+    ]);
+    expect(items[1]!.object.params).toMatchObject({ mode: 'running', route: 'redwork', style: 'plain', redworkGapMm: 1 });
+    expect(items.every((i) => i.object.groupId === undefined)).toBe(true);
+    // Placed with the picture's centre on the origin.
+    expect(items[0]!.object.path.subpaths[0]!.anchors[0]!.p).toEqual({ x: -5, y: -2 });
   });
 });

@@ -92,6 +92,9 @@ export function afterDetection(s: ImageSettings, lineArt: boolean): ImageSetting
 /** The scale of the working copy: the chosen resolution over the picture's longest side, never above 1. */
 export const workingScale = (resolutionPx: number, width: number, height: number) => Math.min(1, resolutionPx / Math.max(width, height));
 
+/** After a memory failure the reduced resolution is offered when the working copy was larger than it. */
+export const offersReducedResolution = (width: number, height: number, scale: number) => Math.max(width, height) * scale > REDUCED_LIMIT_PX;
+
 /** The memory an analysis is expected to need, in MiB. */
 export const estimatedMiB = (width: number, height: number, scale: number) => (width * height * scale * scale * 40) / (1024 * 1024) + 96;
 

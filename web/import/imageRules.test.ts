@@ -8,11 +8,14 @@ import {
   DEFAULT_IMAGE_SETTINGS,
   estimatedMiB,
   initialTarget,
+  offersReducedResolution,
   targetSize,
   traceOptions,
   workingScale,
   type ImageSettings,
 } from './imageOptions';
+import { preparePicture } from './picturePreparation';
+import { loadTestEngine } from '../document/testing/engine';
 import { isPictureFile, pictureErrorKey } from './pictureFiles';
 import { panBy, pinch, wheelZoom, zoomAbout } from './comparisonZoom';
 import { FILL, linePath, rectPath, RUNNING } from '../document/testing/fixtures';
@@ -67,6 +70,17 @@ describe('sizes', () => {
     expect(workingScale(2400, 800, 600)).toBe(1);
     // 4800 × 1200 at 0.5: 1.44 Mpx × 40 bytes + 96 MiB.
     expect(estimatedMiB(4800, 1200, 0.5)).toBeCloseTo((1_440_000 * 40) / 1048576 + 96, 9);
+    // A memory failure at 2400 px offers 1200 px; at 1200 px nothing smaller is offered.
+    expect(offersReducedResolution(4800, 1200, 0.5)).toBe(true);
+    expect(offersReducedResolution(4800, 1200, 0.25)).toBe(false);
+  });
+
+  it('refuses a 40,000 × 8,000 px JPEG from its header before decoding it', async () => {
+    const engine = await loadTestEngine();
+    // SOI, then a baseline start-of-frame: length 17, precision 8, height 8000, width 40000, 3 components.
+    const jpeg = new Uint8Array([0xff, 0xd8, 0xff, 0xc0, 0, 17, 8, 0x1f, 0x40, 0x9c, 0x40, 3, 1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1, 0xff, 0xd9]);
+    const refused = await preparePicture(engine, new Blob([jpeg])).catch((e: unknown) => e);
+    expect(pictureErrorKey(refused)).toBe('imageImport.dimensionsLimit');
   });
 
   it.each([

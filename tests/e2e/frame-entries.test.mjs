@@ -129,7 +129,10 @@ test('every toolbar and rail entry clicked once shows neither the crash screen n
     'no Send to device without hand-off',
   );
   assert.match(answered['file.help'], /“Manual” is not available in this version\./);
-  assert.match(answered['import.svg'], /“SVG” is not available in this version\./);
+  assert.ok(
+    portal.calls().some((c) => c.method === 'OpenFile'),
+    'Import ▸ SVG asks the system for a file',
+  );
 
   await page('(p) => tessalineCanvas.load(p)', flagDesign);
   await page(() => tessalineCanvas.select(['pole', 'flag']));

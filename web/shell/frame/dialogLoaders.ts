@@ -16,6 +16,8 @@ export const dialogLoaders: Partial<Record<DialogKind, () => Promise<DialogModul
   grid: () => import('../dialogs/GridDuplicateDialog.svelte'),
   files: () => import('../dialogs/FilesDialog.svelte'),
   redwork: () => import('../../editor/redwork/RedworkDialog.svelte'),
+  importResult: () => import('../../import/ImportResultDialog.svelte'),
+  image: () => import('../../import/ImageImportDialog.svelte'),
   worksheet: () => import('../../editor/worksheet/WorksheetDialog.svelte'),
   stitchWorksheet: () => import('../../editor/worksheet/StitchWorksheetDialog.svelte'),
 };

@@ -6,13 +6,13 @@
 // start once the switch is off. Outside that network the file runs itself
 // under offline.sh; without root it is skipped by name.
 import assert from 'node:assert/strict';
-import { spawn, spawnSync } from 'node:child_process';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { request } from 'node:https';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { isolatedEnvironment, launch, repo, screenshot, until } from './harness.mjs';
+import { isolatedEnvironment, launch, repo, screenshot, startSecretService, until } from './harness.mjs';
 
 const double = process.env.ACCOUNT_DOUBLE_URL;
 const EMAIL = 'new.user@example.test';
@@ -72,26 +72,9 @@ if (!double) {
     await until('the editor', () => present('[data-testid="app-frame"]'), 40000);
   };
 
-  // A Secret Service of the test's own on the application's session bus.
-  function startKeyring() {
-    const runtime = join(isolated.home, 'run');
-    mkdirSync(runtime, { mode: 0o700 });
-    isolated.env.XDG_RUNTIME_DIR = runtime;
-    const daemon = spawn('gnome-keyring-daemon', ['--foreground', '--unlock', '--components=secrets'], { env: env(), stdio: ['pipe', 'ignore', 'ignore'] });
-    daemon.stdin.end('test');
-    return daemon;
-  }
-
   before(async () => {
     isolated = isolatedEnvironment();
-    keyring = startKeyring();
-    await until('the Secret Service', () =>
-      spawnSync(
-        'dbus-send',
-        ['--session', '--print-reply', '--dest=org.freedesktop.DBus', '/', 'org.freedesktop.DBus.NameHasOwner', 'string:org.freedesktop.secrets'],
-        { env: env(), encoding: 'utf8' },
-      ).stdout.includes('boolean true'),
-    );
+    keyring = await startSecretService(isolated);
     await hook('/__double/knobs', { manifest: { json: NEWER } });
   });
   after(async () => {

@@ -6,8 +6,8 @@
 // Outside the double's network it runs itself under offline.sh; without root
 // it says it was skipped.
 //   node tests/e2e/account-bench.mjs [starts]
-import { doubleUrl, runOffline, startAccountApp, startKeyring } from './account-session.mjs';
-import { isolatedEnvironment, until } from './harness.mjs';
+import { doubleUrl, runOffline, startAccountApp } from './account-session.mjs';
+import { isolatedEnvironment, startSecretService, until } from './harness.mjs';
 
 const starts = Number(process.argv[2] ?? 5);
 const TARGET_MS = 250;
@@ -22,7 +22,7 @@ if (!doubleUrl) {
   }
 } else {
   const isolated = isolatedEnvironment();
-  const keyring = await startKeyring(isolated);
+  const keyring = await startSecretService(isolated);
   try {
     let app = await startAccountApp(isolated.env, true);
     await app.openAccount();

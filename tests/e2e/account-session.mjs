@@ -1,9 +1,8 @@
 // What the account's end-to-end test and its benchmark share: running a file
 // inside the account double's own network (tests/doubles/offline.sh), the
-// double's test hooks, a Secret Service of the run's own, and a started
-// application with the steps of the account section a user takes.
-import { spawn, spawnSync } from 'node:child_process';
-import { mkdirSync, readFileSync } from 'node:fs';
+// double's test hooks and a started application with the steps of the account section a user takes.
+import { spawnSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
 import { request } from 'node:https';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -35,21 +34,6 @@ export function hook(path, body) {
 }
 
 export const mailedCode = async (email) => (await hook(`/__double/mail?email=${encodeURIComponent(email)}`)).code;
-
-/** A gnome-keyring Secret Service on the isolated environment's session bus, once it answers; answers the daemon. */
-export async function startKeyring(isolated) {
-  const runtime = join(isolated.home, 'run');
-  mkdirSync(runtime, { mode: 0o700 });
-  isolated.env.XDG_RUNTIME_DIR = runtime;
-  const daemon = spawn('gnome-keyring-daemon', ['--foreground', '--unlock', '--components=secrets'], {
-    env: isolated.env,
-    stdio: ['pipe', 'ignore', 'ignore'],
-  });
-  daemon.stdin.end('test');
-  const nameOwned = ['--session', '--print-reply', '--dest=org.freedesktop.DBus', '/', 'org.freedesktop.DBus.NameHasOwner', 'string:org.freedesktop.secrets'];
-  await until('the Secret Service', () => spawnSync('dbus-send', nameOwned, { env: isolated.env, encoding: 'utf8' }).stdout.includes('boolean true'));
-  return daemon;
-}
 
 /** Starts the application (the terms accepted on the `first` start) once its editor shows; answers it with the steps a user takes. */
 export async function startAccountApp(env, first = false) {

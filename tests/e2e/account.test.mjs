@@ -10,8 +10,8 @@ import { spawnSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { doubleUrl, hook, mailedCode, runOffline, startAccountApp, startKeyring } from './account-session.mjs';
-import { isolatedEnvironment, screenshot, until } from './harness.mjs';
+import { doubleUrl, hook, mailedCode, runOffline, startAccountApp } from './account-session.mjs';
+import { isolatedEnvironment, screenshot, startSecretService, until } from './harness.mjs';
 
 const EMAIL = 'new.user@example.test';
 const NEWER = { schema: 1, platforms: { linux: { version: '1.0.16', path: '/downloads/Tessaline_1.0.16_amd64.deb' } } };
@@ -36,7 +36,7 @@ if (!doubleUrl) {
 
   before(async () => {
     isolated = isolatedEnvironment();
-    keyring = await startKeyring(isolated);
+    keyring = await startSecretService(isolated);
     await hook('/__double/knobs', { manifest: { json: NEWER } });
   });
   after(async () => {

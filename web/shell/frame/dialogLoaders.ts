@@ -15,6 +15,7 @@ export const dialogLoaders: Partial<Record<DialogKind, () => Promise<DialogModul
   testMatrix: () => import('../dialogs/TestMatrixDialog.svelte'),
   grid: () => import('../dialogs/GridDuplicateDialog.svelte'),
   files: () => import('../dialogs/FilesDialog.svelte'),
+  handoff: () => import('../../handoff/HandoffDialog.svelte'),
   redwork: () => import('../../editor/redwork/RedworkDialog.svelte'),
   importResult: () => import('../../import/ImportResultDialog.svelte'),
   image: () => import('../../import/ImageImportDialog.svelte'),

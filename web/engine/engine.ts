@@ -82,6 +82,11 @@ export interface EngineModule {
   ): EngineReply<B.BindingPolylines>;
   /** The satin style a path is sewn in (engine/stitch/satin/satin_style.h). */
   resolveSatinStyle(path: Float64Array, requested: string): string;
+  /** Stitch fonts (engine/fonts/): the font-pack import, the library backup, the content identity and the descender baselines. */
+  importFontPacks(files: { filename: string; buffer: Uint8Array }[], progress: ((step: string) => void) | undefined): EngineReply<unknown>;
+  writeFontBackup(fontsJson: string): EngineReply<Uint8Array>;
+  stitchFontIdentity(fontJson: string): EngineReply<{ id: string; contentVersion: string; multicolor: boolean }>;
+  descenderBaselines(glyphsJson: string, charactersJson: string, untouchedOnly: boolean): EngineReply<Record<string, number>>;
 }
 
 /** Compiles the engine's WebAssembly module from the page's assets. */

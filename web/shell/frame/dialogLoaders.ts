@@ -15,6 +15,7 @@ export const dialogLoaders: Partial<Record<DialogKind, () => Promise<DialogModul
   testMatrix: () => import('../dialogs/TestMatrixDialog.svelte'),
   grid: () => import('../dialogs/GridDuplicateDialog.svelte'),
   files: () => import('../dialogs/FilesDialog.svelte'),
+  text: () => import('../../lettering/TextDialog.svelte'),
   redwork: () => import('../../editor/redwork/RedworkDialog.svelte'),
   worksheet: () => import('../../editor/worksheet/WorksheetDialog.svelte'),
   stitchWorksheet: () => import('../../editor/worksheet/StitchWorksheetDialog.svelte'),

@@ -7,6 +7,7 @@
 //
 //   const { glyphs, missingChars, bounds } = layoutOutlineText(font, 'Anna', { heightMm: 20, letterSpacingMm: 0 });
 //   const mode = resolvedStitchMode(font, 20, 'auto');   // 'satin-centerline'
+import type { PathCommand } from 'opentype.js';
 import type { Anchor, Path, Point, SubPath } from '../document/model';
 import type { Bounds } from '../document/paths/paths';
 import { glyphIndexForCharacter, type OutlineFont } from '../document/text/glyphAliases';
@@ -27,16 +28,6 @@ export interface OutlineLayout {
   readonly glyphs: readonly { readonly char: string; readonly path: Path }[];
   readonly missingChars: readonly string[];
   readonly bounds: Bounds | null;
-}
-
-interface Command {
-  readonly type: string;
-  readonly x?: number;
-  readonly y?: number;
-  readonly x1?: number;
-  readonly y1?: number;
-  readonly x2?: number;
-  readonly y2?: number;
 }
 
 const SAME_POINT_MM = 0.0001;
@@ -104,7 +95,7 @@ export function glyphOutline(commands: readonly unknown[], at: (x: number, y: nu
   const point = (x: number | undefined, y: number | undefined) => at(x ?? 0, y ?? 0);
   const lerp = (a: Point, b: Point, t: number): Point => ({ x: a.x + (b.x - a.x) * t, y: a.y + (b.y - a.y) * t });
   for (const raw of commands) {
-    const c = raw as Command;
+    const c = raw as PathCommand;
     const previous = current.at(-1);
     switch (c.type) {
       case 'M':
@@ -225,7 +216,7 @@ export function isComplexFont(font: OutlineFont): boolean {
     }
     if (list.length === 0) continue;
     commands.push(list.length);
-    contours.push(list.filter((c) => (c as Command).type === 'M').length);
+    contours.push(list.filter((c) => (c as PathCommand).type === 'M').length);
   }
   const sorted = (values: number[]) => [...values].sort((a, b) => a - b);
   const at = (values: number[], f: number) => sorted(values)[Math.floor(f * values.length)]!;

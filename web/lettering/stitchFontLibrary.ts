@@ -24,6 +24,7 @@ export interface LibraryState {
 }
 
 const MAX_FONTS = 4096;
+const nextTurn = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
 const MAX_CATALOGUE_BYTES = 512 * 1024 * 1024;
 export const STARTER_JOINED_KEY = 'tessaline.starterFonts.v1';
 
@@ -140,7 +141,13 @@ export class StitchFontLibrary {
       const text = await this.catalogue.read();
       const records = JSON.parse(text) as unknown;
       if (!Array.isArray(records) || records.length > MAX_FONTS) throw new Error('Invalid font library');
-      let fonts = records.map((r) => checkedFont(r, true));
+      // Each font's check parses it in the engine (a large font takes a good part of a second):
+      // the page gets its turn between fonts.
+      let fonts: StitchFont[] = [];
+      for (const record of records) {
+        fonts.push(checkedFont(record, true));
+        await nextTurn();
+      }
       if (readStored(STARTER_JOINED_KEY) !== '1') {
         const ids = new Set(fonts.map((f) => f.id));
         const joining = (await this.starter()).map((f) => checkedFont(f, false)).filter((f) => !ids.has(f.id));

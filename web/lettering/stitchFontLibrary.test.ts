@@ -6,6 +6,7 @@ import type { StitchFont, StitchGlyph } from '../document/model';
 import { loadTestEngine } from '../document/testing/engine';
 import { installFontEngine } from '../engine/fonts';
 import { canApply, remapGlyph, removeGlyph, sampleText, unclearKeys } from './fontReview';
+import { importRefusal, MAX_IMPORT_BYTES } from './fontPackImport';
 import { backupFonts } from './starterFonts';
 import { backupFileName, familyGroups, familyKey, STARTER_JOINED_KEY, StitchFontLibrary, type CatalogueStore } from './stitchFontLibrary';
 
@@ -178,4 +179,14 @@ describe('the import review', () => {
     { name: 'digits when no letters', glyphs: { '1': 1, '2': 1 }, expected: '12' },
     { name: 'the first keys otherwise', glyphs: { '!': 1, '?': 1 }, expected: '!?' },
   ])('sample text: $name', ({ glyphs, expected }) => expect(sampleText({ glyphs: glyphs as never }, 'Stitch Wonderful')).toBe(expected));
+});
+
+describe('the import checks before the worker starts', () => {
+  const file = (name: string, size = 10) => ({ name, size });
+  it.each([
+    { name: 'ZIP and BX in any case', files: [file('a.ZIP'), file('b.bx')], refusal: null },
+    { name: 'another type', files: [file('a.zip'), file('font.ttf')], refusal: 'fonts.importTypes' },
+    { name: 'over 128 MiB together', files: [file('a.zip', MAX_IMPORT_BYTES), file('b.zip', 1)], refusal: 'fonts.importLimit' },
+    { name: '10,001 files', files: Array.from({ length: 10_001 }, (_, i) => file(`${i}.bx`, 1)), refusal: 'fonts.importError' },
+  ])('$name', ({ files, refusal }) => expect(importRefusal(files)).toBe(refusal));
 });

@@ -313,12 +313,23 @@ test('in "Embroidery fonts" a letters ZIP is imported, an unclear letter mapped,
   await shot('backup-saved');
 });
 
-test('a font file of 33 MiB is refused before it is read', async () => {
-  const big = join(isolated.home, 'Huge.ttf');
-  writeFileSync(big, Buffer.alloc(33 * 1024 * 1024, 1));
+test('a glyph that cannot be typed is inserted from the glyph browser', async () => {
   await page(() => tessalineCanvas.select([]));
   await pressKey('t');
   await until('the text dialog', () => present('[data-testid="text-dialog"]'));
+  await click('[data-testid="text-dialog"] [data-font="DejaVu Sans"]');
+  await until('DejaVu Sans chosen', () => present('[data-font="DejaVu Sans"][aria-selected="true"]'));
+  await type('[data-testid="text-input"]', 'A');
+  await click('.glyphs-toggle');
+  await click('[data-testid="glyph-browser"] .tile');
+  await expectSoon('the glyph in the text', async () => (await page(() => [...document.querySelector('[data-testid="text-input"]').value].length)) === 2);
+  await until('its letters laid out', () => present('[data-testid="text-size"]'));
+  await shot('glyph-browser');
+});
+
+test('a font file of 33 MiB is refused before it is read', async () => {
+  const big = join(isolated.home, 'Huge.ttf');
+  writeFileSync(big, Buffer.alloc(33 * 1024 * 1024, 1));
   const input = await session.element('[data-testid="text-font-file"]');
   await page(() => document.querySelector('[data-testid="text-font-file"]').removeAttribute('hidden'));
   await session.client.elementSendKeys(input, big);

@@ -148,8 +148,7 @@ test('every toolbar and rail entry clicked once shows neither the crash screen n
     await closeAll();
     await page(() => tessalineCanvas.setTool('select'));
   }
-  assert.match(answered['rail.text'], /“Text” is not available in this version\./);
-  await shot('rail-text');
+  assert.doesNotMatch(answered['rail.text'], /not available/);
 });
 
 test('after a quarter turn of the view, mirroring from the rail flips the design left-right on screen', async () => {

@@ -16,6 +16,7 @@ export const dialogLoaders: Partial<Record<DialogKind, () => Promise<DialogModul
   grid: () => import('../dialogs/GridDuplicateDialog.svelte'),
   files: () => import('../dialogs/FilesDialog.svelte'),
   handoff: () => import('../../handoff/HandoffDialog.svelte'),
+  text: () => import('../../lettering/TextDialog.svelte'),
   redwork: () => import('../../editor/redwork/RedworkDialog.svelte'),
   importResult: () => import('../../import/ImportResultDialog.svelte'),
   image: () => import('../../import/ImageImportDialog.svelte'),

@@ -203,9 +203,7 @@ test('the context bar sits 108 px in and 8 px up, at least 44 px high with its h
   };
   const placed = async () => {
     const { left, bottom, height } = await bar();
-    const published = await h.page(() =>
-      getComputedStyle(document.querySelector('[data-testid="canvas-editor"]')).getPropertyValue('--context-bar-height'),
-    );
+    const published = await h.page(() => getComputedStyle(document.querySelector('[data-testid="canvas-editor"]')).getPropertyValue('--context-bar-height'));
     assert.equal(published, `${Math.round(height)}px`, "the published height is the bar's own");
     assert.ok(height >= 44, `the bar is ${height} px high`);
     return { left, bottom };

@@ -1,3 +1,4 @@
+// e2e: runs alone
 // The stitch canvas keeps up with the design: a heavy design (about 20,000
 // stitches, computed in the worker) edited and panned at once shows the new
 // stitches soon after they are computed, and a teddy appliqué whose fabric

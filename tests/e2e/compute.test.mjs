@@ -1,3 +1,4 @@
+// e2e: runs alone
 // Stitch computation in the real application: a large design compiles in the
 // stitch worker while the page keeps drawing frames, and the design at the
 // main thread's limit compiles on either side in times the report reads.

@@ -1,3 +1,4 @@
+// e2e: runs alone
 // The router's thread keeps large work off the window: a 200 MiB
 // read_opened_file while the page animates. Slow and memory-hungry, so it
 // runs only when asked: TESSALINE_E2E_LARGE=1 tests/e2e/run.sh REPORT.xml

@@ -4,7 +4,9 @@
 # home folder, X display (Xvfb) and D-Bus session of its own (see harness.mjs),
 # so the test files run side by side: one for every two cores, as each
 # application keeps two processes busy (the shell and its web process), and
-# at least two, as much of a test is spent waiting on its application.
+# at least two, as much of a test is spent waiting on its application. Files
+# that time the application (a first line "// e2e: runs alone") run after
+# the others, one at a time, on an otherwise idle machine.
 #   tests/e2e/run.sh REPORT.xml
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -15,9 +17,18 @@ if [[ ! -x build/native/app/tessaline ]]; then
 fi
 mkdir -p "$(dirname "$report")"
 files_at_once=$(( $(nproc) / 2 > 2 ? $(nproc) / 2 : 2 ))
-# A file whose process never ends fails the run within the limit rather than
-# holding CI until its own limit ends it.
-exec timeout --kill-after=30 "${E2E_LIMIT_SECONDS:-1800}" node --test --test-concurrency="$files_at_once" \
-  --test-reporter=spec --test-reporter-destination=stdout \
-  --test-reporter=junit --test-reporter-destination="$report" \
-  tests/e2e/*.test.mjs
+mapfile -t alone < <(grep -l '^// e2e: runs alone' tests/e2e/*.test.mjs)
+mapfile -t together < <(grep -L '^// e2e: runs alone' tests/e2e/*.test.mjs)
+# A test that hangs fails after ten minutes, and a file whose process never
+# ends fails its phase within the limit, rather than holding CI until its own
+# limit ends it.
+run_files() {
+  local at_once=$1 junit=$2; shift 2
+  timeout --kill-after=30 "${E2E_LIMIT_SECONDS:-1800}" node --test --test-concurrency="$at_once" --test-timeout=600000 \
+    --test-reporter=spec --test-reporter-destination=stdout \
+    --test-reporter=junit --test-reporter-destination="$junit" "$@"
+}
+status=0
+run_files "$files_at_once" "$report" "${together[@]}" || status=$?
+run_files 1 "${report%.xml}-alone.xml" "${alone[@]}" || status=$?
+exit $status

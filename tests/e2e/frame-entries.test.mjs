@@ -125,8 +125,8 @@ test('every toolbar and rail entry clicked once shows neither the crash screen n
   }
   assert.equal(
     (await menuKeys('file')).some((e) => e.key === 'handoff'),
-    false,
-    'no Send to device without hand-off',
+    true,
+    'Send to device in the shell, where hand-off is offered',
   );
   assert.match(answered['file.help'], /“Manual” is not available in this version\./);
   assert.ok(

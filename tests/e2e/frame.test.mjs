@@ -387,14 +387,7 @@ test('the Edit menu lists the canvas selection actions, and Delete and the calcu
 });
 
 test('entries whose feature is not part of this build say so in their own words, with one toast', async () => {
-  const entries = [
-    ['import', 'image', 'Picture'],
-    ['import', 'svg', 'SVG'],
-    ['import', 'dxf', 'DXF'],
-    ['export', 'svg', 'Outlines as SVG'],
-    ['export', 'dxf', 'Outlines as DXF'],
-    ['file', 'help', 'Manual'],
-  ];
+  const entries = [['file', 'help', 'Manual']];
   for (const [name, key, feature] of entries) {
     await dismissToasts();
     await menu(name, key);

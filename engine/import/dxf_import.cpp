@@ -163,17 +163,14 @@ class DxfBuilder {
       else ++it->second;
       return Ok{};
     }
-    if (!entityFinite(e)) {
-      const std::string prefix = e.layer.empty() ? "" : "Ebene „" + e.layer + "“: ";
-      out_.warn(e.layer.empty() ? "import.dxf.invalidCoordinates" : "import.dxf.invalidCoordinatesOnLayer",
-                {{"layer", e.layer}}, prefix + "Element mit ungültigen Koordinaten übersprungen");
-      return Ok{};
-    }
+    if (!entityFinite(e)) return invalidCoordinates(e);
     auto sub = subpath(e);
     if (!sub) return sub.error();
     if (sub->anchors.size() < 2) return Ok{};
     ImportObject o;
     o.path.subpaths.push_back(std::move(*sub));
+    // Finite coordinates can still lie beyond the engine's range once in millimetres.
+    if (!inEngineRange(o.path)) return invalidCoordinates(e);
     o.kind = o.path.subpaths[0].closed ? StitchKind::Fill : StitchKind::Running;
     o.color = 0;
     o.name = (e.layer.empty() ? "DXF " : e.layer + " ") + std::to_string(out_.objects.size() + 1);
@@ -269,6 +266,13 @@ class DxfBuilder {
   ImportBudget& budget_;
   std::vector<std::pair<std::string, int>> skipped_;
   std::vector<std::string> layers_;  // per object
+
+  Status invalidCoordinates(const DxfEntity& e) {
+    const std::string prefix = e.layer.empty() ? "" : "Ebene „" + e.layer + "“: ";
+    out_.warn(e.layer.empty() ? "import.dxf.invalidCoordinates" : "import.dxf.invalidCoordinatesOnLayer",
+              {{"layer", e.layer}}, prefix + "Element mit ungültigen Koordinaten übersprungen");
+    return Ok{};
+  }
 
   static bool entityFinite(const DxfEntity& e) {
     const auto allFinite = [](const auto& list, auto point) {

@@ -124,6 +124,22 @@ TEST(DxfImport, WarningsPerKind) {
   EXPECT_EQ(r.warnings[2].params["kind"], "TEXT");
 }
 
+// Issue 40: finite coordinates beyond the engine's range once in
+// millimetres leave their entity out with the invalid-coordinates warning.
+TEST(DxfImport, EntitiesBeyondTheEnginesRange) {
+  const auto r =
+      imported(dxf("0\nLINE\n10\n0\n20\n0\n11\n1048575\n21\n-1048575\n"
+                   "0\nLINE\n10\n0\n20\n0\n11\n1048576\n21\n0\n"
+                   "0\nLINE\n10\n0\n20\n0\n11\n1.1e37\n21\n0\n"));
+  ASSERT_EQ(r.objects.size(), 1u);
+  EXPECT_EQ(r.warnings.size(), 2u);
+  for (const auto& w : r.warnings) EXPECT_EQ(w.key, "import.dxf.invalidCoordinates");
+  // 50,000 inches are 1,270,000 mm: a drawing of nothing else has nothing to import.
+  const auto inches = importDxf(dxf("0\nLINE\n10\n0\n20\n0\n11\n50000\n21\n0\n", "9\n$INSUNITS\n70\n1\n"));
+  ASSERT_FALSE(inches);
+  EXPECT_EQ(inches.error().code, "dxf.invalid");
+}
+
 TEST(DxfImport, Refusals) {
   const struct {
     const char* name;

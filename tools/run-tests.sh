@@ -23,8 +23,14 @@ suite() {
 }
 
 suite "source checks" tools/run-checks.sh "$results/checks.xml"
-suite "C++ unit tests" ctest --preset native -j "$jobs" --output-junit "$PWD/$results/ctest-native.xml"
-suite "C++ unit tests under ASan and UBSan" ctest --preset asan -j "$jobs" --output-junit "$PWD/$results/ctest-asan.xml"
+# Many C++ tests wait on timers, peers and child processes rather than
+# compute, so ctest runs twice as many at once as there are cores. The
+# sanitizer run leaves out the fill and satin-letter quality figures
+# (CMakePresets.json): they take ten times as long there, and the same code
+# runs under the sanitizer in the other fill and satin tests and the fuzz
+# targets.
+suite "C++ unit tests" ctest --preset native -j "$((jobs * 2))" --output-junit "$PWD/$results/ctest-native.xml"
+suite "C++ unit tests under ASan and UBSan" ctest --preset asan -j "$((jobs * 2))" --output-junit "$PWD/$results/ctest-asan.xml"
 suite "page unit tests" bash -c "cd web && npx vitest run --maxWorkers=$jobs --reporter=default --reporter=junit --outputFile.junit=../$results/vitest.xml"
 suite "native/WebAssembly parity" node tools/parity.mjs build/native/engine/cli/tessaline-cli \
   build/wasm/engine/wasm/tessaline-engine.mjs engine/parity/corpus --junit "$results/parity.xml"

@@ -15,6 +15,7 @@
 #include "app/platform/font_folders.h"
 #include "app/publication/file_guard.h"
 #include "app/util/utf8.h"
+#include "engine/formats/text_bytes.h"
 
 namespace system_fonts {
 
@@ -64,21 +65,7 @@ std::optional<std::string> utf16be(const FT_Byte* bytes, FT_UInt length) {
     } else if (cp >= 0xDC00 && cp < 0xE000) {
       return std::nullopt;
     }
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    engine::formats::appendUtf8(out, cp);
   }
   return out;
 }

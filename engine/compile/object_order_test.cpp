@@ -9,6 +9,7 @@
 #include "engine/compile/design_compile.h"
 #include "engine/compile/test_projects.h"
 #include "engine/ith/ith_test_objects.h"
+#include "engine/sanitizer.h"
 
 namespace engine::compile {
 namespace {
@@ -182,7 +183,7 @@ TEST(OptimizeObjectOrder, MotifStepsAreScopesOfTheirOwn) {
 // now runs within a fixed headroom above what the project itself holds, and
 // gives the order back unchanged when its pair budget runs out.
 TEST(OptimizeObjectOrder, TwentyThousandObjectsStayWithinTheirMemory) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(TESSALINE_UNDER_ASAN)
   GTEST_SKIP() << "TwentyThousandObjectsStayWithinTheirMemory: an address-space limit cannot hold under the sanitizer";
 #endif
   json objects = json::array();

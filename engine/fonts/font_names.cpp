@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "engine/formats/text_bytes.h"
 #include "engine/geometry/number_text.h"
 #include "engine/model/stitch_font.h"
 
@@ -70,16 +71,7 @@ std::string windows1252ToUtf8(std::span<const std::uint8_t> bytes) {
   for (std::uint8_t b : bytes) {
     char32_t cp = b;
     if (b >= 0x80 && b < 0xA0 && kHigh[b - 0x80] != 0) cp = kHigh[b - 0x80];
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    formats::appendUtf8(out, cp);
   }
   return out;
 }

@@ -59,14 +59,7 @@ std::string decodeUtf8OrLatin1(std::span<const std::uint8_t> bytes) {
   if (isUtf8(bytes)) return std::string(bytes.begin(), bytes.end());
   std::string out;
   out.reserve(bytes.size() * 2);
-  for (std::uint8_t b : bytes) {
-    if (b < 0x80) {
-      out += static_cast<char>(b);
-    } else {
-      out += static_cast<char>(0xC0 | (b >> 6));
-      out += static_cast<char>(0x80 | (b & 0x3F));
-    }
-  }
+  for (std::uint8_t b : bytes) appendUtf8(out, b);
   return out;
 }
 

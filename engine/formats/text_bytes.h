@@ -20,6 +20,26 @@ std::string_view cutUtf8(std::string_view text, std::size_t maxBytes);
 // True when bytes are well-formed UTF-8 (no overlong forms, no surrogates).
 bool isUtf8(std::span<const std::uint8_t> bytes);
 
+// Appends the UTF-8 form of one code point (at most U+10FFFF, no surrogate).
+// Inline, so that the native shell, which does not link the engine, shares it.
+inline void appendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
 // Stored bytes as UTF-8 text: the bytes themselves when they are UTF-8,
 // else one character per byte (ISO 8859-1).
 std::string decodeUtf8OrLatin1(std::span<const std::uint8_t> bytes);

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/sanitizer.h"
+
 namespace {
 
 namespace num = engine::num;
@@ -20,7 +22,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kPi = 3.141592653589793;
 
 // Sanitized and unoptimised builds run the same sweeps with fewer points.
-#if defined(__SANITIZE_ADDRESS__) || !defined(__OPTIMIZE__)
+#if defined(TESSALINE_UNDER_ASAN) || !defined(__OPTIMIZE__)
 constexpr long kPointsDivisor = 8;
 #else
 constexpr long kPointsDivisor = 1;

@@ -22,6 +22,7 @@
 #include "engine/geometry/flatten.h"
 #include "engine/geometry/region.h"
 #include "engine/import/svg_import.h"
+#include "engine/sanitizer.h"
 
 namespace engine::import {
 namespace {
@@ -131,13 +132,23 @@ bool plainFills(const std::string& text, const ImportResult& r) {
   });
 }
 
+// Under the sanitizer every eighth icon is compared: the rendering oracle is
+// what this test checks, and EveryThemeIconImports already reads every icon
+// there.
+#if defined(TESSALINE_UNDER_ASAN)
+constexpr std::size_t kCompareEvery = 8;
+#else
+constexpr std::size_t kCompareEvery = 1;
+#endif
+
 TEST(SvgCorpus, FillsCoverWhatRsvgDraws) {
   if (std::system("rsvg-convert --version >/dev/null 2>&1") != 0)
     GTEST_SKIP() << "librsvg2-bin is not installed (tools/deps.sh)";
   const fs::path png = fs::temp_directory_path() / ("tessaline-svg-coverage-" + std::to_string(getpid()) + ".png");
-  std::size_t compared = 0;
+  std::size_t compared = 0, seen = 0;
   for (const Theme& theme : kThemes) {
     for (const fs::path& f : svgsUnder(theme.folder)) {
+      if (seen++ % kCompareEvery != 0) continue;
       const std::string text = readText(f);
       const auto r = importSvg(text);
       if (!r || !plainFills(text, *r)) continue;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "engine/formats/text_bytes.h"
+
 namespace engine::import {
 
 namespace {
@@ -15,24 +17,6 @@ bool endsName(char c) { return isSpace(c) || c == '/' || c == '=' || c == '<' ||
 std::string dropPrefix(std::string name) {
   const std::size_t colon = name.find(':');
   return colon == std::string::npos ? name : name.substr(colon + 1);
-}
-
-void appendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 // The code point of a numeric reference body ("#65", "#x41"), if valid.
@@ -77,7 +61,7 @@ std::string decodeEntities(std::string_view raw) {
     if (named) {
       out += named;
     } else if (const auto cp = numericReference(body)) {
-      appendUtf8(out, *cp);
+      formats::appendUtf8(out, *cp);
     } else {
       out += raw.substr(i, semi - i + 1);  // other references stay as written
     }

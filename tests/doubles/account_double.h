@@ -24,6 +24,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/platform/https_client.h"
+#include "engine/test_paths.h"
 
 extern char** environ;
 

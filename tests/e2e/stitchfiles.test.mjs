@@ -156,7 +156,7 @@ async function pressTab(name) {
 
 // Runs before any right click: the driver releases the right button as the left one, so later presses would not start.
 test('the sidebar and status bar describe the project tab only: a stitch tab leaves them out, going back brings them again', async () => {
-  await pressTab('Neues Design');
+  await pressTab('New design');
   await until('the project editor', async () => !(await present('[data-testid="stitch-editor"]')));
   const line = (id, y) => ({
     id,

@@ -248,18 +248,26 @@ function bits(value: unknown): unknown {
 const cli = root('build/native/engine/cli/tessaline-cli');
 describe.skipIf(!existsSync(cli))('compile corpus through the worker', () => {
   it('gives the native build’s packed plans, bit for bit', async () => {
-    const native = execFileSync(cli, ['parity', root('engine/parity/corpus/compile.jsonl')], { encoding: 'utf8', maxBuffer: 1 << 28 })
+    // The parity file names the corpus cases in an order of its own: pair them by name.
+    const parityFile = root('engine/parity/corpus/compile.jsonl');
+    const names = readFileSync(parityFile, 'utf8')
+      .split('\n')
+      .filter(Boolean)
+      .map((l) => (JSON.parse(l) as { args: { name: string } }).args.name);
+    const results = execFileSync(cli, ['parity', parityFile], { encoding: 'utf8', maxBuffer: 1 << 28 })
       .split('\n')
       .filter(Boolean)
       .map((l) => JSON.parse(l).result);
-    expect(native.length).toBe(corpus.length);
+    const native = new Map(names.map((name, i) => [name, results[i]]));
+    expect(results.length).toBe(names.length);
+    expect(new Set(names)).toEqual(new Set(corpus.map((c) => c.name)));
     expect(corpus.length).toBeGreaterThanOrEqual(20);
     const client = new Client();
-    for (const [i, c] of corpus.entries()) {
+    for (const c of corpus) {
       const { value } = ok(await client.run(compilePayload(c)));
       expect({ name: c.name, plan: { xy: bits([...value.xy]), commands: [...value.commands], meta: bits(value.meta), owners: bits(value.owners) } }).toEqual({
         name: c.name,
-        plan: native[i],
+        plan: native.get(c.name),
       });
     }
     // Compiling the whole corpus twice is work that grows with the corpus, not a latency under test.

@@ -67,6 +67,11 @@ void appendArc(Subpath& s, const ArcFrame& frame, double start, double span, int
   }
 }
 
+// An angle beyond a turn either way as the same direction within one turn
+// (a file may write any multiple of 360 degrees); one within a turn is kept
+// to the bit.
+double withinOneTurn(double a) { return std::fabs(a) <= 2 * kPi ? a : std::fmod(a, 2 * kPi); }
+
 // The bulge arc from a to b (a's anchor is already in s).
 void appendBulge(Subpath& s, Point a, Point b, double bulge) {
   const double chord = distance(a, b);
@@ -311,8 +316,8 @@ class DxfBuilder {
       if (!(e.radius > 0)) return s;
       const ArcFrame frame{e.centre, {e.radius, 0}, {0, e.radius}};
       const bool circle = e.type == "CIRCLE";
-      const double start = circle ? 0 : e.startAngle;
-      double end = circle ? 2 * kPi : e.endAngle;
+      const double start = circle ? 0 : withinOneTurn(e.startAngle);
+      double end = circle ? 2 * kPi : withinOneTurn(e.endAngle);
       if (!circle && end <= start) end += 2 * kPi;
       s.anchors.push_back(model::cornerAnchor(frame.at(start)));
       appendArc(s, frame, start, end - start, 1);
@@ -324,8 +329,8 @@ class DxfBuilder {
     } else if (e.type == "ELLIPSE") {
       const Point m = e.majorAxis;
       const ArcFrame frame{e.centre, m, {-m.y * e.axisRatio, m.x * e.axisRatio}};
-      const double start = e.startParameter.value_or(0);
-      double span = e.endParameter.value_or(2 * kPi) - start;
+      const double start = withinOneTurn(e.startParameter.value_or(0));
+      double span = withinOneTurn(e.endParameter.value_or(2 * kPi)) - start;
       const bool full = std::fabs(span) <= kSameEnd || std::fabs(std::fabs(span) - 2 * kPi) <= kSameEnd;
       if (full) span = 2 * kPi;
       else if (span < 0) span += 2 * kPi;

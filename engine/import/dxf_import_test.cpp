@@ -140,6 +140,19 @@ TEST(DxfImport, EntitiesBeyondTheEnginesRange) {
   EXPECT_EQ(inches.error().code, "dxf.invalid");
 }
 
+// A fuzz-made case: an arc's angles of many turns reached the piece count's
+// int conversion; they are directions, so the arc draws one turn at most.
+TEST(DxfImport, AnglesOfManyTurns) {
+  const auto r =
+      imported(dxf("0\nARC\n10\n0\n20\n0\n40\n5\n50\n0\n51\n1e300\n"
+                   "0\nELLIPSE\n10\n0\n20\n0\n11\n5\n21\n0\n40\n0.5\n41\n-1e300\n42\n1e300\n"));
+  ASSERT_EQ(r.objects.size(), 2u);
+  for (const ImportObject& o : r.objects) {
+    EXPECT_LE(o.path.subpaths.at(0).anchors.size(), 9u);
+    for (const auto& a : o.path.subpaths[0].anchors) EXPECT_TRUE(std::isfinite(a.p.x) && std::isfinite(a.p.y));
+  }
+}
+
 TEST(DxfImport, Refusals) {
   const struct {
     const char* name;

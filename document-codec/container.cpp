@@ -40,26 +40,6 @@ void write_le(std::uint8_t* p, std::uint64_t value, int width) {
   for (int i = 0; i < width; ++i) p[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
-// Reserves `size` bytes. Large buffers are fresh mappings whose first touch
-// costs one page fault per 4 KiB page, which dominates sealing and opening
-// big documents; asking for transparent huge pages cuts the faults 512-fold.
-// The advice is only a hint: a refusal changes nothing but the speed.
-bool reserve_buffer(Bytes& buffer, std::size_t size) {
-  try {
-    buffer.reserve(size);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  constexpr std::uintptr_t kPage = 4096;
-  constexpr std::size_t kHugePage = std::size_t{2} << 20;
-  if (size >= 2 * kHugePage) {
-    const auto start = (reinterpret_cast<std::uintptr_t>(buffer.data()) + kPage - 1) & ~(kPage - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(buffer.data()) + size) & ~(kPage - 1);
-    madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-  }
-  return true;
-}
-
 bool valid_key_id(std::string_view id) {
   if (id.empty() || id.size() > kMaxKeyIdBytes) return false;
   return std::all_of(id.begin(), id.end(), [](char c) {
@@ -129,6 +109,22 @@ bool read_exactly(std::istream& file, std::uint8_t* into, std::size_t count) {
 }
 
 }  // namespace
+
+bool reserve_buffer(Bytes& buffer, std::size_t size) {
+  try {
+    buffer.reserve(size);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  constexpr std::uintptr_t kPage = 4096;
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  if (size >= 2 * kHugePage) {
+    const auto start = (reinterpret_cast<std::uintptr_t>(buffer.data()) + kPage - 1) & ~(kPage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(buffer.data()) + size) & ~(kPage - 1);
+    madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  }
+  return true;
+}
 
 std::string_view kind_name(Kind kind) {
   for (const auto& row : kKinds) {

@@ -107,6 +107,13 @@ struct Opened {
   std::optional<Bytes> preview;
 };
 
+// Reserves `size` bytes of `buffer`; false when there is no memory for them.
+// Large buffers are fresh mappings whose first touch costs one page fault per
+// 4 KiB page, which dominates sealing, opening and receiving big documents;
+// asking for transparent huge pages cuts the faults 512-fold. The advice is
+// only a hint: a refusal changes nothing but the speed.
+bool reserve_buffer(Bytes& buffer, std::size_t size);
+
 // Seals `body` and the optional `preview` under the keyring's current key.
 // Fails with "documents.tooLarge" (body above 2^29 - 16 bytes, preview above
 // 4 MiB, or no memory for the result), "documents.random", "documents.key"

@@ -18,6 +18,9 @@ node tools/wasm-bench.mjs build/wasm/engine/wasm/tessaline-engine.mjs build/benc
 # The sidebar: a selection change to the properties panel, a catalogue search keystroke,
 # nearest threads of 100 colours, the object list of 500 objects (in a DOM without layout).
 (cd web && npx vitest bench --run editor/panels/panels.bench.ts)
+# Lettering: a 13-letter name at 20 mm (DejaVu Sans in fill and satin, the starter stitch font) from the text
+# to the compiled plan in WebAssembly (target: under 100 ms), with parsing the font and checking the starter apart.
+(cd web && npx vitest bench --run lettering/lettering.bench.ts)
 # Native-only libraries: their own drivers, printed as they run.
 if [[ -x build/native/document-codec/kiv_document_codec_bench ]]; then
   build/native/document-codec/kiv_document_codec_bench --benchmark_min_time=0.2
@@ -26,6 +29,11 @@ fi
 # a status query under 200 ms beside 100 unauthenticated connections).
 if [[ -x build/native/lan-transfer/kiv_lan_transfer_bench ]]; then
   build/native/lan-transfer/kiv_lan_transfer_bench
+fi
+# Hand-off: a 100 MiB project from the send on one device to "pending" on the
+# other, both in one process over loopback (target: under 2 s).
+if [[ -x build/native/app/app_tests ]]; then
+  TESSALINE_BENCH=1 build/native/app/app_tests --gtest_filter='TransfersTest.Bench*' | grep '^hand-off of'
 fi
 # The account session's restore at start (read, refresh, bind, write) on a
 # keyring daemon of its own and the account double (target: under 250 ms).
@@ -47,4 +55,6 @@ if [[ -x build/native/app/tessaline ]]; then
   NO_AT_BRIDGE=1 node tests/e2e/panels-bench.mjs
   # A stitch tab's whole-design move of 100,000 stitches: arrow key to the painted frame.
   NO_AT_BRIDGE=1 node tests/e2e/player-move-bench.mjs
+  # The page's restore of a kept sign-in at start on gnome-keyring and the account double (target: under 250 ms).
+  NO_AT_BRIDGE=1 node tests/e2e/account-bench.mjs 5
 fi

@@ -67,7 +67,8 @@ function debianPackage(name, version) {
 
 export function thirdPartyNoticesText(webRoot) {
   const row = (p) => `- **${p.name}** ${p.version}: ${p.licence}`;
-  const npm = npmPackages(join(webRoot, 'node_modules'), ['svelte']);
+  const npm = npmPackages(join(webRoot, 'node_modules'), ['svelte', 'opentype.js']);
+  const starterFontLicence = readFileSync(join(webRoot, '../engine/fonts/starter/OFL.txt'), 'utf8').trim();
   const versions = installedVersions(DEBIAN_PACKAGES);
   const debian = DEBIAN_PACKAGES.filter((name) => versions.has(name)).map((name) => debianPackage(name, versions.get(name)));
   return [
@@ -82,6 +83,12 @@ export function thirdPartyNoticesText(webRoot) {
     '## In the application and the stitch engine',
     '',
     ...debian.map(row),
+    '',
+    '## The starter stitch font',
+    '',
+    'Tessaline Block is made from the outlines of Liberation Sans Bold and is shipped under the SIL Open Font License 1.1:',
+    '',
+    starterFontLicence,
     '',
   ].join('\n');
 }

@@ -40,9 +40,9 @@ void register_commands(commands::Registry& registry) {
     return Answer(nullptr);
   });
   registry.add(
-      "pick_document", {},
-      [](const Call&) -> Reply {
-        auto picked = pick_document(&platform_open_dialog);
+      "pick_document", {"kind"},
+      [](const Call&, std::optional<std::string> kind) -> Reply {
+        auto picked = pick_document(&platform_open_dialog, kind);
         if (!picked) return picked.error();
         return optional_text(*picked);
       },

@@ -256,9 +256,26 @@ engine::Status delete_known_file(const fs::path& path) {
   return engine::Ok{};
 }
 
-engine::Result<std::optional<std::string>> pick_document(const OpenDialog& dialog) {
-  const FileFilter filter{"Tessaline", {"kiv", "loomquill", "tessal", "lqstitch", "exp", "dst", "pes", "jef", "tap"}};
-  const DialogChoice choice = dialog(filter);
+namespace {
+
+// The files each kind of choice admits; documents and machine files unless the
+// page asks for a drawing or a picture to import.
+engine::Result<FileFilter> filter_for(const std::optional<std::string>& kind) {
+  if (!kind)
+    return FileFilter{"Tessaline", {"kiv", "loomquill", "tessal", "lqstitch", "exp", "dst", "pes", "jef", "tap"}};
+  if (*kind == "svg") return FileFilter{"SVG", {"svg"}};
+  if (*kind == "dxf") return FileFilter{"DXF", {"dxf"}};
+  if (*kind == "picture") return FileFilter{"PNG, JPEG", {"png", "jpg", "jpeg"}};
+  return Error{"documents.access", "unknown kind of file to choose"};
+}
+
+}  // namespace
+
+engine::Result<std::optional<std::string>> pick_document(const OpenDialog& dialog,
+                                                         const std::optional<std::string>& kind) {
+  const auto filter = filter_for(kind);
+  if (!filter) return filter.error();
+  const DialogChoice choice = dialog(*filter);
   switch (choice.outcome) {
     case DialogChoice::Outcome::cancelled:
       return std::optional<std::string>{};

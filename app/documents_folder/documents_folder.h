@@ -69,10 +69,12 @@ engine::Result<std::string> rename_known_file(const fs::path& path, std::string_
 // Deletes a known file.
 engine::Status delete_known_file(const fs::path& path);
 
-// Asks the open dialog for a document or machine file; the chosen path becomes
-// known. nullopt when the user cancels; "documents.access" for a choice that
-// is no file path.
-engine::Result<std::optional<std::string>> pick_document(const OpenDialog& dialog);
+// Asks the open dialog for a document or machine file, or with `kind` ("svg",
+// "dxf" or "picture") for a file to import; the chosen path becomes known.
+// nullopt when the user cancels; "documents.access" for a choice that is no
+// file path or an unknown kind.
+engine::Result<std::optional<std::string>> pick_document(const OpenDialog& dialog,
+                                                         const std::optional<std::string>& kind = std::nullopt);
 
 // Whether `png` is a plain PNG of at most 2048 x 2048 pixels: more than 32
 // bytes, the PNG signature, "IHDR" at offset 12, and width and height (big

@@ -190,6 +190,13 @@ TEST_F(DocumentsFolderTest, DeletesKnownFilesAndPicksDocuments) {
   EXPECT_EQ(shown.extensions,
             (std::vector<std::string>{"kiv", "loomquill", "tessal", "lqstitch", "exp", "dst", "pes", "jef", "tap"}));
   EXPECT_FALSE(pick_document([](const FileFilter&) { return DialogChoice{}; })->has_value());
+  for (const auto& [kind, extensions] : std::vector<std::pair<std::string, std::vector<std::string>>>{
+           {"svg", {"svg"}}, {"dxf", {"dxf"}}, {"picture", {"png", "jpg", "jpeg"}}}) {
+    SCOPED_TRACE(kind);
+    ASSERT_TRUE(pick_document([&](const FileFilter& filter) { return (shown = filter, DialogChoice{}); }, kind));
+    EXPECT_EQ(shown.extensions, extensions);
+  }
+  EXPECT_EQ(pick_document([](const FileFilter&) { return DialogChoice{}; }, "exe").error().code, "documents.access");
   EXPECT_EQ(pick_document([](const FileFilter&) {
               return DialogChoice{DialogChoice::Outcome::notAPath, {}};
             })

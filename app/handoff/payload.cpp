@@ -4,7 +4,6 @@
 
 #include "app/protected_documents/prepared_documents.h"
 #include "app/util/random_id.h"
-#include "app/util/utf8.h"
 
 namespace handoff_payload {
 namespace {
@@ -23,9 +22,9 @@ Result<Kind> container_kind(std::string_view transfer_kind) {
 }
 
 Status validate(Kind kind, ByteView body) {
-  const std::string_view text = text_of(body);
-  if (!util::valid_utf8(text)) return fail(codes::document, "the document is not UTF-8");
-  if (!protected_documents::validate_body(kind, text)) return fail(codes::document, "the document does not check");
+  // Well-formed JSON is well-formed UTF-8 too: one pass checks both.
+  if (!protected_documents::validate_body(kind, text_of(body)))
+    return fail(codes::document, "the document does not check");
   return handoff::Ok{};
 }
 

@@ -1,8 +1,7 @@
 #include "app/handoff/receiver.h"
 
-#include <new>
-
 #include "app/handoff/payload.h"
+#include "document-codec/container.h"
 
 namespace handoff {
 namespace {
@@ -98,11 +97,8 @@ Result<std::string> Receiver::receive_locked(State& state, lan_transfer::Incomin
   if (auto valid = lan_transfer::valid_info(info); !valid) return valid.error();
 
   Bytes body;
-  try {
-    body.resize(info.size);
-  } catch (const std::bad_alloc&) {
-    return fail(codes::limit, "no memory for the document");
-  }
+  if (!document_codec::reserve_buffer(body, info.size)) return fail(codes::limit, "no memory for the document");
+  body.resize(info.size);
   auto last_check = std::chrono::steady_clock::now();
   for (std::size_t at = 0; at < body.size();) {
     if (state.generation() != run_.generation) return fail(codes::cancelled, "the service was reconfigured");

@@ -2,6 +2,10 @@
 // folders and node on loopback: A sends, B receives.
 #include "app/handoff/transfers.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "app/commands/registrations.h"
@@ -174,6 +178,35 @@ TEST_F(TransfersTest, PendingListsThirtyTwoAndDropsStaleMarkers) {
   EXPECT_FALSE(on_b(opened, kPendingExtension));
   EXPECT_TRUE(on_b(opened, kReceiptExtension));
   EXPECT_TRUE(fs::exists(b_.folder() / kDamagedFolder / "not-a-transfer.pending"));
+}
+
+// make bench: a 100 MiB project from the send on A to "pending" on B (target
+// under 2 s). The test suites skip it: it moves 200 MiB through two nodes.
+TEST_F(TransfersTest, BenchHundredMebibytesToPending) {
+  if (!std::getenv("TESSALINE_BENCH")) GTEST_SKIP() << "a benchmark: TESSALINE_BENCH=1 runs it";
+  // Objects of dense coordinates, as a large traced design holds them.
+  std::string big = R"({"kind":"tessaline-project","version":3,"project":{"designName":"Big","objects":[)";
+  const std::string object = R"({"id":"o","points":[)" + [] {
+    std::string numbers;
+    for (int i = 0; i < 200; ++i) numbers += std::to_string(i * 37 % 1000) + "." + std::to_string(i % 100) + ",";
+    return numbers;
+  }() + R"(0]})";
+  while (big.size() + object.size() + 8 < (100u << 20)) big += object + ",";
+  big += object + "]}}";
+  const std::string document = prepare(big);
+
+  std::vector<double> took;
+  for (int run = 0; run < 3; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    auto sent = send(a_.service, b_.id(), document, util::random_uuid());
+    took.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    ASSERT_TRUE(sent.ok()) << sent.error().code;
+    ASSERT_EQ((*sent)["status"], "pending");
+  }
+  std::ranges::sort(took);
+  std::printf("hand-off of %.1f MiB to pending: median %.2f s (fastest %.2f, slowest %.2f)\n",
+              static_cast<double>(big.size()) / (1 << 20), took[1], took[0], took[2]);
+  RecordProperty("median_s", std::to_string(took[1]));
 }
 
 TEST(HandoffCommands, OnlyTheMainWindowConfigures) {

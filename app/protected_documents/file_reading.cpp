@@ -8,6 +8,7 @@
 #include <new>
 
 #include "app/util/atomic_file.h"
+#include "document-codec/container.h"
 
 namespace protected_documents {
 
@@ -20,12 +21,10 @@ engine::Result<std::optional<Bytes>> read_file(const std::filesystem::path& path
   struct stat info {};
   Bytes data;
   bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  try {
-    // One byte more than the size, so a file that grew meanwhile is read whole.
-    if (ok) data.resize(static_cast<std::size_t>(info.st_size) + 1);
-  } catch (const std::bad_alloc&) {
-    ok = false;
-  }
+  // One byte more than the size, so a file that grew meanwhile is read whole.
+  const std::size_t size = static_cast<std::size_t>(info.st_size) + 1;
+  ok = ok && document_codec::reserve_buffer(data, size);
+  if (ok) data.resize(size);
   std::size_t used = 0;
   while (ok) {
     if (used == data.size()) {

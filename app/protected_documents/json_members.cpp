@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/util/json_syntax.h"
+
 namespace protected_documents {
 namespace {
 
@@ -13,7 +15,7 @@ engine::Error invalid(std::string detail) { return engine::Error{"documents.inva
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// Walks text that nlohmann-json has already accepted, so the scanner only
+// Walks text that the JSON check has already accepted, so the scanner only
 // needs to find where each token ends, never to judge it.
 class Scanner {
  public:
@@ -65,7 +67,7 @@ class Scanner {
 }  // namespace
 
 engine::Result<std::vector<JsonMember>> object_members(std::string_view text) {
-  if (!Json::accept(text)) return invalid("not JSON");
+  if (!util::json_syntax_valid(text)) return invalid("not JSON");
   Scanner scan(text);
   scan.skip_space();
   if (scan.peek() != '{') return invalid("not a JSON object");

@@ -1,10 +1,8 @@
 #include "app/util/utf8.h"
 
 namespace util {
-namespace {
 
-// The length of the well-formed sequence at p, or 0 when there is none.
-std::size_t sequence_length(const unsigned char* p, const unsigned char* end) {
+std::size_t utf8_sequence_length(const unsigned char* p, const unsigned char* end) {
   unsigned char c = *p;
   if (c < 0x80) return 1;
   std::size_t length;
@@ -24,13 +22,11 @@ std::size_t sequence_length(const unsigned char* p, const unsigned char* end) {
   return length;
 }
 
-}  // namespace
-
 bool valid_utf8(std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const auto* end = p + text.size();
   while (p < end) {
-    std::size_t n = sequence_length(p, end);
+    std::size_t n = utf8_sequence_length(p, end);
     if (n == 0) return false;
     p += n;
   }
@@ -43,7 +39,7 @@ std::string make_valid_utf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   while (p < end) {
-    std::size_t n = sequence_length(p, end);
+    std::size_t n = utf8_sequence_length(p, end);
     if (n == 0) {
       out.append("\xEF\xBF\xBD");
       ++p;

@@ -129,7 +129,10 @@ test('every toolbar and rail entry clicked once shows neither the crash screen n
     'no Send to device without hand-off',
   );
   assert.match(answered['file.help'], /“Manual” is not available in this version\./);
-  assert.match(answered['import.svg'], /“SVG” is not available in this version\./);
+  assert.ok(
+    portal.calls().some((c) => c.method === 'OpenFile'),
+    'Import ▸ SVG asks the system for a file',
+  );
 
   await page('(p) => tessalineCanvas.load(p)', flagDesign);
   await page(() => tessalineCanvas.select(['pole', 'flag']));
@@ -145,8 +148,7 @@ test('every toolbar and rail entry clicked once shows neither the crash screen n
     await closeAll();
     await page(() => tessalineCanvas.setTool('select'));
   }
-  assert.match(answered['rail.text'], /“Text” is not available in this version\./);
-  await shot('rail-text');
+  assert.doesNotMatch(answered['rail.text'], /not available/);
 });
 
 test('after a quarter turn of the view, mirroring from the rail flips the design left-right on screen', async () => {

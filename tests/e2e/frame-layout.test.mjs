@@ -189,22 +189,31 @@ async function sidebarProperty(px) {
   await until(`a ${px} px sidebar`, async () => Math.round((await h.rectOf('[data-testid="sidebar"]')).width) === px);
 }
 
-test('the context bar sits 108 px in and 8 px up, 44 px high, and moves above the corner tools in a canvas narrower than 380 px; the context menu lies over the panels', async () => {
+test('the context bar sits 108 px in and 8 px up, at least 44 px high with its height published, and moves above the corner tools in a canvas narrower than 380 px; the context menu lies over the panels', async () => {
   await windowWidth(1400);
   const stored = await sidebarWidth();
   await h.page('() => tessalineCanvas.select(["box"])');
   await h.page('() => tessalineCanvas.setTool("node")');
   await until('the context bar', async () => (await h.count('[data-testid="context-bar"]')) === 1, 5000);
+  // The bar is as tall as its buttons, at least 44 px: in a narrow area their names wrap. Other overlays keep clear
+  // of the height it publishes.
   const bar = async () => {
     const { left, bottom, height } = await inCanvas('[data-testid="context-bar"]');
     return { left, bottom, height };
   };
-  assert.deepEqual(await bar(), { left: 108, bottom: 8, height: 44 });
+  const placed = async () => {
+    const { left, bottom, height } = await bar();
+    const published = await h.page(() => getComputedStyle(document.querySelector('[data-testid="canvas-editor"]')).getPropertyValue('--context-bar-height'));
+    assert.equal(published, `${Math.round(height)}px`, "the published height is the bar's own");
+    assert.ok(height >= 44, `the bar is ${height} px high`);
+    return { left, bottom };
+  };
+  assert.deepEqual(await placed(), { left: 108, bottom: 8 });
   await shot('context-bar-wide');
   await sidebarProperty(1000);
   assert.ok((await inCanvas('[data-testid="context-bar"]')).width < 380);
   await until('the context bar above the corner tools', async () => (await bar()).bottom === 60);
-  assert.deepEqual(await bar(), { left: 8, bottom: 60, height: 44 });
+  assert.deepEqual(await placed(), { left: 8, bottom: 60 });
   await shot('context-bar-narrow');
   await sidebarProperty(parseInt(stored, 10));
   await until('the context bar back in its corner', async () => (await bar()).left === 108);

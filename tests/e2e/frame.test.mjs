@@ -401,9 +401,6 @@ test('entries whose feature is not part of this build say so in their own words,
     assert.equal(await toast(/not available/), `“${feature}” is not available in this version.`, `${name} > ${key}`);
     assert.equal(await present('.modal-backdrop'), false, `${name} > ${key} leaves no dialog open`);
   }
-  await dismissToasts();
-  await click('[data-testid="tool-rail"] [data-help="text"]');
-  await toast(/“Text” is not available/);
   await shot('unavailable');
   await dismissToasts();
 });

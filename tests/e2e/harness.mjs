@@ -2,7 +2,7 @@
 // opens a session that launches `tessaline --automation`, and calls commands
 // from inside the page the way the page's bridge does (fetch to the ipc
 // scheme), so every call crosses the same policy and scheme as the editor's.
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
 import { closeSync, existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
@@ -135,6 +135,25 @@ export function isolatedEnvironment() {
   return { home, env, remove };
 }
 
+/**
+ * A Secret Service of the test's own (gnome-keyring, unlocked) on the
+ * environment's session bus, with a runtime folder in its home; resolves
+ * with the daemon once the bus knows the service.
+ */
+export async function startSecretService(isolated) {
+  const runtime = join(isolated.home, 'run');
+  mkdirSync(runtime, { mode: 0o700 });
+  isolated.env.XDG_RUNTIME_DIR = runtime;
+  const daemon = spawn('gnome-keyring-daemon', ['--foreground', '--unlock', '--components=secrets'], {
+    env: isolated.env,
+    stdio: ['pipe', 'ignore', 'ignore'],
+  });
+  daemon.stdin.end('test');
+  const ask = ['--session', '--print-reply', '--dest=org.freedesktop.DBus', '/', 'org.freedesktop.DBus.NameHasOwner', 'string:org.freedesktop.secrets'];
+  await until('the Secret Service', () => spawnSync('dbus-send', ask, { env: isolated.env, encoding: 'utf8' }).stdout.includes('boolean true'));
+  return daemon;
+}
+
 /** The local-storage key and the fingerprint of the binding terms of use, as the page computes them. */
 export const TERMS_RECORD_KEY = 'tessaline.eula.v1';
 export function termsHash() {
@@ -145,32 +164,48 @@ export function termsHash() {
 }
 
 /**
+ * Starts WebKitWebDriver with `env` (the application it launches inherits
+ * it) on a free port of 127.0.0.1; answers {port, stop}.
+ */
+export async function startDriver(env) {
+  const port = await freePort();
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'inherit', 'inherit'] });
+  try {
+    await waitForDriver(port, Date.now() + 30_000);
+  } catch (e) {
+    // A driver left running would keep the test process alive.
+    driver.kill();
+    throw e;
+  }
+  return { port, stop: () => driver.kill() };
+}
+
+/**
  * Starts the application under WebKitWebDriver with `args` after --automation.
  * Resolves with {client, env, invoke, script, close} once the page has loaded;
  * `env` is the application's environment (its display and session bus).
+ * With `driverPort` the session goes to a driver already listening there
+ * (one started elsewhere with the application's environment), which stays.
  *
  * A first start shows the terms of use alone (the editor, its toolbar and
  * the opened-file hand-over wait behind them). With `termsAccepted` the
  * acceptance record is stored in the page's local storage and the page
  * loaded again, so the test starts in the editor as a returning user does.
  */
-export async function launch({ args = [], env, termsAccepted = false }) {
-  const port = await freePort();
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'inherit', 'inherit'] });
+export async function launch({ args = [], env, termsAccepted = false, driverPort = null }) {
+  const driver = driverPort === null ? await startDriver(env) : { port: driverPort, stop: () => {} };
   let client;
   try {
-    await waitForDriver(port, Date.now() + 30_000);
     client = await WebDriver.newSession({
       hostname: '127.0.0.1',
-      port,
+      port: driver.port,
       path: '/',
       logLevel: 'warn',
       connectionRetryCount: 0,
       capabilities: { 'webkitgtk:browserOptions': { binary: app, args: ['--automation', ...args] } },
     });
   } catch (e) {
-    // A driver left running would keep the test process alive.
-    driver.kill();
+    driver.stop();
     throw e;
   }
   await client.setTimeouts(undefined, undefined, 60_000);
@@ -209,7 +244,7 @@ export async function launch({ args = [], env, termsAccepted = false }) {
       try {
         await client.deleteSession();
       } finally {
-        driver.kill();
+        driver.stop();
       }
     },
   };

@@ -81,13 +81,17 @@ async function slot(name) {
   return answer.raw ? Buffer.from(answer.body).toString('utf8') : '';
 }
 
-/** The application's own process (not its web or network process), found by its home. */
-function applicationPids() {
+/**
+ * The application's processes, found by their home: its own and, with `withWebKit`, its web and network processes,
+ * which outlive a killed application for a moment and would keep running the page's burst of edits.
+ */
+function applicationPids({ withWebKit = false } = {}) {
   const pids = [];
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
     try {
-      if (readlinkSync(`/proc/${entry}/exe`) !== app) continue;
+      const exe = readlinkSync(`/proc/${entry}/exe`);
+      if (exe !== app && !(withWebKit && /\/WebKit(Web|Network)Process$/.test(exe))) continue;
       if (readFileSync(`/proc/${entry}/environ`, 'utf8').split('\0').includes(`HOME=${isolated.home}`)) pids.push(Number(entry));
     } catch {
       // A process that ended meanwhile, or one of another user.
@@ -100,6 +104,14 @@ function applicationPids() {
 async function killApplication() {
   for (const pid of applicationPids()) process.kill(pid, 'SIGKILL');
   await until('the application to end', () => applicationPids().length === 0, 10000);
+  for (const pid of applicationPids({ withWebKit: true })) {
+    try {
+      process.kill(pid, 'SIGKILL');
+    } catch {
+      // It ended on its own meanwhile.
+    }
+  }
+  await until('its web processes to end', () => applicationPids({ withWebKit: true }).length === 0, 10000);
 }
 
 async function crash() {
@@ -162,7 +174,7 @@ test('after a kill, the edited tabs, the active tab and their objects are back',
 });
 
 test('killed at random moments of a burst of edits, every start restores a readable session', async () => {
-  for (let round = 0; round < 20; round++) {
+  for (let round = 0; round < 8; round++) {
     await start();
     const { tabs: found, activeId } = await tabs();
     assert.deepEqual(

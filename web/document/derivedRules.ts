@@ -68,6 +68,8 @@ export interface DerivedRules {
   /** The text generator brought up to date with edits made to its letter objects. */
   syncTextFromObjects(generator: Generator, objects: readonly DesignObject[]): Generator;
   autoTextMode(font: unknown, heightMm: unknown, mode: 'auto'): string | null;
+  /** The characters an outline text lays out as letters, in order; null when its font is not loaded. */
+  textCharacters(generator: Generator): string[] | null;
   /** The pose of a stitch-font object; throws when its frame markers are no unscaled rigid copy of the glyph frame. */
   stitchTextPose(object: DesignObject): unknown;
   closedPathBaseAnchor(line: readonly Point[]): Point;
@@ -140,6 +142,7 @@ const neutral: DerivedRules = {
   subsetStitchFont: same,
   syncTextFromObjects: same,
   autoTextMode: () => null,
+  textCharacters: () => null,
   stitchTextPose: () => undefined,
   closedPathBaseAnchor: (line) => line[0]!,
   arcPositionOnClosedPath: () => 0,

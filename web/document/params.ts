@@ -8,6 +8,7 @@
 //
 //   useModelEngine(await loadEngine());
 //   const params = normalizeParams(stored, 'object 3');   // throws Error('invalid fill params in object 3')
+import { pathNumber } from './paths/pathData';
 import type { EngineModule } from '../engine/engine';
 import { unpackPolylines } from '../engine/plan';
 import { unwrap, type EngineReply } from '../engine/reply';
@@ -101,7 +102,7 @@ export function satinOutline(path: Path, params: SatinParams, capAgrees?: CapAgr
 /** The satin outline as SVG path data: "M x y L x y … Z" per outline, joined by spaces. */
 export function satinOutlineSvg(path: Path, params: SatinParams, capAgrees?: CapAgrees): string | undefined {
   const outlines = satinOutline(path, params, capAgrees);
-  return outlines?.map((ring) => `M ${ring.map((p) => `${p.x} ${p.y}`).join(' L ')} Z`).join(' ');
+  return outlines?.map((ring) => `M ${ring.map((p) => `${pathNumber(p.x)} ${pathNumber(p.y)}`).join(' L ')} Z`).join(' ');
 }
 
 // Fill gradients: the primary carries the gradient, its partner (part 2) is

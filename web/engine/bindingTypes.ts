@@ -1,6 +1,7 @@
 // The shapes the engine's binding answers with (typed-array copies and small
 // records), inside the replies of reply.ts where a function can fail; the
 // wrappers in this folder turn them into the page's values.
+import type { Path } from '../document/model';
 
 /** Point lists back to back: list i holds points offsets[i] to offsets[i + 1] - 1. */
 export interface BindingPolylines {
@@ -76,4 +77,57 @@ export interface BindingJobResult {
 export interface BindingCacheBudget {
   remember(name: string, bytes: number): void;
   forget(name: string): void;
+}
+
+export type ImportedKind = 'fill' | 'satin' | 'running';
+
+/** One shape of a drawing: its path in millimetres and the index of its colour. */
+export interface ImportedShape {
+  readonly name: string;
+  readonly path: Path;
+  readonly color: number;
+  readonly kind: ImportedKind;
+  /** Satin: the stroke's width. */
+  readonly widthMm?: number;
+  /** Shapes split from one outline share a group number. */
+  readonly group?: number;
+}
+
+/** A warning by its translation key, the values of its braces and the importer's own text. */
+export interface ImportWarning {
+  readonly key: string;
+  readonly params: Readonly<Record<string, string | number>>;
+  readonly text: string;
+}
+
+export interface ImportedDrawing {
+  readonly objects: readonly ImportedShape[];
+  readonly colors: readonly { readonly hex: string; readonly name: string }[];
+  readonly warnings: readonly ImportWarning[];
+}
+
+/** Centre lines as the worker transfers them: six numbers and a flag byte per anchor, offsets with the total last. */
+export interface PackedLines {
+  readonly coords: Float64Array;
+  readonly flags: Uint8Array;
+  readonly subpathStarts: Uint32Array;
+  readonly closed: Uint8Array;
+  readonly lineStarts: Uint32Array;
+  readonly colors: Uint32Array;
+  readonly meta: { readonly paletteHex: readonly string[]; readonly detectedLineArt: boolean };
+}
+
+/** A traced region as the binding answers it: flat paths of all regions in one array. */
+export interface BindingTracedRegions {
+  paletteHex: string[];
+  regions: { colorHex: string; areaMm2: number }[];
+  paths: Float64Array;
+}
+
+/** A post-processed region with its path in flat form. */
+export interface BindingPostProcessed {
+  kind: ImportedKind;
+  widthMm?: number;
+  fillAngleDeg?: number;
+  path: Float64Array;
 }

@@ -82,6 +82,19 @@ export interface EngineModule {
   ): EngineReply<B.BindingPolylines>;
   /** The satin style a path is sewn in (engine/stitch/satin/satin_style.h). */
   resolveSatinStyle(path: Float64Array, requested: string): string;
+  /** The drawing importers and picture tracers (engine/import/, engine/trace/). */
+  importSvg(text: string): EngineReply<B.ImportedDrawing>;
+  importDxf(text: string): EngineReply<B.ImportedDrawing>;
+  readImageDimensions(bytes: Uint8Array): EngineReply<{ width: number; height: number; orientation: number }>;
+  traceRegions(width: number, height: number, data: Uint8Array, options: string): EngineReply<B.BindingTracedRegions>;
+  traceCenterlines(width: number, height: number, data: Uint8Array, options: string): EngineReply<B.PackedLines>;
+  detectLineArt(width: number, height: number, data: Uint8Array): boolean;
+  postProcessRegion(path: Float64Array, circles: boolean, autoAngle: boolean): EngineReply<B.BindingPostProcessed>;
+  /** Stitch fonts (engine/fonts/): the font-pack import, the library backup, the content identity and the descender baselines. */
+  importFontPacks(files: { filename: string; buffer: Uint8Array }[], progress: ((step: string) => void) | undefined): EngineReply<unknown>;
+  writeFontBackup(fontsJson: string): EngineReply<Uint8Array>;
+  stitchFontIdentity(fontJson: string): EngineReply<{ id: string; contentVersion: string; multicolor: boolean }>;
+  descenderBaselines(glyphsJson: string, charactersJson: string, untouchedOnly: boolean): EngineReply<Record<string, number>>;
 }
 
 /** Compiles the engine's WebAssembly module from the page's assets. */

@@ -101,6 +101,8 @@ export async function readSystemFontNative(path: string): Promise<Uint8Array> {
 }
 
 export const pickNativeDocument = () => invoke<string | null>('pick_document');
+/** The system's open dialog for a drawing or picture to import; the chosen path (made known) or null. */
+export const pickNativeImport = (kind: 'svg' | 'dxf' | 'picture') => invoke<string | null>('pick_document', { kind });
 
 export async function readOpenedFile(path: string): Promise<Uint8Array> {
   if (onTabletDocument(path)) return answerBytes(await tabletCommand('ios_read_document', { reference: path }));

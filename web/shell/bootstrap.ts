@@ -42,9 +42,14 @@ function timedEngineLoad() {
     performance.measure(STARTUP_MARKS.engine, { start, end: performance.now() });
     return loaded;
   });
-  const modules = Promise.all([import('../stores/compute/engineWiring'), import('../stores/project/projectStore')]);
-  return Promise.all([engine, modules]).then(([loaded, [wiring, stores]]) => {
-    wiring.wireEngine(loaded);
+  const modules = Promise.all([
+    import('../stores/compute/engineWiring'),
+    import('../stores/project/projectStore'),
+    import('../lettering/fontRegistry'),
+    import('../lettering/letteringRules'),
+  ]);
+  return Promise.all([engine, modules]).then(([loaded, [wiring, stores, fonts, lettering]]) => {
+    wiring.wireEngine(loaded, { outlineText: lettering.outlineTextRules(fonts.fontRegistry) });
     wiring.followTabChanges(stores.projectStore());
     performance.measure(STARTUP_MARKS.wiring, { start, end: performance.now() });
     return loaded;

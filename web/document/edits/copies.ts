@@ -198,6 +198,32 @@ export function relinkCopies(project: Project, sources: readonly DesignObject[],
   return rules.rebuildTextCopies(out, sources, relinked, options.textCopies ?? {}, options.colors ?? new Map(), options.offset ?? { x: 0, y: 0 });
 }
 
+const isSingleCharacter = (c: unknown): c is string => typeof c === 'string' && [...c].length === 1;
+
+/**
+ * The character each letter of a text shows: its own mark, its stitch glyph's
+ * character, the text's laid-out (outline) or non-blank characters by
+ * position when the counts agree, else the one between the quotation marks
+ * of a name such as Text „A“. Letters with none are left out.
+ */
+function memberCharacters(gen: Generator, members: readonly DesignObject[]): Record<string, string> {
+  const text = 'text' in gen && typeof gen.text === 'string' ? gen.text : '';
+  const laidOut = gen.kind === 'text' ? derivedRules().textCharacters(gen) : null;
+  const nonBlank = [...text].filter((c) => !/\s/u.test(c));
+  const out: Record<string, string> = {};
+  members.forEach((m, i) => {
+    const found = [
+      m.textCharacter,
+      m.stitchSource?.glyph.character,
+      laidOut && laidOut.length === members.length ? laidOut[i] : undefined,
+      nonBlank.length === members.length ? nonBlank[i] : undefined,
+      /„(.+)“/u.exec(m.name)?.[1],
+    ].find(isSingleCharacter);
+    if (found !== undefined) out[m.id] = found;
+  });
+  return out;
+}
+
 /** What the clipboard keeps of the text generators some copied objects belong to. */
 export function textCopiesOf(project: Project, objects: readonly DesignObject[]): Record<string, TextCopy> {
   const out: Record<string, TextCopy> = {};
@@ -211,7 +237,7 @@ export function textCopiesOf(project: Project, objects: readonly DesignObject[])
     out[o.genId!] = deepCopy({
       generator: gen,
       memberIds: members.map((m) => m.id),
-      characters: Object.fromEntries(members.filter((m) => m.textCharacter !== undefined).map((m) => [m.id, m.textCharacter!])),
+      characters: memberCharacters(gen, members),
       ...(guide && { guide }),
       ...(groupName && { groupName }),
     });

@@ -54,6 +54,8 @@ export function installCanvasAutomation(): void {
     tessalineCanvas: {
       load: (project: Project) => store.loadProject(project),
       select: (ids: string[]) => store.setSelection(ids),
+      /** The active tab's design record as it stands. */
+      project: () => store.get().project,
       /** The design as the tools left it: each object's id, name, generated shape, bounds and closure, the selection, the tool and the undo depth. */
       design: () => {
         const s = store.get();

@@ -8,7 +8,7 @@
 import type { DesignObject, PaletteEntry } from '../../document/model';
 import { satinOutlineSvg } from '../../document/params';
 import type { SatinParams } from '../../document/model/params';
-import { pathData } from '../../editor/canvas/pathData';
+import { pathData } from '../../document/paths/pathData';
 import type { StitchPlan } from '../../engine/plan';
 import { objectsBounds, type Bounds } from '../../document/hoopFit';
 import type { WorksheetPatch } from './worksheetData';

@@ -2,21 +2,17 @@
 // client's bind and the store's flows, on a fake service and a fake vault.
 import { get } from 'svelte/store';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { AccountClient, REQUEST_TIMEOUT_MS, TwoFactorRequired, type Fetcher } from './accountClient';
+import { AccountClient, REQUEST_TIMEOUT_MS, type Fetcher } from './accountClient';
 import { applyAccountContext, createContextLoader, endpointOf, type AccountConfig, type AccountEnvironment } from './accountConfig';
 import { createAccountStore } from './accountStore';
 import { createAccountVaultClient, type VaultCall } from './accountVault';
 import { AccountError } from './answerShapes';
+import { ACCOUNT, ANSWER_CASES, hex32, NOW, outcomeOf, sessionAnswer, token } from './clientCases';
 import { emailCodeInput, recoveryInput } from './codeInputs';
 
-const NOW = 1_800_000_000;
-const ACCOUNT = '0123456789abcdef0123456789abcdef';
 const KEY = 'k'.repeat(43);
 const DEVICE_KEY_ID = 'D'.repeat(43);
 const PUBLIC_KEY = 'P'.repeat(87);
-let serial = 0;
-const token = (sessionId: string) => `${sessionId}.${'t'.repeat(42)}${serial++ % 10}`;
-const hex32 = () => (serial++).toString(16).padStart(32, '0');
 
 type Answer = Record<string, unknown>;
 const configOf = (): AccountConfig => ({ enabled: true, environment: 'production', endpoint: endpointOf('production'), publicKey: { x: KEY, y: KEY } });
@@ -30,15 +26,7 @@ class FakeService {
   hold: Record<string, Promise<void>> = {};
 
   session(environment: AccountEnvironment, email = 'a@b.test'): Answer {
-    const id = hex32();
-    return {
-      ok: true,
-      access_token: token(id),
-      refresh_token: token(id),
-      access_expires_at: NOW + 900,
-      refresh_expires_at: NOW + 86400,
-      profile: { account_id: this.account, email, environment },
-    };
+    return sessionAnswer(environment, this.account, email);
   }
 
   answer(action: string, body: Answer, url: string): Answer {
@@ -50,6 +38,7 @@ class FakeService {
       case 'request_email_change':
       case 'request_delete':
       case 'request_two_factor':
+      case 'verify_old_email':
         return { ok: true, challenge_id: hex32(), expires_at: NOW + 600, retry_after: 0 };
       case 'login':
       case 'refresh':
@@ -57,6 +46,8 @@ class FakeService {
         return this.session(environment);
       case 'logout':
         return { ok: true, signed_out: true };
+      case 'delete':
+        return { ok: true, deleted: true };
       case 'two_factor_status':
         return { ok: true, enabled: false, recovery_remaining: 0 };
       case 'device_challenge':
@@ -89,80 +80,12 @@ class FakeService {
   actions = () => this.requests.map((r) => r.body.action);
 }
 
-const reasonOf = (promise: Promise<unknown>) =>
-  promise.then(
-    () => 'ok',
-    (e: unknown) => (e instanceof AccountError ? e.reason : e instanceof TwoFactorRequired ? 'twoFactorRequired' : String(e)),
-  );
-
 describe('the account client', () => {
   const clientWith = (answer: unknown, status = 200, desktop = false) => {
     const fetcher: Fetcher = async () => ({ status, text: async () => (typeof answer === 'string' ? answer : JSON.stringify(answer)) });
     return new AccountClient({ fetcher, config: configOf(), context: noContext, desktopShell: () => desktop });
   };
-  const session = (changes: Answer = {}, profile: Answer = {}) => ({
-    ...new FakeService().session('production'),
-    ...changes,
-    profile: { account_id: ACCOUNT, email: 'a@b.test', environment: 'production', ...profile },
-  });
-  const setup = (uri: Answer = {}, codes = Array.from({ length: 10 }, (_, i) => `AAAAA-BBBBB-CCCCC-0000${i}`)) => {
-    const secret = 'A'.repeat(32);
-    const q = new URLSearchParams({ secret, issuer: 'Tessaline', algorithm: 'SHA1', digits: '6', period: '30', ...uri });
-    return { ok: true, setup_id: ACCOUNT, secret, uri: `otpauth://totp/Tessaline:a@b.test?${q}`, expires_at: NOW, recovery_codes: codes };
-  };
-
-  it.each<[string, unknown, number, (c: AccountClient) => Promise<unknown>, string]>([
-    ['a good session', session(), 200, (c) => c.refresh('r'), 'ok'],
-    ['200 with ok false', { ok: false, error: 'code_invalid' }, 200, (c) => c.refresh('r'), 'invalidCode'],
-    ['500 with ok true', session(), 500, (c) => c.refresh('r'), 'network'],
-    ['an array', [session()], 200, (c) => c.refresh('r'), 'network'],
-    ['no JSON', '<html>', 200, (c) => c.refresh('r'), 'network'],
-    ['an unknown error', { ok: false, error: 'teapot' }, 400, (c) => c.refresh('r'), 'network'],
-    ['an address in use', { ok: false, error: 'email_in_use' }, 409, (c) => c.refresh('r'), 'emailInUse'],
-    ['a sandbox address', { ok: false, error: 'email_in_use', context: 'sandbox_reserved' }, 409, (c) => c.refresh('r'), 'sandboxReserved'],
-    ['a service switched off', { ok: false, error: 'account_not_configured' }, 503, (c) => c.refresh('r'), 'disabled'],
-    ['refresh ending with access', session({ refresh_expires_at: NOW + 900 }), 200, (c) => c.refresh('r'), 'network'],
-    ['an address of 190', session({}, { email: `${'a'.repeat(180)}@b.test.xy` }), 200, (c) => c.refresh('r'), 'ok'],
-    ['an address of 191', session({}, { email: `${'a'.repeat(181)}@b.test.xy` }), 200, (c) => c.refresh('r'), 'network'],
-    ['a profile of the sandbox', session({}, { environment: 'sandbox' }), 200, (c) => c.refresh('r'), 'network'],
-    ['a token of 75', session({ access_token: 'a'.repeat(32) + '.' + 'b'.repeat(42) }), 200, (c) => c.refresh('r'), 'network'],
-    ['a good set-up', setup(), 200, (c) => c.beginTwoFactor('t', ACCOUNT, '12345678'), 'ok'],
-    ['eight digits', setup({ digits: '8' }), 200, (c) => c.beginTwoFactor('t', ACCOUNT, '12345678'), 'network'],
-    ['another issuer', setup({ issuer: 'Other' }), 200, (c) => c.beginTwoFactor('t', ACCOUNT, '12345678'), 'network'],
-    [
-      'lower-case recovery codes',
-      setup(
-        {},
-        Array.from({ length: 10 }, (_, i) => `aaaaa-BBBBB-CCCCC-0000${i}`),
-      ),
-      200,
-      (c) => c.beginTwoFactor('t', ACCOUNT, '1'),
-      'network',
-    ],
-    ['repeated recovery codes', setup({}, Array(10).fill('AAAAA-BBBBB-CCCCC-00000')), 200, (c) => c.beginTwoFactor('t', ACCOUNT, '1'), 'network'],
-    [
-      'a second factor demanded',
-      { ok: true, two_factor_required: true, two_factor_token: token(ACCOUNT), expires_at: NOW },
-      200,
-      (c) => c.login(ACCOUNT, '12345678'),
-      'twoFactorRequired',
-    ],
-    [
-      'a demand with a session',
-      { ok: true, two_factor_required: true, two_factor_token: token(ACCOUNT), expires_at: NOW, access_token: token(ACCOUNT) },
-      200,
-      (c) => c.login(ACCOUNT, '12345678'),
-      'network',
-    ],
-    ['sandbox not asked for', session({ account_environment: 'sandbox' }, { environment: 'sandbox' }), 200, (c) => c.login(ACCOUNT, '12345678'), 'network'],
-    [
-      'a disable leaving it on',
-      { ok: true, enabled: true, recovery_remaining: 0, recovery_codes: [] },
-      200,
-      (c) => c.manageTwoFactor('t', ACCOUNT, '1', '2', 'disable'),
-      'network',
-    ],
-  ])('%s', async (_, answer, status, call, reason) => expect(await reasonOf(call(clientWith(answer, status)))).toBe(reason));
+  it.each(ANSWER_CASES)('%s', async (_, answer, status, call, reason) => expect(await outcomeOf(call(clientWith(answer, status)))).toBe(reason));
 
   it('asks the desktop for a sandbox sign-in and takes the sandbox session it gets', async () => {
     const service = new FakeService();
@@ -180,9 +103,9 @@ describe('the account client', () => {
     expect(service.requests[0]!.url).toMatch(/\/licence\/account-sandbox\.php$/);
     expect(service.requests[0]!.body).toEqual({ action: 'logout', session_token: expect.any(String) });
     const tablet = new AccountClient({ fetcher: service.fetcher, config: configOf(), context: noContext, desktopShell: () => false });
-    expect(await reasonOf(tablet.logout(token(ACCOUNT), 'sandbox'))).toBe('network');
+    expect(await outcomeOf(tablet.logout(token(ACCOUNT), 'sandbox'))).toBe('network');
     const off = new AccountClient({ fetcher: service.fetcher, config: configOf(), context: noContext, enabled: false });
-    expect(await reasonOf(off.refresh('r'))).toBe('disabled');
+    expect(await outcomeOf(off.refresh('r'))).toBe('disabled');
     expect(service.requests).toHaveLength(1);
   });
 
@@ -190,7 +113,7 @@ describe('the account client', () => {
     vi.useFakeTimers();
     const fetcher: Fetcher = (_, init) => new Promise((_, reject) => init.signal.addEventListener('abort', () => reject(new Error('aborted'))));
     const client = new AccountClient({ fetcher, config: configOf(), context: noContext });
-    const reason = reasonOf(client.refresh('r'));
+    const reason = outcomeOf(client.refresh('r'));
     await vi.advanceTimersByTimeAsync(REQUEST_TIMEOUT_MS - 1);
     let settled = false;
     void reason.then(() => (settled = true));
@@ -258,7 +181,7 @@ describe('binding the device key', () => {
     const client = new AccountClient({ fetcher: service.fetcher, config: vault.config, context: noContext });
     const bound = createAccountVaultClient(client, vault.call, vault.config, () => NOW);
     const session = await client.refresh('r');
-    return reasonOf(bound.bind(session).then((r) => r.trustedServerTime));
+    return outcomeOf(bound.bind(session).then((r) => r.trustedServerTime));
   };
 
   it.each([
@@ -288,7 +211,7 @@ describe('binding the device key', () => {
     service.answers.prove_device = { ok: true, verified: true, device_key_id: 'E'.repeat(43), server_time: NOW };
     const vault = new FakeVault();
     const client = new AccountClient({ fetcher: service.fetcher, config: vault.config, context: noContext });
-    expect(await reasonOf(createAccountVaultClient(client, vault.call, vault.config, () => NOW).bind(await client.refresh('r')))).toBe('deviceInvalid');
+    expect(await outcomeOf(createAccountVaultClient(client, vault.call, vault.config, () => NOW).bind(await client.refresh('r')))).toBe('deviceInvalid');
   });
 });
 
@@ -426,6 +349,56 @@ describe('the account store', () => {
       two_factor_token: expect.any(String),
       factor: '123456',
     });
+  });
+
+  it('changes the address through both codes and keeps the new session bound in the vault', async () => {
+    const { service, vault, store, signIn } = setupStore();
+    await signIn();
+    await store.requestEmailChange(' new@b.test ');
+    expect(get(store)).toMatchObject({ purpose: 'emailOld', email: 'new@b.test' });
+    await store.verify('11111111');
+    expect(get(store)).toMatchObject({ purpose: 'emailNew', challenge: { challengeId: expect.any(String) } });
+    expect(service.requests.find((r) => r.body.action === 'verify_old_email')!.body).toMatchObject({ email: 'new@b.test', code: '11111111' });
+    service.requests = [];
+    service.answers.change_email = () => service.session('production', 'new@b.test');
+    await store.verify('22222222', '123456');
+    expect(get(store)).toMatchObject({ profile: { email: 'new@b.test' }, challenge: null, purpose: null, busy: false, error: null });
+    expect(service.actions()).toEqual(['change_email', 'device_challenge', 'prove_device']);
+    expect(service.requests[0]!.body).toMatchObject({ code: '22222222', factor: '123456' });
+    expect(vault.record).toMatchObject({ session: { profile: { email: 'new@b.test' } } });
+  });
+
+  it('signs out, clears the vault and ends the new session when the change answers for another account', async () => {
+    const { service, vault, store, signIn } = setupStore();
+    await signIn();
+    await store.requestEmailChange('new@b.test');
+    await store.verify('11111111');
+    const other: Answer = {
+      ...service.session('production', 'new@b.test'),
+      profile: { account_id: 'f'.repeat(32), email: 'new@b.test', environment: 'production' },
+    };
+    service.answers.change_email = other;
+    service.requests = [];
+    await store.verify('22222222');
+    expect(get(store)).toMatchObject({ profile: null, challenge: null, error: 'sessionInvalid' });
+    await vi.waitFor(() => expect(vault.record).toBeNull());
+    expect(service.actions()).toEqual(['change_email', 'logout']);
+    expect(service.requests[1]!.body.session_token).toBe(other.refresh_token);
+  });
+
+  it('deletes the account after its code and clears the vault; cancelling keeps the sign-in', async () => {
+    const { service, vault, store, signIn } = setupStore();
+    await signIn();
+    await store.requestDelete();
+    expect(get(store)).toMatchObject({ purpose: 'delete', profile: { email: 'a@b.test' } });
+    store.cancelChallenge();
+    expect(get(store)).toMatchObject({ purpose: null, challenge: null, profile: { email: 'a@b.test' } });
+    await store.requestDelete();
+    await store.verify('33333333');
+    expect(service.requests.at(-1)!.body).toMatchObject({ action: 'delete', code: '33333333' });
+    expect(get(store)).toMatchObject({ profile: null, challenge: null, error: null });
+    expect(vault.record).toBeNull();
+    expect(service.requests.filter((r) => r.body.action === 'request_delete').map((r) => r.body.email)).toEqual(['a@b.test', 'a@b.test']);
   });
 
   it('signs out: the vault cleared and the session ended at the service', async () => {

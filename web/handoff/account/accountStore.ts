@@ -52,7 +52,8 @@ export interface AccountStoreDeps {
   readonly now: () => number;
 }
 
-const SIGNED_OUT = {
+/** The public state signed out, `initialized` aside. */
+export const SIGNED_OUT = {
   profile: null,
   challenge: null,
   purpose: null,
@@ -67,6 +68,9 @@ const SIGNED_OUT = {
 const ENDING = ['sessionInvalid', 'deviceInvalid', 'nativeUnavailable'];
 // An access token this close to its end is refreshed first.
 const ACCESS_MARGIN_S = 30;
+
+/** The performance measure of a kept sign-in brought back (read, refresh, bind, write), for the benchmark. */
+const RESTORE_MEASURE = 'tessaline:account-restore';
 
 const reasonOf = (error: unknown) => (error instanceof AccountError ? error.reason : 'network');
 
@@ -237,6 +241,7 @@ export function createAccountStore(deps: AccountStoreDeps): AccountStore {
       if (restoring) return restoring;
       if (get(state).initialized) return Promise.resolve();
       const number = ++operation;
+      const began = performance.now();
       patch({ initialized: true, busy: true, error: null });
       const run = (async () => {
         try {
@@ -248,7 +253,9 @@ export function createAccountStore(deps: AccountStoreDeps): AccountStore {
           sessionNumber += 1;
           patch({ profile: record.session.profile });
           await freshSession();
-          if (number === operation) patch({ busy: false });
+          if (number !== operation) return;
+          patch({ busy: false });
+          performance.measure(RESTORE_MEASURE, { start: began });
         } catch (error) {
           failOperation(error, number);
         }

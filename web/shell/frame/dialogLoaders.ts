@@ -15,7 +15,11 @@ export const dialogLoaders: Partial<Record<DialogKind, () => Promise<DialogModul
   testMatrix: () => import('../dialogs/TestMatrixDialog.svelte'),
   grid: () => import('../dialogs/GridDuplicateDialog.svelte'),
   files: () => import('../dialogs/FilesDialog.svelte'),
+  handoff: () => import('../../handoff/HandoffDialog.svelte'),
+  text: () => import('../../lettering/TextDialog.svelte'),
   redwork: () => import('../../editor/redwork/RedworkDialog.svelte'),
+  importResult: () => import('../../import/ImportResultDialog.svelte'),
+  image: () => import('../../import/ImageImportDialog.svelte'),
   worksheet: () => import('../../editor/worksheet/WorksheetDialog.svelte'),
   stitchWorksheet: () => import('../../editor/worksheet/StitchWorksheetDialog.svelte'),
 };

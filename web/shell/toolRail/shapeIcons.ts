@@ -8,7 +8,7 @@ import { translatePath } from '../../engine/geometry';
 import { generateShapePath, SHAPE_KINDS } from '../../document/generators/shapes';
 import type { ShapeBox } from '../../document/model';
 import { pathBounds } from '../../document/paths/paths';
-import { pathData } from '../../editor/canvas/pathData';
+import { pathData } from '../../document/paths/pathData';
 
 const SIDE = 22;
 const CENTRE = 12;

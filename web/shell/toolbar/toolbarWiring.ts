@@ -20,11 +20,11 @@ import { multiHoopPlanning, viewState } from '../../editor/view/viewState';
 import { jefStopNotice } from '../../formats/jefStopNotice';
 import { machineFiles, type FormatsBinding, type MachineFiles } from '../../formats/machineFiles';
 import { readOpenedFile } from '../../platform/bridge';
-import { exportMachineFiles } from '../../stores/exportProgress';
+import { exportMachineFiles, saveBlobFile } from '../../stores/exportProgress';
 import { markLoading } from '../frame/workState';
 import { showExportLocation } from '../frame/exportLocation';
 import { fontLicenseNotice } from '../../stores/notices/noticeController';
-import { notify, notifyUnavailable } from '../../stores/notices/notify';
+import { notify } from '../../stores/notices/notify';
 import { formatInteger, translate } from '../../platform/i18n';
 import { createOpenDispatcher } from '../open/openDispatcher';
 import { recentProjects } from '../open/recentProjects';
@@ -32,6 +32,14 @@ import { projectStore } from '../../stores/project/projectStore';
 import { stitchFileStore } from '../../stores/stitchFile/stitchFileStore';
 import { createExportDispatcher, type IthPackage, type PendingHoop } from './exportDispatcher';
 import { createNameNudge } from './nameNudge';
+import { createVectorImport, type VectorKind } from '../../import/vectorImport';
+import { isPictureFile, pictureErrorKey } from '../../import/pictureFiles';
+import { chooseImportFile } from '../../platform/filePicker';
+import { timestampedFileName } from '../../platform/fileNames';
+import { outlineDxf, outlineSvg } from '../../document/files/outlineExport';
+import { errorMessage } from '../../engine/calculationText';
+import { openDialog } from '../../editor/dialogRequests';
+import { settingsStore } from '../../stores/settings/settingsStore';
 import { defaultPreview, saveProject } from './projectSave';
 
 let files: MachineFiles | null = null;
@@ -107,6 +115,29 @@ function build() {
     showExportLocation: () => showExportLocation(),
     now: () => new Date(),
   });
+  const importVector = createVectorImport({
+    engine: () => loadedEngine()!,
+    defaults: () => {
+      const s = settingsStore().current();
+      return { fill: s.fill, satin: s.satin, running: s.running };
+    },
+    hoop: () => store.get().project.hoop,
+    quarterTurns: () => get(viewState).rotationQuarters,
+    stitchSession: () => stitchTabs.get().activeId !== null,
+    addToProject(objects, colors, quarterTurns) {
+      const before = store.get().project.palette.length;
+      store.importObjects(objects, colors, quarterTurns);
+      return store.get().project.palette.length - before;
+    },
+    addToStitchFile: (items) => stitchTabs.addLiveObjects(items),
+    showResult: (title, result) => openDialog({ kind: 'importResult', title, result }),
+    notify,
+    translate,
+  });
+  const importPicture = (file: File) => {
+    if (!isPictureFile(file)) return notify('err', translate('dlg.image.errNotImage'));
+    openDialog({ kind: 'image', file, target: stitchTabs.get().activeId !== null ? 'stitch' : 'project' });
+  };
   const open = createOpenDispatcher({
     readFile: readOpenedFile,
     notify,
@@ -124,8 +155,8 @@ function build() {
     },
     addRecent: (project) => recentProjects.add(project),
     openStitchFile: async (name, bytes, companion, path) => void (await stitchFiles.openStitchFile({ name, bytes }, companion, path ?? undefined)),
-    importImage: () => notifyUnavailable(translate('toolbar.importImage')),
-    importVector: (kind) => notifyUnavailable(translate(kind === 'svg' ? 'toolbar.importSvg' : 'toolbar.importDxf')),
+    importImage: (file) => importPicture(file),
+    importVector: (kind, name, text) => importVector(kind, name, text),
     markLoading,
   });
   const nudge = createNameNudge((name) => store.setDesignName(name));
@@ -144,7 +175,38 @@ function build() {
       },
       { saveAs, name },
     );
-  return { store, exports, open, nudge, save, pendingHoop, stitch, stitchTabs };
+  /** Import → Picture, SVG or DXF: the file chosen in the system's dialog, read and imported. */
+  const imports = {
+    async chooseVector(kind: VectorKind) {
+      try {
+        const file = await chooseImportFile(kind);
+        if (file) await importVector(kind, file.name, await file.text());
+      } catch (error) {
+        notify('err', translate('dlg.svg.error', { msg: errorMessage(error) }));
+      }
+    },
+    async choosePicture() {
+      try {
+        const file = await chooseImportFile('picture');
+        if (file) importPicture(file);
+      } catch (error) {
+        notify('err', translate(pictureErrorKey(error)));
+      }
+    },
+    /** Export → Outlines as SVG or DXF, saved under the design's name. */
+    async exportOutlines(format: VectorKind) {
+      const project = store.get().project;
+      try {
+        const text = format === 'svg' ? outlineSvg(project) : outlineDxf(project);
+        const name = timestampedFileName(project.designName, `.${format}`);
+        if (await saveBlobFile(name, text, format === 'svg' ? 'image/svg+xml' : 'application/dxf'))
+          notify('ok', translate('export.vectorDone', { file: name }));
+      } catch (error) {
+        notify('err', translate('export.error', { msg: errorMessage(error) }));
+      }
+    },
+  };
+  return { store, exports, open, nudge, save, pendingHoop, stitch, stitchTabs, imports };
 }
 
 let services: ReturnType<typeof build> | null = null;

@@ -29,11 +29,13 @@ import {
 import { reflowSymmetry } from '../../document/symmetry/symmetryReflow';
 import { stitchTextPose } from '../../document/text/textGenerators';
 import { textRules } from '../../document/text/textLayout';
+import { rebuildTextCopies } from '../../document/text/textCopies';
 import type { EngineModule } from '../../engine/engine';
 import { centerlinesOf, installGeometryEngine, resetGeometryCaches } from '../../engine/geometry';
 import { carryIthParams, installIthEngine } from '../../engine/ith';
 import { installJoinedSymmetryEngine } from '../../engine/joinedSymmetry';
 import { installMultiHoopEngine } from '../../engine/multiHoop';
+import { installFontEngine } from '../../engine/fonts';
 import { installSatinStyleEngine } from '../../engine/satinStyles';
 import { planProvider, type PlanProvider } from './planProvider';
 import { computeObjectStitches } from '../../engine/stitchJobs';
@@ -44,6 +46,8 @@ export type DerivedArea = Partial<DerivedRules> | ((engine: EngineModule, option
 export interface WiringOptions {
   /** The stitch settings per-object stitches are computed with (default: the settings store's). */
   readonly snapshot?: () => SettingsSnapshot;
+  /** The outline-text rules, which need the loaded fonts of the lettering feature (installed by the shell). */
+  readonly outlineText?: Partial<DerivedRules>;
 }
 
 const linkedSymmetry: DerivedArea = {
@@ -70,7 +74,7 @@ const shapes: DerivedArea = {
     generator.kind === 'shape' && shapeOutline(generator) ? shapeGeneratorObject(genId, generator, previous) : null,
 };
 
-const lettering: DerivedArea = { stitchTextPose };
+const lettering: DerivedArea = (_engine, options) => ({ stitchTextPose, rebuildTextCopies, ...options.outlineText });
 
 const inTheHoop: DerivedArea = {
   carryIthParams: (before, after) => carryIthParams(before, after),
@@ -120,6 +124,7 @@ export function wireEngine(engine: EngineModule, options: WiringOptions = {}): v
   installJoinedSymmetryEngine(engine);
   installMultiHoopEngine(engine);
   installSatinStyleEngine(engine);
+  installFontEngine(engine);
   for (const area of DERIVED_AREAS) installDerivedRules(typeof area === 'function' ? area(engine, options) : area);
 }
 

@@ -1,0 +1,44 @@
+// The stitch-font services of the engine: the font-pack import (ZIP, BX and
+// letter sets) that the import worker runs, the library backup archive, the
+// content identity of a stitch font, and the baselines the descender rule
+// gives. Fonts cross as JSON; failures throw EngineError with the engine's code.
+//
+//   installFontEngine(await loadEngine());
+//   const { id, contentVersion } = stitchFontIdentity(font);
+//   const zip = fontBackup([font]);
+import type { StitchFont, StitchGlyph } from '../document/model';
+import type { EngineModule } from './engine';
+import { engineSlot } from './engineSlot';
+import { unwrap } from './reply';
+
+const slot = engineSlot<EngineModule>('fonts');
+export const installFontEngine = (engine: EngineModule) => slot.install(engine);
+
+/** What a font-pack import answers: fonts to review, warnings, and glyphs whose character is unclear. */
+export interface FontDraft {
+  readonly fonts: StitchFont[];
+  readonly warnings: string[];
+  readonly unresolved: unknown[];
+}
+
+export interface PackFile {
+  readonly filename: string;
+  readonly buffer: Uint8Array;
+}
+
+export const importFontPacks = (files: readonly PackFile[], progress?: (step: string) => void, engine = slot.get()) =>
+  unwrap(engine.importFontPacks([...files], progress)) as FontDraft;
+
+/** The backup archive (a ZIP of one JSON entry) of the fonts. */
+export const fontBackup = (fonts: readonly StitchFont[], engine = slot.get()) => unwrap(engine.writeFontBackup(JSON.stringify(fonts)));
+
+/** The font's content identity as the engine computes it. */
+export const stitchFontIdentity = (font: StitchFont, engine = slot.get()) => unwrap(engine.stitchFontIdentity(JSON.stringify(font)));
+
+/** Glyph key to the baseline the descender rule gives, for the glyphs it moves. */
+export const descenderBaselines = (
+  glyphs: Readonly<Record<string, StitchGlyph>>,
+  characters: readonly string[] | null,
+  untouchedOnly: boolean,
+  engine = slot.get(),
+) => unwrap(engine.descenderBaselines(JSON.stringify(glyphs), JSON.stringify(characters), untouchedOnly));

@@ -1,0 +1,84 @@
+// The import review's rules: which glyphs of a draft font are unclear, moving
+// a glyph to another character (and the key clean-up after it), removing a
+// glyph, the check before a draft may be applied, and the sample text a
+// font's preview shows.
+//
+//   const moved = remapGlyph(font, '?3', 'ß', baselines);   // throws "fonts.mappingRequired"
+//   if (!canApply(drafts)) show('fonts.mappingRequired');
+import type { StitchFont, StitchGlyph } from '../document/model';
+
+/** One character that is not a control character. */
+export const isSingleCharacter = (c: string) => [...c].length === 1 && !/^[\u0000-\u001f]$/u.test(c);
+
+/** Glyph keys that are unclear: not one character, not the glyph's character, or a character several glyphs share. */
+export function unclearKeys(font: Pick<StitchFont, 'glyphs'>): Set<string> {
+  const counts = new Map<string, number>();
+  for (const g of Object.values(font.glyphs)) counts.set(g.character, (counts.get(g.character) ?? 0) + 1);
+  const out = new Set<string>();
+  for (const [key, g] of Object.entries(font.glyphs)) if (!isSingleCharacter(key) || key !== g.character || (counts.get(g.character) ?? 0) > 1) out.add(key);
+  return out;
+}
+
+/** Whether every included font has glyphs and none unclear. */
+export const canApply = (fonts: readonly Pick<StitchFont, 'glyphs'>[]) => fonts.every((f) => Object.keys(f.glyphs).length > 0 && unclearKeys(f).size === 0);
+
+/** Every glyph whose key is not its character, whose character is unique and free as a key, moves to that key. */
+function cleanedKeys(glyphs: Record<string, StitchGlyph>): Record<string, StitchGlyph> {
+  const counts = new Map<string, number>();
+  for (const g of Object.values(glyphs)) counts.set(g.character, (counts.get(g.character) ?? 0) + 1);
+  const out = { ...glyphs };
+  for (const [key, g] of Object.entries(glyphs)) {
+    if (key === g.character || counts.get(g.character) !== 1 || g.character in out) continue;
+    delete out[key];
+    out[g.character] = g;
+  }
+  return out;
+}
+
+/** Key to new baseline, from the descender rule, for the characters given. */
+export type DescenderRule = (glyphs: Readonly<Record<string, StitchGlyph>>, characters: readonly string[]) => Readonly<Record<string, number>>;
+
+/**
+ * The font with the glyph under `key` moved to `character` (one
+ * non-control character no other glyph uses, else "fonts.mappingRequired"),
+ * the keys cleaned up, and for a "letters" font the descender rule applied
+ * to the moved character.
+ */
+export function remapGlyph(font: StitchFont, key: string, character: string, descender: DescenderRule): StitchFont {
+  const glyph = font.glyphs[key];
+  const taken = Object.entries(font.glyphs).some(([k, g]) => k !== key && g.character === character);
+  if (!glyph || !isSingleCharacter(character) || taken) throw new Error('fonts.mappingRequired');
+  const rest = { ...font.glyphs };
+  delete rest[key];
+  let glyphs = cleanedKeys({ ...rest, [character]: { ...glyph, character } });
+  if (font.source === 'letters') {
+    const moved = descender(glyphs, [character]);
+    glyphs = Object.fromEntries(Object.entries(glyphs).map(([k, g]) => [k, k in moved ? { ...g, baselineMm: moved[k]! } : g]));
+  }
+  return { ...font, glyphs };
+}
+
+export function removeGlyph(font: StitchFont, key: string): StitchFont {
+  const rest = { ...font.glyphs };
+  delete rest[key];
+  return { ...font, glyphs: cleanedKeys(rest) };
+}
+
+/** The preview's text: the font's letters, else its digits, else the sample words it can write (in its case), else "Abc"/"agypqj", else its first keys. */
+export function sampleText(font: Pick<StitchFont, 'glyphs'>, sampleWords: string): string {
+  const keys = Object.keys(font.glyphs).filter(isSingleCharacter);
+  const letters = keys.filter((k) => /\p{L}/u.test(k));
+  if (letters.length > 0) return letters.join('');
+  const digits = keys.filter((k) => /\p{Nd}/u.test(k));
+  if (digits.length > 0) return digits.join('');
+  const has = (c: string) => c === ' ' || c in font.glyphs;
+  const writable = (w: string) => [...w].every(has);
+  const words = sampleWords.split(/\s+/).filter(Boolean);
+  for (const cased of [(w: string) => w, (w: string) => w.toUpperCase(), (w: string) => w.toLowerCase()]) {
+    const kept = words.map(cased).filter(writable);
+    if (kept.length > 0) return kept.join(' ');
+  }
+  const fallback = ['Abc', 'agypqj'].filter(writable);
+  if (fallback.length > 0) return fallback.join(' ');
+  return Object.keys(font.glyphs).slice(0, 6).join('');
+}

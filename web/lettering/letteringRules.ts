@@ -1,0 +1,37 @@
+// The outline-text rules the document operations call, over the fonts the
+// page has loaded: a text generator's letters built, its spec synced with
+// its letters on the canvas, the mode "auto" resolves to, and the characters
+// a text lays out. The shell hands them to the engine wiring.
+//
+//   wireEngine(engine, { outlineText: outlineTextRules(fontRegistry) });
+import type { DerivedRules } from '../document/derivedRules';
+import type { Generator } from '../document/model';
+import type { TextGenerator } from '../document/text/textGenerators';
+import type { FontRegistry } from './fontRegistry';
+import { layoutOutlineText, resolvedStitchMode } from './outlineLayout';
+import { generateOutlineText, syncTextFromObjects } from './outlineText';
+
+const asText = (generator: Generator) => (generator.kind === 'text' ? (generator as unknown as TextGenerator) : null);
+
+export function outlineTextRules(registry: Pick<FontRegistry, 'find'>): Partial<DerivedRules> {
+  const fontOf = (name: unknown) => (typeof name === 'string' ? registry.find(name)?.font : undefined);
+  return {
+    buildTextObjects(genId, generator, objects, line, relayout) {
+      const spec = asText(generator);
+      return spec ? generateOutlineText(fontOf(spec.fontName), genId, spec, objects, line, relayout) : null;
+    },
+    syncTextFromObjects(generator, objects) {
+      const spec = asText(generator);
+      return spec ? (syncTextFromObjects(fontOf(spec.fontName), spec, objects) as unknown as Generator) : generator;
+    },
+    autoTextMode(fontName, heightMm, mode) {
+      const font = fontOf(fontName);
+      return font && typeof heightMm === 'number' ? resolvedStitchMode(font, heightMm, mode) : null;
+    },
+    textCharacters(generator) {
+      const spec = asText(generator);
+      const font = spec && fontOf(spec.fontName);
+      return font ? layoutOutlineText(font, spec.text, spec).glyphs.map((g) => g.char) : null;
+    },
+  };
+}

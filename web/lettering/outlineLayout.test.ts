@@ -1,0 +1,141 @@
+import { existsSync, readFileSync } from 'node:fs';
+import { describe, expect, it } from 'vitest';
+import type { OutlineFont } from '../document/text/glyphAliases';
+import { parseFontFile, sanitizeCmap, type LetteringFont } from './fontFront';
+import { capHeightUnits, isComplexFont, layoutOutlineText, resolvedStitchMode } from './outlineLayout';
+
+const DEJAVU = '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf';
+const haveDejaVu = existsSync(DEJAVU);
+const dejavu = haveDejaVu ? parseFontFile(new Uint8Array(readFileSync(DEJAVU)), 'DejaVuSans.ttf') : null;
+
+/** An sfnt with one cmap table whose encoding records point at subtables of the given formats. */
+function sfntWithCmap(formats: number[], version = 0x00010000): Uint8Array {
+  const cmapAt = 12 + 16;
+  const subtablesAt = 4 + formats.length * 8;
+  const bytes = new Uint8Array(cmapAt + subtablesAt + formats.length * 2);
+  const view = new DataView(bytes.buffer);
+  view.setUint32(0, version);
+  view.setUint16(4, 1);
+  view.setUint32(12, 0x636d6170);
+  view.setUint32(12 + 8, cmapAt);
+  view.setUint16(cmapAt + 2, formats.length);
+  formats.forEach((format, i) => {
+    view.setUint16(cmapAt + 4 + i * 8, 3);
+    view.setUint32(cmapAt + 4 + i * 8 + 4, subtablesAt + i * 2);
+    view.setUint16(cmapAt + subtablesAt + i * 2, format);
+  });
+  return bytes;
+}
+
+const recordOffsets = (bytes: Uint8Array) => {
+  const view = new DataView(bytes.buffer);
+  return Array.from({ length: view.getUint16(28 + 2) }, (_, i) => view.getUint32(28 + 4 + i * 8 + 4));
+};
+
+describe('sanitizeCmap', () => {
+  it.each([
+    { name: 'format 6 is pointed at the format 4 subtable', formats: [6, 4], offsets: [22, 22] },
+    { name: 'format 12 ranks with 4: the first of the best wins', formats: [0, 12, 4, 6], offsets: [36, 38, 40, 38] },
+    { name: 'formats 0 and 14 serve when nothing better exists', formats: [2, 0], offsets: [22, 22] },
+  ])('$name', ({ formats, offsets }) => {
+    const repaired = sanitizeCmap(sfntWithCmap(formats));
+    expect(repaired).not.toBeNull();
+    expect(recordOffsets(repaired!)).toEqual(offsets);
+  });
+
+  it.each([
+    { name: 'all supported: nothing to change', bytes: sfntWithCmap([4, 12]) },
+    { name: 'nothing supported', bytes: sfntWithCmap([6, 2]) },
+    { name: 'not an sfnt', bytes: sfntWithCmap([6, 4], 0x12345678) },
+    { name: 'too short', bytes: new Uint8Array(11) },
+    { name: 'cmap offset beyond the data', bytes: sfntWithCmap([6, 4]).slice(0, 40) },
+  ])('no repair: $name', ({ bytes }) => {
+    expect(sanitizeCmap(bytes)).toBeNull();
+  });
+});
+
+/** A font of square glyphs: "H" 700 units high unless told, no declared cap height, a kerning pair. */
+function squareFont(options: { hTop?: number; noH?: boolean; upm?: number } = {}): OutlineFont & Pick<LetteringFont, 'kerning' | 'declaredCapHeight'> {
+  const upm = options.upm ?? 1000;
+  const square = (top: number) => [
+    { type: 'M', x: 0, y: 0 },
+    { type: 'L', x: 500, y: 0 },
+    { type: 'L', x: 500, y: top },
+    { type: 'L', x: 0, y: top },
+    { type: 'Z' },
+  ];
+  const chars = options.noH ? ['A', 'V'] : ['A', 'V', 'H'];
+  return {
+    unitsPerEm: upm,
+    numGlyphs: chars.length + 1,
+    declaredCapHeight: 0,
+    kerning: (l, r) => (l === 1 && r === 2 ? -100 : 0),
+    charToGlyphIndex: (c) => chars.indexOf(c) + 1,
+    glyph: (i) => {
+      if (i === 0) return { unicodes: [], path: { commands: [], boundingBox: { x1: 0, y1: 0, x2: 0, y2: 0 } } };
+      const top = chars[i - 1] === 'H' ? (options.hTop ?? 700) : 700;
+      return { unicodes: [chars[i - 1]!.codePointAt(0)!], advanceWidth: 600, path: { commands: square(top), boundingBox: { x1: 0, y1: 0, x2: 500, y2: top } } };
+    },
+  };
+}
+
+describe('layoutOutlineText', () => {
+  it.each([
+    { name: 'cap height from the top of "H"', font: squareFont({ hTop: 500 }), units: 500 },
+    { name: 'no "H": 0.7 em', font: squareFont({ noH: true, upm: 2000 }), units: 1400 },
+    { name: 'an "H" of no height: 0.7 em', font: squareFont({ hTop: 0 }), units: 700 },
+  ])('$name', ({ font, units }) => expect(capHeightUnits(font)).toBe(units));
+
+  it('kerns, spaces, advances missing characters by half an em and stacks lines 1.2 em apart', () => {
+    const font = squareFont();
+    // scale = 10 mm / 700 units; advance 600 units; kerning A→V -100 units.
+    const scale = 10 / 700;
+    const { glyphs, missingChars, bounds } = layoutOutlineText(font, 'AV\n€A', { heightMm: 10, letterSpacingMm: 1 });
+    const left = (i: number) => glyphs[i]!.path.subpaths[0]!.anchors[0]!.p;
+    expect(glyphs.map((g) => g.char)).toEqual(['A', 'V', 'A']);
+    expect(left(1).x).toBeCloseTo((600 - 100) * scale + 1, 9);
+    expect(left(2).x).toBeCloseTo(500 * scale + 1, 9);
+    expect(left(2).y).toBeCloseTo(1.2 * 1000 * scale, 9);
+    expect(missingChars).toEqual(['€']);
+    expect(bounds!.minY).toBeCloseTo(-10, 9);
+  });
+
+  it('a line of only missing characters still advances the lines', () => {
+    const { glyphs } = layoutOutlineText(squareFont(), '€€\nA', { heightMm: 7, letterSpacingMm: 0 });
+    expect(glyphs).toHaveLength(1);
+    expect(glyphs[0]!.path.subpaths[0]!.anchors[0]!.p).toEqual({ x: 0, y: 1.2 * 1000 * 0.01 });
+  });
+
+  it('white space is not missing; nothing drawn gives no bounds', () => {
+    expect(layoutOutlineText(squareFont(), '  \n ', { heightMm: 20, letterSpacingMm: 0 })).toEqual({ glyphs: [], missingChars: [], bounds: null });
+  });
+});
+
+describe.skipIf(!haveDejaVu)('DejaVu Sans', () => {
+  const font = dejavu!.font;
+  it('reads name, cap height and the Latin kerning', () => {
+    // Its subfamily is "Book", not "Regular": the display name keeps it.
+    expect(dejavu!.name).toBe('DejaVu Sans Book');
+    expect(font.postscriptNames).toContain('DejaVuSans');
+    expect(capHeightUnits(font)).toBe(1493);
+    expect(font.kerning(font.charToGlyphIndex('A'), font.charToGlyphIndex('V'))).toBeLessThan(0);
+  });
+
+  it('"Anna" at 20 mm is four closed letters 20 mm high at the cap', () => {
+    const { glyphs, bounds } = layoutOutlineText(font, 'Anna', { heightMm: 20, letterSpacingMm: 0 });
+    expect(glyphs.map((g) => g.char)).toEqual(['A', 'n', 'n', 'a']);
+    expect(glyphs.every((g) => g.path.subpaths.every((s) => s.closed && s.anchors.length >= 3))).toBe(true);
+    expect(bounds!.minY).toBeCloseTo(-20, 1);
+    // Quadratic curves become cubic handles; "a" has smooth anchors.
+    expect(glyphs[3]!.path.subpaths.some((s) => s.anchors.some((a) => a.smooth && a.hIn && a.hOut))).toBe(true);
+  });
+
+  it.each([
+    { heightMm: 17.9, mode: 'satin-centerline' },
+    { heightMm: 18, mode: 'fill' },
+  ])('auto at $heightMm mm is $mode', ({ heightMm, mode }) => {
+    expect(isComplexFont(font)).toBe(false);
+    expect(resolvedStitchMode(font, heightMm, 'auto')).toBe(mode);
+    expect(resolvedStitchMode(font, heightMm, 'satin-contour')).toBe('satin-contour');
+  });
+});

@@ -1,0 +1,215 @@
+// The outline-text generator: a text generator's letters as design objects,
+// one per drawn glyph, in satin or fill, set straight about the origin or
+// along a guide line; and the generator brought up to date when its letters
+// were moved, turned or mirrored on the canvas.
+//
+//   const objects = generateOutlineText(font, genId, spec, previous, null, false);
+//   const synced = syncTextFromObjects(font, spec, members);
+import type { FollowedLine } from '../document/derivedRules';
+import type { DesignObject, Path, Point } from '../document/model';
+import type { StitchParams } from '../document/model/params';
+import { fittedAffine, isRigid, mapAnchors, mapPoint, mirrors, type Bounds } from '../document/paths/paths';
+import type { TextGenerator } from '../document/text/textGenerators';
+import { PolylineWalker } from '../engine/geometry';
+import { randomUuid } from '../platform/uuid';
+import { newFillParams, newSatinParams } from '../stores/settings/settingsStore';
+import type { LetteringFont } from './fontFront';
+import { layoutOutlineText, resolvedStitchMode, type ResolvedStitchMode } from './outlineLayout';
+
+/** The default parameters of a resolved mode: fill, or satin with the mode's style. */
+export function modeParams(mode: ResolvedStitchMode): StitchParams {
+  if (mode === 'fill') return newFillParams() as unknown as StitchParams;
+  return { ...(newSatinParams() as unknown as StitchParams), style: mode === 'satin-contour' ? 'contour' : 'centerline' } as StitchParams;
+}
+
+/** The mode a text's letters get: the spec's (resolved), satin along the centre line without one. */
+export const specMode = (font: LetteringFont, spec: TextGenerator): ResolvedStitchMode =>
+  spec.stitchMode ? resolvedStitchMode(font, spec.heightMm, spec.stitchMode) : 'satin-centerline';
+
+/** A letter's parameters: the mode's own for a new letter; a previous letter's, unless the mode changed (satin keeps its settings and takes the new style). */
+function letterParams(chosen: StitchParams, previous: DesignObject | undefined, applyModeChange: boolean): StitchParams {
+  if (!previous) return chosen;
+  const before = previous.params;
+  if (!applyModeChange) return before;
+  if (before.mode === 'satin' && chosen.mode === 'satin') return { ...before, style: chosen.style } as StitchParams;
+  return before.mode === chosen.mode ? before : chosen;
+}
+
+const boxCenterX = (path: Path) => {
+  let min = Infinity;
+  let max = -Infinity;
+  for (const s of path.subpaths)
+    for (const a of s.anchors) {
+      min = Math.min(min, a.p.x);
+      max = Math.max(max, a.p.x);
+    }
+  return (min + max) / 2;
+};
+
+const rotate = (p: Point, cos: number, sin: number): Point => ({ x: p.x * cos - p.y * sin, y: p.x * sin + p.y * cos });
+
+/** The straight placement: block centred on the origin, mirrored about it, turned about it. */
+function straightPlacer(spec: TextGenerator, bounds: Bounds): (path: Path) => Path {
+  const h = (bounds.minX + bounds.maxX) / 2;
+  const d = (bounds.minY + bounds.maxY) / 2;
+  const t = (spec.rotationDeg * Math.PI) / 180;
+  const cos = Math.cos(t);
+  const sin = Math.sin(t);
+  return (path) =>
+    mapAnchors(path, (p) => {
+      let x = p.x - h;
+      let y = p.y - d;
+      if (spec.mirrorX) x = -x;
+      if (spec.mirrorY) y = -y;
+      const r = rotate({ x, y }, cos, sin);
+      return { x: spec.origin.x + r.x, y: spec.origin.y + r.y };
+    });
+}
+
+/** Where a closed guide's text starts when it has no anchor: the middle of the longest lowest run of points, by arc length. */
+function defaultStartArc(points: readonly Point[]): number {
+  const n = points.length;
+  const lowest = Math.max(...points.map((p) => p.y));
+  const low = points.map((p) => Math.abs(p.y - lowest) <= 0.000001);
+  const arc: number[] = [0];
+  for (let i = 1; i < n; i++) arc.push(arc[i - 1]! + Math.hypot(points[i]!.x - points[i - 1]!.x, points[i]!.y - points[i - 1]!.y));
+  const total = arc[n - 1]! + Math.hypot(points[0]!.x - points[n - 1]!.x, points[0]!.y - points[n - 1]!.y);
+  if (low.every(Boolean)) return 0;
+  let best = { at: 0, length: -1 };
+  for (let i = 0; i < n; i++) {
+    if (!low[i] || low[(i + n - 1) % n]) continue;
+    let length = 0;
+    for (let j = i; low[(j + 1) % n]; j = (j + 1) % n) length += Math.hypot(points[(j + 1) % n]!.x - points[j]!.x, points[(j + 1) % n]!.y - points[j]!.y);
+    if (length > best.length) best = { at: arc[i]! + length / 2, length };
+  }
+  return best.at % total;
+}
+
+function nearestArc(points: readonly Point[], closed: boolean, target: Point): number {
+  let best = Infinity;
+  let at = 0;
+  let travelled = 0;
+  const count = closed ? points.length : points.length - 1;
+  for (let i = 0; i < count; i++) {
+    const a = points[i]!;
+    const b = points[(i + 1) % points.length]!;
+    const dx = b.x - a.x;
+    const dy = b.y - a.y;
+    const length = Math.hypot(dx, dy);
+    const t = length > 0 ? Math.min(1, Math.max(0, ((target.x - a.x) * dx + (target.y - a.y) * dy) / (length * length))) : 0;
+    const d = Math.hypot(a.x + dx * t - target.x, a.y + dy * t - target.y);
+    if (d < best) {
+      best = d;
+      at = travelled + t * length;
+    }
+    travelled += length;
+  }
+  return at;
+}
+
+/** The glyphs placed along the guide: compressed to fit, aligned, each turned to the guide's tangent at its centre. */
+function guidePlacer(spec: TextGenerator, bounds: Bounds, line: FollowedLine, walker: PolylineWalker): (path: Path) => Path {
+  const length = walker.length;
+  const width = bounds.maxX - bounds.minX;
+  const squeeze = width > length && width > 0 ? length / width : 1;
+  const start = line.closed ? (spec.pathAnchor ? nearestArc(line.points, true, spec.pathAnchor) : defaultStartArc(line.points)) : 0;
+  const aligned = spec.align === 'center' ? (length - width * squeeze) / 2 : spec.align === 'end' ? length - width * squeeze : 0;
+  const offset = spec.baselineOffsetMm ?? 0;
+  return (path) => {
+    const r = boxCenterX(path);
+    let s = start + aligned + (r - bounds.minX) * squeeze;
+    if (line.closed && length > 0) s = ((s % length) + length) % length;
+    const { p, tangent } = walker.at(s);
+    const normal = { x: -tangent.y, y: tangent.x };
+    return mapAnchors(path, (q) => {
+      let x = q.x - r;
+      let y = q.y;
+      if (spec.mirrorX) x = -x;
+      if (spec.mirrorY) y = -y;
+      const turned = rotate({ x, y }, tangent.x, tangent.y);
+      return { x: p.x + turned.x + normal.x * offset, y: p.y + turned.y + normal.y * offset };
+    });
+  };
+}
+
+/**
+ * The letters of an outline text: null when the font is not loaded, empty
+ * when nothing is drawn. Ids, rotations and stops carry over from the
+ * previous letters at the same positions; their parameters too, unless
+ * `applyModeChange` asks for the spec's mode.
+ */
+export function generateOutlineText(
+  font: LetteringFont | undefined,
+  genId: string,
+  spec: TextGenerator,
+  previous: readonly DesignObject[],
+  line: FollowedLine | null,
+  applyModeChange: boolean,
+): DesignObject[] | null {
+  if (!font) return null;
+  const layout = layoutOutlineText(font, spec.text, spec);
+  if (!layout.bounds || layout.glyphs.length === 0) return [];
+  const chosen = modeParams(specMode(font, spec));
+  const walker = spec.pathId !== undefined && line && line.points.length >= 2 ? new PolylineWalker(line.points, line.closed) : null;
+  try {
+    const place = walker ? guidePlacer(spec, layout.bounds, line!, walker) : straightPlacer(spec, layout.bounds);
+    const rotation = (k: number) => previous[k]?.rotationDeg ?? previous[0]?.rotationDeg;
+    return layout.glyphs.map((g, k) => {
+      const before = previous[k];
+      const rotationDeg = rotation(k);
+      return {
+        id: before?.id ?? randomUuid(),
+        name: `Text „${g.char}“`,
+        path: place(g.path),
+        colorId: before?.colorId ?? spec.colorId,
+        params: letterParams(chosen, before, applyModeChange),
+        visible: true,
+        locked: false,
+        groupId: genId,
+        genId,
+        textCharacter: g.char,
+        ...(rotationDeg !== undefined && { rotationDeg }),
+        ...(before?.stopAfter && { stopAfter: true as const }),
+      };
+    });
+  } finally {
+    walker?.dispose();
+  }
+}
+
+const angleOf = (m: readonly number[]) => (Math.atan2(m[1]!, m[0]!) * 180) / Math.PI;
+const normalizedDeg = (deg: number) => {
+  const d = ((deg % 360) + 360) % 360;
+  return Math.abs(d - 360) < 1e-9 ? 0 : d;
+};
+
+/**
+ * The spec brought up to date with its letters on the canvas: when the
+ * letters stand where a fresh generation would put them after one rigid
+ * move (fitted on the first letter), the origin, rotation and mirror follow
+ * that move. A pending pose of a pasted single letter also takes its scale
+ * as a new height. Texts on a guide follow the guide and stay as they are.
+ */
+export function syncTextFromObjects(font: LetteringFont | undefined, spec: TextGenerator, objects: readonly DesignObject[]): TextGenerator {
+  if (!font || objects.length === 0 || spec.pathId !== undefined) return spec;
+  const fresh = generateOutlineText(font, 'sync', spec, [], null, false);
+  const first = fresh?.[0];
+  if (!first) return spec;
+  const m = fittedAffine(first.path, objects[0]!.path);
+  if (!m) return spec;
+  const still = Math.abs(m[0] - 1) < 1e-9 && Math.abs(m[1]) < 1e-9 && Math.abs(m[2]) < 1e-9 && Math.abs(m[3] - 1) < 1e-9;
+  if (still && Math.abs(m[4]) < 1e-9 && Math.abs(m[5]) < 1e-9 && !spec.copyPosePending) return spec;
+  const scale = Math.hypot(m[0], m[1]);
+  if (!spec.copyPosePending && !isRigid(m)) return spec;
+  const { copyPosePending: _done, mirrorY: _mirror, ...rest } = spec;
+  // A mirroring move reflects about the turned x axis: R(a)·My·R(r) = R(a - r)·My, so the turn subtracts and mirrorY toggles.
+  const flipped = mirrors(m);
+  const mirrorY = flipped ? !spec.mirrorY : !!spec.mirrorY;
+  return {
+    ...rest,
+    origin: mapPoint(m, spec.origin),
+    rotationDeg: normalizedDeg(flipped ? angleOf(m) - spec.rotationDeg : angleOf(m) + spec.rotationDeg),
+    ...(mirrorY && { mirrorY: true as const }),
+    ...(spec.copyPosePending && scale > 0 && Number.isFinite(scale) && { heightMm: spec.heightMm * scale }),
+  };
+}

@@ -1,0 +1,177 @@
+// The fonts installed on the computer, for the text dialog: listed through
+// the shell, loaded into the font registry one at a time, each load parsed
+// first in a worker so that a font file that stalls the parser leaves the
+// window alone. A font that failed, or whose load was running when the
+// application died (the crash journal), is hidden until the user retries.
+//
+//   const candidates = await systemFonts.list();
+//   const entry = await systemFonts.load(systemFonts.find(candidates, 'DejaVu Sans')!, inUse);
+import { listSystemFontsNative, readSystemFontNative } from '../platform/bridge';
+import { isShell, isTablet } from '../platform/platform';
+import { readStored, removeStored, writeStored } from '../platform/storage';
+import { addFailedFont, clearFailedFonts, isFailedFont } from '../platform/tabletFonts';
+import { parseFontFile } from './fontFront';
+import { fontRegistry, type LoadedFont } from './fontRegistry';
+import { FontLoadError } from './fontErrors';
+import { checkedInWorker } from './fontWorkerClient';
+
+export interface SystemFontCandidate {
+  readonly family: string;
+  readonly fullName: string;
+  readonly postscriptName: string;
+  readonly style: string;
+  readonly bytes: () => Promise<Uint8Array>;
+}
+
+export const MIN_FONT_BYTES = 12;
+export const MAX_FONT_BYTES = 32 * 1024 * 1024;
+const JOURNAL_KEY = 'tessa-line.active-system-font.v1';
+
+const normalized = (s: string) => s.trim().toLowerCase();
+
+/** The candidate named so: by full name, PostScript name, family and style, family with a regular style, then family. */
+export function findCandidate(candidates: readonly SystemFontCandidate[], name: string): SystemFontCandidate | undefined {
+  const wanted = normalized(name);
+  const tests: ((c: SystemFontCandidate) => boolean)[] = [
+    (c) => normalized(c.fullName) === wanted,
+    (c) => normalized(c.postscriptName) === wanted,
+    (c) => normalized(`${c.family} ${c.style}`) === wanted,
+    (c) => (c.style === '' || normalized(c.style) === 'regular') && normalized(c.family) === wanted,
+    (c) => normalized(c.family) === wanted,
+  ];
+  for (const test of tests) {
+    const found = candidates.find(test);
+    if (found) return found;
+  }
+  return undefined;
+}
+
+/** One run at a time; the waiting task of the highest priority runs next. */
+class PriorityQueue {
+  private running = false;
+  private readonly waiting: { priority: number; run: () => Promise<void> }[] = [];
+
+  add<T>(task: () => Promise<T>, priority = 2): Promise<T> {
+    return new Promise<T>((resolve, reject) => {
+      this.waiting.push({ priority, run: () => task().then(resolve, reject) });
+      this.next();
+    });
+  }
+
+  private next() {
+    if (this.running || this.waiting.length === 0) return;
+    let best = 0;
+    for (let i = 1; i < this.waiting.length; i++) if (this.waiting[i]!.priority > this.waiting[best]!.priority) best = i;
+    const [task] = this.waiting.splice(best, 1);
+    this.running = true;
+    void task!.run().finally(() => {
+      this.running = false;
+      this.next();
+    });
+  }
+}
+
+export const fontQueue = new PriorityQueue();
+
+function replayJournal() {
+  const text = readStored(JOURNAL_KEY);
+  if (text === null) return;
+  try {
+    addFailedFont(JSON.parse(text));
+  } catch {
+    // A damaged entry names no font.
+  }
+  removeStored(JOURNAL_KEY);
+}
+
+function desktopCandidates(entries: Awaited<ReturnType<typeof listSystemFontsNative>>): SystemFontCandidate[] {
+  return entries.map((e) => ({
+    family: e.family || e.name,
+    fullName: e.name,
+    postscriptName: e.name,
+    style: '',
+    bytes: () => readSystemFontNative(e.path),
+  }));
+}
+
+const collator = new Intl.Collator('de');
+
+class SystemFonts {
+  private cached: SystemFontCandidate[] | null = null;
+  private listing: Promise<SystemFontCandidate[]> | null = null;
+  private journalReplayed = false;
+  private readonly loads = new Map<string, Promise<LoadedFont>>();
+
+  canList(): boolean {
+    return isShell() && !isTablet();
+  }
+
+  /** The installed fonts, the first of each full name, sorted, without failed ones; cached after the first success. */
+  list(force = false, retry = false): Promise<SystemFontCandidate[]> {
+    if (!this.journalReplayed) {
+      this.journalReplayed = true;
+      replayJournal();
+    }
+    if (retry) clearFailedFonts();
+    if (this.cached && !force && !retry) return Promise.resolve(this.visible(this.cached));
+    this.listing ??= (async () => {
+      try {
+        const all = this.canList() ? desktopCandidates(await listSystemFontsNative()) : [];
+        const seen = new Set<string>();
+        const unique = all.filter((c) => !seen.has(c.fullName) && seen.add(c.fullName));
+        this.cached = unique.sort((a, b) => collator.compare(a.fullName, b.fullName));
+        return this.visible(this.cached);
+      } finally {
+        this.listing = null;
+      }
+    })();
+    return this.listing;
+  }
+
+  find(candidates: readonly SystemFontCandidate[], name: string): SystemFontCandidate | undefined {
+    return findCandidate(candidates, name);
+  }
+
+  /**
+   * The font parsed and registered as a system font. A failed font is refused
+   * with "font-file-unavailable"; a registered one answers at once; loads of
+   * one name share one run. A failure marks the font failed.
+   */
+  load(candidate: SystemFontCandidate, inUse: ReadonlySet<string>, userSelected = false): Promise<LoadedFont> {
+    if (isFailedFont(candidate.postscriptName)) return Promise.reject(new FontLoadError('font-file-unavailable'));
+    const known = fontRegistry.find(candidate.fullName);
+    if (known?.system) return Promise.resolve(known);
+    const running = this.loads.get(candidate.fullName);
+    if (running) return running;
+    const task = fontQueue
+      .add(async () => {
+        const record = { name: candidate.fullName, postScriptName: candidate.postscriptName };
+        writeStored(JOURNAL_KEY, JSON.stringify(record));
+        try {
+          const bytes = await candidate.bytes();
+          if (bytes.byteLength < MIN_FONT_BYTES || bytes.byteLength > MAX_FONT_BYTES) throw new FontLoadError('font-size-limit');
+          await checkedInWorker(bytes, candidate.fullName);
+          const parsed = parseFontFile(bytes, candidate.fullName);
+          const keep = new Set([...inUse, candidate.fullName]);
+          fontRegistry.evictUnusedSystemFonts(keep);
+          const entry = fontRegistry.register({ name: candidate.fullName, font: parsed.font, data: parsed.data, system: true, userSelected });
+          fontRegistry.evictUnusedSystemFonts(keep);
+          return entry;
+        } catch (error) {
+          addFailedFont(record);
+          throw error;
+        } finally {
+          removeStored(JOURNAL_KEY);
+        }
+      })
+      .finally(() => this.loads.delete(candidate.fullName));
+    this.loads.set(candidate.fullName, task);
+    return task;
+  }
+
+  private visible(candidates: readonly SystemFontCandidate[]) {
+    return candidates.filter((c) => !isFailedFont(c.postscriptName));
+  }
+}
+
+export const systemFonts = new SystemFonts();

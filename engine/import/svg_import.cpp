@@ -354,7 +354,7 @@ class SvgWalker {
     if (!local) return Ok{};
     Path path = transformPath(*local, state.matrix);
     if (!inEngineRange(path)) {
-      out_.warn("import.svg.beyondRange", {{"name", el.name}, {"range", geometry::kEngineRangeText}},
+      out_.warn("import.svg.beyondRange", {{"name", el.name}, {"limit", numberText(geometry::kEngineRangeMm)}},
                 "<" + el.name + "> beyond " + geometry::kEngineRangeText + " skipped");
       return Ok{};
     }

@@ -207,7 +207,8 @@ TEST(SvgImport, ElementsBeyondTheEnginesRange) {
     if (!c.kept) {
       ASSERT_FALSE(r.warnings.empty());
       EXPECT_EQ(r.warnings[0].key, "import.svg.beyondRange");
-      EXPECT_EQ(r.warnings[0].params["range"], "+-1048575 mm");
+      EXPECT_EQ(r.warnings[0].params["limit"], "1048575");
+      EXPECT_NE(r.warnings[0].text.find("> beyond +-1048575 mm skipped"), std::string::npos);
     }
   }
 }

@@ -4,6 +4,7 @@
 
 #include "engine/geometry/flatten.h"
 #include "engine/geometry/numeric.h"
+#include "engine/geometry/saturating_cast.h"
 
 namespace engine::import {
 
@@ -11,7 +12,7 @@ Point ArcFrame::at(double t) const { return centre + u * num::cos(t) + v * num::
 
 int arcPieceCount(double span, int minPieces) {
   const double quarters = std::fabs(span) / (geometry::kPi / 2);
-  int n = static_cast<int>(std::ceil(quarters - 1e-9));
+  const int n = num::saturatingCast<int>(std::ceil(quarters - 1e-9));
   return std::max(n, minPieces);
 }
 

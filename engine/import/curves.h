@@ -28,7 +28,8 @@ struct ArcFrame {
   Point at(double t) const;
 };
 
-// Pieces of at most 90 degrees, and at least minPieces, for a span in radians.
+// Pieces of at most 90 degrees, and at least minPieces, for a span in radians
+// (callers keep it to a few turns; the count saturates rather than overflow).
 int arcPieceCount(double span, int minPieces);
 
 // The arc from parameter start over span (radians, negative runs backwards)

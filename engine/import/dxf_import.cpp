@@ -67,6 +67,11 @@ void appendArc(Subpath& s, const ArcFrame& frame, double start, double span, int
   }
 }
 
+// An angle beyond a turn either way as the same direction within one turn
+// (a file may write any multiple of 360 degrees); one within a turn is kept
+// to the bit.
+double withinOneTurn(double a) { return std::fabs(a) <= 2 * kPi ? a : std::fmod(a, 2 * kPi); }
+
 // The bulge arc from a to b (a's anchor is already in s).
 void appendBulge(Subpath& s, Point a, Point b, double bulge) {
   const double chord = distance(a, b);
@@ -163,17 +168,14 @@ class DxfBuilder {
       else ++it->second;
       return Ok{};
     }
-    if (!entityFinite(e)) {
-      const std::string prefix = e.layer.empty() ? "" : "Ebene „" + e.layer + "“: ";
-      out_.warn(e.layer.empty() ? "import.dxf.invalidCoordinates" : "import.dxf.invalidCoordinatesOnLayer",
-                {{"layer", e.layer}}, prefix + "Element mit ungültigen Koordinaten übersprungen");
-      return Ok{};
-    }
+    if (!entityFinite(e)) return invalidCoordinates(e);
     auto sub = subpath(e);
     if (!sub) return sub.error();
     if (sub->anchors.size() < 2) return Ok{};
     ImportObject o;
     o.path.subpaths.push_back(std::move(*sub));
+    // Finite coordinates can still lie beyond the engine's range once in millimetres.
+    if (!inEngineRange(o.path)) return invalidCoordinates(e);
     o.kind = o.path.subpaths[0].closed ? StitchKind::Fill : StitchKind::Running;
     o.color = 0;
     o.name = (e.layer.empty() ? "DXF " : e.layer + " ") + std::to_string(out_.objects.size() + 1);
@@ -270,6 +272,13 @@ class DxfBuilder {
   std::vector<std::pair<std::string, int>> skipped_;
   std::vector<std::string> layers_;  // per object
 
+  Status invalidCoordinates(const DxfEntity& e) {
+    const std::string prefix = e.layer.empty() ? "" : "Ebene „" + e.layer + "“: ";
+    out_.warn(e.layer.empty() ? "import.dxf.invalidCoordinates" : "import.dxf.invalidCoordinatesOnLayer",
+              {{"layer", e.layer}}, prefix + "Element mit ungültigen Koordinaten übersprungen");
+    return Ok{};
+  }
+
   static bool entityFinite(const DxfEntity& e) {
     const auto allFinite = [](const auto& list, auto point) {
       return std::all_of(list.begin(), list.end(), [&](const auto& x) { return finite(point(x)); });
@@ -307,8 +316,8 @@ class DxfBuilder {
       if (!(e.radius > 0)) return s;
       const ArcFrame frame{e.centre, {e.radius, 0}, {0, e.radius}};
       const bool circle = e.type == "CIRCLE";
-      const double start = circle ? 0 : e.startAngle;
-      double end = circle ? 2 * kPi : e.endAngle;
+      const double start = circle ? 0 : withinOneTurn(e.startAngle);
+      double end = circle ? 2 * kPi : withinOneTurn(e.endAngle);
       if (!circle && end <= start) end += 2 * kPi;
       s.anchors.push_back(model::cornerAnchor(frame.at(start)));
       appendArc(s, frame, start, end - start, 1);
@@ -320,8 +329,8 @@ class DxfBuilder {
     } else if (e.type == "ELLIPSE") {
       const Point m = e.majorAxis;
       const ArcFrame frame{e.centre, m, {-m.y * e.axisRatio, m.x * e.axisRatio}};
-      const double start = e.startParameter.value_or(0);
-      double span = e.endParameter.value_or(2 * kPi) - start;
+      const double start = withinOneTurn(e.startParameter.value_or(0));
+      double span = withinOneTurn(e.endParameter.value_or(2 * kPi)) - start;
       const bool full = std::fabs(span) <= kSameEnd || std::fabs(std::fabs(span) - 2 * kPi) <= kSameEnd;
       if (full) span = 2 * kPi;
       else if (span < 0) span += 2 * kPi;

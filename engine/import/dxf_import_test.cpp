@@ -124,6 +124,35 @@ TEST(DxfImport, WarningsPerKind) {
   EXPECT_EQ(r.warnings[2].params["kind"], "TEXT");
 }
 
+// Issue 40: finite coordinates beyond the engine's range once in
+// millimetres leave their entity out with the invalid-coordinates warning.
+TEST(DxfImport, EntitiesBeyondTheEnginesRange) {
+  const auto r =
+      imported(dxf("0\nLINE\n10\n0\n20\n0\n11\n1048575\n21\n-1048575\n"
+                   "0\nLINE\n10\n0\n20\n0\n11\n1048576\n21\n0\n"
+                   "0\nLINE\n10\n0\n20\n0\n11\n1.1e37\n21\n0\n"));
+  ASSERT_EQ(r.objects.size(), 1u);
+  EXPECT_EQ(r.warnings.size(), 2u);
+  for (const auto& w : r.warnings) EXPECT_EQ(w.key, "import.dxf.invalidCoordinates");
+  // 50,000 inches are 1,270,000 mm: a drawing of nothing else has nothing to import.
+  const auto inches = importDxf(dxf("0\nLINE\n10\n0\n20\n0\n11\n50000\n21\n0\n", "9\n$INSUNITS\n70\n1\n"));
+  ASSERT_FALSE(inches);
+  EXPECT_EQ(inches.error().code, "dxf.invalid");
+}
+
+// A fuzz-made case: an arc's angles of many turns reached the piece count's
+// int conversion; they are directions, so the arc draws one turn at most.
+TEST(DxfImport, AnglesOfManyTurns) {
+  const auto r =
+      imported(dxf("0\nARC\n10\n0\n20\n0\n40\n5\n50\n0\n51\n1e300\n"
+                   "0\nELLIPSE\n10\n0\n20\n0\n11\n5\n21\n0\n40\n0.5\n41\n-1e300\n42\n1e300\n"));
+  ASSERT_EQ(r.objects.size(), 2u);
+  for (const ImportObject& o : r.objects) {
+    EXPECT_LE(o.path.subpaths.at(0).anchors.size(), 9u);
+    for (const auto& a : o.path.subpaths[0].anchors) EXPECT_TRUE(std::isfinite(a.p.x) && std::isfinite(a.p.y));
+  }
+}
+
 TEST(DxfImport, Refusals) {
   const struct {
     const char* name;

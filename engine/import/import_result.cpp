@@ -1,5 +1,7 @@
 #include "engine/import/import_result.h"
 
+#include "engine/geometry/region.h"
+
 namespace engine::import {
 
 const char* stitchKindName(StitchKind k) {
@@ -12,6 +14,16 @@ const char* stitchKindName(StitchKind k) {
       return "running";
   }
   return "fill";
+}
+
+bool inEngineRange(const model::Path& path) {
+  const auto inRange = [](const std::optional<geometry::Point>& h) { return !h || geometry::inEngineRange(*h); };
+  for (const model::Subpath& s : path.subpaths) {
+    for (const model::Anchor& a : s.anchors) {
+      if (!geometry::inEngineRange(a.p) || !inRange(a.hIn) || !inRange(a.hOut)) return false;
+    }
+  }
+  return true;
 }
 
 json importResultJson(const ImportResult& result) {

@@ -62,6 +62,12 @@ struct ImportResult {
 
 json importResultJson(const ImportResult& result);
 
+// Whether every point and handle of an imported path lies within the engine's
+// range (geometry::kEngineRangeMm). Units and transforms can take finite
+// coordinates beyond it; the importers leave such an element out with a
+// warning, as they do other unusable elements.
+bool inEngineRange(const model::Path& path);
+
 // Work limits of one import, so that a hostile or huge drawing ends with an
 // error instead of exhausting the page's memory or time. Each spend answers
 // false once its limit is passed; the importer then refuses with

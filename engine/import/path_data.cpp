@@ -122,14 +122,16 @@ class PathParser {
     current_ = p;
   }
 
-  void arcTo(double rx, double ry, double rotationDeg, bool large, bool sweep, Point p) {
+  // False when the arc's centre form overflows (end points or radii near the
+  // largest doubles): such an arc has no shape to draw.
+  bool arcTo(double rx, double ry, double rotationDeg, bool large, bool sweep, Point p) {
     const Point p0 = current_;
-    if (distance(p0, p) == 0) return;  // equal end points draw nothing
+    if (distance(p0, p) == 0) return true;  // equal end points draw nothing
     rx = std::fabs(rx);
     ry = std::fabs(ry);
     if (rx == 0 || ry == 0) {
       lineTo(p);
-      return;
+      return true;
     }
     // End points to centre (the SVG implementation notes), in the frame
     // rotated by the ellipse's angle.
@@ -155,6 +157,10 @@ class PathParser {
     double span = angle(a, b);
     if (!sweep && span > 0) span -= 2 * geometry::kPi;
     if (sweep && span < 0) span += 2 * geometry::kPi;
+    if (!std::isfinite(rx) || !std::isfinite(ry) || !std::isfinite(centre.x) || !std::isfinite(centre.y) ||
+        !std::isfinite(theta) || !std::isfinite(span)) {
+      return false;
+    }
     const ArcFrame frame{centre, {cp * rx, sp * rx}, {-sp * ry, cp * ry}};
     const auto pieces = arcCubics(frame, theta, span, arcPieceCount(span, 1));
     ensureStarted();
@@ -164,6 +170,7 @@ class PathParser {
       appendCubic(sub_, c);
     }
     current_ = p;
+    return true;
   }
 
   void closePath() {
@@ -258,6 +265,8 @@ class PathParser {
         break;
       }
       case 'A': {
+        skip();
+        const std::size_t at = i_;
         const auto rx = number();
         if (!rx) return false;
         const auto ry = number();
@@ -270,7 +279,10 @@ class PathParser {
         if (!sweep) return false;
         const auto p = point();
         if (!p) return false;
-        arcTo(*rx, *ry, *rotation, *large, *sweep, *p);
+        if (!arcTo(*rx, *ry, *rotation, *large, *sweep, *p)) {
+          fail(at, "arc too large");
+          return false;
+        }
         break;
       }
       case 'Z':

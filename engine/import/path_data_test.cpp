@@ -72,6 +72,10 @@ TEST(PathData, ErrorsWithOffsets) {
       {"M0 0 Z 5", "SVG path data error at offset 7: expected command letter, got '5'"},
       {"M0 0 X1", "SVG path data error at offset 5: unknown command 'X'"},
       {"M0 0 #", "SVG path data error at offset 5: expected command letter, got '#'"},
+      // A fuzz finding: an end point near the largest doubles overflowed the
+      // arc's centre form to NaN, which then reached an int conversion.
+      {"M0 0 A5 5 0 0 1 1e300 0", "SVG path data error at offset 6: arc too large"},
+      {"M0 0 L1 1 a5 5 9e9 0 1 -1e300 1e300", "SVG path data error at offset 11: arc too large"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.data);

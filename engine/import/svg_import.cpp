@@ -8,6 +8,7 @@
 
 #include "engine/geometry/affine.h"
 #include "engine/geometry/number_text.h"
+#include "engine/geometry/region.h"
 #include "engine/geometry/numeric.h"
 #include "engine/import/curves.h"
 #include "engine/import/number_scan.h"
@@ -352,6 +353,11 @@ class SvgWalker {
     auto local = geometryOf(el);
     if (!local) return Ok{};
     Path path = transformPath(*local, state.matrix);
+    if (!inEngineRange(path)) {
+      out_.warn("import.svg.beyondRange", {{"name", el.name}, {"limit", numberText(geometry::kEngineRangeMm)}},
+                "<" + el.name + "> beyond " + geometry::kEngineRangeText + " skipped");
+      return Ok{};
+    }
     const std::string* idAttr = el.attribute("id");
     const std::string id = idAttr && !trim(*idAttr).empty() ? trim(*idAttr) : "";
     const std::string label = id.empty() ? el.name : id;

@@ -185,6 +185,34 @@ TEST(SvgImport, Transforms) {
   EXPECT_TRUE(hasWarning(r, "Invalid transform arguments in 'rotate' skipped"));
 }
 
+// Issue 40: a coordinate beyond the engine's range, as written or once
+// transformed, leaves its element out with a warning; one at the range's
+// edge is kept.
+TEST(SvgImport, ElementsBeyondTheEnginesRange) {
+  const struct {
+    const char* name;
+    const char* element;
+    bool kept;
+  } cases[] = {
+      {"a square ending at the edge", "<rect x='1048574' y='-1048575' width='1' height='1'/>", true},
+      {"a square just beyond the edge", "<rect x='1048575' y='0' width='0.001' height='1'/>", false},
+      {"the fuzz finding's outline", "<path d='M0 0 L1.1e37 0 L871 60 L0 60 Z'/>", false},
+      {"a small square scaled beyond", "<rect width='1' height='1' transform='scale(1e7)'/>", false},
+      {"a line moved beyond", "<line x2='1' stroke='red' transform='translate(0 -2e6)'/>", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = imported(std::string("<svg>") + c.element + "</svg>");
+    EXPECT_EQ(r.objects.size(), c.kept ? 1u : 0u);
+    if (!c.kept) {
+      ASSERT_FALSE(r.warnings.empty());
+      EXPECT_EQ(r.warnings[0].key, "import.svg.beyondRange");
+      EXPECT_EQ(r.warnings[0].params["limit"], "1048575");
+      EXPECT_NE(r.warnings[0].text.find("> beyond +-1048575 mm skipped"), std::string::npos);
+    }
+  }
+}
+
 TEST(SvgImport, RefusesWhatIsNotSvg) {
   const auto html = importSvg("<html/>");
   ASSERT_FALSE(html);

@@ -1,5 +1,5 @@
 // The stitch canvas in the real application: a design loaded through the
-// page's WebDriver-only canvas hook (web/editor/canvas/canvas-automation.ts)
+// page's WebDriver-only canvas hook (web/editor/canvas/canvasAutomation.ts)
 // lies in the hoop as thread; the user zooms with the wheel, pans with Space
 // and drag, fits with 0 and F, rotates, dims, darkens and turns the stitch
 // view off and on; the renderer's pixels are read back from the page.

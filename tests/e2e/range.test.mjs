@@ -78,9 +78,17 @@ test("a project with a point beyond the engine's range is refused with the reade
 
   // The window: the finding's file is refused at opening, by the reader's own error.
   session = await launch({ env: isolated.env, args: [finding], termsAccepted: true });
-  const refused = await until('the refusal', toastText, 40000);
+  // The toast shows for 4.5 s from the start-up's opening: its picture is taken as soon as it is seen.
+  const refused = await until(
+    'the refusal',
+    async () => {
+      const text = await toastText();
+      if (text) await screenshot(session, 'range-refused');
+      return text;
+    },
+    40000,
+  );
   assert.equal(refused, 'The project could not be opened: point beyond ±1048575 mm in object 1');
-  await screenshot(session, 'range-refused');
   assert.ok(!(await tabNames()).some((name) => name.includes('Finding')));
   await session.close();
 

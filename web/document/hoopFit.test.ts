@@ -1,5 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import { centerObjects, fitIntoHoop, objectsBounds, outsideHoop, type Path } from './hoopFit';
+import { defaultSettings } from '../stores/settings/defaults';
+import { centerImage, centerObjects, fitIntoHoop, objectsBounds, outsideHoop, setMultiHoopOffset, type Path } from './hoopFit';
+import { newProject, type BackgroundImage } from './model';
 
 const rect = (x0: number, y0: number, x1: number, y1: number): { path: Path } => ({
   path: {
@@ -55,5 +57,25 @@ describe('hoop fit', () => {
     const snapshot = JSON.stringify(original);
     fitIntoHoop([original], hoop100);
     expect(JSON.stringify(original)).toBe(snapshot);
+  });
+});
+
+describe('placing on the hoop', () => {
+  it('drops a multi-hoop offset set back to zero and keeps every other record by reference', () => {
+    const p = newProject(defaultSettings());
+    const moved = setMultiHoopOffset(p, { x: 5, y: 0 });
+    expect(moved.multiHoopOffsetMm).toEqual({ x: 5, y: 0 });
+    expect(moved.palette).toBe(p.palette);
+    expect(moved.hoop).toBe(p.hoop);
+    expect(setMultiHoopOffset(moved, { x: 5, y: 0 })).toBe(moved);
+    const back = setMultiHoopOffset(moved, { x: 0, y: 0 });
+    expect('multiHoopOffsetMm' in back).toBe(false);
+    expect(back.objects).toBe(p.objects);
+    expect(setMultiHoopOffset(p, { x: 0, y: 0 })).toBe(p);
+  });
+
+  it('centres the background image on the hoop', () => {
+    const image: BackgroundImage = { dataUrl: 'data:', xMm: 3, yMm: 4, widthMm: 40, heightMm: 20, opacity: 0.5, visible: true };
+    expect(centerImage(image)).toMatchObject({ xMm: -20, yMm: -10 });
   });
 });

@@ -1,10 +1,11 @@
-// Testing and fitting designs against the hoop.
+// Testing and fitting designs against the hoop, and placing the design's
+// background image and multi-hoop grid on it.
 //
 // The hoop is centred on the origin: a hoop of width W and height H spans x
 // from -W/2 to W/2 and y from -H/2 to H/2. Bounds are taken over anchors and
 // handles, which contain the drawn curve, so a fitted design never pokes out.
 
-import type { Anchor, Path, Point, SubPath } from './model';
+import { devFreeze, type Anchor, type BackgroundImage, type Path, type Point, type Project, type SubPath } from './model';
 
 export type { Anchor, Path, Point, SubPath };
 export interface Bounds {
@@ -90,4 +91,17 @@ export function centerObjects<T extends WithPath>(objects: readonly T[]): readon
   const cx = (b.minX + b.maxX) / 2;
   const cy = (b.minY + b.maxY) / 2;
   return mapPoints(objects, (q) => ({ x: q.x - cx, y: q.y - cy }));
+}
+
+/** The project with its multi-hoop grid offset; {0, 0} is stored as no field. */
+export function setMultiHoopOffset(project: Project, offset: Point): Project {
+  const { multiHoopOffsetMm: old, ...rest } = project;
+  if (offset.x === 0 && offset.y === 0) return old === undefined ? project : devFreeze(rest);
+  if (old && old.x === offset.x && old.y === offset.y) return project;
+  return devFreeze({ ...rest, multiHoopOffsetMm: { x: offset.x, y: offset.y } });
+}
+
+/** Where the image sits when centred on the hoop. */
+export function centerImage(image: BackgroundImage): BackgroundImage {
+  return devFreeze({ ...image, xMm: -image.widthMm / 2, yMm: -image.heightMm / 2 });
 }

@@ -10,23 +10,7 @@
 //   engineDefaults.running.stitchLenMm;      // 2.5
 //   engineLimits.ith.allowanceMm;            // {min: 0, max: 100}
 import defaultsText from '../../engine/model/engine_defaults.json?raw';
-
-export type MountSide = 'left' | 'right' | 'both' | 'inner' | 'none';
-
-export interface Hoop {
-  name: string;
-  widthMm: number;
-  heightMm: number;
-  mountSide?: MountSide;
-}
-
-export interface PaletteEntry {
-  id: string;
-  hex: string;
-  name: string;
-  locked: boolean;
-  thread?: { manufacturer: string; series: string; code: string };
-}
+import type { Hoop, PaletteEntry } from '../document/model';
 
 type Params = Record<string, unknown> & { mode?: string };
 

@@ -94,8 +94,8 @@ export function startPage(target: HTMLElement): void {
     // The end-to-end tests' compute hook, loaded only under WebDriver.
     if (globalThis.navigator?.webdriver) {
       void import('../stores/compute/computeAutomation').then((m) => m.installComputeAutomation());
-      void import('../editor/canvas/canvas-automation').then((m) => m.installCanvasAutomation());
-      void import('./frame/frame-automation').then((m) => m.installFrameAutomation());
+      void import('../editor/canvas/canvasAutomation').then((m) => m.installCanvasAutomation());
+      void import('./frame/frameAutomation').then((m) => m.installFrameAutomation());
     }
     requestAnimationFrame(() => performance.mark(STARTUP_MARKS.interactive));
     return { component: app.default, props: { engineVersion: ready.engineVersion() } };

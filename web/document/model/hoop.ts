@@ -11,3 +11,11 @@ export interface Hoop {
   /** Absent means "left". */
   readonly mountSide?: MountSide;
 }
+
+/** Positive, finite width and height and a known mount side (or none). */
+export function isValidHoop(hoop: Hoop): boolean {
+  const positive = (v: number) => Number.isFinite(v) && v > 0;
+  return positive(hoop.widthMm) && positive(hoop.heightMm) && (hoop.mountSide === undefined || MOUNT_SIDES.includes(hoop.mountSide));
+}
+
+export const hoopMountSide = (hoop: Hoop): MountSide => hoop.mountSide ?? 'left';

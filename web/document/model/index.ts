@@ -12,8 +12,7 @@
 // the hoop is centred on the origin.
 //
 //   const project = newProject(settings);           // "Neues Design", default palette and hoop
-//   const moved = setMultiHoopOffset(project, { x: 0, y: 0 });   // drops the field
-import type { Hoop, MountSide } from './hoop';
+import type { Hoop } from './hoop';
 import { PackedPath } from './packedPath';
 import type { PaletteEntry } from './palette';
 import type { StitchParams } from './params';
@@ -21,7 +20,7 @@ import type { Path, Point } from './path';
 
 // Hoops, palette entries and paths have files of their own; they are part of
 // the one model and read from here.
-export { MOUNT_SIDES, type Hoop, type MountSide } from './hoop';
+export { MOUNT_SIDES, hoopMountSide, isValidHoop, type Hoop, type MountSide } from './hoop';
 export type { CatalogRef, PaletteEntry, ThreadIdentity } from './palette';
 export type { Anchor, Path, Point, SubPath } from './path';
 
@@ -322,27 +321,4 @@ export function newProject(defaults: { readonly defaultPalette: readonly Palette
     hoop: { ...defaults.defaultHoop },
     image: null,
   });
-}
-
-const MOUNT_SIDES: readonly string[] = ['left', 'right', 'both', 'inner', 'none'];
-
-/** Positive, finite width and height and a known mount side (or none). */
-export function isValidHoop(hoop: Hoop): boolean {
-  const positive = (v: number) => Number.isFinite(v) && v > 0;
-  return positive(hoop.widthMm) && positive(hoop.heightMm) && (hoop.mountSide === undefined || MOUNT_SIDES.includes(hoop.mountSide));
-}
-
-export const hoopMountSide = (hoop: Hoop): MountSide => hoop.mountSide ?? 'left';
-
-/** The project with its multi-hoop grid offset; {0, 0} is stored as no field. */
-export function setMultiHoopOffset(project: Project, offset: Point): Project {
-  const { multiHoopOffsetMm: old, ...rest } = project;
-  if (offset.x === 0 && offset.y === 0) return old === undefined ? project : devFreeze(rest);
-  if (old && old.x === offset.x && old.y === offset.y) return project;
-  return devFreeze({ ...rest, multiHoopOffsetMm: { x: offset.x, y: offset.y } });
-}
-
-/** Where the image sits when centred on the hoop. */
-export function centerImage(image: BackgroundImage): BackgroundImage {
-  return devFreeze({ ...image, xMm: -image.widthMm / 2, yMm: -image.heightMm / 2 });
 }

@@ -1,11 +1,10 @@
 import { describe, expect, it } from 'vitest';
 import { defaultSettings } from '../../stores/settings/defaults';
 import { affineAngle, applyAffine, composeAffine, invertAffine, validateAffine, validateStitchFrame } from '../affine';
-import type { Affine, BackgroundImage, Hoop, Project } from '.';
-import { centerImage, isValidHoop, hoopMountSide, newProject, setMultiHoopOffset } from '.';
+import type { Affine, Hoop } from '.';
+import { isValidHoop, hoopMountSide, newProject } from '.';
 
 const settings = defaultSettings();
-const project = (): Project => newProject(settings);
 
 describe('projects and hoops', () => {
   it('starts a new design from copies of the default palette and hoop, frozen', () => {
@@ -30,24 +29,6 @@ describe('projects and hoops', () => {
 
   it('reads an absent mount side as left', () => {
     expect(hoopMountSide({ name: 'A', widthMm: 1, heightMm: 1 })).toBe('left');
-  });
-
-  it('drops a multi-hoop offset set back to zero and keeps every other record by reference', () => {
-    const p = project();
-    const moved = setMultiHoopOffset(p, { x: 5, y: 0 });
-    expect(moved.multiHoopOffsetMm).toEqual({ x: 5, y: 0 });
-    expect(moved.palette).toBe(p.palette);
-    expect(moved.hoop).toBe(p.hoop);
-    expect(setMultiHoopOffset(moved, { x: 5, y: 0 })).toBe(moved);
-    const back = setMultiHoopOffset(moved, { x: 0, y: 0 });
-    expect('multiHoopOffsetMm' in back).toBe(false);
-    expect(back.objects).toBe(p.objects);
-    expect(setMultiHoopOffset(p, { x: 0, y: 0 })).toBe(p);
-  });
-
-  it('centres the background image on the hoop', () => {
-    const image: BackgroundImage = { dataUrl: 'data:', xMm: 3, yMm: 4, widthMm: 40, heightMm: 20, opacity: 0.5, visible: true };
-    expect(centerImage(image)).toMatchObject({ xMm: -20, yMm: -10 });
   });
 });
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { segmentSet } from '../render/renderer-automation';
+import { segmentSet } from '../render/rendererAutomation';
 import { NO_DELTAS, shiftedSet, spreadDeltasOf, spreading } from './spreadPreview';
 
 describe('spread preview offsets', () => {

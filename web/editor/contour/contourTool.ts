@@ -22,7 +22,7 @@ import { contourSourceKey, createContourSession, type ContourSession, type Start
 
 /** A module worker running the contour script, handed the page's compiled engine. */
 export const startContourWorker: StartContourPort = (onReply, onFailure) => {
-  const worker = new Worker(new URL('./contour-preview-worker.ts', import.meta.url), { type: 'module', name: 'contour-preview-worker' });
+  const worker = new Worker(new URL('./contourPreviewWorker.ts', import.meta.url), { type: 'module', name: 'contour-preview-worker' });
   const queued: unknown[] = [];
   let ready = false;
   worker.onmessage = (event: MessageEvent) => onReply(event.data as ContourReply);

@@ -24,6 +24,7 @@ export default {
   'import.svg.lineLength': '„line“ der Länge null übersprungen',
   'import.svg.invalidPoints': 'Ungültige Punktliste bei <{name}> übersprungen',
   'import.svg.fewPoints': '<{name}> mit weniger als 2 Punkten übersprungen',
+  'import.svg.beyondRange': '<{name}> außerhalb von ±{limit} mm übersprungen',
   'import.dxf.unsupportedKind': '{count} × {kind} übersprungen (nicht unterstützt)',
   'import.dxf.unreadableKind': '{kind} kann nicht gelesen werden und fehlt in der Zeichnung',
   'import.dxf.invalidCoordinates': 'Element mit ungültigen Koordinaten übersprungen',

@@ -24,6 +24,7 @@ export default {
   'import.svg.lineLength': '“line” with zero length skipped',
   'import.svg.invalidPoints': 'Invalid points list on <{name}> skipped',
   'import.svg.fewPoints': '<{name}> with fewer than 2 points skipped',
+  'import.svg.beyondRange': '<{name}> beyond ±{limit} mm skipped',
   'import.dxf.unsupportedKind': '{count} × {kind} skipped (not supported)',
   'import.dxf.unreadableKind': '{kind} cannot be read and is missing from the drawing',
   'import.dxf.invalidCoordinates': 'Element with invalid coordinates skipped',

@@ -24,6 +24,7 @@ export default {
   'import.svg.lineLength': '«line» de longitud cero omitida',
   'import.svg.invalidPoints': 'Lista de puntos no válida en <{name}> omitida',
   'import.svg.fewPoints': '<{name}> con menos de 2 puntos omitido',
+  'import.svg.beyondRange': '<{name}> fuera de ±{limit} mm omitido',
   'import.dxf.unsupportedKind': '{count} × {kind} omitidos (no admitidos)',
   'import.dxf.unreadableKind': '{kind} no se puede leer y falta en el dibujo',
   'import.dxf.invalidCoordinates': 'Elemento con coordenadas no válidas omitido',

@@ -24,6 +24,7 @@ export default {
   'import.svg.lineLength': '« line » de longueur nulle ignorée',
   'import.svg.invalidPoints': 'Liste de points non valide sur <{name}> ignorée',
   'import.svg.fewPoints': '<{name}> avec moins de 2 points ignoré',
+  'import.svg.beyondRange': '<{name}> au-delà de ±{limit} mm ignoré',
   'import.dxf.unsupportedKind': '{count} × {kind} ignorés (non pris en charge)',
   'import.dxf.unreadableKind': '{kind} ne peut pas être lu et manque dans le dessin',
   'import.dxf.invalidCoordinates': 'Élément aux coordonnées non valides ignoré',

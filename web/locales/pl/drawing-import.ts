@@ -24,6 +24,7 @@ export default {
   'import.svg.lineLength': 'Pominięto „line” o zerowej długości',
   'import.svg.invalidPoints': 'Pominięto nieprawidłową listę punktów w <{name}>',
   'import.svg.fewPoints': 'Pominięto <{name}> z mniej niż 2 punktami',
+  'import.svg.beyondRange': 'Pominięto <{name}> poza ±{limit} mm',
   'import.dxf.unsupportedKind': 'Pominięto {count} × {kind} (nieobsługiwane)',
   'import.dxf.unreadableKind': '{kind} nie może zostać odczytany i brakuje go w rysunku',
   'import.dxf.invalidCoordinates': 'Pominięto element z nieprawidłowymi współrzędnymi',

@@ -3,18 +3,8 @@
 // the palette.
 import { replacePalette } from '../../document/colors';
 import { applyImageImport, importObjects, type ImageImportOptions, type Placement, type TracedResult } from '../../document/files/imports';
-import {
-  centerImage,
-  setMultiHoopOffset,
-  type BackgroundImage,
-  type DesignObject,
-  type Hoop,
-  type ManualHoop,
-  type PaletteEntry,
-  type Point,
-  type PositionCompensation,
-  type Project,
-} from '../../document/model';
+import { centerImage, setMultiHoopOffset } from '../../document/hoopFit';
+import type { BackgroundImage, DesignObject, Hoop, ManualHoop, PaletteEntry, Point, PositionCompensation, Project } from '../../document/model';
 import { validatePositionCompensation } from '../../document/params';
 import type { StitchParams } from '../../document/model/params';
 import { mapObjects, sameContent, withField } from '../../document/projectRecords';

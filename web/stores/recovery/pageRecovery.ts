@@ -17,7 +17,7 @@ export type RecoveryState = 'restoring' | 'ready' | 'failed';
 
 export function startPageRecovery(onState: (state: RecoveryState) => void) {
   // The end-to-end tests' session hook, loaded only under WebDriver.
-  if (globalThis.navigator?.webdriver) void import('./recovery-automation').then((m) => m.installRecoveryAutomation());
+  if (globalThis.navigator?.webdriver) void import('./recoveryAutomation').then((m) => m.installRecoveryAutomation());
   const begin = () =>
     startSessionRecovery(
       {

@@ -9,7 +9,7 @@ import { get } from 'svelte/store';
 import type { Project } from '../../document/model';
 import { pathBounds } from '../../document/paths/paths';
 import { projectStore } from '../../stores/project/projectStore';
-import { installRendererAutomation } from '../render/renderer-automation';
+import { installRendererAutomation } from '../render/rendererAutomation';
 import { arrangement } from '../overlays/arrangement';
 import { viewState } from '../view/viewState';
 import { canvasLayer } from './canvasHandle';

@@ -338,7 +338,10 @@ std::optional<std::vector<WalkStep>> strokeWalk(const RedworkSummary& g, const s
   }
   if (twice) {
     // What is left (every section at least once more) has odd nodes at most
-    // here and at the start: an Euler walk from here ends at the start.
+    // here and at the start when each stroke crossed its sections once or
+    // twice: an Euler walk from here then ends at the start. A stroke that
+    // runs over one section a third time leaves other odd nodes, and the
+    // way back below closes the walk.
     std::vector<Use> rest;
     for (std::size_t s = 0; s < sectionCount; ++s) {
       for (int k = 0; k < due[s]; ++k) rest.push_back({static_cast<int>(s), false});
@@ -349,7 +352,10 @@ std::optional<std::vector<WalkStep>> strokeWalk(const RedworkSummary& g, const s
     if (tail.size() != rest.size()) return std::nullopt;
     for (std::size_t i = 0; i < tail.size(); ++i) tail[i].seam = i == 0;
     walk.insert(walk.end(), tail.begin(), tail.end());
-    return walk;
+    if (!walk.empty()) {
+      const RedworkSection& last = sectionOf(g, walk.back().section);
+      node = walk.back().reversed ? last.from : last.to;
+    }
   }
   if (returnToStart && node != start) {
     if (!redwork::shortestWays(pg, node, budget, ways, [&](int v) { return v == start; }) || ways.reached != start)

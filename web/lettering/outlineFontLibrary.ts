@@ -88,13 +88,19 @@ async function openLegacyLibrary(): Promise<LegacyLibrary | null> {
   if (typeof indexedDB === 'undefined') return null;
   const existing = await indexedDB.databases?.().catch(() => []);
   if (existing && !existing.some((d) => d.name === LEGACY_DATABASE)) return null;
-  const db = await new Promise<IDBDatabase>((resolve, reject) => {
+  const db = await new Promise<IDBDatabase | null>((resolve, reject) => {
     const open = indexedDB.open(LEGACY_DATABASE);
+    let absent = false;
     open.onsuccess = () => resolve(open.result);
-    open.onerror = () => reject(open.error);
-    // An earlier version's database has its stores; a new one is not made here.
-    open.onupgradeneeded = () => open.transaction?.abort();
+    open.onerror = () => (absent ? resolve(null) : reject(open.error ?? new Error('font-storage-read')));
+    // An earlier version's database has its stores; a new one is not made here,
+    // and the aborted upgrade tells that there was none.
+    open.onupgradeneeded = () => {
+      absent = true;
+      open.transaction?.abort();
+    };
   });
+  if (!db) return null;
   const stores = [...db.objectStoreNames];
   if (!stores.includes('fonts')) {
     db.close();
@@ -178,7 +184,14 @@ export class OutlineFontLibrary {
   private async runMigration(): Promise<boolean> {
     const start = checkedPreferences(await this.call('outline_font_preferences'));
     if (start.legacyMigrated) return false;
-    const legacy = await this.legacy().catch(() => null);
+    // Only a library that does not exist counts as empty: one that fails to
+    // open or read is tried again later, never marked as moved.
+    let legacy: LegacyLibrary | null;
+    try {
+      legacy = await this.legacy();
+    } catch {
+      return true;
+    }
     const favorites = legacy?.favorites ?? [];
     await this.call('outline_font_migrate', { favorites, complete: false });
     let failed = false;

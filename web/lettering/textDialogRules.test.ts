@@ -135,6 +135,23 @@ describe('the outline-font store client', () => {
     expect(s.calls.some(([c, a]) => c === 'outline_font_migrate' && a.complete === true)).toBe(false);
   });
 
+  it('an earlier library that cannot be opened or read leaves the migration pending, and the next call tries again', async () => {
+    const s = shell();
+    const readable = legacy(async () => new Uint8Array(20));
+    let opens = 0;
+    const library = new OutlineFontLibrary(s.call as never, async () => {
+      if (opens++ === 0) throw new DOMException('The database could not be opened', 'UnknownError');
+      return readable();
+    });
+    expect((await library.preferences()).migrationPending).toBe(true);
+    expect(s.state.legacyMigrated).toBe(false);
+    expect(s.calls.some(([c]) => c === 'outline_font_migrate')).toBe(false);
+    const p = await library.preferences();
+    expect(p.migrationPending).toBe(false);
+    expect([...p.saved]).toEqual(['Old A', 'Old B']);
+    expect(s.state.legacyMigrated).toBe(true);
+  });
+
   it('refuses a preferences answer of the wrong shape', async () => {
     const library = new OutlineFontLibrary((async () => ({ favorites: 'x', saved: [], legacyMigrated: true })) as never, async () => null);
     await expect(library.preferences()).rejects.toThrow('font-preferences-invalid');

@@ -68,6 +68,8 @@ describe('outline glyph listing', () => {
   });
 });
 
+const PUA = String.fromCodePoint(0xf0000);
+
 describe('glyph alias characters', () => {
   const ornament = { index: 4, character: null, name: 'ornament' };
   const other = { index: 5, character: null, name: 'flat' };
@@ -102,18 +104,20 @@ describe('glyph alias characters', () => {
     expect(aliasesInText(`x${b}`, { [a]: { index: 4 }, [b]: { index: 5 } })).toEqual({ [b]: { index: 5 } });
   });
 
-  it('looks glyphs up through the character map or a matching alias', () => {
-    const pua = String.fromCodePoint(0xf0000);
-    expect([
-      glyphIndexForCharacter(FONT, 'A'),
-      glyphIndexForCharacter(FONT, 'Z'),
-      glyphIndexForCharacter(FONT, pua, { index: 4, name: 'ornament' }),
-      glyphIndexForCharacter(FONT, pua, { index: 4 }),
-      glyphIndexForCharacter(FONT, pua, { index: 4, name: 'other' }),
-      glyphIndexForCharacter(FONT, 'A', { index: 4 }),
-      glyphIndexForCharacter(FONT, pua, { index: 10 }),
-      glyphIndexForCharacter(FONT, pua, { index: 7 }),
-    ]).toEqual([1, 0, 4, 4, 0, 0, 0, 0]);
+  it.each([
+    { case: 'a mapped character', character: 'A', alias: undefined, index: 1 },
+    { case: 'an unmapped character', character: 'Z', alias: undefined, index: 0 },
+    { case: 'an alias with its name', character: PUA, alias: { index: 4, name: 'ornament' }, index: 4 },
+    { case: 'an alias without a name', character: PUA, alias: { index: 4 }, index: 4 },
+    { case: 'an alias whose name differs', character: '\uE000', alias: { index: 1, name: 'other' }, index: 4 },
+    { case: 'an alias on a character outside private use', character: 'A', alias: { index: 4 }, index: 1 },
+    { case: 'an alias past the last glyph', character: '\uE000', alias: { index: 10 }, index: 4 },
+    { case: 'an alias to glyph 0', character: '\uE000', alias: { index: 0 }, index: 4 },
+    { case: 'an alias that is not an integer', character: '\uE000', alias: { index: 1.5 }, index: 4 },
+    { case: 'an alias to a glyph that cannot be read', character: '\uE000', alias: { index: 7 }, index: 4 },
+    { case: 'an invalid alias on an unmapped character', character: PUA, alias: { index: 4, name: 'other' }, index: 0 },
+  ])('looks up $case through the alias or else the character map', ({ character, alias, index }) => {
+    expect(glyphIndexForCharacter(FONT, character, alias)).toBe(index);
   });
 });
 

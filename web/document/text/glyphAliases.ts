@@ -145,20 +145,21 @@ export function replaceTextSelection(text: string, insert: string, start: number
 }
 
 /**
- * The glyph index for a character, or 0: the font's character map, or with
- * an alias its index, when the character is private-use, the index names an
- * existing glyph below the glyph count and a named alias matches the glyph's name.
+ * The glyph index for a character, or 0 when the font has none: the alias's
+ * index when the alias holds, else the font's character map (an alias that no
+ * longer fits the font must not hide a glyph the font maps itself).
  */
 export function glyphIndexForCharacter(font: OutlineFont, character: string, alias?: GlyphAlias): number {
-  if (!alias) return font.charToGlyphIndex(character);
-  const { index } = alias;
-  if (!isPrivateUseCharacter(character) || !Number.isInteger(index) || index < 1 || index >= font.numGlyphs) return 0;
-  let glyph: OutlineGlyph | undefined;
+  return alias && isValidAlias(font, character, alias) ? alias.index : font.charToGlyphIndex(character);
+}
+
+/** An alias holds for a private-use character, a glyph index from 1 below the glyph count, and the glyph's name when it names one. */
+function isValidAlias(font: OutlineFont, character: string, { index, name }: GlyphAlias): boolean {
+  if (!isPrivateUseCharacter(character) || !Number.isInteger(index) || index < 1 || index >= font.numGlyphs) return false;
   try {
-    glyph = font.glyph(index);
+    const glyph = font.glyph(index);
+    return glyph !== undefined && (name === undefined || glyph.name === name);
   } catch {
-    return 0;
+    return false;
   }
-  if (!glyph || (alias.name !== undefined && glyph.name !== alias.name)) return 0;
-  return index;
 }

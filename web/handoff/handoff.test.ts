@@ -181,8 +181,11 @@ describe('opening received copies', () => {
     await store.configure();
     expect(tabs.isOpen('project', `handoff-${ID(3)}`)).toBe(true);
     expect(shell.named('handoff_ack')).toEqual([{ transferId: ID(3) }]);
+    // The copy opened after them does not clear what the passed-over copies showed.
+    expect(store.get().error).toBe('handoff.protocol');
     await store.refresh();
     expect(shell.named('handoff_read').map((a) => a.transferId)).toEqual([ID(1), ID(3)]);
+    expect(store.get().error).toBeNull();
   });
 
   it('does not acknowledge a copy the recovery slot does not hold, and stops the round there', async () => {

@@ -205,17 +205,21 @@ export function createHandoffState(deps: HandoffDeps): HandoffStore {
     } catch {
       return;
     }
+    // A copy passed over in this round keeps its error shown while the
+    // copies after it open; the next round's first success clears it.
+    let passedOverNow = false;
     for (const item of Array.isArray(items) ? items : []) {
       if (!mayOpen()) return;
       if (passedOver.has(item?.id)) continue;
       try {
         await openPendingTransfer(item);
-        patch({ error: null });
+        if (!passedOverNow) patch({ error: null });
       } catch (error) {
         const key = handoffErrorKey(error);
         patch({ error: key });
         if (!ITEM_FAULTS.has(key) || typeof item?.id !== 'string') return;
         passedOver.add(item.id);
+        passedOverNow = true;
       }
     }
   }

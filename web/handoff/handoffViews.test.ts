@@ -1,14 +1,17 @@
 // @vitest-environment happy-dom
 // The send dialog and the settings section over a store of the test's own:
-// what each state shows and allows, and the section shown only where
-// hand-off is offered.
+// what each state shows and allows; and the File menu's entry and the
+// settings section, shown only where hand-off is offered.
 import { flushSync, mount, unmount } from 'svelte';
 import { writable } from 'svelte/store';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import SettingsDialog from '../shell/dialogs/SettingsDialog.svelte';
+import Toolbar from '../shell/toolbar/Toolbar.svelte';
+import { accountConfig } from './account/accountConfig';
 import HandoffDialog from './HandoffDialog.svelte';
 import HandoffSettings from './HandoffSettings.svelte';
 import type { HandoffStore, HandoffView } from './handoffState';
+import { handoffAvailable } from './pageHandoff';
 
 const PEER = { id: 'peer-b', name: 'Desk', platform: 'linux', version: '1.0.15', documentTransport: 1 };
 const IDLE: HandoffView = { enabled: true, active: true, ownName: 'This PC', busy: false, peers: [PEER], error: null, progress: 'idle', transferId: null };
@@ -106,13 +109,34 @@ describe('the settings section', () => {
     expect(switchOf('[data-testid="handoff-settings"]').disabled).toBe(true);
     expect(text('[data-testid="handoff-settings"] .hint')).toBe('Sign in to your Tessaline account first.');
   });
+});
 
-  it.each([
-    ['a plain browser', 'http://localhost/', false],
-    ['the shell', 'app://localhost/index.html', true],
-  ])('is part of Settings ▸ General in %s: %s', (_where, url, shown) => {
-    (window as unknown as { happyDOM: { setURL(url: string): void } }).happyDOM.setURL(url);
-    render(SettingsDialog, { onClose: () => {} });
-    expect(document.querySelector('[data-testid="handoff-settings"]') !== null).toBe(shown);
-  });
+describe('where hand-off is offered', () => {
+  const openFileMenu = () => {
+    render(Toolbar, {});
+    button('[data-testid="menu-file"]')!.click();
+    flushSync();
+  };
+  const views: [string, () => void, string][] = [
+    ['File ▸ Send to device', openFileMenu, '[data-key="handoff"]'],
+    ['Settings ▸ General', () => render(SettingsDialog, { onClose: () => {} }), '[data-testid="handoff-settings"]'],
+  ];
+  const places: [string, string, boolean, boolean][] = [
+    ['a plain browser', 'http://localhost/', true, false],
+    ['the shell without the account service', 'app://localhost/index.html', false, false],
+    ['the shell with the account service', 'app://localhost/index.html', true, true],
+  ];
+  const serviceOffered = accountConfig.enabled;
+  afterEach(() => void (accountConfig.enabled = serviceOffered));
+
+  it.each(views.flatMap(([view, show, selector]) => places.map(([where, url, service, shown]) => [view, where, url, service, shown, show, selector] as const)))(
+    '%s in %s',
+    (_view, _where, url, service, shown, show, selector) => {
+      (window as unknown as { happyDOM: { setURL(url: string): void } }).happyDOM.setURL(url);
+      accountConfig.enabled = service;
+      expect(handoffAvailable()).toBe(shown);
+      show();
+      expect(document.querySelector(selector) !== null).toBe(shown);
+    },
+  );
 });

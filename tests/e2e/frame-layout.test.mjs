@@ -89,8 +89,9 @@ test('the properties panel of a narrow sidebar keeps its rows on one line by dro
   await windowWidth(1400);
   await dragResizerTo(1400 - 400);
   await until('a 400 px sidebar', async () => (await sidebarWidth()) === '400px');
-  assert.notEqual(await style('[data-testid="properties-panel"] .numfield-btn', 'display'), 'none');
-  assert.equal(await style('[data-testid="properties-panel"] .field-label', 'fontSize'), '12px');
+  // The panel's container query answers the new width a frame or two later on a busy machine.
+  await until('the steppers back', async () => (await style('[data-testid="properties-panel"] .numfield-btn', 'display')) !== 'none');
+  await until('12 px labels', async () => (await style('[data-testid="properties-panel"] .field-label', 'fontSize')) === '12px');
   await shot('properties-wide');
 });
 

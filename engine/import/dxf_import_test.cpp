@@ -163,6 +163,8 @@ TEST(DxfImport, Refusals) {
       {"odd lines", "0\nSECTION\n2", "DXF parse failed: a group code without a value at line 3"},
       {"code", "x\nSECTION\n", "DXF parse failed: invalid group code 'x' at line 1"},
       {"number", dxf("0\nLINE\n10\n1,5\n"), "DXF parse failed: invalid number '1,5' for group code 10 at line 14"},
+      {"infinite flags", dxf("0\nLWPOLYLINE\n70\n1e999\n"),
+       "DXF parse failed: invalid integer '1e999' for group code 70 at line 14"},
       {"nothing", dxf("0\nTEXT\n1\nhello\n"), "no supported entities found"},
       {"no end", "0\nSECTION\n2\nENTITIES\n", "DXF parse failed: section ENTITIES without ENDSEC"},
   };

@@ -62,6 +62,10 @@ class EntityReader {
       if (p.code == 70 || p.code == 71) {
         const auto v = number(p);
         if (!v) return v.error();
+        // Flags and degrees are integers: an infinite one has no integer to stand for.
+        if (!std::isfinite(*v))
+          return parseFailure("invalid integer '" + std::string(trimmed(p.value).substr(0, 40)) + "' for group code " +
+                              std::to_string(p.code) + " at line " + std::to_string(p.line + 1));
         (p.code == 70 ? e.flags : e.degree) = static_cast<int>(std::fmod(*v, 1e6));
         continue;
       }

@@ -1,3 +1,4 @@
+// e2e: runs alone
 // The account and the update check as a new user meets them, against the
 // account double in a network of its own (tests/doubles/offline.sh): the
 // notice of a newer version at start, About ▸ "Check for updates", signing

@@ -1,3 +1,4 @@
+// e2e: runs alone
 // Sending a design to the other device, with two real applications on a
 // network of their own (lan-transfer/testing/rig.sh: two namespaces joined by
 // a link, each with its system bus and avahi-daemon) and the account double

@@ -5,8 +5,10 @@
 # so the test files run side by side: one for every two cores, as each
 # application keeps two processes busy (the shell and its web process), and
 # at least two, as much of a test is spent waiting on its application. Files
-# that time the application (a first line "// e2e: runs alone") run after
-# the others, one at a time, on an otherwise idle machine.
+# with a first line "// e2e: runs alone" run after the others, one at a time:
+# those that time the application, which want an otherwise idle machine, and
+# those that run their applications in network namespaces of their own, whose
+# X servers would otherwise race the others' for display numbers.
 #   tests/e2e/run.sh REPORT.xml
 set -euo pipefail
 cd "$(dirname "$0")/../.."

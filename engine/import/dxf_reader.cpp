@@ -63,9 +63,7 @@ class EntityReader {
         const auto v = number(p);
         if (!v) return v.error();
         // Flags and degrees are integers: an infinite one has no integer to stand for.
-        if (!std::isfinite(*v))
-          return parseFailure("invalid integer '" + std::string(trimmed(p.value).substr(0, 40)) + "' for group code " +
-                              std::to_string(p.code) + " at line " + std::to_string(p.line + 1));
+        if (!std::isfinite(*v)) return badValue("integer", p);
         (p.code == 70 ? e.flags : e.degree) = static_cast<int>(std::fmod(*v, 1e6));
         continue;
       }
@@ -88,8 +86,12 @@ class EntityReader {
     if (scanned && scanned->end == v.size()) return scanned->value;
     if (v == "nan" || v == "NaN" || v == "inf" || v == "-inf")
       return v == "-inf" ? -INFINITY : v == "inf" ? INFINITY : NAN;
-    return parseFailure("invalid number '" + std::string(v.substr(0, 40)) + "' for group code " +
-                        std::to_string(p.code) + " at line " + std::to_string(p.line + 1));
+    return badValue("number", p);
+  }
+
+  static Error badValue(const char* what, const Pair& p) {
+    return parseFailure("invalid " + std::string(what) + " '" + std::string(trimmed(p.value).substr(0, 40)) +
+                        "' for group code " + std::to_string(p.code) + " at line " + std::to_string(p.line + 1));
   }
 
   static bool usesNumber(const std::string& type, int code) {

@@ -1,6 +1,6 @@
 // Copies of lettering: the letters of an outline or stitch text that were
 // copied, pasted or duplicated stay lettering. A text whose letters were all
-// copied becomes a new generator of the same spec, moved as its first letter
+// copied becomes a new generator with the same settings, moved as its first letter
 // moved; letters copied alone become single-letter texts in the pose they
 // were pasted in; a letter whose character is unknown becomes a plain object.
 //
@@ -11,20 +11,20 @@ import { affineBetween, boundsCenter, fittedAffine, hasBounds, mapPoint, mirrors
 import { deepCopy, withField, withMap } from '../projectRecords';
 import { randomUuid } from '../../platform/uuid';
 
-type Spec = Record<string, unknown> & { kind: 'text' | 'stitch-text'; text: string; origin: Point; rotationDeg: number };
+type TextGenerator = Record<string, unknown> & { kind: 'text' | 'stitch-text'; text: string; origin: Point; rotationDeg: number };
 
 const GUIDE_FIELDS = ['pathId', 'pathAnchor', 'align', 'baselineOffsetMm'] as const;
 
-function withoutGuide(spec: Spec): Spec {
-  let out = spec;
+function withoutGuide(lettering: TextGenerator): TextGenerator {
+  let out = lettering;
   for (const key of GUIDE_FIELDS) out = withField(out, key, undefined);
   return out;
 }
 
-function recolored(spec: Spec, colors: ReadonlyMap<string, string>): Spec {
+function recolored(lettering: TextGenerator, colors: ReadonlyMap<string, string>): TextGenerator {
   const color = (id: unknown) => (typeof id === 'string' ? (colors.get(id) ?? id) : id);
-  let out: Spec = { ...spec, colorId: color(spec.colorId) };
-  const threads = spec.threadColorIds as Record<string, string> | undefined;
+  let out: TextGenerator = { ...lettering, colorId: color(lettering.colorId) };
+  const threads = lettering.threadColorIds as Record<string, string> | undefined;
   if (threads) out = { ...out, threadColorIds: Object.fromEntries(Object.entries(threads).map(([hex, id]) => [hex, color(id) as string])) };
   return out;
 }
@@ -32,15 +32,15 @@ function recolored(spec: Spec, colors: ReadonlyMap<string, string>): Spec {
 const normalizedDeg = (deg: number) => ((deg % 360) + 360) % 360;
 
 /** A single-letter text in the pose of the pasted letter: fitted against a fresh letter at the origin, else centred with the pose left to the next edit. */
-function singleLetter(spec: Spec, character: string, copy: DesignObject): Spec {
+function singleLetter(lettering: TextGenerator, character: string, copy: DesignObject): TextGenerator {
   const rules = derivedRules();
-  let letter: Spec = { ...withoutGuide(spec), text: character, origin: { x: 0, y: 0 }, rotationDeg: 0 };
+  let letter: TextGenerator = { ...withoutGuide(lettering), text: character, origin: { x: 0, y: 0 }, rotationDeg: 0 };
   if (letter.kind === 'stitch-text') letter = { ...letter, font: rules.subsetStitchFont(letter.font, [character]) };
   const { mirrorX: _x, mirrorY: _y, copyPosePending: _p, ...plain } = letter;
   let fresh: DesignObject[] | null = null;
   try {
     const gen = plain as unknown as Generator;
-    fresh = spec.kind === 'text' ? rules.buildTextObjects('fit', gen, [], null, true) : rules.layoutStitchText('fit', gen, [], null);
+    fresh = lettering.kind === 'text' ? rules.buildTextObjects('fit', gen, [], null, true) : rules.layoutStitchText('fit', gen, [], null);
   } catch {
     fresh = null;
   }
@@ -48,15 +48,15 @@ function singleLetter(spec: Spec, character: string, copy: DesignObject): Spec {
   if (m) {
     const scale = Math.hypot(m[0], m[1]);
     return {
-      ...(plain as Spec),
+      ...(plain as TextGenerator),
       origin: mapPoint(m, { x: 0, y: 0 }),
       rotationDeg: normalizedDeg((Math.atan2(m[1], m[0]) * 180) / Math.PI),
       ...(mirrors(m) && { mirrorY: true }),
-      ...(spec.kind === 'text' && Math.abs(scale - 1) > 1e-9 && { heightMm: (spec.heightMm as number) * scale }),
+      ...(lettering.kind === 'text' && Math.abs(scale - 1) > 1e-9 && { heightMm: (lettering.heightMm as number) * scale }),
     };
   }
   const box = pathBounds(copy.path);
-  return { ...(plain as Spec), origin: hasBounds(box) ? boundsCenter(box) : { x: 0, y: 0 }, copyPosePending: true };
+  return { ...(plain as TextGenerator), origin: hasBounds(box) ? boundsCenter(box) : { x: 0, y: 0 }, copyPosePending: true };
 }
 
 /**
@@ -83,15 +83,15 @@ export function rebuildTextCopies(
     const pasted = copy.memberIds.filter((id) => copyOf.has(id));
     if (pasted.length === 0) continue;
     touched = true;
-    const spec = recolored(deepCopy(copy.generator) as unknown as Spec, colors);
+    const lettering = recolored(deepCopy(copy.generator) as unknown as TextGenerator, colors);
     if (pasted.length === copy.memberIds.length) {
       const genId = randomUuid();
       const first = copy.memberIds[0]!;
       const source = sources.find((s) => s.id === first)!;
       const m: Affine = affineBetween(source.path, copyOf.get(first)!.path) ?? [1, 0, 0, 1, offset.x, offset.y];
-      let next: Spec = { ...spec, origin: mapPoint(m, spec.origin) };
+      let next: TextGenerator = { ...lettering, origin: mapPoint(m, lettering.origin) };
       if (next.pathAnchor) next = { ...next, pathAnchor: mapPoint(m, next.pathAnchor as Point) };
-      const pathId = typeof spec.pathId === 'string' ? spec.pathId : undefined;
+      const pathId = typeof lettering.pathId === 'string' ? lettering.pathId : undefined;
       if (pathId !== undefined) {
         const guideCopy = copyOf.get(pathId);
         if (guideCopy) next = { ...next, pathId: guideCopy.id };
@@ -114,7 +114,7 @@ export function rebuildTextCopies(
       for (const id of copy.memberIds) {
         const c = copyOf.get(id)!;
         const character = copy.characters[id];
-        replaced.set(c.id, { ...c, genId, groupId: genId, ...(character !== undefined && spec.kind === 'text' && { textCharacter: character }) });
+        replaced.set(c.id, { ...c, genId, groupId: genId, ...(character !== undefined && lettering.kind === 'text' && { textCharacter: character }) });
       }
       continue;
     }
@@ -129,8 +129,8 @@ export function rebuildTextCopies(
         continue;
       }
       const genId = randomUuid();
-      generators[genId] = singleLetter(spec, character, c) as unknown as Generator;
-      replaced.set(c.id, { ...c, genId, groupId: genId, ...(spec.kind === 'text' && { textCharacter: character }) });
+      generators[genId] = singleLetter(lettering, character, c) as unknown as Generator;
+      replaced.set(c.id, { ...c, genId, groupId: genId, ...(lettering.kind === 'text' && { textCharacter: character }) });
     }
   }
   if (!touched) return project;

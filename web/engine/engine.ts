@@ -62,6 +62,8 @@ export interface EngineModule {
   clearMotifParts(genId: string): void;
   calculationVocabulary(): string;
   /** In-the-hoop templates and carried points over JSON text (engine/ith/). */
+  /** The in-the-hoop motif assignment of a project given as JSON text (engine/ith/ith_motifs.h). */
+  assignIthMotifs(projectJson: string): EngineReply<unknown>;
   ithTemplate(path: Float64Array, kind: string): EngineReply<unknown>;
   autoOpenings(path: Float64Array, lengthMm: number): EngineReply<unknown>;
   withAutoOpenings(path: Float64Array, paramsJson: string): EngineReply<unknown>;

@@ -50,7 +50,7 @@ export interface PathLike {
   readonly subpaths: readonly { readonly closed: boolean; readonly anchors: readonly Anchor[] }[];
 }
 
-type IthEngine = Pick<EngineModule, 'ithTemplate' | 'autoOpenings' | 'withAutoOpenings' | 'ithCarriedPoints' | 'transportIthParams'>;
+type IthEngine = Pick<EngineModule, 'assignIthMotifs' | 'ithTemplate' | 'autoOpenings' | 'withAutoOpenings' | 'ithCarriedPoints' | 'transportIthParams'>;
 
 const slot = engineSlot<IthEngine>('ith');
 
@@ -62,6 +62,21 @@ export function installIthEngine(module: IthEngine): void {
 const bound = (): IthEngine => slot.get();
 
 const flat = (path: PathLike) => packPath(path as Path);
+
+/** The engine's motif assignment of a project: owners, the issues that stop a compile, the objects of every motif step. */
+export interface IthAssignment {
+  /** Motif object id → the id of the ITH object that sews it. */
+  readonly owners: Readonly<Record<string, string>>;
+  /** In the order found, each (object, key) once; keys "ith.error." + closed, overlap, motifOutside, motifGeometry or workflow. */
+  readonly issues: readonly { readonly objectId: string; readonly objectName: string; readonly messageKey: string }[];
+  /** ITH object id → per step the ids it sews, null for steps other than motif steps. */
+  readonly steps: Readonly<Record<string, readonly (readonly string[] | null)[]>>;
+}
+
+/** The motif assignment the compile, the package and the worksheet refuse a design by. */
+export function assignIthMotifs(project: unknown): IthAssignment {
+  return unwrap(bound().assignIthMotifs(JSON.stringify(project))) as IthAssignment;
+}
 
 /** The default workflow of a kind for this outline, with its automatic opening where the kind has one. */
 export function ithTemplate(path: PathLike, kind: IthKind = 'turn-flat'): IthRecord {

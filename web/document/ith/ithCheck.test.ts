@@ -5,7 +5,7 @@ import { initialProjectState } from '../../stores/project/projectState';
 import { parseProject, serializeProject } from '../files/projectDocument';
 import { installDerivedRules, resetDerivedRules } from '../derivedRules';
 import { CalculationError } from '../../engine/diagnostics';
-import { assertIth, checkIth, containment, ithRules, missingMotifIds, motifRegionPath } from './ithCheck';
+import { assertIth, checkIth, ithRules, missingMotifIds } from './ithCheck';
 import { expandIthReferences, remapIthReferences, removeIthReferences } from './ithReferences';
 import type { DesignObject, Path, Project } from '../model';
 import type { IthParams, SatinParams } from '../model/params';
@@ -46,38 +46,17 @@ const issuesOf = (p: Project) => checkIth(p).issues.map((i) => [i.objectId, i.me
 
 const lonePoint = (x: number, y: number) => ({ closed: false, anchors: [{ p: { x, y }, hIn: null, hOut: null, smooth: false }] });
 
-describe('containment', () => {
-  it.each([
-    { name: 'area inside', a: rectPath(2, 2, 3, 3), expected: 'inside' },
-    { name: 'area across the edge', a: rectPath(8, 2, 3, 3), expected: 'partial' },
-    { name: 'area beyond', a: rectPath(20, 2, 3, 3), expected: 'outside' },
-    { name: 'area sharing an edge from inside', a: rectPath(0, 0, 5, 5), expected: 'inside' },
-    { name: 'open line inside', a: linePath({ x: 1, y: 1 }, { x: 9, y: 9 }), expected: 'inside' },
-    { name: 'open line crossing out', a: linePath({ x: 5, y: 5 }, { x: 15, y: 5 }), expected: 'partial' },
-    { name: 'line along the boundary', a: linePath({ x: 0, y: 0 }, { x: 10, y: 0 }), expected: 'inside' },
-    {
-      name: 'a line inside and a lone point outside',
-      a: { subpaths: [...linePath({ x: 1, y: 1 }, { x: 2, y: 2 }).subpaths, lonePoint(11, 5)] },
-      expected: 'partial',
-    },
-  ] as const)('$name', ({ a, expected }) => {
-    expect(containment(a, rectPath(0, 0, 10, 10))).toBe(expected);
-  });
-
+describe('the regions motifs are measured by', () => {
   it('measures a centreline satin by its width and a stitch-font glyph without its frame markers', () => {
-    const outline = rectPath(0, 0, 10, 10);
     const satin: SatinParams = { mode: 'satin', widthMm: 4, spacingMm: 0.4, underlay: 'none' };
     const nearEdge = square('s', 0, 0, 1, { path: linePath({ x: 2, y: 9 }, { x: 8, y: 9 }), params: satin });
-    expect(containment(nearEdge.path, outline)).toBe('inside');
-    expect(containment(motifRegionPath(nearEdge), outline)).toBe('partial');
-    expect(motifRegionPath(nearEdge)).toBe(motifRegionPath(nearEdge));
-
+    expect(issuesOf(projectWith([holder('i', 0, 10), nearEdge]))).toEqual([['s', 'ith.error.motifOutside']]);
     const glyph = square('g', 0, 0, 1, {
       path: { subpaths: [...linePath({ x: 2, y: 2 }, { x: 4, y: 4 }).subpaths, lonePoint(20, 20), lonePoint(21, 20), lonePoint(20, 21)] },
       stitchSource: { frameSubpath: 1 } as DesignObject['stitchSource'],
     });
-    expect(containment(glyph.path, outline)).toBe('partial');
-    expect(containment(motifRegionPath(glyph), outline)).toBe('inside');
+    const owned = checkIth(projectWith([holder('i', 0, 10), glyph]));
+    expect([owned.issues, owned.owners.get('g')]).toEqual([[], 'i']);
   });
 });
 

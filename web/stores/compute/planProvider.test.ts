@@ -12,6 +12,7 @@ import { countKey } from './countCache';
 import { createCorrectedPlanView } from './correctedPlanView';
 import { instantiateEngine, type EngineModule } from '../../engine/engine';
 import { MemoryBudget } from '../../engine/memoryBudget';
+import { installIthEngine } from '../../engine/ith';
 import { frameProjects, installMultiHoopEngine, registrationMark } from '../../engine/multiHoop';
 import { createPlanProvider, type PlanProvider } from './planProvider';
 import { emptyStats, packPlan } from '../../engine/plan';
@@ -32,6 +33,7 @@ beforeAll(async () => {
   module = compileTestModule();
   engine = await instantiateEngine(module);
   installMultiHoopEngine(engine);
+  installIthEngine(engine);
 });
 
 function provider(budget = new MemoryBudget(1 << 30), mainEngine: () => JobEngine = () => engine) {

@@ -1,6 +1,6 @@
 // French texts: machine stops of appliqué steps.
 export default {
-  'applique.hint.placeFabric': 'Posez le tissu d’appliqué',
-  'applique.hint.trimFabric': 'Coupez le tissu en excès',
+  'applique.hint.placeFabric': 'STOP : posez le tissu d’appliqué et lissez-le, puis continuez.',
+  'applique.hint.trimFabric': 'STOP : coupez le tissu en excès au ras de la ligne de bâti, puis continuez.',
   'satin.foamStop': 'Posez la mousse',
 } satisfies Record<string, string>;

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { isolatedEnvironment, launch, screenshot, startPortal, until } from './harness.mjs';
+import { isolatedEnvironment, launch, repo, screenshot, startPortal, until } from './harness.mjs';
 import { canvasDriver, SHIFT } from './tools-actions.mjs';
 
 const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
@@ -17,29 +17,12 @@ const palette = [
   { id: 'rose', hex: '#c2185b', name: 'Rose', locked: false },
 ];
 const hoop = { name: 'Test (100 × 100 mm)', widthMm: 100, heightMm: 100 };
-const ith = {
-  mode: 'ith',
-  kind: 'turn-flat',
-  stitchLenMm: 2.5,
-  passes: 2,
-  frontSeamOffsetMm: 0.5,
-  allowanceMm: 5,
-  openings: [{ ring: 0, position: 0.625, lengthMm: 15, purpose: 'turn' }],
-  layers: [
-    { id: 'front', name: 'ith.layer.front', location: 'top', face: 'right' },
-    { id: 'back', name: 'ith.layer.back', location: 'top', face: 'wrong' },
-  ],
-  steps: [
-    { id: 'placement', kind: 'placement' },
-    { id: 'front', kind: 'action', messageKey: 'ith.action.front', layerIds: ['front'] },
-    { id: 'fix', kind: 'fix' },
-    { id: 'motif', kind: 'motif', objectIds: [] },
-    { id: 'back', kind: 'action', layerIds: ['back'], messageKey: 'ith.action.back' },
-    { id: 'seam', kind: 'seam', useOpenings: true },
-    { id: 'finish', kind: 'finish', messageKey: 'ith.finish.flat' },
-  ],
-  preparedPartIds: [],
-};
+// The in-the-hoop params of the parity corpus's package project: a flat turned article with one motif step.
+const ith = JSON.parse(
+  readFileSync(join(repo, 'engine/parity/corpus/ith_jobs.jsonl'), 'utf8')
+    .split('\n')
+    .find((l) => l.includes('"kind":"ith-package"')),
+).args.project.objects.find((o) => o.params.mode === 'ith').params;
 const fill = { mode: 'fill', angleDeg: 45, spacingMm: 0.5, maxStitchLenMm: 4, pullCompMm: 0.2, underlay: 'none' };
 // A 50 mm bag; its 10 mm motif straddles the right edge at x = 25.
 const bag = {
@@ -79,36 +62,13 @@ const present = (selector) => page('(s) => !!document.querySelector(s)', selecto
 const text = (selector) => page('(s) => document.querySelector(s)?.textContent?.trim() ?? null', selector);
 const shot = (name) => screenshot(session, `engine-complete-${name}`);
 
-async function click(selector) {
-  const el = await until(selector, async () => {
-    try {
-      return await session.client.findElement('css selector', selector);
-    } catch {
-      return null;
-    }
-  });
-  await session.client.elementClick(Object.values(el)[0]);
-}
+const click = async (selector) => session.client.elementClick(await session.element(selector));
 async function menu(name, key) {
   await click(`[data-testid="menu-${name}"]`);
   await click(`.toolbar-menu-popup [data-key="${key}"]`);
 }
-/** The next toast whose text matches. */
-async function toast(pattern) {
-  let seen = null;
-  try {
-    return await until(
-      `a toast matching ${pattern}`,
-      async () => {
-        seen = (await text('[data-testid="toast"] span')) ?? seen;
-        return seen && pattern.test(seen) && seen;
-      },
-      60000,
-    );
-  } catch (error) {
-    throw new Error(`${error.message}; the last toast said: ${seen}`);
-  }
-}
+/** Waits for a toast whose text matches. */
+const toast = (pattern) => until(`a toast matching ${pattern}`, async () => pattern.test((await text('[data-testid="toast"] span')) ?? ''), 60000);
 const dismissToasts = () => page(() => document.querySelectorAll('[data-testid="toast"] button').forEach((b) => b.click()));
 
 /** The first needle position of a DST file in design millimetres (y down), from its 3-byte records after the 512-byte header. */

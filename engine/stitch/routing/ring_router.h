@@ -13,9 +13,12 @@
 //   std::vector<Line> joined = joinThroughRouter(runs, cover, *router);
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/geometry/point.h"
@@ -77,7 +80,21 @@ class RingRouter {
   std::vector<Edge> edges_;
   std::map<std::pair<long, long>, std::vector<int>> grid_;  // edges per 4 mm cell
   std::vector<int> wideEdges_;                              // edges tested always
-  std::map<std::pair<double, double>, bool> safeMemo_;
+  // Keyed by the coordinates' bits (zero's sign folded away, as == does):
+  // the routes ask the same points many times and a tree's compares cost more
+  // than the test they save.
+  struct PointBitsHash {
+    static std::uint64_t bits(double v) {
+      v += 0.0;
+      std::uint64_t b;
+      std::memcpy(&b, &v, sizeof b);
+      return b;
+    }
+    std::size_t operator()(const std::pair<double, double>& p) const {
+      return std::hash<std::uint64_t>()(bits(p.first) * 0x9E3779B97F4A7C15ull ^ bits(p.second));
+    }
+  };
+  std::unordered_map<std::pair<double, double>, bool, PointBitsHash> safeMemo_;
   std::unique_ptr<VisibilityRouter> shrunkVisibility_;
   std::unique_ptr<SkeletonRouter> skeleton_;
   bool shrunkBuilt_ = false;

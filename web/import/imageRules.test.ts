@@ -6,7 +6,9 @@ import { backdropImage, liveTraceItems, regionPostProcessing, withoutColors } fr
 import {
   afterDetection,
   DEFAULT_IMAGE_SETTINGS,
+  checkMemory,
   estimatedMiB,
+  memoryHeadroomMiB,
   initialTarget,
   offersReducedResolution,
   targetSize,
@@ -73,6 +75,20 @@ describe('sizes', () => {
     // A memory failure at 2400 px offers 1200 px; at 1200 px nothing smaller is offered.
     expect(offersReducedResolution(4800, 1200, 0.5)).toBe(true);
     expect(offersReducedResolution(4800, 1200, 0.25)).toBe(false);
+  });
+
+  it('takes the smaller known headroom and refuses an estimate above it', () => {
+    const heap = { jsHeapSizeLimit: 400 * 1048576, usedJSHeapSize: 100 * 1048576 };
+    expect([memoryHeadroomMiB(null, undefined), memoryHeadroomMiB(2000, undefined), memoryHeadroomMiB(2000, heap), memoryHeadroomMiB(null, heap)]).toEqual([
+      null,
+      2000,
+      300,
+      300,
+    ]);
+    // 2400 × 2400 px need 96 + 219.7 MiB: refused with 300 MiB free of the system's answer, kept with 2000 or unknown.
+    expect(() => checkMemory(2400, 2400, 1, memoryHeadroomMiB(300, undefined))).toThrow('image-memory-limit');
+    expect(() => checkMemory(2400, 2400, 1, 2000)).not.toThrow();
+    expect(() => checkMemory(2400, 2400, 1, null)).not.toThrow();
   });
 
   it('refuses a 40,000 × 8,000 px JPEG from its header before decoding it', async () => {

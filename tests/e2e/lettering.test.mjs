@@ -2,8 +2,9 @@
 // dialog, an installed font is picked, "Anna" is inserted, T on the letters
 // edits them and a new height rebuilds them, and a copy pasted stays a text;
 // the starter stitch font letters a drawn circle through the text-path
-// panel; in "Embroidery fonts" a letters ZIP is imported, an unclear letter
-// mapped, the font used and backed up past the notice; a font file over
+// panel, and a text too long for it is refused; in "Embroidery fonts" a
+// letters ZIP is imported, an unclear letter mapped, the font used, backed
+// up past the notice and edited as a family; a font file over
 // 32 MiB is refused before it is read. File dialogs are answered by the
 // scripted portal.
 import assert from 'node:assert/strict';
@@ -141,6 +142,8 @@ before(async () => {
   portal = await startPortal(isolated.home, env());
   session = await launch({ env: env(), termsAccepted: true });
   await page(() => localStorage.setItem('loomquill.locale', 'en'));
+  // An installed font that failed to load in an earlier run: the dialog hides it until the user retries.
+  await page(() => localStorage.setItem('tessa-line.failed-system-fonts.v1', JSON.stringify([{ name: 'DejaVu Serif', postScriptName: 'DejaVu Serif' }])));
   await session.client.refresh();
   await until('the editor', async () => (await present('[data-testid="app-frame"]')) && (await page(() => !!globalThis.tessalineCanvas)), 40000);
 });
@@ -156,6 +159,12 @@ test('T, DejaVu Sans, "Anna" inserted; T on it edits, a new height rebuilds the 
   await until('the text dialog', () => present('[data-testid="text-dialog"]'));
   // The list is complete once the library's stitch fonts (the starter font) show above the installed ones.
   await until('the starter font listed', () => present('[data-stitch-font="Tessaline Block"]'), 30000);
+  assert.match((await text('[data-testid="text-fonts-skipped"]')) ?? '', /“DejaVu Serif” was skipped/);
+  assert.equal(await present('[data-testid="text-dialog"] [data-font="DejaVu Serif"]'), false);
+  await shot('dialog-font-skipped');
+  await click('[data-testid="text-retry-fonts"]');
+  await expectSoon('DejaVu Serif listed again', () => present('[data-testid="text-dialog"] [data-font="DejaVu Serif"]'));
+  assert.equal(await present('[data-testid="text-fonts-skipped"]'), false);
   await click('[data-testid="text-dialog"] [data-font="DejaVu Sans"]');
   await expectSoon('DejaVu Sans chosen', () => present('[data-font="DejaVu Sans"][aria-selected="true"]'));
   await type('[data-testid="text-input"]', 'Anna');
@@ -262,6 +271,17 @@ test('the starter stitch font letters a drawn circle through the text-path panel
   });
   assert.ok(spread > 20, `the letters follow the round (${spread} mm high)`);
   await shot('stitch-text-on-circle');
+
+  // Too long a text for the circle is refused in the dialog, before anything changes.
+  await page(() => tessalineCanvas.select([tessalineCanvas.design().objects.find((o) => o.name.length === 1).id]));
+  await pressKey('t');
+  await until('the edit dialog', () => present('[data-testid="text-dialog"]'));
+  await type('[data-testid="text-input"]', 'Tessaline '.repeat(6).trim());
+  assert.match((await expectSoon('the path refusal', () => text('[data-testid="text-stitch-error"]'))) ?? '', /does not fit on the path/);
+  assert.equal(await page(() => document.querySelector('[data-testid="text-apply"]').disabled), true);
+  await shot('stitch-text-too-long');
+  await pressKey('\uE00C');
+  await until('the dialog closed', async () => !(await present('[data-testid="text-dialog"]')));
 });
 
 test('in "Embroidery fonts" a letters ZIP is imported, an unclear letter mapped, the font used and backed up', async () => {
@@ -311,6 +331,18 @@ test('in "Embroidery fonts" a letters ZIP is imported, an unclear letter mapped,
   await expectSoon('the backup', () => existsSync(saved), 20000);
   execFileSync('unzip', ['-tq', saved]);
   await shot('backup-saved');
+
+  // The family edited: renamed, a wider letter gap, one letter's advance.
+  await click('[data-family="Test Round"] [data-testid="fonts-edit"]');
+  await until('the family review', () => present('[data-testid="fonts-review"]'));
+  await type('[data-testid="fonts-review-name"]', `Test Oval${ENTER}`);
+  await type('[data-testid="fonts-review"] input[aria-label="Letter gap"]', `2${ENTER}`);
+  await click('[data-testid="fonts-review"] .tile[data-glyph="A"]');
+  await type('[data-testid="fonts-glyph-metrics"] input[aria-label="Advance"]', `6${ENTER}`);
+  await shot('family-edit');
+  await click('[data-testid="fonts-review-apply"]');
+  await expectSoon('the renamed family', () => present('[data-family="Test Oval"]'));
+  assert.equal(await present('[data-family="Test Round"]'), false);
 });
 
 test('a glyph that cannot be typed is inserted from the glyph browser', async () => {

@@ -70,6 +70,24 @@ describe('the stitch-font library', () => {
     expect(JSON.parse(store.text)).toHaveLength(2);
   });
 
+  it('replaces an edited family: its sizes renamed together, a new gap gives a new identity, the old entries go', async () => {
+    const { store, catalogue } = memoryCatalogue();
+    const library = new StitchFontLibrary(catalogue);
+    await library.add([draft(), draft({ name: 'Block 20 mm', sizeLabel: '20 mm', nominalHeightMm: 20 })]);
+    const family = library.get().fonts;
+    const edited = family.map((f, i) => ({ ...f, name: 'Round', ...(i === 0 && { letterSpacingMm: 1.25 }) }));
+    await library.replace(
+      family.map((f) => f.id),
+      edited,
+    );
+    const after = library.get().fonts;
+    expect(after.map((f) => f.name)).toEqual(['Round', 'Round']);
+    expect(after.map((f) => f.id === family[0]!.id)).toEqual([false, false]);
+    expect(after.map((f) => f.id)).toContain(family[1]!.id);
+    expect(after.find((f) => f.nominalHeightMm === 10)).toMatchObject({ letterSpacingMm: 1.25 });
+    expect(JSON.parse(store.text)).toHaveLength(2);
+  });
+
   it('refuses a catalogue whose entry was edited by hand, and never writes after a failed load', async () => {
     const good = memoryCatalogue();
     const first = new StitchFontLibrary(good.catalogue);

@@ -150,8 +150,9 @@ function setRows(font: StitchFont, generator: StitchTextGenerator): Rows {
   const widths: number[] = [];
   let x = 0;
   let rowHasGlyphs = false;
+  // A row's width ends at its last glyph's advance (no spacing after it); a row of spaces only is as wide as its spaces.
   const endRow = () => {
-    widths.push(rowHasGlyphs ? Math.max(0, x - spacing) : 0);
+    widths.push(Math.max(0, rowHasGlyphs ? x - spacing : x));
     x = 0;
     rowHasGlyphs = false;
   };

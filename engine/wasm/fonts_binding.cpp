@@ -1,12 +1,14 @@
 // Stitch fonts for the page: the font-pack import (run in its worker), the
-// library backup, the content identity and the descender baselines of the
-// import review. Bytes cross as Uint8Arrays, fonts as JSON.
+// library backup, the content identity, the descender baselines of the
+// import review and the colour changes of a multicolour text in the text
+// dialog. Bytes cross as Uint8Arrays, fonts and letters as JSON.
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
 #include <set>
 #include <string>
 
+#include "engine/compile/color_parts.h"
 #include "engine/fonts/descender_rule.h"
 #include "engine/fonts/font_backup.h"
 #include "engine/fonts/font_identity.h"
@@ -90,6 +92,25 @@ val descenderBaselines(const std::string& glyphsJson, const std::string& charact
   return okReply(jsonValue(moved));
 }
 
+// {given, optimized}: the colour changes of a stitch text's letters (a JSON
+// array of design objects) in text order and as the colour-part order sews
+// them; null when a letter's parts do not match its threads.
+val stitchTextColorChanges(const std::string& objectsJson) {
+  const json records = json::parse(objectsJson, nullptr, false);
+  if (!records.is_array()) return errorReply(engine::makeError("model.json", "The letters are not a JSON array"));
+  std::vector<engine::model::DesignObject> objects;
+  for (const json& record : records) {
+    auto object = engine::model::designObjectFromJson(record);
+    if (!object) return errorReply(object.error());
+    objects.push_back(std::move(*object));
+  }
+  std::vector<const engine::model::DesignObject*> letters;
+  for (const auto& o : objects) letters.push_back(&o);
+  const auto counts = engine::compile::countColorChanges(letters);
+  if (!counts) return okReply(val::null());
+  return okReply(jsonValue(json{{"given", counts->given}, {"optimized", counts->optimized}}));
+}
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(tessaline_fonts) {
@@ -97,4 +118,5 @@ EMSCRIPTEN_BINDINGS(tessaline_fonts) {
   emscripten::function("writeFontBackup", &writeFontBackup);
   emscripten::function("stitchFontIdentity", &stitchFontIdentity);
   emscripten::function("descenderBaselines", &descenderBaselines);
+  emscripten::function("stitchTextColorChanges", &stitchTextColorChanges);
 }

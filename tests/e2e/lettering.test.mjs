@@ -238,8 +238,12 @@ test('the starter stitch font letters a drawn circle through the text-path panel
   await pressKey('t');
   await until('the text dialog', () => present('[data-testid="text-dialog"]'));
   await until('the starter font listed', () => present('[data-stitch-font="Tessaline Block"]'), 30000);
-  await click('[data-stitch-font="Tessaline Block"]');
+  // The two-colour variant shows its threads and the colour changes it will be sewn with.
+  await click('[data-stitch-font="Tessaline Block two-colour"]');
   await type('[data-testid="text-input"]', 'Tessaline');
+  assert.match((await expectSoon('the colour changes', () => text('[data-testid="text-color-changes"]'))) ?? '', /\d+ colour changes/);
+  await shot('stitch-font-two-colour');
+  await click('[data-stitch-font="Tessaline Block"]');
   await until('the stitch preview', () => present('[data-testid="text-size"]'));
   await shot('stitch-font-dialog');
   await click('[data-testid="text-apply"]');

@@ -95,6 +95,7 @@ export interface EngineModule {
   writeFontBackup(fontsJson: string): EngineReply<Uint8Array>;
   stitchFontIdentity(fontJson: string): EngineReply<{ id: string; contentVersion: string; multicolor: boolean }>;
   descenderBaselines(glyphsJson: string, charactersJson: string, untouchedOnly: boolean): EngineReply<Record<string, number>>;
+  stitchTextColorChanges(lettersJson: string): EngineReply<{ given: number; optimized: number } | null>;
 }
 
 /** Compiles the engine's WebAssembly module from the page's assets. */

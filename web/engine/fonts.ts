@@ -1,12 +1,13 @@
 // The stitch-font services of the engine: the font-pack import (ZIP, BX and
 // letter sets) that the import worker runs, the library backup archive, the
 // content identity of a stitch font, and the baselines the descender rule
-// gives. Fonts cross as JSON; failures throw EngineError with the engine's code.
+// gives, and the colour changes of a multicolour text. Fonts and letters cross
+// as JSON; failures throw EngineError with the engine's code.
 //
 //   installFontEngine(await loadEngine());
 //   const { id, contentVersion } = stitchFontIdentity(font);
 //   const zip = fontBackup([font]);
-import type { StitchFont, StitchGlyph } from '../document/model';
+import type { DesignObject, StitchFont, StitchGlyph } from '../document/model';
 import type { EngineModule } from './engine';
 import { engineSlot } from './engineSlot';
 import { unwrap } from './reply';
@@ -42,3 +43,6 @@ export const descenderBaselines = (
   untouchedOnly: boolean,
   engine = slot.get(),
 ) => unwrap(engine.descenderBaselines(JSON.stringify(glyphs), JSON.stringify(characters), untouchedOnly));
+
+/** The colour changes of a stitch text's letters in text order and as the colour-part order sews them; null when a letter's parts do not match its threads. */
+export const stitchTextColorChanges = (letters: readonly DesignObject[], engine = slot.get()) => unwrap(engine.stitchTextColorChanges(JSON.stringify(letters)));

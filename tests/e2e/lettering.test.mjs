@@ -243,6 +243,25 @@ test('the starter stitch font letters a drawn circle through the text-path panel
   await type('[data-testid="text-input"]', 'Tessaline');
   assert.match((await expectSoon('the colour changes', () => text('[data-testid="text-color-changes"]'))) ?? '', /\d+ colour changes/);
   await shot('stitch-font-two-colour');
+  // Its glyphs in the glyph browser: one found and inserted at the caret; End moves the focus to the last tile, drawn on demand.
+  await click('.glyphs-toggle');
+  await type('[data-testid="glyph-browser"] input[type="search"]', '&');
+  await click('[data-testid="glyph-browser"] [data-glyph-key="&"]');
+  await expectSoon('the glyph in the text', async () => (await page(() => document.querySelector('[data-testid="text-input"]').value)) === 'Tessaline&');
+  await page(() => {
+    const search = document.querySelector('[data-testid="glyph-browser"] input[type="search"]');
+    search.value = '';
+    search.dispatchEvent(new Event('input', { bubbles: true }));
+  });
+  await until('every tile back', () => present('[data-testid="glyph-browser"] [data-tile="1"]'));
+  await page(() => document.querySelector('[data-testid="glyph-browser"] [data-tile="0"]').focus());
+  await pressKey('\uE010');
+  const last = await expectSoon('the last tile focused', () =>
+    page(() => (Number(document.activeElement?.dataset.tile) > 60 ? document.activeElement.dataset.glyphKey : null)),
+  );
+  assert.ok(last, 'a glyph key on the last tile');
+  await shot('stitch-glyph-browser');
+  await type('[data-testid="text-input"]', 'Tessaline');
   await click('[data-stitch-font="Tessaline Block"]');
   await until('the stitch preview', () => present('[data-testid="text-size"]'));
   await shot('stitch-font-dialog');

@@ -1,11 +1,13 @@
 // The import review's rules: which glyphs of a draft font are unclear, moving
 // a glyph to another character (and the key clean-up after it), removing a
-// glyph, the check before a draft may be applied, and the sample text a
-// font's preview shows.
+// glyph, carrying one size's metrics over to the family's other sizes, the
+// check before a draft may be applied, and the sample text a font's preview
+// shows.
 //
 //   const moved = remapGlyph(font, '?3', 'ß', baselines);   // throws "fonts.mappingRequired"
 //   if (!canApply(drafts)) show('fonts.mappingRequired');
 import type { StitchFont, StitchGlyph } from '../document/model';
+import { familyKey } from './stitchFontLibrary';
 
 /** One character that is not a control character. */
 export const isSingleCharacter = (c: string) => [...c].length === 1 && !/^[\u0000-\u001f]$/u.test(c);
@@ -62,6 +64,50 @@ export function removeGlyph(font: StitchFont, key: string): StitchFont {
   const rest = { ...font.glyphs };
   delete rest[key];
   return { ...font, glyphs: cleanedKeys(rest) };
+}
+
+/** The leftmost x and lowest (largest) y of the glyph's needle points; "Glyph has no needle commands" without any. */
+function needleCorner(glyph: StitchGlyph): { x: number; y: number } {
+  let x = Infinity;
+  let y = -Infinity;
+  for (const s of glyph.stitches) {
+    if (s.cmd !== 'stitch') continue;
+    x = Math.min(x, s.x);
+    y = Math.max(y, s.y);
+  }
+  if (x === Infinity) throw new Error('Glyph has no needle commands');
+  return { x, y };
+}
+
+/**
+ * The other fonts with the current font's metrics scaled onto them by the
+ * ratio of their nominal heights: advances, offsets (to the leftmost needle
+ * point), baselines (to the lowest needle point) and gaps, for the glyphs
+ * both have. Fonts of the same height are left as they are. Fails with
+ * "Different stitch font families", "Invalid stitch font size ratio" or
+ * "Glyph has no needle commands".
+ */
+export function alignSizes(current: StitchFont, others: readonly StitchFont[]): StitchFont[] {
+  return others.map((other) => {
+    if (familyKey(other.family) !== familyKey(current.family)) throw new Error('Different stitch font families');
+    if (Math.abs(other.nominalHeightMm - current.nominalHeightMm) <= 1e-6) return other;
+    const r = other.nominalHeightMm / current.nominalHeightMm;
+    if (!Number.isFinite(r) || r <= 0) throw new Error('Invalid stitch font size ratio');
+    const glyphs: Record<string, StitchGlyph> = { ...other.glyphs };
+    for (const [key, theirs] of Object.entries(other.glyphs)) {
+      const mine = current.glyphs[key];
+      if (!mine) continue;
+      const from = needleCorner(mine);
+      const to = needleCorner(theirs);
+      glyphs[key] = {
+        ...theirs,
+        advanceMm: mine.advanceMm * r,
+        offsetXMm: (from.x + mine.offsetXMm) * r - to.x,
+        baselineMm: to.y - (from.y - mine.baselineMm) * r,
+      };
+    }
+    return { ...other, glyphs, letterSpacingMm: current.letterSpacingMm * r, wordSpacingMm: current.wordSpacingMm * r };
+  });
 }
 
 /** The preview's text: the font's letters, else its digits, else the sample words it can write (in its case), else "Abc"/"agypqj", else its first keys. */

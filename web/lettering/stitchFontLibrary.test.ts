@@ -5,7 +5,7 @@ import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { StitchFont, StitchGlyph } from '../document/model';
 import { loadTestEngine } from '../document/testing/engine';
 import { installFontEngine } from '../engine/fonts';
-import { canApply, remapGlyph, removeGlyph, sampleText, unclearKeys } from './fontReview';
+import { alignSizes, canApply, remapGlyph, removeGlyph, sampleText, unclearKeys } from './fontReview';
 import { importRefusal, MAX_IMPORT_BYTES } from './fontPackImport';
 import { backupFonts } from './starterFonts';
 import { backupFileName, familyGroups, familyKey, STARTER_JOINED_KEY, StitchFontLibrary, type CatalogueStore } from './stitchFontLibrary';
@@ -197,6 +197,45 @@ describe('the import review', () => {
     { name: 'digits when no letters', glyphs: { '1': 1, '2': 1 }, expected: '12' },
     { name: 'the first keys otherwise', glyphs: { '!': 1, '?': 1 }, expected: '!?' },
   ])('sample text: $name', ({ glyphs, expected }) => expect(sampleText({ glyphs: glyphs as never }, 'Stitch Wonderful')).toBe(expected));
+});
+
+describe('aligning sizes', () => {
+  const placed = (g: StitchGlyph) => {
+    const needles = g.stitches.filter((st) => st.cmd === 'stitch');
+    return { left: Math.min(...needles.map((st) => st.x)) + g.offsetXMm, foot: Math.max(...needles.map((st) => st.y)) - g.baselineMm };
+  };
+
+  it("scales one size's gaps and glyph metrics onto the family's other size of the starter font", async () => {
+    const zip = new Uint8Array(readFileSync(resolve(import.meta.dirname, '../../engine/fonts/starter/Tessaline-Block-fonts.zip')));
+    const [small, large] = (await backupFonts(zip)).filter((f) => f.family === 'Tessaline Block').sort((a, b) => a.nominalHeightMm - b.nominalHeightMm);
+    const a = small!.glyphs.A!;
+    const edited = {
+      ...small!,
+      letterSpacingMm: 1,
+      glyphs: { ...small!.glyphs, A: { ...a, advanceMm: a.advanceMm + 1, offsetXMm: 0.4, baselineMm: a.baselineMm - 0.3 } },
+    };
+    const [aligned] = alignSizes(edited, [large!]);
+    const r = large!.nominalHeightMm / small!.nominalHeightMm;
+    expect(aligned!.letterSpacingMm).toBeCloseTo(r);
+    expect(aligned!.wordSpacingMm).toBeCloseTo(small!.wordSpacingMm * r);
+    expect(aligned!.glyphs.A!.advanceMm).toBeCloseTo((a.advanceMm + 1) * r);
+    const mine = placed(edited.glyphs.A);
+    const theirs = placed(aligned!.glyphs.A!);
+    expect(theirs.left).toBeCloseTo(mine.left * r);
+    expect(theirs.foot).toBeCloseTo(mine.foot * r);
+    expect(aligned!.glyphs.A!.stitches).toBe(large!.glyphs.A!.stitches);
+    expect(alignSizes(edited, [small!])[0]).toBe(small);
+  });
+
+  it.each([
+    { name: 'another family', other: draft({ family: 'Round', nominalHeightMm: 20 }), error: 'Different stitch font families' },
+    { name: 'a height that is no size', other: draft({ nominalHeightMm: -20 }), error: 'Invalid stitch font size ratio' },
+    {
+      name: 'a glyph without stitches',
+      other: draft({ nominalHeightMm: 20, glyphs: { A: { ...glyph('A'), stitches: [] } } }),
+      error: 'Glyph has no needle commands',
+    },
+  ])('refuses $name', ({ other, error }) => expect(() => alignSizes(draft(), [other])).toThrow(error));
 });
 
 describe('the import checks before the worker starts', () => {

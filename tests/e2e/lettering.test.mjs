@@ -380,6 +380,13 @@ test('a glyph that cannot be typed is inserted from the glyph browser', async ()
   await expectSoon('the glyph in the text', async () => (await page(() => [...document.querySelector('[data-testid="text-input"]').value].length)) === 2);
   await until('its letters laid out', () => present('[data-testid="text-size"]'));
   await shot('glyph-browser');
+  // A glyph without a character of its own gets a private-use character, which the text field shows by an alias face.
+  await type('[data-testid="glyph-browser"] input[type="search"]', '5922');
+  await click('[data-testid="glyph-browser"] [data-glyph-key="5922"]');
+  await expectSoon('the alias face in the text field', () =>
+    page(() => document.querySelector('[data-testid="text-input"]').style.fontFamily.includes('lq-glyph-preview-')),
+  );
+  await shot('glyph-alias-face');
 });
 
 test('a font file of 33 MiB is refused before it is read', async () => {

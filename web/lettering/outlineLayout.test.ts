@@ -1,4 +1,5 @@
 import { existsSync, readFileSync } from 'node:fs';
+import { glyphPreviewFontBytes } from './glyphPreviewFont';
 import { describe, expect, it } from 'vitest';
 import type { OutlineFont } from '../document/text/glyphAliases';
 import { parseFontFile, sanitizeCmap, type LetteringFont } from './fontFront';
@@ -137,5 +138,15 @@ describe.skipIf(!haveDejaVu)('DejaVu Sans', () => {
     expect(isComplexFont(font)).toBe(false);
     expect(resolvedStitchMode(font, heightMm, 'auto')).toBe(mode);
     expect(resolvedStitchMode(font, heightMm, 'satin-contour')).toBe('satin-contour');
+  });
+
+  it('builds the alias font of the text field: the aliased glyph under its private-use code point', () => {
+    const aliased = font.charToGlyphIndex('&');
+    const bytes = glyphPreviewFontBytes(font, { '\u{F0000}': { index: aliased } }, 'lq-glyph-preview-1');
+    const alias = parseFontFile(new Uint8Array(bytes!), 'alias.ttf').font;
+    const index = alias.charToGlyphIndex('\u{F0000}');
+    expect([alias.numGlyphs, index]).toEqual([2, 1]);
+    expect(alias.glyph(index)!.path.commands.length).toBe(font.glyph(aliased)!.path.commands.length);
+    expect(glyphPreviewFontBytes(font, {}, 'x')).toBeNull();
   });
 });

@@ -362,6 +362,13 @@ test('in "Embroidery fonts" a letters ZIP is imported, an unclear letter mapped,
   await type('[data-testid="fonts-review"] input[aria-label="Letter gap"]', `2${ENTER}`);
   await click('[data-testid="fonts-review"] .tile[data-glyph="A"]');
   await type('[data-testid="fonts-glyph-metrics"] input[aria-label="Advance"]', `6${ENTER}`);
+  await expectSoon('the new advance', () =>
+    page(
+      () =>
+        document.querySelector('.tile.picked[data-glyph="A"]') &&
+        document.querySelector('[data-testid="fonts-glyph-metrics"] input[aria-label="Advance"]').value === '6',
+    ),
+  );
   await shot('family-edit');
   await click('[data-testid="fonts-review-apply"]');
   await expectSoon('the renamed family', () => present('[data-family="Test Oval"]'));

@@ -5,7 +5,7 @@ import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { StitchFont, StitchGlyph } from '../document/model';
 import { loadTestEngine } from '../document/testing/engine';
 import { installFontEngine } from '../engine/fonts';
-import { alignSizes, canApply, remapGlyph, removeGlyph, sampleText, unclearKeys } from './fontReview';
+import { alignSizes, canApply, mergeFonts, remapGlyph, removeGlyph, sampleText, unclearKeys } from './fontReview';
 import { importRefusal, MAX_IMPORT_BYTES } from './fontPackImport';
 import { backupFonts } from './starterFonts';
 import { backupFileName, familyGroups, familyKey, STARTER_JOINED_KEY, StitchFontLibrary, type CatalogueStore } from './stitchFontLibrary';
@@ -236,6 +236,34 @@ describe('aligning sizes', () => {
       error: 'Glyph has no needle commands',
     },
   ])('refuses $name', ({ other, error }) => expect(() => alignSizes(draft(), [other])).toThrow(error));
+});
+
+describe('merging fonts', () => {
+  const primary = draft({ id: 'p' });
+  const other = draft({ id: 'o', glyphs: { A: glyph('A'), B: glyph('B', 9), C: glyph('C'), '?1': glyph('?1') }, favorite: true, source: 'bx' });
+  const rule = (calls: string[][]) => (_g: unknown, characters: readonly string[]) => (calls.push([...characters]), {});
+
+  it('adds free characters, drops identical glyphs and keeps the rest under unclear keys', () => {
+    const merged = mergeFonts({ ...primary, source: 'bx' }, other, false, rule([]));
+    expect(Object.keys(merged.glyphs)).toEqual(['A', 'B', '?merge:B:1', 'C', '?1']);
+    expect(merged.glyphs['?merge:B:1']!.stitches).toEqual(glyph('B', 9).stitches);
+    expect([...unclearKeys(merged)]).toEqual(['B', '?merge:B:1', '?1']);
+    expect(merged).toMatchObject({ id: 'p', favorite: true, source: 'bx' });
+  });
+
+  it('takes a letters font as lower case, with the descender rule for the lowered letters', () => {
+    const calls: string[][] = [];
+    const merged = mergeFonts(primary, { ...other, source: 'letters', favorite: undefined }, true, rule(calls));
+    expect(Object.keys(merged.glyphs).sort()).toEqual(['?1', 'A', 'B', 'a', 'b', 'c']);
+    expect(merged.glyphs.a!.character).toBe('a');
+    expect(calls).toEqual([['a', 'b', 'c']]);
+    expect(merged.favorite).toBeUndefined();
+  });
+
+  it.each([
+    { name: 'itself', with: primary },
+    { name: 'another height', with: { ...other, nominalHeightMm: 10.1 } },
+  ])('refuses $name', ({ with: font }) => expect(() => mergeFonts(primary, font, false, rule([]))).toThrow('fonts.mergeError'));
 });
 
 describe('the import checks before the worker starts', () => {

@@ -1,6 +1,7 @@
 import { existsSync, readFileSync } from 'node:fs';
 import { listOutlineGlyphs } from '../document/text/glyphAliases';
 import { glyphPreviewFontBytes } from './glyphPreviewFont';
+import { fontPreview, renderPreview } from './fontPreview';
 import { describe, expect, it } from 'vitest';
 import type { OutlineFont } from '../document/text/glyphAliases';
 import { parseFontFile, sanitizeCmap, type LetteringFont } from './fontFront';
@@ -172,6 +173,12 @@ describe('the font fixtures', () => {
     // The advance of "A" is 600 units: at the cap height's scale the "V" starts 600 / capHeight × 10 mm after it.
     const starts = glyphs.map((g) => Math.min(...g.path.subpaths[0]!.anchors.map((a) => a.p.x)));
     expect(starts[1]! - starts[0]!).toBeCloseTo((600 / capHeight) * 10, 6);
+  });
+
+  it('previews a font that writes none of the samples with the first characters of its own map', () => {
+    const font = parseFontFile(fixture('cff-cap.otf'), 'cff-cap.otf').font;
+    expect(font.codePoints()).toEqual([0x41, 0x48, 0x56]);
+    expect(fontPreview(font, 'Fixture Cff').sample).toEqual(renderPreview(font, 'AHV'));
   });
 
   it('lists the unencoded glyph of the CFF font', () => {

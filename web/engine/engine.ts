@@ -93,8 +93,9 @@ export interface EngineModule {
   /** Stitch fonts (engine/fonts/): the font-pack import, the library backup, the content identity and the descender baselines. */
   importFontPacks(files: { filename: string; buffer: Uint8Array }[], progress: ((step: string) => void) | undefined): EngineReply<unknown>;
   writeFontBackup(fontsJson: string): EngineReply<Uint8Array>;
-  stitchFontIdentity(fontJson: string): EngineReply<{ id: string; contentVersion: string; multicolor: boolean }>;
+  checkStitchFont(fontJson: string): EngineReply<unknown>;
   descenderBaselines(glyphsJson: string, charactersJson: string, untouchedOnly: boolean): EngineReply<Record<string, number>>;
+  stitchTextColorChanges(lettersJson: string): EngineReply<{ given: number; optimized: number } | null>;
 }
 
 /** Compiles the engine's WebAssembly module from the page's assets. */

@@ -6,6 +6,7 @@
 //
 //   fieldsOf(params).numbers.map((f) => [f.key, f.range(params)]);
 import type { StitchParams } from '../../document/model/params';
+import { engineOmitted } from '../../engine/defaults';
 
 type Params = StitchParams & Record<string, unknown>;
 
@@ -14,7 +15,8 @@ export interface NumberFieldDef {
   readonly label: string;
   readonly range: (p: Params, limits: FieldLimits) => { min: number; max: number; step: number; digits: number };
   readonly unit: '' | 'mm' | '°' | '%';
-  readonly fallback?: (limits: FieldLimits) => number;
+  /** The value the engine sews with when the record leaves the key out. */
+  readonly fallback?: (limits: FieldLimits, p: Params) => number;
   readonly shown?: (p: Params) => boolean;
   readonly info?: string;
   readonly warning?: (p: Params) => string;
@@ -26,6 +28,7 @@ export interface ChoiceFieldDef {
   /** The values offered for these params, in menu order. */
   readonly options: (p: Params) => readonly string[];
   readonly optionLabel: (value: string) => string;
+  /** The value the engine sews with when the record leaves the key out. */
   readonly fallback: string;
   /** The value the record keeps by leaving the key out. */
   readonly omitted?: string;
@@ -70,17 +73,19 @@ const isFoam = (p: Params) => p.foam === true;
 const isRope = is('style', 'rope');
 const isChain = is('style', 'chain');
 
+const OMITTED = engineOmitted;
+
 const FILL: ModeFields = {
   choices: [
     {
       key: 'pattern',
       label: 'fill.patternLabel',
-      fallback: 'standard',
+      fallback: OMITTED.fill.pattern,
       // "diagonal" and "wave" stay listed only for fills that already use them.
       options: keptWhenUsed('pattern', FILL_PATTERNS, ['diagonal', 'wave']),
       optionLabel: (v) => `fill.pattern.${v}`,
     },
-    { key: 'underlay', label: 'param.underlay', fallback: 'none', options: () => FILL_UNDERLAYS, optionLabel: (v) => `underlay.${v}` },
+    { key: 'underlay', label: 'param.underlay', fallback: OMITTED.fill.underlay, options: () => FILL_UNDERLAYS, optionLabel: (v) => `underlay.${v}` },
   ],
   numbers: [
     { key: 'angleDeg', label: 'param.angle', unit: '°', range: fixed(0, 180, 1, 0), shown: (p) => p.pattern !== 'contour' && !p.guidePathId && !p.guideCurve },
@@ -92,7 +97,14 @@ const FILL: ModeFields = {
       warning: (p) => ((p.spacingMm as number) < 0.2 ? 'param.denseSpacingInfo' : ''),
     },
     { key: 'maxStitchLenMm', label: 'param.maxStitchLen', unit: 'mm', range: fixed(1, 5, 0.1), shown: not(is('pattern', 'meander')) },
-    { key: 'patternAngleDeg', label: 'fill.laneAngle', unit: '°', range: fixed(8, 172, 5, 0), fallback: () => 30, shown: is('pattern', 'lanes') },
+    {
+      key: 'patternAngleDeg',
+      label: 'fill.laneAngle',
+      unit: '°',
+      range: fixed(8, 172, 5, 0),
+      fallback: () => OMITTED.fill.patternAngleDeg,
+      shown: is('pattern', 'lanes'),
+    },
     {
       key: 'satinSplitMm',
       label: 'fill.satinSplit',
@@ -103,7 +115,14 @@ const FILL: ModeFields = {
       fallback: (l) => l.maxSatinStitchMm ?? 20,
     },
     { key: 'pullCompMm', label: 'param.pullComp', unit: 'mm', range: fixed(0, 1, 0.05, 2), info: 'pullcomp.hint' },
-    { key: 'pullCompPct', label: 'param.pullCompPct', unit: '%', range: fixed(0, 15, 0.5), fallback: () => 0, shown: not(is('pattern', 'contour')) },
+    {
+      key: 'pullCompPct',
+      label: 'param.pullCompPct',
+      unit: '%',
+      range: fixed(0, 15, 0.5),
+      fallback: () => OMITTED.fill.pullCompPct,
+      shown: not(is('pattern', 'contour')),
+    },
   ],
   switches: [
     { key: 'coverThin', label: 'fill.coverThin', storedAs: 'trueOnly', info: 'fill.coverThinHint' },
@@ -113,12 +132,18 @@ const FILL: ModeFields = {
 
 const SATIN: ModeFields = {
   choices: [
-    { key: 'style', label: 'satin.styleLabel', fallback: 'auto', options: () => ['auto', 'centerline', 'contour'], optionLabel: (v) => `satin.style.${v}` },
+    {
+      key: 'style',
+      label: 'satin.styleLabel',
+      fallback: OMITTED.satin.style,
+      options: () => ['auto', 'centerline', 'contour'],
+      optionLabel: (v) => `satin.style.${v}`,
+    },
     // A record without a cap is sewn without caps (new satins are given "auto").
     {
       key: 'cap',
       label: 'satin.capLabel',
-      fallback: 'none',
+      fallback: OMITTED.satin.cap,
       options: () => ['none', 'auto', 'both', 'start', 'end'],
       optionLabel: (v) => `satin.cap.${v}`,
       info: () => 'satin.capHint',
@@ -126,14 +151,14 @@ const SATIN: ModeFields = {
     {
       key: 'underlay',
       label: 'param.underlay',
-      fallback: 'none',
+      fallback: OMITTED.satin.underlay,
       shown: not(isFoam),
       options: () => ['none', 'centerWalk', 'zigzag', 'centerZigzag'],
       optionLabel: (v) => `underlay.${v}`,
     },
   ],
   numbers: [
-    { key: 'tiltDeg', label: 'satin.tilt', unit: '°', range: fixed(-60, 60, 5, 0), fallback: () => 0, info: 'satin.tiltHint' },
+    { key: 'tiltDeg', label: 'satin.tilt', unit: '°', range: fixed(-60, 60, 5, 0), fallback: () => OMITTED.satin.tiltDeg, info: 'satin.tiltHint' },
     {
       key: 'widthMm',
       label: 'param.width',
@@ -159,13 +184,22 @@ const SATIN: ModeFields = {
   switches: [{ key: 'foam', label: 'satin.foam', storedAs: 'trueOnly', info: 'satin.foamHint' }],
 };
 
+const styleWidthSewn = (p: Params) => (p.styleWidthMm as number | undefined) ?? (isChain(p) ? OMITTED.running.chainStyleWidthMm : OMITTED.running.styleWidthMm);
+/** A running style's pitch without `stylePitchMm`: a cross is 1.6 widths long, a chain link one width, a rope's turn fixed. */
+function stylePitchSewn(p: Params): number {
+  if (isRope(p)) return OMITTED.running.ropeStylePitchMm;
+  if (isChain(p)) return styleWidthSewn(p);
+  if (is('style', 'cross')(p)) return styleWidthSewn(p) * 1.6;
+  return Math.max((p.stitchLenMm as number | undefined) ?? 0, 1.5);
+}
+
 const RUNNING: ModeFields = {
   choices: [
     {
       key: 'route',
       label: 'lines.stitching',
-      fallback: 'contour',
-      omitted: 'contour',
+      fallback: OMITTED.running.route,
+      omitted: OMITTED.running.route,
       info: () => 'lines.routingHint',
       options: () => ['contour', 'redwork', 'centerline'],
       optionLabel: (v) => ({ contour: 'lines.single', redwork: 'lines.double', centerline: 'param.runRoute.centerline' })[v]!,
@@ -173,7 +207,7 @@ const RUNNING: ModeFields = {
     {
       key: 'style',
       label: 'param.runStyle',
-      fallback: 'plain',
+      fallback: OMITTED.running.style,
       info: () => 'param.runStyleHint',
       options: keptWhenUsed('style', ['plain', 'bean', 'hand', 'cross'], ['rope', 'chain']),
       optionLabel: (v) => `param.runStyle.${v}`,
@@ -194,7 +228,7 @@ const RUNNING: ModeFields = {
       label: 'redwork.gap',
       unit: 'mm',
       range: fixed(0, 1, 0.05, 2),
-      fallback: () => 0,
+      fallback: () => OMITTED.running.redworkGapMm,
       shown: is('route', 'redwork'),
       info: 'redwork.gapHint',
     },
@@ -203,7 +237,7 @@ const RUNNING: ModeFields = {
       label: 'param.handStrength',
       unit: '',
       range: fixed(0, 1, 0.1),
-      fallback: () => 0.5,
+      fallback: () => OMITTED.running.handStrength,
       shown: is('style', 'hand'),
       info: 'param.handStrengthHint',
     },
@@ -212,7 +246,7 @@ const RUNNING: ModeFields = {
       label: 'param.styleWidth',
       unit: 'mm',
       shown: is('style', 'cross', 'rope', 'chain'),
-      fallback: () => 2,
+      fallback: (_l, p) => styleWidthSewn(p),
       range: (p) => (isChain(p) ? { min: 0.3, max: 1.5, step: 0.1, digits: 1 } : { min: 0.8, max: 8, step: 0.1, digits: 1 }),
     },
     {
@@ -220,7 +254,7 @@ const RUNNING: ModeFields = {
       label: 'param.stylePitch',
       unit: 'mm',
       shown: is('style', 'cross', 'rope', 'chain'),
-      fallback: () => 0.4,
+      fallback: (_l, p) => stylePitchSewn(p),
       info: 'param.stylePitchHint',
       range: (p) => (isRope(p) ? { min: 0.2, max: 0.5, step: 0.05, digits: 2 } : { min: 0.2, max: 12, step: 0.1, digits: 1 }),
     },
@@ -245,11 +279,17 @@ const APPLIQUE: ModeFields = {
     {
       key: 'coverStitch',
       label: 'param.coverStitch',
-      fallback: 'satin',
+      fallback: OMITTED.applique.coverStitch,
       options: () => ['satin', 'running', 'none'],
       optionLabel: (v) => ({ satin: 'param.coverSatin', running: 'param.coverRunning', none: 'param.coverNone' })[v]!,
     },
-    { key: 'fabric', label: 'param.fabricTexture', fallback: 'smooth', options: () => ['smooth', 'teddy', 'waffle'], optionLabel: (v) => `fabric.${v}` },
+    {
+      key: 'fabric',
+      label: 'param.fabricTexture',
+      fallback: OMITTED.applique.fabric,
+      options: () => ['smooth', 'teddy', 'waffle'],
+      optionLabel: (v) => `fabric.${v}`,
+    },
   ],
   numbers: [
     { key: 'placementStitchLenMm', label: 'param.placementLen', unit: 'mm', range: fixed(1, 5, 0.1) },
@@ -302,4 +342,15 @@ export function withValue(params: StitchParams, key: string, value: unknown, fie
     ('storedAs' in field ? (field.storedAs === 'trueOnly' && value === false) || (field.storedAs === 'falseOnly' && value === true) : field.omitted === value);
   const { [key]: _old, ...rest } = params as Params;
   return (absent ? rest : { ...rest, [key]: value }) as unknown as StitchParams;
+}
+
+/** The choice a panel shows: the stored value, or the one the engine sews with when the key is left out. */
+export function shownChoice(field: ChoiceFieldDef, params: StitchParams): string {
+  return ((params as Params)[field.key] as string | undefined) ?? field.fallback;
+}
+
+/** The number a panel shows: the stored value, or the one the engine sews with, or the range's start. */
+export function shownNumber(field: NumberFieldDef, params: StitchParams, limits: FieldLimits): number {
+  const p = params as Params;
+  return (p[field.key] as number | undefined) ?? field.fallback?.(limits, p) ?? field.range(p, limits).min;
 }

@@ -118,3 +118,8 @@ export function joinedTrail(project: Project, o: DesignObject): { number: number
   const members = project.objects.filter((m) => m.symmetry?.linkId === linkId);
   return { number: members.indexOf(o) + 1, count: members.length };
 }
+
+/** The object a machine stop "after the selection" follows: the last visible stitched one, in stitch order. */
+export function stopAfterTarget(selected: readonly DesignObject[]): DesignObject | undefined {
+  return selected.filter((o) => o.visible && o.params.mode !== 'none').at(-1);
+}

@@ -10,15 +10,20 @@ import { engineOmitted } from '../../engine/defaults';
 
 type Params = StitchParams & Record<string, unknown>;
 
+/** An info text as translation keys, joined with spaces when shown; an empty list shows none. */
+export type InfoKeys = readonly string[];
+
 export interface NumberFieldDef {
   readonly key: string;
+  /** The label's key; `labelFor` names another one for some params. */
   readonly label: string;
+  readonly labelFor?: (p: Params) => string | undefined;
   readonly range: (p: Params, limits: FieldLimits) => { min: number; max: number; step: number; digits: number };
   readonly unit: '' | 'mm' | '°' | '%';
   /** The value the engine sews with when the record leaves the key out. */
   readonly fallback?: (limits: FieldLimits, p: Params) => number;
   readonly shown?: (p: Params) => boolean;
-  readonly info?: string;
+  readonly info?: (p: Params, limits: FieldLimits) => InfoKeys;
   readonly warning?: (p: Params) => string;
 }
 
@@ -33,7 +38,9 @@ export interface ChoiceFieldDef {
   /** The value the record keeps by leaving the key out. */
   readonly omitted?: string;
   readonly shown?: (p: Params) => boolean;
-  readonly info?: (p: Params) => string;
+  readonly info?: (p: Params) => InfoKeys;
+  /** Options offered but not choosable for these params. */
+  readonly disabled?: (p: Params) => readonly string[];
 }
 
 export interface SwitchFieldDef {
@@ -51,10 +58,11 @@ export interface ModeFields {
   readonly switches: readonly SwitchFieldDef[];
 }
 
-/** Settings the ranges depend on. */
+/** Settings and project state the ranges and infos depend on. */
 export interface FieldLimits {
   readonly maxSatinStitchMm?: number;
   readonly runningDynamicStrength: number;
+  readonly positionCompensation?: boolean;
 }
 
 const fixed =
@@ -74,6 +82,33 @@ const isRope = is('style', 'rope');
 const isChain = is('style', 'chain');
 
 const OMITTED = engineOmitted;
+const info =
+  (...keys: string[]) =>
+  () =>
+    keys;
+
+const FILL_PATTERN_HINTS: Readonly<Record<string, string>> = {
+  random: 'fill.randomHint',
+  lanes: 'fill.laneAngleHint',
+  crosshatch: 'fill.crosshatchHint',
+  satin: 'fill.satinHint',
+  meander: 'fill.meanderHint',
+  chevron: 'fill.chevronHint',
+  contour: 'fill.contourHint',
+};
+// Patterns whose rows cannot be split into a gradient's two parts.
+export const GRADIENT_EXCLUDED_PATTERNS: readonly string[] = ['crosshatch', 'contour', 'satin', 'chevron'];
+const hasGradient = (p: Params) => !!p.gradient;
+
+/** The underlay's info: what underlay is, what this one does and, unless none, that it ends up hidden. */
+const underlayInfo =
+  (satin: boolean) =>
+  (p: Params): InfoKeys => {
+    const v = shownUnderlay(p, satin);
+    const hint = satin && (v === 'zigzag' || v === 'centerZigzag') ? `underlay.satinHint.${v}` : `underlay.hint.${v}`;
+    return ['underlay.concept', hint, ...(v === 'none' ? [] : ['underlay.hiddenNote'])];
+  };
+const shownUnderlay = (p: Params, satin: boolean) => (p.underlay as string | undefined) ?? (satin ? OMITTED.satin.underlay : OMITTED.fill.underlay);
 
 const FILL: ModeFields = {
   choices: [
@@ -84,11 +119,23 @@ const FILL: ModeFields = {
       // "diagonal" and "wave" stay listed only for fills that already use them.
       options: keptWhenUsed('pattern', FILL_PATTERNS, ['diagonal', 'wave']),
       optionLabel: (v) => `fill.pattern.${v}`,
+      disabled: (p) => (hasGradient(p) ? GRADIENT_EXCLUDED_PATTERNS : []),
+      info: (p) => {
+        const hint = FILL_PATTERN_HINTS[(p.pattern as string | undefined) ?? OMITTED.fill.pattern];
+        return [...(hint ? [hint] : []), ...(hasGradient(p) ? ['fill.gradientPatternsHint'] : [])];
+      },
     },
-    { key: 'underlay', label: 'param.underlay', fallback: OMITTED.fill.underlay, options: () => FILL_UNDERLAYS, optionLabel: (v) => `underlay.${v}` },
+    {
+      key: 'underlay',
+      label: 'param.underlay',
+      fallback: OMITTED.fill.underlay,
+      options: () => FILL_UNDERLAYS,
+      optionLabel: (v) => `underlay.${v}`,
+      info: underlayInfo(false),
+    },
   ],
   numbers: [
-    { key: 'angleDeg', label: 'param.angle', unit: '°', range: fixed(0, 180, 1, 0), shown: (p) => p.pattern !== 'contour' && !p.guidePathId && !p.guideCurve },
+    { key: 'angleDeg', label: 'param.angle', unit: '°', range: fixed(0, 180, 1, 0), shown: (p) => angleShown(p) },
     {
       key: 'spacingMm',
       label: 'param.rowSpacing',
@@ -96,7 +143,14 @@ const FILL: ModeFields = {
       range: fixed(0.15, 3, 0.01, 2),
       warning: (p) => ((p.spacingMm as number) < 0.2 ? 'param.denseSpacingInfo' : ''),
     },
-    { key: 'maxStitchLenMm', label: 'param.maxStitchLen', unit: 'mm', range: fixed(1, 5, 0.1), shown: not(is('pattern', 'meander')) },
+    {
+      key: 'maxStitchLenMm',
+      label: 'param.maxStitchLen',
+      unit: 'mm',
+      range: fixed(1, 5, 0.1),
+      shown: not(is('pattern', 'meander')),
+      info: (_p, l) => (l.positionCompensation ? ['position.fillLengthHelp'] : []),
+    },
     {
       key: 'patternAngleDeg',
       label: 'fill.laneAngle',
@@ -109,12 +163,12 @@ const FILL: ModeFields = {
       key: 'satinSplitMm',
       label: 'fill.satinSplit',
       unit: 'mm',
-      info: 'fill.satinSplitHint',
+      info: info('fill.satinSplitHint'),
       shown: is('pattern', 'satin'),
       range: (_p, l) => ({ min: 0, max: l.maxSatinStitchMm ?? 20, step: 0.5, digits: 1 }),
       fallback: (l) => l.maxSatinStitchMm ?? 20,
     },
-    { key: 'pullCompMm', label: 'param.pullComp', unit: 'mm', range: fixed(0, 1, 0.05, 2), info: 'pullcomp.hint' },
+    { key: 'pullCompMm', label: 'param.pullComp', unit: 'mm', range: fixed(0, 1, 0.05, 2), info: info('pullcomp.hint') },
     {
       key: 'pullCompPct',
       label: 'param.pullCompPct',
@@ -146,7 +200,7 @@ const SATIN: ModeFields = {
       fallback: OMITTED.satin.cap,
       options: () => ['none', 'auto', 'both', 'start', 'end'],
       optionLabel: (v) => `satin.cap.${v}`,
-      info: () => 'satin.capHint',
+      info: info('satin.capHint'),
     },
     {
       key: 'underlay',
@@ -155,10 +209,11 @@ const SATIN: ModeFields = {
       shown: not(isFoam),
       options: () => ['none', 'centerWalk', 'zigzag', 'centerZigzag'],
       optionLabel: (v) => `underlay.${v}`,
+      info: underlayInfo(true),
     },
   ],
   numbers: [
-    { key: 'tiltDeg', label: 'satin.tilt', unit: '°', range: fixed(-60, 60, 5, 0), fallback: () => OMITTED.satin.tiltDeg, info: 'satin.tiltHint' },
+    { key: 'tiltDeg', label: 'satin.tilt', unit: '°', range: fixed(-60, 60, 5, 0), fallback: () => OMITTED.satin.tiltDeg, info: info('satin.tiltHint') },
     {
       key: 'widthMm',
       label: 'param.width',
@@ -170,7 +225,7 @@ const SATIN: ModeFields = {
       label: 'param.satinMaxStitch',
       unit: 'mm',
       range: fixed(0, 8, 0.1),
-      info: 'param.satinMaxStitchHint',
+      info: info('param.satinMaxStitchHint'),
       fallback: (l) => l.maxSatinStitchMm ?? 8,
     },
     {
@@ -200,7 +255,7 @@ const RUNNING: ModeFields = {
       label: 'lines.stitching',
       fallback: OMITTED.running.route,
       omitted: OMITTED.running.route,
-      info: () => 'lines.routingHint',
+      info: info('lines.routingHint'),
       options: () => ['contour', 'redwork', 'centerline'],
       optionLabel: (v) => ({ contour: 'lines.single', redwork: 'lines.double', centerline: 'param.runRoute.centerline' })[v]!,
     },
@@ -208,7 +263,7 @@ const RUNNING: ModeFields = {
       key: 'style',
       label: 'param.runStyle',
       fallback: OMITTED.running.style,
-      info: () => 'param.runStyleHint',
+      info: info('param.runStyleHint'),
       options: keptWhenUsed('style', ['plain', 'bean', 'hand', 'cross'], ['rope', 'chain']),
       optionLabel: (v) => `param.runStyle.${v}`,
     },
@@ -221,7 +276,7 @@ const RUNNING: ModeFields = {
       unit: '',
       range: fixed(0, 10, 1, 0),
       fallback: (l) => l.runningDynamicStrength,
-      info: 'param.runningDynamicHint',
+      info: info('param.runningDynamicHint'),
     },
     {
       key: 'redworkGapMm',
@@ -230,7 +285,7 @@ const RUNNING: ModeFields = {
       range: fixed(0, 1, 0.05, 2),
       fallback: () => OMITTED.running.redworkGapMm,
       shown: is('route', 'redwork'),
-      info: 'redwork.gapHint',
+      info: info('redwork.gapHint', 'redwork.paramsHint'),
     },
     {
       key: 'handStrength',
@@ -239,7 +294,7 @@ const RUNNING: ModeFields = {
       range: fixed(0, 1, 0.1),
       fallback: () => OMITTED.running.handStrength,
       shown: is('style', 'hand'),
-      info: 'param.handStrengthHint',
+      info: info('param.handStrengthHint'),
     },
     {
       key: 'styleWidthMm',
@@ -252,10 +307,11 @@ const RUNNING: ModeFields = {
     {
       key: 'stylePitchMm',
       label: 'param.stylePitch',
+      labelFor: (p) => (isRope(p) ? 'param.styleAdvance' : undefined),
       unit: 'mm',
       shown: is('style', 'cross', 'rope', 'chain'),
       fallback: (_l, p) => stylePitchSewn(p),
-      info: 'param.stylePitchHint',
+      info: (p) => [isRope(p) ? 'param.styleAdvanceHint' : 'param.stylePitchHint'],
       range: (p) => (isRope(p) ? { min: 0.2, max: 0.5, step: 0.05, digits: 2 } : { min: 0.2, max: 12, step: 0.1, digits: 1 }),
     },
   ],
@@ -354,3 +410,12 @@ export function shownNumber(field: NumberFieldDef, params: StitchParams, limits:
   const p = params as Params;
   return (p[field.key] as number | undefined) ?? field.fallback?.(limits, p) ?? field.range(p, limits).min;
 }
+
+/** The label key a field shows for these params. */
+export const labelOf = (field: NumberFieldDef, params: StitchParams): string => field.labelFor?.(params as Params) ?? field.label;
+
+/** The angle and its dial are hidden for contour fills and while a fill guide is bound (the guide sets the rows). */
+export const angleShown = (p: StitchParams): boolean => {
+  const q = p as Params;
+  return q.pattern !== 'contour' && !q.guidePathId && !q.guideCurve;
+};

@@ -57,7 +57,8 @@ export function withFoldPosition(fold: EnvelopeFold, outline: readonly Point[], 
 
 /** The fold's angle in whole degrees within -180..180, counter-clockwise with y up. */
 export function foldAngle(fold: EnvelopeFold): number {
-  return Math.round((Math.atan2(-(fold.end.y - fold.start.y), fold.end.x - fold.start.x) * 180) / Math.PI);
+  // "+ 0" shows a level fold as 0, not -0.
+  return Math.round((Math.atan2(-(fold.end.y - fold.start.y), fold.end.x - fold.start.x) * 180) / Math.PI) + 0;
 }
 
 /** The fold turned about its midpoint to `degrees`, keeping its length. */

@@ -135,6 +135,8 @@ describe('the envelope fold', () => {
     expect([round(upright.start), round(upright.end), foldAngle(upright)]).toEqual([{ x: 50, y: 80 }, { x: 50, y: -20 }, 90]);
     expect(foldPosition(withFoldPosition(upright, outline, 10), outline)).toBeCloseTo(10);
     expect(foldAngle(withFoldAngle(fold, -135))).toBe(-135);
+    // A level fold reads 0, not -0.
+    expect(Object.is(foldAngle(fold), 0)).toBe(true);
   });
 
   it('takes the template fold, with the stored overlap and hem, for a fold too short to have a direction', () => {

@@ -224,3 +224,34 @@ test('an in-the-hoop envelope moves its fold, and every section of its panel col
     );
   }
 });
+
+test('a fill pasted into the stitch file as a live block changes its stitches with its pattern', async () => {
+  await page(() => tessalineCanvas.select(['a']));
+  await page(() => document.activeElement?.blur());
+  const chord = (key) =>
+    session.client.performActions([
+      {
+        type: 'key',
+        id: 'keys',
+        actions: [
+          { type: 'keyDown', value: '\uE009' },
+          { type: 'keyDown', value: key },
+          { type: 'keyUp', value: key },
+          { type: 'keyUp', value: '\uE009' },
+        ],
+      },
+    ]);
+  await chord('c');
+  const cakeTab = await session.client.findElement('xpath', "//*[@data-testid='tab'][contains(., 'rec-cake3.dst')]");
+  await session.client.elementClick(Object.values(cakeTab)[0]);
+  await until('the stitch editor', () => present('[data-testid="stitch-editor"]'));
+  await page(() => document.activeElement?.blur());
+  await chord('v');
+  await until('the live block', async () => (await count('.lq-block-row.is-live')) === 1);
+  await until('its pattern menu', () => present('[data-testid="shape-params"] [data-testid="shape-pattern"]'));
+  const stitches = () => page(() => Number(document.querySelector('.lq-block-row.is-live .count').textContent.replace(/\D/g, '')));
+  const before = await stitches();
+  await pick('[data-testid="shape-pattern"]', 'crosshatch');
+  await until('the recomputed block', async () => (await stitches()) !== before, 20000);
+  await shot('live-pattern');
+});

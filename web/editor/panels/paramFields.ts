@@ -405,10 +405,15 @@ export function shownChoice(field: ChoiceFieldDef, params: StitchParams): string
   return ((params as Params)[field.key] as string | undefined) ?? field.fallback;
 }
 
-/** The number a panel shows: the stored value, or the one the engine sews with, or the range's start. */
+/**
+ * The number a panel shows: the stored value, or the one the engine sews with, or the range's start;
+ * kept within the field's range (a satin split stored above the satin setting shows the setting).
+ */
 export function shownNumber(field: NumberFieldDef, params: StitchParams, limits: FieldLimits): number {
   const p = params as Params;
-  return (p[field.key] as number | undefined) ?? field.fallback?.(limits, p) ?? field.range(p, limits).min;
+  const range = field.range(p, limits);
+  const value = (p[field.key] as number | undefined) ?? field.fallback?.(limits, p) ?? range.min;
+  return Math.min(range.max, Math.max(range.min, value));
 }
 
 /** The label key a field shows for these params. */

@@ -64,4 +64,14 @@ describe('the properties panel', () => {
     const info = document.querySelector('[data-testid="param-pattern"]')!.closest('.field-row')!.querySelector('.info-dot')!;
     expect(info.getAttribute('aria-label')).toBe('Some patterns are not available with a gradient.');
   });
+
+  it('shows the second part of a gradient without controls and goes to its first part', () => {
+    const gradient = { colorId: 'th-white', position: 0.5, width: 0.6 };
+    const partner = square('p2', 0, 0, 10, { genId: 'p1', params: { ...FILL, gradient: { ...gradient, part: 2 } } as DesignObject['params'] });
+    const store = showWith([square('p1', 0, 0, 10, { params: { ...FILL, gradient } as DesignObject['params'] }), partner], ['p2']);
+    expect(document.body.textContent).toContain('Second part of the gradient');
+    document.querySelector<HTMLButtonElement>('[data-testid="gradient-goto-source"]')!.click();
+    flushSync();
+    expect(store.get().selection).toEqual(['p1']);
+  });
 });

@@ -3,11 +3,12 @@
 // user meets them: removing a colour in use asks for its replacement, a
 // refused palette says why, a palette saved as a template is listed with its
 // count and removed again, and the picker's hex field confirms, reverts and
-// remembers.
+// remembers, also when opened from a colour button.
 import { flushSync, mount, unmount, type Component } from 'svelte';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { PaletteEntry } from '../../document/model';
 import { MemoryStorage } from '../../platform/testing/memoryStorage';
+import ColorButton from './ColorButton.svelte';
 import ColorPicker from './ColorPicker.svelte';
 import PalettePanel from './PalettePanel.svelte';
 import type { PaletteTarget } from './paletteEdits';
@@ -151,5 +152,16 @@ describe('the colour picker', () => {
     expect(onCancel).toHaveBeenCalledTimes(2);
     $('[data-testid="color-picker"]')!.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true }));
     expect(onCancel).toHaveBeenCalledTimes(2);
+  });
+
+  it('opens from a colour button and hands the confirmed colour to it', () => {
+    const onChange = vi.fn<(hex: string) => void>();
+    show(ColorButton, { value: '#d7a5c9', label: 'Fabric', onChange });
+    press($<HTMLButtonElement>('button[aria-label="Fabric"]')!);
+    const hex = $<HTMLInputElement>('[data-testid="color-hex"]')!;
+    expect(hex.value).toBe('#d7a5c9');
+    type(hex, '#112233');
+    press($<HTMLButtonElement>('[data-testid="color-confirm"]')!);
+    expect([onChange.mock.calls, $('[data-testid="color-picker"]')]).toEqual([[['#112233']], null]);
   });
 });

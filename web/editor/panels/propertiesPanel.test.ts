@@ -74,4 +74,23 @@ describe('the properties panel', () => {
     flushSync();
     expect(store.get().selection).toEqual(['p1']);
   });
+
+  it('shows what the in-the-hoop check finds wrong with the object', () => {
+    const ith = {
+      mode: 'ith',
+      kind: 'turn-flat',
+      stitchLenMm: 2,
+      passes: 2,
+      frontSeamOffsetMm: 1,
+      allowanceMm: 10,
+      openings: [],
+      layers: [],
+      steps: [{ id: 'finish', kind: 'finish', messageKey: 'ith.finish.flat' }],
+      preparedPartIds: [],
+    } as unknown as DesignObject['params'];
+    showWith([square('outer', 0, 0, 40, { params: ith }), square('inner', 5, 5, 10, { params: ith })], ['inner']);
+    expect([...document.querySelectorAll('[data-testid="ith-issue"]')].map((e) => e.textContent)).toEqual([
+      'ITH objects must not overlap or sit inside one another. Move them apart.',
+    ]);
+  });
 });

@@ -5,10 +5,10 @@
 // also as a multiple of the floor F (the empty full-window repaint). Once the
 // view rests, the shown picture must equal a fresh draw to the pixel.
 //   node tests/e2e/canvas-bench.mjs
-import { readFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, measureFloor, stats } from './bench-floor.mjs';
-import { isolatedEnvironment, launch, repo } from './harness.mjs';
+import { isolatedEnvironment, launch, repo, screenshot } from './harness.mjs';
 
 const defaults = JSON.parse(readFileSync(join(repo, 'engine/model/engine_defaults.json'), 'utf8'));
 const dense = { ...defaults.fill, underlay: 'none', spacingMm: 0.2, maxStitchLenMm: 1.5 };
@@ -166,6 +166,27 @@ try {
   await session.client.performActions([{ type: 'wheel', id: 'wheel', actions: scrolls }]);
   console.log(`wheel zoom by WebDriver (40 steps), frame gaps: ${describe(await stop(), floor)} (target median 1.5 F, 95th 3 F)`);
   await restsAsFresh('zoom');
+
+  // A middle-button pan held still, the stitch canvas read in the next frame: the picture in motion, its
+  // edges from the kept margin (build/e2e/screenshots/canvas-bench-moving.png), then the rested window.
+  const moving = await session.page(
+    `async (x, y) => {
+    const el = document.querySelector('.lq-canvas-frame');
+    const at = (type, dx, dy, buttons) => el.dispatchEvent(new PointerEvent(type, { pointerId: 7, button: 1, buttons, clientX: x + dx, clientY: y + dy, bubbles: true }));
+    at('pointerdown', 0, 0, 4);
+    at('pointermove', 160, 90, 4);
+    await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+    const c = [...document.querySelectorAll('canvas.lq-stitch-canvas')].find((e) => e.style.display !== 'none');
+    const url = c.toDataURL('image/png');
+    at('pointerup', 160, 90, 0);
+    return url; }`,
+    cx,
+    cy,
+  );
+  mkdirSync(join(repo, 'build/e2e/screenshots'), { recursive: true });
+  writeFileSync(join(repo, 'build/e2e/screenshots/canvas-bench-moving.png'), Buffer.from(moving.split(',')[1], 'base64'));
+  await new Promise((r) => setTimeout(r, 1000));
+  await screenshot(session, 'canvas-bench-rested');
 } finally {
   await session.close().catch(() => {});
   isolated.remove();

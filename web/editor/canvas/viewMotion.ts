@@ -8,10 +8,8 @@
 //   const motion = createViewMotion({ widen, requestRest, requestFrame, ... });
 //   if (motion.move(target, content, viewport)) return;   // a frame in motion
 //   ...the full draw...; motion.rested(copyOf(target), viewport, content);
-import type { DesignObject, PaletteEntry } from '../../document/model';
-import type { InstanceSet } from '../render/instanceSet';
 import type { Viewport } from '../view/viewport';
-import { clearTarget } from './framePainter';
+import { clearTarget, type FrameInputs } from './framePainter';
 
 /** The quiet time after the last view change before the whole redraw. */
 export const REST_MS = 250;
@@ -20,14 +18,9 @@ export const MARGIN = 0.3;
 const MAX_SIDE = 4096;
 
 /** What a picture shows, but for the projection: a picture serves a frame of the same content only. */
-export interface PictureContent {
-  readonly set: InstanceSet;
-  readonly objects: readonly DesignObject[];
-  readonly palette: readonly PaletteEntry[];
+export interface PictureContent extends Pick<FrameInputs, 'set' | 'objects' | 'palette' | 'width' | 'height' | 'dpr'> {
+  /** The engine settings the instance set was built with. */
   readonly settings: string;
-  readonly width: number;
-  readonly height: number;
-  readonly dpr: number;
 }
 
 export const sameContent = (a: PictureContent, b: PictureContent): boolean =>

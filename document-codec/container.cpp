@@ -184,23 +184,20 @@ Result<Header> header(ByteView bytes) {
   return head;
 }
 
-Result<Bytes> seal(const Keyring& keyring, Kind kind, ByteView body, std::optional<ByteView> preview) {
-  if (body.size() > kMaxPlainBody) return fail(codes::tooLarge, "body above 2^29 - 16 bytes");
-  if (preview && preview->size() > kMaxPlainPreview) return fail(codes::tooLarge, "preview above 4 MiB");
+namespace {
 
+// Writes the header into the first bytes of `out` and encrypts in place the
+// body segment after it and, when `preview_plain` is given, the preview
+// segment after that; each segment ends in the room for its tag.
+Result<Bytes> seal_segments(const Keyring& keyring, Kind kind, Bytes out, std::size_t body_plain,
+                            std::optional<std::size_t> preview_plain) {
   std::uint8_t nonces[2 * kNonceBytes];
   if (RAND_bytes(nonces, sizeof nonces) != 1) return fail(codes::random, "the random source failed");
 
   const std::string& key_id = keyring.current_id;
-  const std::size_t header_length = kFixedHeaderBytes + key_id.size();
-  const std::uint64_t body_segment = body.size() + kTagBytes;
-  const std::uint32_t preview_segment = preview ? static_cast<std::uint32_t>(preview->size() + kTagBytes) : 0;
-  Bytes out;
-  if (!reserve_buffer(out, header_length + body_segment + preview_segment)) {
-    return fail(codes::tooLarge, "no memory for the container");
-  }
-
-  out.resize(header_length);
+  const std::size_t header_length = header_bytes(keyring);
+  const std::uint64_t body_segment = body_plain + kTagBytes;
+  const std::uint32_t preview_segment = preview_plain ? static_cast<std::uint32_t>(*preview_plain + kTagBytes) : 0;
   std::uint8_t* p = out.data();
   std::copy(kMagic.begin(), kMagic.end(), p);
   write_le(p + 8, 1, 2);
@@ -211,23 +208,54 @@ Result<Bytes> seal(const Keyring& keyring, Kind kind, ByteView body, std::option
   write_le(p + 22, preview_segment, 4);
   std::copy_n(nonces, sizeof nonces, p + 26);
   std::copy(key_id.begin(), key_id.end(), p + kFixedHeaderBytes);
-  const Bytes header_copy(out.begin(), out.end());
+  const Bytes header_copy(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(header_length));
 
   const SecretKey* key = valid_key_id(key_id) ? keyring.find(key_id) : nullptr;
   if (key == nullptr) return fail(codes::key, "the keyring holds no usable current key");
 
-  const auto append_sealed = [&](ByteView plain, const std::uint8_t* nonce, std::uint8_t part) {
-    const std::size_t start = out.size();
-    out.insert(out.end(), plain.begin(), plain.end());
-    out.resize(out.size() + kTagBytes);
+  const auto seal_at = [&](std::size_t start, std::size_t plain, const std::uint8_t* nonce, std::uint8_t part) {
     std::uint8_t* segment = out.data() + start;
-    return gcm_in_place(true, *key, nonce, aad(header_copy, part), segment, plain.size(), segment + plain.size());
+    return gcm_in_place(true, *key, nonce, aad(header_copy, part), segment, plain, segment + plain);
   };
-  if (!append_sealed(body, nonces, kBodyPart)) return fail(codes::authentication, "encrypting the body failed");
-  if (preview && !append_sealed(*preview, nonces + kNonceBytes, kPreviewPart)) {
+  if (!seal_at(header_length, body_plain, nonces, kBodyPart)) {
+    return fail(codes::authentication, "encrypting the body failed");
+  }
+  if (preview_plain && !seal_at(header_length + body_segment, *preview_plain, nonces + kNonceBytes, kPreviewPart)) {
     return fail(codes::authentication, "encrypting the preview failed");
   }
   return out;
+}
+
+}  // namespace
+
+std::size_t header_bytes(const Keyring& keyring) { return kFixedHeaderBytes + keyring.current_id.size(); }
+
+Result<Bytes> seal(const Keyring& keyring, Kind kind, ByteView body, std::optional<ByteView> preview) {
+  if (body.size() > kMaxPlainBody) return fail(codes::tooLarge, "body above 2^29 - 16 bytes");
+  if (preview && preview->size() > kMaxPlainPreview) return fail(codes::tooLarge, "preview above 4 MiB");
+  const std::size_t header_length = header_bytes(keyring);
+  const std::size_t preview_segment = preview ? preview->size() + kTagBytes : 0;
+  Bytes out;
+  if (!reserve_buffer(out, header_length + body.size() + kTagBytes + preview_segment)) {
+    return fail(codes::tooLarge, "no memory for the container");
+  }
+  out.resize(header_length);
+  out.insert(out.end(), body.begin(), body.end());
+  out.resize(out.size() + kTagBytes);
+  if (preview) {
+    out.insert(out.end(), preview->begin(), preview->end());
+    out.resize(out.size() + kTagBytes);
+  }
+  return seal_segments(keyring, kind, std::move(out), body.size(),
+                       preview ? std::optional<std::size_t>(preview->size()) : std::nullopt);
+}
+
+Result<Bytes> seal_in_place(const Keyring& keyring, Kind kind, Bytes buffer) {
+  const std::size_t room = header_bytes(keyring) + kTagBytes;
+  if (buffer.size() < room) return fail(codes::invalid, "no room for the header and the tag");
+  if (buffer.size() - room > kMaxPlainBody) return fail(codes::tooLarge, "body above 2^29 - 16 bytes");
+  const std::size_t body = buffer.size() - room;
+  return seal_segments(keyring, kind, std::move(buffer), body, std::nullopt);
 }
 
 Result<Opened> open(const Keyring& keyring, ByteView container) {

@@ -121,6 +121,17 @@ bool reserve_buffer(Bytes& buffer, std::size_t size);
 // Makes exactly one allocation of the final size and encrypts in place.
 Result<Bytes> seal(const Keyring& keyring, Kind kind, ByteView body, std::optional<ByteView> preview);
 
+// The bytes a container sealed under the keyring's current key holds before
+// its body segment.
+std::size_t header_bytes(const Keyring& keyring);
+
+// Seals a body where it lies, without a preview: `buffer` holds
+// header_bytes(keyring) bytes of room, then the plain body, then kTagBytes of
+// room, and becomes the container. A body received straight into such a
+// buffer is sealed without a second copy of its size. Fails as `seal` does,
+// or "documents.invalid" when the buffer has no room for header and tag.
+Result<Bytes> seal_in_place(const Keyring& keyring, Kind kind, Bytes buffer);
+
 // Opens a whole container. The bytes must be exactly header + segments.
 Result<Opened> open(const Keyring& keyring, ByteView container);
 

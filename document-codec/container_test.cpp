@@ -232,6 +232,25 @@ TEST(Container, SealRefusesBodiesAndPreviewsAboveTheLimits) {
   munmap(region, big);
 }
 
+TEST(Container, SealsABodyWhereItLies) {
+  const std::string_view body = "{\"kind\":\"x\"}";
+  Bytes buffer(header_bytes(test_keyring()));
+  buffer.insert(buffer.end(), body.begin(), body.end());
+  buffer.resize(buffer.size() + kTagBytes);
+  auto c = seal_in_place(test_keyring(), Kind::stitch, buffer);
+  ASSERT_TRUE(c.ok()) << c.error().detail;
+  auto opened = open(test_keyring(), *c);
+  ASSERT_TRUE(opened.ok()) << opened.error().detail;
+  EXPECT_EQ(opened->kind, Kind::stitch);
+  EXPECT_EQ(opened->body, bytes_of(body));
+  EXPECT_FALSE(opened->preview.has_value());
+  // The same layout as seal's: only the nonces and the ciphertext differ.
+  EXPECT_EQ(c->size(), sealed(Kind::stitch, body, std::nullopt).size());
+  EXPECT_EQ(
+      seal_in_place(test_keyring(), Kind::stitch, Bytes(header_bytes(test_keyring()) + kTagBytes - 1)).error().code,
+      "documents.invalid");
+}
+
 TEST(Container, ReadPreviewReadsOnlyHeaderAndPreview) {
   Bytes c = sealed(Kind::project, "a body that gets damaged", "picture");
   c[70] ^= 1;  // inside the body segment

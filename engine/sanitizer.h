@@ -11,3 +11,14 @@
 #define TESSALINE_UNDER_ASAN 1
 #endif
 #endif
+
+namespace engine {
+// Time limits in tests are set for an optimised build; sanitized and
+// unoptimised builds run the same code several times slower, so the limits
+// stretch by this much there rather than failing on a busy machine.
+#if defined(TESSALINE_UNDER_ASAN) || !defined(__OPTIMIZE__)
+inline constexpr double kTestTimeScale = 10;
+#else
+inline constexpr double kTestTimeScale = 1;
+#endif
+}  // namespace engine

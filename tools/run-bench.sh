@@ -31,9 +31,10 @@ if [[ -x build/native/lan-transfer/kiv_lan_transfer_bench ]]; then
   build/native/lan-transfer/kiv_lan_transfer_bench
 fi
 # Hand-off: a 100 MiB project from the send on one device to "pending" on the
-# other, both in one process over loopback (target: under 2 s).
+# other, both in one process over loopback (target: under 2 s), and the
+# receiver's peak memory for it (target: under 3 times the document).
 if [[ -x build/native/app/app_tests ]]; then
-  TESSALINE_BENCH=1 build/native/app/app_tests --gtest_filter='TransfersTest.Bench*' | grep '^hand-off of'
+  TESSALINE_BENCH=1 build/native/app/app_tests --gtest_filter='TransfersTest.Bench*:ReceiverTest.Bench*' | grep '^hand-off'
 fi
 # The account session's restore at start (read, refresh, bind, write) on a
 # keyring daemon of its own and the account double (target: under 250 ms).

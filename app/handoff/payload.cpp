@@ -28,8 +28,20 @@ Status validate(Kind kind, ByteView body) {
   return handoff::Ok{};
 }
 
-Result<Bytes> receive(const Keyring& keyring, const IncomingInfo& info, Bytes bytes) {
+Result<Incoming> incoming(const Keyring& keyring, const IncomingInfo& info) {
   if (auto valid = lan_transfer::valid_info(info); !valid) return valid.error();
+  Incoming in;
+  in.size_ = info.size;
+  in.offset_ = info.encoding ? document_codec::header_bytes(keyring) : 0;
+  const std::size_t total = in.offset_ + in.size_ + (info.encoding ? document_codec::kTagBytes : 0);
+  if (!document_codec::reserve_buffer(in.buffer_, total)) return fail(codes::limit, "no memory for the document");
+  in.buffer_.resize(total);
+  return in;
+}
+
+Result<Bytes> receive(const Keyring& keyring, const IncomingInfo& info, Incoming received) {
+  if (auto valid = lan_transfer::valid_info(info); !valid) return valid.error();
+  const ByteView bytes = received.bytes();
   if (bytes.size() != info.size || util::sha256_hex(bytes) != info.digest) {
     return fail(codes::protocol, "the bytes differ from their announcement");
   }
@@ -37,15 +49,19 @@ Result<Bytes> receive(const Keyring& keyring, const IncomingInfo& info, Bytes by
   if (!kind) return kind.error();
   if (info.encoding) {
     if (auto valid = validate(*kind, bytes); !valid) return valid.error();
-    auto sealed = document_codec::seal(keyring, *kind, bytes, std::nullopt);
+    if (received.offset_ != document_codec::header_bytes(keyring)) {
+      return fail(codes::storage, "the buffer was made for another encoding or key");
+    }
+    auto sealed = document_codec::seal_in_place(keyring, *kind, std::move(received.buffer_));
     if (!sealed) return fail(codes::storage, "the document cannot be sealed");
     return std::move(*sealed);
   }
+  if (received.offset_ != 0) return fail(codes::storage, "the buffer was made for another encoding");
   auto opened = document_codec::open(keyring, bytes);
   if (!opened) return fail(codes::document, "the container does not open");
   if (opened->kind != *kind) return fail(codes::document, "the container holds another kind");
   if (auto valid = validate(*kind, opened->body); !valid) return valid.error();
-  return bytes;
+  return std::move(received.buffer_);
 }
 
 Result<Bytes> read(const Keyring& keyring, const IncomingInfo& info, ByteView stored) {

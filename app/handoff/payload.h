@@ -3,10 +3,10 @@
 // send the sealed container itself (no encoding). The receiver checks the
 // bytes against the announcement and always stores a sealed container.
 //
-//   auto body = handoff_payload::outgoing(keyring, outbound_copy, info);  //
-//   info now names the body auto sealed = handoff_payload::receive(keyring,
-//   info, std::move(bytes)); auto again = handoff_payload::read(keyring, info,
-//   sealed_file);       // the body
+//   auto body = handoff_payload::outgoing(keyring, outbound_copy, info);  // info now names the body
+//   auto in = handoff_payload::incoming(keyring, info);   // read the bytes into in->bytes()
+//   auto sealed = handoff_payload::receive(keyring, info, std::move(*in));
+//   auto again = handoff_payload::read(keyring, info, sealed_file);       // the body
 //
 // Every check failure is "handoff.document", except bytes that differ from
 // their announcement in length or digest ("handoff.protocol").
@@ -37,8 +37,27 @@ Result<Kind> container_kind(std::string_view transfer_kind);
 // A document body of `kind`: UTF-8 that passes the document check.
 Status validate(Kind kind, ByteView body);
 
-// The sealed container to store for received `bytes`.
-Result<Bytes> receive(const Keyring& keyring, const IncomingInfo& info, Bytes bytes);
+// Where a transfer's bytes are read to. A plain body lies between room for
+// the container's header and room for its tag, so that it is sealed where it
+// lies: receiving holds one buffer of the document's size, not two.
+class Incoming {
+ public:
+  std::span<std::uint8_t> bytes() { return {buffer_.data() + offset_, size_}; }
+
+ private:
+  friend Result<Incoming> incoming(const Keyring& keyring, const IncomingInfo& info);
+  friend Result<Bytes> receive(const Keyring& keyring, const IncomingInfo& info, Incoming received);
+  Bytes buffer_;
+  std::size_t offset_ = 0;
+  std::size_t size_ = 0;
+};
+
+// The buffer for an announced transfer: the announcement's check
+// (`valid_info`), then "handoff.limit" when there is no memory for it.
+Result<Incoming> incoming(const Keyring& keyring, const IncomingInfo& info);
+
+// The sealed container to store for the received bytes.
+Result<Bytes> receive(const Keyring& keyring, const IncomingInfo& info, Incoming received);
 
 // The document body of a stored container, checked against its announcement.
 Result<Bytes> read(const Keyring& keyring, const IncomingInfo& info, ByteView stored);

@@ -94,11 +94,9 @@ Result<std::string> Receiver::receive_locked(State& state, lan_transfer::Incomin
   auto listed = store->receipts();
   if (!listed) return listed.error();
   if (auto room = admit(store->purge_opened(std::move(*listed)), info); !room) return room.error();
-  if (auto valid = lan_transfer::valid_info(info); !valid) return valid.error();
-
-  Bytes body;
-  if (!document_codec::reserve_buffer(body, info.size)) return fail(codes::limit, "no memory for the document");
-  body.resize(info.size);
+  auto received = handoff_payload::incoming(host_.storage.keyring(), info);
+  if (!received) return received.error();
+  const std::span<std::uint8_t> body = received->bytes();
   auto last_check = std::chrono::steady_clock::now();
   for (std::size_t at = 0; at < body.size();) {
     if (state.generation() != run_.generation) return fail(codes::cancelled, "the service was reconfigured");
@@ -107,12 +105,12 @@ Result<std::string> Receiver::receive_locked(State& state, lan_transfer::Incomin
       last_check = std::chrono::steady_clock::now();
     }
     const std::size_t want = std::min(kReceiveChunk, body.size() - at);
-    auto got = transfer.reader.read({body.data() + at, want});
+    auto got = transfer.reader.read(body.subspan(at, want));
     if (!got || *got == 0) return fail(codes::connection, "the document ended early");
     at += *got;
   }
 
-  auto sealed = handoff_payload::receive(host_.storage.keyring(), info, std::move(body));
+  auto sealed = handoff_payload::receive(host_.storage.keyring(), info, std::move(*received));
   if (!sealed) return sealed.error();
 
   auto existing = store->read_receipt(info.id);

@@ -1,6 +1,8 @@
 #include "app/handoff/receiver.h"
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "app/handoff/payload.h"
@@ -222,6 +224,38 @@ TEST_F(ReceiverTest, RefusesTheThirtyThirdPendingAndTheByteBudget) {
   IncomingInfo big = info_of(body, util::random_uuid());
   big.size = kMaxUnfinishedBytes - kUnfinishedOverhead - 3 * (lan_transfer::kMaxDocumentBytes + 256) + 1;
   EXPECT_EQ(code(receive(body, big)), codes::limit);
+}
+
+// A field of /proc/self/status in bytes ("VmRSS", "VmHWM").
+std::uint64_t memory_field(const std::string& name) {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  std::uint64_t kib = 0;
+  while (status >> key) {
+    if (key == name + ":" && status >> kib) return kib * 1024;
+  }
+  return 0;
+}
+
+// make bench: the receiver's peak memory while it takes a 100 MiB project,
+// beyond what the process held before, as a multiple of the document (target
+// under 3). The test suites skip it.
+TEST_F(ReceiverTest, BenchPeakMemoryOfAHundredMebibyteReceive) {
+  if (!std::getenv("TESSALINE_BENCH")) GTEST_SKIP() << "a benchmark: TESSALINE_BENCH=1 runs it";
+  Bytes body = bytes_of(testing::dense_project(100u << 20));
+  const IncomingInfo info = info_of(body);
+  Reader reader(std::move(body));
+  IncomingTransfer transfer{info, sender(), reader};
+  Receiver r(device_.service, run());
+  // Resets the peak to what is resident now.
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const std::uint64_t before = memory_field("VmRSS");
+  ASSERT_EQ(code(r.receive(transfer)), "pending");
+  const double ratio = static_cast<double>(memory_field("VmHWM") - before) / static_cast<double>(info.size);
+  std::printf("hand-off receive of %.1f MiB: peak memory %.2f times the document\n",
+              static_cast<double>(info.size) / (1 << 20), ratio);
+  RecordProperty("peak_ratio", std::to_string(ratio));
+  EXPECT_LT(ratio, 3.0);
 }
 
 TEST_F(ReceiverTest, StopsAtTheNextChunkWhenTheServiceMovesOn) {

@@ -40,6 +40,17 @@ inline const std::string kProject =
 
 inline std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
 
+// A project of about `size` bytes: objects of dense coordinates, as a large
+// traced design holds them (the benchmarks' document).
+inline std::string dense_project(std::size_t size) {
+  std::string out = R"({"kind":"tessaline-project","version":3,"project":{"designName":"Big","objects":[)";
+  std::string object = R"({"id":"o","points":[)";
+  for (int i = 0; i < 200; ++i) object += std::to_string(i * 37 % 1000) + "." + std::to_string(i % 100) + ",";
+  object += R"(0]})";
+  while (out.size() + object.size() + 8 < size) out += object + ",";
+  return out + object + "]}}";
+}
+
 inline std::string point_part(const Issuer& issuer, std::size_t from) {
   const auto& p = issuer.public_point();
   return base64url::encode({p.data() + from, 32});

@@ -55,20 +55,22 @@ class SendJob {
   std::string id_;
 };
 
-Result<json> send_staged(const Service& service, const Scoped& at, const std::string& peer_id,
+Result<json> send_staged(const Service& service, const State::Running& running, const std::string& peer_id,
                          const std::string& document_id, const std::string& transfer_id, const CancelFlag& cancel) {
   auto prepared = protected_documents::handoff_prepared(service.host.storage, document_id);
   if (!prepared) return prepared.error();
   if (prepared->size > lan_transfer::kMaxDocumentBytes) return fail(codes::limit, "the document is above 128 MiB");
   lan_transfer::IncomingInfo info{transfer_id, prepared->transfer_kind, prepared->size, prepared->digest,
                                   handoff_payload::kJsonEncoding};
+  auto store = Store::open(service.host.storage, running.scope);
+  if (!store) return store.error();
   {
     std::lock_guard queue(service.state->queue());
-    if (auto staged = at.store.stage_outbound(transfer_id, prepared->path, prepared->size); !staged) {
+    if (auto staged = store->stage_outbound(transfer_id, prepared->path, prepared->size); !staged) {
       return staged.error();
     }
   }
-  auto copy = at.store.path(transfer_id, kOutboundExtension);
+  auto copy = store->path(transfer_id, kOutboundExtension);
   if (!copy) return copy.error();
   std::error_code ec;
   const auto length = fs::file_size(*copy, ec);
@@ -81,9 +83,9 @@ Result<json> send_staged(const Service& service, const Scoped& at, const std::st
   sealed->reset();  // only the body goes on the wire
 
   MemoryReader reader(*body);
-  auto result = at.running.node->send_reader(peer_id, info, reader, cancel);
+  auto result = running.node->send_reader(peer_id, info, reader, cancel);
   if (!result) return result.error();
-  if (*result == kOpened) at.store.remove(transfer_id, kOutboundExtension);
+  if (*result == kOpened) store->remove(transfer_id, kOutboundExtension);
   return json{{"status", *result}, {"transfer", json(lan_transfer::info_json(info))}};
 }
 
@@ -99,23 +101,26 @@ Result<json> peers(const Service& service) {
 
 Result<json> send(const Service& service, const std::string& peer_id, const std::string& document_id,
                   const std::string& transfer_id) {
-  auto at = scoped(service);
-  if (!at) return at.error();
+  auto running = service.state->current();
+  if (!running) return running.error();
   auto cancel = service.state->start_send(transfer_id);
   if (!cancel) return cancel.error();
   SendJob job(*service.state, transfer_id);
-  return send_staged(service, *at, peer_id, document_id, transfer_id, *cancel);
+  return send_staged(service, *running, peer_id, document_id, transfer_id, *cancel);
 }
 
 Result<std::string> status(const Service& service, const std::string& peer_id, const std::string& transfer_id) {
-  auto at = scoped(service);
-  if (!at) return at.error();
-  auto result = at->running.node->status(peer_id, transfer_id);
+  auto running = service.state->current();
+  if (!running) return running.error();
+  auto result = running->node->status(peer_id, transfer_id);
   if (!result) return result.error();
   if (*result == kOpened) {
-    auto copy = at->store.path(transfer_id, kOutboundExtension);
+    // The store folder is needed only to drop the outbound copy.
+    auto store = Store::open(service.host.storage, running->scope);
+    if (!store) return store.error();
+    auto copy = store->path(transfer_id, kOutboundExtension);
     if (!copy) return copy.error();
-    at->store.remove(transfer_id, kOutboundExtension);
+    store->remove(transfer_id, kOutboundExtension);
   }
   return result;
 }

@@ -184,15 +184,7 @@ TEST_F(TransfersTest, PendingListsThirtyTwoAndDropsStaleMarkers) {
 // under 2 s). The test suites skip it: it moves 200 MiB through two nodes.
 TEST_F(TransfersTest, BenchHundredMebibytesToPending) {
   if (!std::getenv("TESSALINE_BENCH")) GTEST_SKIP() << "a benchmark: TESSALINE_BENCH=1 runs it";
-  // Objects of dense coordinates, as a large traced design holds them.
-  std::string big = R"({"kind":"tessaline-project","version":3,"project":{"designName":"Big","objects":[)";
-  const std::string object = R"({"id":"o","points":[)" + [] {
-    std::string numbers;
-    for (int i = 0; i < 200; ++i) numbers += std::to_string(i * 37 % 1000) + "." + std::to_string(i % 100) + ",";
-    return numbers;
-  }() + R"(0]})";
-  while (big.size() + object.size() + 8 < (100u << 20)) big += object + ",";
-  big += object + "]}}";
+  const std::string big = testing::dense_project(100u << 20);
   const std::string document = prepare(big);
 
   std::vector<double> took;

@@ -6,6 +6,7 @@
 
 #include "engine/geometry/ring.h"
 #include "engine/plan/fill_detection.h"
+#include "engine/sanitizer.h"
 
 namespace engine::plan {
 namespace {
@@ -69,7 +70,7 @@ TEST(FillDetection, LargeRunsAreThinnedBeforeOutlining) {
   const auto fill = detectFill(many);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ASSERT_TRUE(fill);
-  EXPECT_LT(seconds, 2.0);
+  EXPECT_LT(seconds, 2.0 * kTestTimeScale);
 }
 
 }  // namespace

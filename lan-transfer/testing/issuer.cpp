@@ -24,7 +24,8 @@ EVP_PKEY* load(const Bytes& pkcs8) {
 
 Issuer::Issuer() : Issuer(*new_key()) {}
 
-Issuer::Issuer(const Bytes& pkcs8) : key_(pkcs8), point_(*public_key(pkcs8)) {}
+Issuer::Issuer(const Bytes& pkcs8, std::string account, std::string environment)
+    : key_(pkcs8), point_(*public_key(pkcs8)), account_(std::move(account)), environment_(std::move(environment)) {}
 
 Bytes Issuer::sign_der(std::string_view message) const {
   EVP_PKEY* key = load(key_);
@@ -61,8 +62,8 @@ Json Issuer::membership(std::string_view tls_key_id, std::uint64_t issued_at, st
   Json m = Json::object();
   m["kind"] = "kiv-local-handoff";
   m["version"] = 1;
-  m["environment"] = kEnvironment;
-  m["account_id"] = kAccount;
+  m["environment"] = environment_;
+  m["account_id"] = account_;
   m["device_key_id"] = std::string(43, 'A');
   m["tls_key_id"] = tls_key_id;
   m["platform"] = platform;
@@ -71,7 +72,7 @@ Json Issuer::membership(std::string_view tls_key_id, std::uint64_t issued_at, st
   return m;
 }
 
-Trust Issuer::trust(std::uint64_t minimum_time) const { return Trust{kEnvironment, kAccount, point_, minimum_time}; }
+Trust Issuer::trust(std::uint64_t minimum_time) const { return Trust{environment_, account_, point_, minimum_time}; }
 
 Result<Identity> Issuer::identity(const Bytes& tls_key, std::string_view platform) const {
   auto point = public_key(tls_key);

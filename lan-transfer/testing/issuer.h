@@ -19,8 +19,9 @@ inline constexpr const char* kEnvironment = "sandbox";
 
 class Issuer {
  public:
-  Issuer();                                  // a fresh service key
-  explicit Issuer(const Bytes& pkcs8);       // a given service key
+  Issuer();  // a fresh service key
+  // A given service key, signing for the account in the environment.
+  explicit Issuer(const Bytes& pkcs8, std::string account = kAccount, std::string environment = kEnvironment);
   const Bytes& key() const { return key_; }  // PKCS#8 DER
   const Bytes& public_point() const { return point_; }
 
@@ -41,6 +42,8 @@ class Issuer {
  private:
   Bytes key_;
   Bytes point_;
+  std::string account_;
+  std::string environment_;
 };
 
 }  // namespace lan_transfer::testing

@@ -1,9 +1,12 @@
 // kiv_lan_peer: the other device in the LAN transfer tests and benchmark.
 //
 // Runs one node (or, with --fake-hello, a bare server that answers every
-// hello with the Peer it is told) signed by the service key given in hex,
-// prints "ready <port> <peer id> <instance>" and then one line per handler
-// call. Reads commands from standard input until it closes:
+// hello with the Peer it is told) signed by the service key given in hex for
+// --account and --environment (the test account by default), prints
+// "ready <port> <peer id> <instance>" and then one line per handler call.
+// The bare server listens on loopback, or with --listen any on every
+// address; with --avahi it announces itself as a node does. Reads commands
+// from standard input until it closes:
 //   prior|receive|status <answer>   what the handler answers from now on
 //   inactive|active  the handler's activity
 //   peers            prints "peers <id>,<id>,..."
@@ -17,6 +20,8 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -43,20 +48,19 @@ Bytes from_hex(const std::string& hex) {
 }
 
 // A server that answers hello with a Peer of the given level, name and
-// version, for peers unlike this program's own node.
-void fake_hello(const Identity& identity, const Trust& trust, Peer announced) {
+// version, for peers unlike this program's own node. Returns its port.
+std::optional<std::uint16_t> fake_hello(const Identity& identity, const Trust& trust, Peer announced,
+                                        bool every_address) {
   auto tls = configurations(identity, trust);
   const int fd = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in6 a{};
   a.sin6_family = AF_INET6;
-  a.sin6_addr = in6addr_loopback;
+  a.sin6_addr = every_address ? in6addr_any : in6addr_loopback;
   socklen_t length = sizeof a;
   if (!tls || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 16) != 0 ||
       getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length) != 0) {
-    say("error fake server");
-    return;
+    return std::nullopt;
   }
-  say("ready " + std::to_string(ntohs(a.sin6_port)) + " " + announced.id + " fake");
   std::thread([fd, tls = *tls, announced] {
     for (;;) {
       const int c = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
@@ -67,6 +71,15 @@ void fake_hello(const Identity& identity, const Trust& trust, Peer announced) {
       if (wire::read_request(**session)) (void)wire::write(**session, Reply{"ready", announced});
     }
   }).detach();
+  return ntohs(a.sin6_port);
+}
+
+// A fresh instance name: 32 lower hex digits, as a node's.
+std::string random_instance() {
+  std::random_device random;
+  std::string out;
+  for (int i = 0; i < 32; ++i) out += "0123456789abcdef"[random() % 16];
+  return out;
 }
 
 void discover_only(const std::string& instance, std::uint16_t port) {
@@ -110,17 +123,36 @@ int main(int argc, char** argv) {
                   static_cast<std::uint16_t>(std::stoi(option("port", "4242"))));
     return 0;
   }
-  const testing::Issuer issuer(from_hex(option("service-key", "")));
+  const testing::Issuer issuer(from_hex(option("service-key", "")), option("account", testing::kAccount),
+                               option("environment", testing::kEnvironment));
   auto identity = issuer.identity(*new_key(), option("platform", "linux"));
   if (!identity) {
     say("error " + identity.error().code);
     return 1;
   }
   if (options.contains("fake-hello")) {
-    fake_hello(
-        *identity, issuer.trust(),
-        Peer{identity->membership.tls_key_id, option("name", "Fake"), identity->membership.platform,
-             option("version", "1.0.15"), static_cast<std::uint8_t>(std::stoi(option("level", "2"))), std::nullopt});
+    const Peer announced{identity->membership.tls_key_id,
+                         option("name", "Fake"),
+                         identity->membership.platform,
+                         option("version", "1.0.15"),
+                         static_cast<std::uint8_t>(std::stoi(option("level", "2"))),
+                         std::nullopt};
+    auto port = fake_hello(*identity, issuer.trust(), announced, option("listen", "loopback") == "any");
+    if (!port) {
+      say("error fake server");
+      return 1;
+    }
+    const std::string instance = option("instance", random_instance());
+    std::unique_ptr<Discovery> announcement;
+    if (options.contains("avahi")) {
+      auto discovery = start_avahi_discovery(*port, instance);
+      if (!discovery) {
+        say("error " + discovery.error().code);
+        return 1;
+      }
+      announcement = std::move(*discovery);
+    }
+    say("ready " + std::to_string(*port) + " " + announced.id + " " + (announcement ? instance : "fake"));
     std::string line;
     while (std::getline(std::cin, line)) {
     }

@@ -75,32 +75,36 @@ describe('a heavy design', () => {
       heavy.objects.map((o) => o.id),
     );
     const before = (await layer()).setCount;
-    // The page notes whether the view moved while the stitches were still being computed.
-    await t.page(`() => { const start = tessalineCanvas.view().viewport; globalThis.panWhileComputing = false;
-      globalThis.panWatch = setInterval(() => { const v = tessalineCanvas.view(); if (v.workBusy === 'compute' && v.viewport.tx !== start.tx) globalThis.panWhileComputing = true; }, 4); }`);
-    // Shift+Down twice moves them 10 mm down, the gold one over the gap below it; a middle-button pan runs alongside.
-    const from = await t.px(0, 0);
-    const keys = [
-      { type: 'keyDown', value: SHIFT },
-      { type: 'keyDown', value: '\uE015' },
-      { type: 'keyUp', value: '\uE015' },
-      { type: 'keyDown', value: '\uE015' },
-      { type: 'keyUp', value: '\uE015' },
-      { type: 'keyUp', value: SHIFT },
-    ];
-    const mouse = [
-      { type: 'pointerMove', x: from.x, y: from.y, origin: 'viewport', duration: 0 },
-      { type: 'pause', duration: 0 },
-      { type: 'pause', duration: 0 },
-      { type: 'pause', duration: 0 },
-      { type: 'pointerDown', button: 1 },
-      { type: 'pointerMove', x: from.x + 30, y: from.y + 20, origin: 'viewport', duration: 120 },
-      { type: 'pointerUp', button: 1 },
-    ];
-    while (keys.length < mouse.length) keys.push({ type: 'pause', duration: 0 });
+    // A middle-button pan from the page as soon as the worker starts computing: the pan must move the view while
+    // the stitches are still being computed. Sent from the page rather than through the driver, whose round trips
+    // can outlast the whole compute on a fast machine.
+    await t.page(`() => { globalThis.panWhileComputing = false; let panned = false;
+      globalThis.panWatch = setInterval(() => {
+        const v = tessalineCanvas.view();
+        if (v.workBusy !== 'compute' || panned) return;
+        panned = true;
+        const frame = document.querySelector('.lq-canvas-frame');
+        const r = frame.getBoundingClientRect();
+        const at = (type, dx, buttons) => frame.dispatchEvent(new PointerEvent(type, { bubbles: true, pointerId: 1, pointerType: 'mouse', isPrimary: true,
+          button: type === 'pointermove' ? -1 : 1, buttons, clientX: r.left + r.width / 2 + dx, clientY: r.top + r.height / 2 + dx / 2 }));
+        at('pointerdown', 0, 4); at('pointermove', 15, 4); at('pointermove', 30, 4); at('pointerup', 30, 0);
+        const after = tessalineCanvas.view();
+        globalThis.panWhileComputing = after.workBusy === 'compute' && after.viewport.tx !== v.viewport.tx;
+      }, 2); }`);
+    // Shift+Down twice moves them 10 mm down, the gold one over the gap below it.
     await run.session.client.performActions([
-      { type: 'key', id: 'keys', actions: keys },
-      { type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: mouse },
+      {
+        type: 'key',
+        id: 'keys',
+        actions: [
+          { type: 'keyDown', value: SHIFT },
+          { type: 'keyDown', value: '\uE015' },
+          { type: 'keyUp', value: '\uE015' },
+          { type: 'keyDown', value: '\uE015' },
+          { type: 'keyUp', value: '\uE015' },
+          { type: 'keyUp', value: SHIFT },
+        ],
+      },
     ]);
     await run.session.client.releaseActions();
     // Timed in the page: from the moment the stitches are computed until the moved square shows at its new place.

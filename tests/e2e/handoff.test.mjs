@@ -6,16 +6,20 @@
 // application has its own home, display, session bus and Secret Service.
 // Both sign in to one account and allow hand-off in Settings ▸ General; A
 // opens File ▸ "Send to device", sends to B, B opens the copy in a new tab
-// and A says it was opened.
+// and A says it was opened. Then a tablet of that account with an older app
+// (kiv_lan_peer's bare server, transfer level 1, announced through B's
+// avahi-daemon) shows up in A's list, and a send to it says the copy cannot
+// be opened there.
 //
 // The file plays three parts, told apart by HANDOFF_RIG: run as it stands it
 // makes the network and runs itself as the conductor inside namespace a (A's
 // side, the double, the tests); the conductor starts it as the station in
 // namespace b (B's application and its driver, reached through a Unix socket
-// relay, since each driver listens on its own namespace's loopback). Without
-// root it is skipped by name.
+// relay, since each driver listens on its own namespace's loopback; and, when
+// asked on its stdin, the tablet double). Without root it is skipped by name.
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
+import { createPrivateKey } from 'node:crypto';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { connect, createServer } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -33,6 +37,8 @@ const EMAIL = 'two.devices@example.test';
 // Namespace a's end of the link, where the double listens.
 const DOUBLE_ADDRESS = 'fd00:77::1';
 const SYSTEM_BUNDLE = '/etc/ssl/certs/ca-certificates.crt';
+const LAN_PEER = join(repo, 'build/native/lan-transfer/kiv_lan_peer');
+const TABLET = 'iPad · 5f3a2';
 
 /** The host names the build talks to: the account service's and the update host's. */
 function serviceHosts() {
@@ -68,6 +74,7 @@ function relay(listenOn, target) {
 if (!role) {
   test('hand-off between two applications on a network of their own', (t) => {
     if (process.getuid?.() !== 0) return t.skip('SKIPPED handoff: the two namespaces need root');
+    if (spawnSync('avahi-daemon', ['--version']).error) return t.skip('SKIPPED handoff: no avahi-daemon to announce the devices');
     const id = `h${process.pid % 100000}`;
     const up = spawnSync(rig, ['up', id], { encoding: 'utf8' });
     assert.equal(up.status, 0, up.stderr);
@@ -93,8 +100,16 @@ if (!role) {
   const socket = join(shared, 'driver-b.sock');
   const server = await relay(socket, { host: '127.0.0.1', port: driver.port });
   process.stdout.write(`${JSON.stringify({ socket })}\n`);
-  process.stdin.resume();
-  process.stdin.on('end', () => {
+  // Each line {peer: [argument…]} starts a kiv_lan_peer here and answers {peer: its ready line}.
+  const peers = [];
+  const requests = createInterface({ input: process.stdin });
+  requests.on('line', (line) => {
+    const peer = spawn(LAN_PEER, JSON.parse(line).peer, { stdio: ['pipe', 'pipe', 'inherit'] });
+    peers.push(peer);
+    createInterface({ input: peer.stdout }).once('line', (ready) => process.stdout.write(`${JSON.stringify({ peer: ready })}\n`));
+  });
+  requests.on('close', () => {
+    for (const peer of peers) peer.stdin.end();
     server.close();
     driver.stop();
     keyring.kill();
@@ -103,7 +118,7 @@ if (!role) {
   });
 } else {
   const id = process.env.HANDOFF_RIG_ID;
-  let shared, double, station, relayServer, isolated, keyring;
+  let shared, double, station, stationLines, relayServer, isolated, keyring;
   const sides = {};
 
   const page = (side, body, ...args) => sides[side].page(body, ...args);
@@ -140,9 +155,10 @@ if (!role) {
       env: { ...process.env, HANDOFF_RIG: 'station', HANDOFF_RIG_SHARED: shared },
       stdio: ['pipe', 'pipe', 'inherit'],
     });
+    stationLines = createInterface({ input: station.stdout });
     const ready = await new Promise((ok, fail) => {
       station.once('exit', (code) => fail(new Error(`the station ended (${code})`)));
-      createInterface({ input: station.stdout }).once('line', (line) => ok(JSON.parse(line)));
+      stationLines.once('line', (line) => ok(JSON.parse(line)));
     });
     relayServer = await relay({ host: '127.0.0.1', port: 0 }, ready.socket);
 
@@ -204,5 +220,28 @@ if (!role) {
     await until('A told it was opened', async () => (await text('a', '[data-testid="handoff-status"]')) === 'Opened on the other device.', 30000);
     await shot('a', 'opened');
     await shot('b', 'received');
+  });
+
+  test('a tablet of the account with an older app is listed, and a send to it says the copy cannot be opened there', async () => {
+    const account = [...double.state().accounts.values()].find((a) => a.email === EMAIL);
+    const serviceKey = createPrivateKey(readFileSync(join(repo, `build/account/${account.environment}-signing-key.pem`)))
+      .export({ type: 'pkcs8', format: 'der' })
+      .toString('hex');
+    const started = new Promise((ok) => stationLines.once('line', (line) => ok(JSON.parse(line).peer)));
+    const args = ['--fake-hello', '--level', '1', '--platform', 'ios', '--name', TABLET, '--listen', 'any', '--avahi'];
+    args.push('--service-key', serviceKey, '--account', account.accountId, '--environment', account.environment);
+    station.stdin.write(`${JSON.stringify({ peer: args })}\n`);
+    const ready = await started;
+    assert.match(ready, /^ready \d+ \S+ [0-9a-f]{32}$/);
+    const tablet = `.handoff-dialog [data-testid="handoff-peer"][data-peer="${ready.split(' ')[2]}"]`;
+
+    await until('the tablet listed on A', async () => (await text('a', `${tablet} .handoff-peer-name`)) === TABLET, 60000);
+    await click('a', `${tablet} button`);
+    await until(
+      'A told the tablet cannot open it',
+      async () => (await text('a', '[data-testid="handoff-status"]')) === 'This app version cannot open the copy.',
+      30000,
+    );
+    await shot('a', 'tablet');
   });
 }

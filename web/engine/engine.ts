@@ -86,7 +86,7 @@ export interface EngineModule {
   importSvg(text: string): EngineReply<B.ImportedDrawing>;
   importDxf(text: string): EngineReply<B.ImportedDrawing>;
   readImageDimensions(bytes: Uint8Array): EngineReply<{ width: number; height: number; orientation: number }>;
-  traceRegions(width: number, height: number, data: Uint8Array, options: string): EngineReply<B.BindingTracedRegions>;
+  traceRegions(width: number, height: number, data: Uint8Array, options: string): EngineReply<B.PackedRegions>;
   traceCenterlines(width: number, height: number, data: Uint8Array, options: string): EngineReply<B.PackedLines>;
   detectLineArt(width: number, height: number, data: Uint8Array): boolean;
   postProcessRegion(path: Float64Array, circles: boolean, autoAngle: boolean): EngineReply<B.BindingPostProcessed>;

@@ -368,7 +368,7 @@ describe("the page's tabs", () => {
     fake.writeLimit = writeLimit;
     const projects = createProjectStore({ settings: () => testSettings });
     const stitches = createStitchFileStore({} as StitchFileServices);
-    return { fake, projects, stitches, tabs: pageHandoffTabs(projects, stitches, storage) };
+    return { fake, storage, projects, stitches, tabs: pageHandoffTabs(projects, stitches, storage) };
   }
   const holds = (fake: FakeSlots, slot: string, tabId: string) =>
     (JSON.parse(fake.slots.get(slot) ?? '{"tabs":[]}').tabs as { id: string }[]).some((t) => t.id === tabId);
@@ -397,5 +397,13 @@ describe("the page's tabs", () => {
     tabs.open('project', 'handoff-p', serializeProject(projectWith([square('a', 0, 0)])));
     await expect(tabs.persist('project', 'handoff-p')).rejects.toThrow('handoff.storage');
     expect(() => tabs.open('stitch', 'handoff-x', serializeProject(projectWith([])))).toThrow();
+  });
+
+  it('answers "handoff.storage" and writes nothing when a project tab has no session data', async () => {
+    const { fake, storage, projects, stitches, tabs } = await page();
+    tabs.open('project', 'handoff-p', serializeProject(projectWith([square('a', 0, 0)])));
+    const withGhost = { get: () => ({ ...projects.get(), tabs: ['ghost', ...projects.get().tabs] }) } as unknown as typeof projects;
+    await expect(pageHandoffTabs(withGhost, stitches, storage).persist('project', 'handoff-p')).rejects.toThrow('handoff.storage');
+    expect(fake.slots.has(AUTOSAVE_SLOT)).toBe(false);
   });
 });

@@ -70,7 +70,10 @@ export function pageHandoffTabs(projects: ProjectTabs, stitches: StitchTabs, sto
       try {
         if (kind === 'project') {
           const state = projects.get();
-          const level = await writeProjectSession(storage, collectProjectTabs(state), state.activeTabId === '' ? null : state.activeTabId, { bodies: [] });
+          const sessionTabs = collectProjectTabs(state);
+          // A tab the store holds nothing for would be missing from the slot: refuse rather than write a partial session.
+          if (sessionTabs.length !== state.tabs.length) throw storageFault();
+          const level = await writeProjectSession(storage, sessionTabs, state.activeTabId === '' ? null : state.activeTabId, { bodies: [] });
           if (level === 'failed') throw storageFault();
         } else await storage.storeItem(slot, stitchSessionText(stitches.get()));
       } catch {

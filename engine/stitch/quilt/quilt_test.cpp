@@ -7,6 +7,7 @@
 #include "engine/geometry/ring.h"
 #include "engine/stitch/quilt/quilt_patterns.h"
 #include "engine/stitch/quilt/quilt_routes.h"
+#include "engine/sanitizer.h"
 #include "engine/stitch/redwork/redwork_graph.h"
 
 namespace engine::stitch::quilt {
@@ -233,7 +234,7 @@ TEST(QuiltRoutes, StarsOverALargeShapeIsFast) {
   auto routes = quiltRoutes(square, params("stars", 10));
   ASSERT_TRUE(routes);
   EXPECT_EQ(routes->size(), 1u);
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0 * kTestTimeScale);
 }
 
 }  // namespace

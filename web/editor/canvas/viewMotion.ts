@@ -161,10 +161,16 @@ export function createViewMotion(host: ViewMotionHost) {
       if (kept && sameContent(kept.content, content) && sameView(kept.viewport, v)) return;
       stopPainting();
       const margin = wideMargin(content.width, content.height, content.dpr);
-      const canvas = host.createCanvas();
-      canvas.width = Math.round((content.width + 2 * margin.x) * content.dpr);
-      canvas.height = Math.round((content.height + 2 * margin.y) * content.dpr);
-      canvas.getContext('2d')!.drawImage(frameDrawn, margin.x * content.dpr, margin.y * content.dpr);
+      const w = Math.round((content.width + 2 * margin.x) * content.dpr);
+      const h = Math.round((content.height + 2 * margin.y) * content.dpr);
+      // The last picture's canvas serves again at the same size: a rest does not allocate a new one.
+      const reused = kept && kept.canvas.width === w && kept.canvas.height === h;
+      const canvas = reused ? kept!.canvas : host.createCanvas();
+      if (!reused) Object.assign(canvas, { width: w, height: h });
+      const ctx = canvas.getContext('2d')!;
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.clearRect(0, 0, w, h);
+      ctx.drawImage(frameDrawn, margin.x * content.dpr, margin.y * content.dpr);
       kept = { canvas, viewport: v, margin, content };
       tiles = marginTiles(content.width, content.height, margin);
       if (tiles.length > 0) frame = host.requestFrame(paintTile);

@@ -8,7 +8,7 @@ namespace {
 using enum Runs;
 
 // clang-format off
-constexpr std::array<CommandSpec, 59> kCommands{{
+constexpr std::array<CommandSpec, 60> kCommands{{
     // application shell, opened files, update check
     {"opened_files", router},
     {"read_opened_file", router},
@@ -57,6 +57,8 @@ constexpr std::array<CommandSpec, 59> kCommands{{
     // fonts
     {"list_system_fonts", router},
     {"read_system_font", router},
+    // the picture import's memory check
+    {"available_memory", router},
     {"outline_font_preferences", blocking},
     {"outline_font_read", blocking},
     {"outline_font_write", blocking},

@@ -13,6 +13,7 @@
 #include "app/publication/commands.h"
 #include "app/stitch_fonts/commands.h"
 #include "app/system_fonts/commands.h"
+#include "app/system_memory/commands.h"
 #include "app/updates/commands.h"
 
 namespace commands {
@@ -24,6 +25,7 @@ Registry register_all_commands() {
   stitch_fonts::register_commands(registry);
   outline_fonts::register_commands(registry);
   system_fonts::register_commands(registry);
+  system_memory::register_commands(registry);
   documents_folder::register_commands(registry);
   protected_documents::register_commands(registry);
   document_recovery::register_commands(registry);

@@ -196,6 +196,23 @@ std::optional<std::vector<ColorPart>> optimizeColorParts(const std::vector<const
   return out;
 }
 
+std::optional<ColorChangeCounts> countColorChanges(const std::vector<const DesignObject*>& objects) {
+  std::vector<ColorPart> parts;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    auto letter = partsOf(*objects[i], i);
+    if (!letter) return std::nullopt;
+    parts.insert(parts.end(), letter->begin(), letter->end());
+  }
+  const auto changes = [](const std::vector<ColorPart>& order) {
+    std::vector<const ColorPart*> pointers;
+    for (const ColorPart& p : order) pointers.push_back(&p);
+    return colourChanges(pointers, {});
+  };
+  const int given = changes(parts);
+  const auto optimized = optimizeColorParts(objects, {});
+  return ColorChangeCounts{given, optimized ? changes(*optimized) : given};
+}
+
 PlanItem colorPartRun(const ColorPart& part, const std::string& trimAfter) {
   PlanItem run;
   for (const plan::Stitch& s : part.commands) {

@@ -7,6 +7,7 @@
 //   std::vector<const DesignObject*> group = ...;   // consecutive, one colorOrderGroup
 //   auto parts = optimizeColorParts(group, {.startAt = needle, .startColorId = "red", .endColorId = "blue"});
 //   if (parts) for (const ColorPart& p : *parts) sew(p);   // else keep the letters as they are
+//   auto counts = countColorChanges(group);                 // {given, optimized}, for the text dialog
 #pragma once
 
 #include <optional>
@@ -47,6 +48,16 @@ std::string colorGroupOf(const model::DesignObject& object);
 // letter's parts do not match its threads or a part has no stitch).
 std::optional<std::vector<ColorPart>> optimizeColorParts(const std::vector<const model::DesignObject*>& objects,
                                                          const ColorOrderContext& context);
+
+// The colour changes between the letters' parts in the order given and in the
+// order optimizeColorParts gives (the same count when it gives none), with no
+// thread in use before or after; nothing when a letter's parts do not match
+// its threads.
+struct ColorChangeCounts {
+  int given = 0;
+  int optimized = 0;
+};
+std::optional<ColorChangeCounts> countColorChanges(const std::vector<const model::DesignObject*>& objects);
 
 // The part as the run the design compile sews: its commands (a jump copy
 // before its first stitch when it starts with one), its colour, no ties.

@@ -71,6 +71,27 @@ TEST(ColorParts, TouchingLettersKeepTheirOrder) {
   EXPECT_EQ(threadIds(plan), (std::vector<std::string>{"red", "blue", "red", "blue"}));
 }
 
+TEST(ColorParts, CountsTheChangesInTextOrderAndAsSewn) {
+  const auto counted = [](const std::vector<json>& records) {
+    std::vector<model::DesignObject> objects;
+    for (const json& j : records) objects.push_back(*model::designObjectFromJson(j));
+    std::vector<const model::DesignObject*> letters;
+    for (const auto& o : objects) letters.push_back(&o);
+    return countColorChanges(letters);
+  };
+  // Red, blue, red, blue in text order; far apart, each colour is sewn once.
+  const auto apart = counted({letter("A", 0), letter("B", 50)});
+  ASSERT_TRUE(apart);
+  EXPECT_EQ(apart->given, 3);
+  EXPECT_EQ(apart->optimized, 1);
+  const auto touching = counted({letter("A", 0), letter("B", 2.2)});
+  ASSERT_TRUE(touching);
+  EXPECT_EQ(touching->optimized, touching->given);
+  json broken = letter("C", 0);
+  broken["stitchSource"]["glyph"]["stitches"].push_back({{"x", 0}, {"y", 2}, {"cmd", "colorChange"}});
+  EXPECT_FALSE(counted({broken}));
+}
+
 TEST(ColorParts, OnlyLettersOfOneGroupTakePart) {
   json stopping = letter("A", 0);
   stopping["stopAfter"] = true;

@@ -12,22 +12,46 @@ namespace {
 
 using json = nlohmann::json;
 
-StitchGlyph glyphFromChecked(const json& g) {
+template <class J>
+StitchGlyph glyphFromChecked(const J& g) {
   StitchGlyph glyph;
-  glyph.character = g["character"].get<std::string>();
+  glyph.character = g["character"].template get<std::string>();
   glyph.stitches.reserve(g["stitches"].size());
-  for (const json& s : g["stitches"]) {
-    glyph.stitches.push_back(
-        {s["x"].get<double>(), s["y"].get<double>(), *plan::commandFromName(s["cmd"].get_ref<const std::string&>())});
+  for (const J& s : g["stitches"]) {
+    glyph.stitches.push_back({s["x"].template get<double>(), s["y"].template get<double>(),
+                              *plan::commandFromName(s["cmd"].template get_ref<const std::string&>())});
   }
-  for (const json& t : g["threads"]) {
-    glyph.threads.push_back(
-        {t["id"].get<std::string>(), t["hex"].get<std::string>(), t["name"].get<std::string>(), {}});
+  for (const J& t : g["threads"]) {
+    glyph.threads.push_back({t["id"].template get<std::string>(),
+                             t["hex"].template get<std::string>(),
+                             t["name"].template get<std::string>(),
+                             {}});
   }
-  glyph.advanceMm = g["advanceMm"].get<double>();
-  glyph.baselineMm = g["baselineMm"].get<double>();
-  glyph.offsetXMm = g["offsetXMm"].get<double>();
+  glyph.advanceMm = g["advanceMm"].template get<double>();
+  glyph.baselineMm = g["baselineMm"].template get<double>();
+  glyph.offsetXMm = g["offsetXMm"].template get<double>();
   return glyph;
+}
+
+// The font of a record the model checked.
+template <class J>
+StitchFont fontFromChecked(const J& f) {
+  StitchFont font;
+  font.id = f["id"].template get<std::string>();
+  font.contentVersion = f["contentVersion"].template get<std::string>();
+  font.name = f["name"].template get<std::string>();
+  font.family = f["family"].template get<std::string>();
+  font.sizeLabel = f["sizeLabel"].template get<std::string>();
+  font.nominalHeightMm = f["nominalHeightMm"].template get<double>();
+  if (f.contains("multicolor")) font.multicolor = f["multicolor"].template get<bool>();
+  if (f.contains("capHeightMm")) font.capHeightMm = f["capHeightMm"].template get<double>();
+  font.letterSpacingMm = f["letterSpacingMm"].template get<double>();
+  font.wordSpacingMm = f["wordSpacingMm"].template get<double>();
+  for (auto it = f["glyphs"].begin(); it != f["glyphs"].end(); ++it)
+    font.glyphs[it.key()] = glyphFromChecked(it.value());
+  font.source = f["source"].template get<std::string>();
+  font.favorite = f.contains("favorite");
+  return font;
 }
 
 }  // namespace
@@ -65,23 +89,15 @@ json fontToJson(const StitchFont& font) {
 Result<StitchFont> fontFromJson(const json& record) {
   auto checked = model::validateStitchFont(record);
   if (!checked) return checked.error();
-  const json& f = *checked;
-  StitchFont font;
-  font.id = f["id"].get<std::string>();
-  font.contentVersion = f["contentVersion"].get<std::string>();
-  font.name = f["name"].get<std::string>();
-  font.family = f["family"].get<std::string>();
-  font.sizeLabel = f["sizeLabel"].get<std::string>();
-  font.nominalHeightMm = f["nominalHeightMm"].get<double>();
-  if (f.contains("multicolor")) font.multicolor = f["multicolor"].get<bool>();
-  if (f.contains("capHeightMm")) font.capHeightMm = f["capHeightMm"].get<double>();
-  font.letterSpacingMm = f["letterSpacingMm"].get<double>();
-  font.wordSpacingMm = f["wordSpacingMm"].get<double>();
-  for (auto it = f["glyphs"].begin(); it != f["glyphs"].end(); ++it)
-    font.glyphs[it.key()] = glyphFromChecked(it.value());
-  font.source = f["source"].get<std::string>();
-  font.favorite = f.contains("favorite");
-  return font;
+  return fontFromChecked(*checked);
+}
+
+Result<CheckedFontRecord> checkedFontRecord(const nlohmann::ordered_json& record) {
+  auto checked = model::validateStitchFont(record);
+  if (!checked) return checked.error();
+  CheckedFontRecord out{std::move(*checked), {}};
+  out.font = fontFromChecked(out.record);
+  return out;
 }
 
 Result<StitchGlyph> glyphFromJson(const json& record) {

@@ -67,6 +67,15 @@ nlohmann::json glyphToJson(const StitchGlyph& glyph);
 // with the rule's message). The id and contentVersion are taken as stored.
 Result<StitchFont> fontFromJson(const nlohmann::json& record);
 
+// A record checked by the model's stitch-font rules, in its own key order
+// and with only the known fields, and the font it holds: one parse serves
+// the page's check of a library entry and its identity.
+struct CheckedFontRecord {
+  nlohmann::ordered_json record;
+  StitchFont font;
+};
+Result<CheckedFontRecord> checkedFontRecord(const nlohmann::ordered_json& record);
+
 // A glyph record checked by the model's stitch-glyph rules.
 Result<StitchGlyph> glyphFromJson(const nlohmann::json& record);
 

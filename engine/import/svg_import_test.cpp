@@ -63,6 +63,13 @@ TEST(SvgImport, SizeWarnings) {
   EXPECT_TRUE(hasWarning(unknown, "Unknown unit 'em' on svg width/height, using 1 unit = 1 mm"));
   const auto bad = imported("<svg viewBox='0 0 -1 10'><rect width='5' height='5'/></svg>");
   EXPECT_TRUE(hasWarning(bad, "Invalid viewBox '0 0 -1 10' ignored"));
+  // Without a viewBox the size still warns when it has no unit, and the scale stays 1.
+  const auto noBox = imported("<svg width='200' height='40mm'><rect width='5' height='5'/></svg>");
+  ASSERT_EQ(noBox.warnings.size(), 1u);
+  EXPECT_TRUE(hasWarning(
+      noBox,
+      "Größe „200“ ohne Einheit — 1 Einheit = 1 mm angenommen. Bei Bedarf über „Gesamtes Design skalieren“ anpassen."));
+  EXPECT_DOUBLE_EQ(geometry::anchorBounds(noBox.objects.at(0).path).maxX, 5);
 }
 
 TEST(SvgImport, StrokeWidthChoosesSatinOrRunning) {

@@ -4,7 +4,8 @@
 // its curves come back through our SVG importer. Counters: our time, the
 // eight potrace runs together, their ratio, and the largest difference
 // between a colour's traced area and potrace's for the same mask, with the
-// image dialog's simplification (0.1 mm, a pixel here) and with half a pixel.
+// image dialog's simplification (0.1 mm, a pixel here), with half a pixel and
+// without simplification.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -113,10 +114,12 @@ void TraceRegionsBesidePotrace(benchmark::State& state) {
     }
     return worst;
   };
-  TraceOptions halfPixel = options;
+  TraceOptions halfPixel = options, unsimplified = options;
   halfPixel.simplifyTolMm = 0.5 / options.pxPerMm;
+  unsimplified.simplifyTolMm = 0;
   state.counters["worst_area_diff_pct"] = worstDifference(options);
   state.counters["worst_area_diff_pct_half_px"] = worstDifference(halfPixel);
+  state.counters["worst_area_diff_pct_unsimplified"] = worstDifference(unsimplified);
   fs::remove_all(dir);
   const double runs = static_cast<double>(state.iterations());
   state.counters["ours_ms"] = ours / runs;

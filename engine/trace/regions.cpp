@@ -11,6 +11,7 @@
 #include "engine/geometry/numeric.h"
 #include "engine/geometry/polyline.h"
 #include "engine/model/thread_color.h"
+#include "engine/trace/area_keeping.h"
 #include "engine/trace/color.h"
 #include "engine/trace/smooth_polyline.h"
 
@@ -444,14 +445,20 @@ std::vector<Point> toMm(const std::vector<GridPoint>& pts, double pxPerMm) {
   return out;
 }
 
-// A ring or piece in millimetres, simplified and smoothed; empty when too
-// few points remain.
+// A ring or piece in millimetres, simplified, smoothed and kept on its
+// area; empty when too few points remain.
 std::vector<model::Anchor> convert(const std::vector<GridPoint>& pts, bool closed, const TraceOptions& o) {
-  std::vector<Point> mm = toMm(pts, o.pxPerMm);
-  if (o.simplifyTolMm > 0)
-    mm = closed ? geometry::simplifyRing(mm, o.simplifyTolMm) : geometry::simplify(mm, o.simplifyTolMm);
-  if (mm.size() < (closed ? 3u : 2u)) return {};
-  return smoothPolyline(mm, closed, o.smoothing).anchors;
+  const std::vector<Point> mm = toMm(pts, o.pxPerMm);
+  if (!(o.simplifyTolMm > 0)) {
+    if (mm.size() < (closed ? 3u : 2u)) return {};
+    return smoothPolyline(mm, closed, o.smoothing).anchors;
+  }
+  const std::vector<Point> kept =
+      closed ? geometry::simplifyRing(mm, o.simplifyTolMm) : geometry::simplify(mm, o.simplifyTolMm);
+  if (kept.size() < (closed ? 3u : 2u)) return {};
+  model::Subpath traced = smoothPolyline(kept, closed, o.smoothing);
+  keepArea(traced, mm, closed, o.simplifyTolMm);
+  return traced.anchors;
 }
 
 std::vector<model::Anchor> reversedAnchors(std::vector<model::Anchor> anchors) {

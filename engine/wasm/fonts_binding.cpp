@@ -1,12 +1,14 @@
 // Stitch fonts for the page: the font-pack import (run in its worker), the
-// library backup, the content identity and the descender baselines of the
-// import review. Bytes cross as Uint8Arrays, fonts as JSON.
+// library backup, the check and content identity of a library entry, the descender baselines of the
+// import review and the colour changes of a multicolour text in the text
+// dialog. Bytes cross as Uint8Arrays, fonts and letters as JSON.
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
 #include <set>
 #include <string>
 
+#include "engine/compile/color_parts.h"
 #include "engine/fonts/descender_rule.h"
 #include "engine/fonts/font_backup.h"
 #include "engine/fonts/font_identity.h"
@@ -48,15 +50,23 @@ val writeFontBackup(const std::string& fontsJson) {
   return okReply(typedArrayOf(*zip));
 }
 
-// {id, contentVersion, multicolor} of a stitch-font record, as computed.
-val stitchFontIdentity(const std::string& fontJson) {
-  const json record = json::parse(fontJson, nullptr, false);
+// The stitch-font record checked (only its known fields, in its own key
+// order) with its identity as computed in place of the stored one:
+// {record, storedId, storedContentVersion} so the page can tell a record
+// edited by hand.
+val checkStitchFont(const std::string& fontJson) {
+  const auto record = nlohmann::ordered_json::parse(fontJson, nullptr, false);
   if (record.is_discarded()) return errorReply(engine::makeError("model.json", "The font is not JSON"));
-  auto font = engine::fonts::fontFromJson(record);
-  if (!font) return errorReply(font.error());
-  engine::fonts::assignIdentity(*font);
-  return okReply(
-      jsonValue(json{{"id", font->id}, {"contentVersion", font->contentVersion}, {"multicolor", *font->multicolor}}));
+  auto checked = engine::fonts::checkedFontRecord(record);
+  if (!checked) return errorReply(checked.error());
+  const std::string storedId = checked->font.id;
+  const std::string storedContentVersion = checked->font.contentVersion;
+  engine::fonts::assignIdentity(checked->font);
+  checked->record["id"] = checked->font.id;
+  checked->record["contentVersion"] = checked->font.contentVersion;
+  checked->record["multicolor"] = *checked->font.multicolor;
+  return okReply(jsonValue(nlohmann::ordered_json{
+      {"font", std::move(checked->record)}, {"storedId", storedId}, {"storedContentVersion", storedContentVersion}}));
 }
 
 // {key: baseline} of the glyphs whose baseline the descender rule moves.
@@ -90,11 +100,31 @@ val descenderBaselines(const std::string& glyphsJson, const std::string& charact
   return okReply(jsonValue(moved));
 }
 
+// {given, optimized}: the colour changes of a stitch text's letters (a JSON
+// array of design objects) in text order and as the colour-part order sews
+// them; null when a letter's parts do not match its threads.
+val stitchTextColorChanges(const std::string& objectsJson) {
+  const json records = json::parse(objectsJson, nullptr, false);
+  if (!records.is_array()) return errorReply(engine::makeError("model.json", "The letters are not a JSON array"));
+  std::vector<engine::model::DesignObject> objects;
+  for (const json& record : records) {
+    auto object = engine::model::designObjectFromJson(record);
+    if (!object) return errorReply(object.error());
+    objects.push_back(std::move(*object));
+  }
+  std::vector<const engine::model::DesignObject*> letters;
+  for (const auto& o : objects) letters.push_back(&o);
+  const auto counts = engine::compile::countColorChanges(letters);
+  if (!counts) return okReply(val::null());
+  return okReply(jsonValue(json{{"given", counts->given}, {"optimized", counts->optimized}}));
+}
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(tessaline_fonts) {
   emscripten::function("importFontPacks", &importFontPacks);
   emscripten::function("writeFontBackup", &writeFontBackup);
-  emscripten::function("stitchFontIdentity", &stitchFontIdentity);
+  emscripten::function("checkStitchFont", &checkStitchFont);
   emscripten::function("descenderBaselines", &descenderBaselines);
+  emscripten::function("stitchTextColorChanges", &stitchTextColorChanges);
 }

@@ -1,10 +1,11 @@
 // Picture tracing for the image worker: colour regions (paths in the flat
-// form of model/path.h), centre lines (the packed arrays of
+// form of model/path.h, a colour index and an area each), centre lines (the packed arrays of
 // trace/packed_lines.h), the line-art verdict and the post-processing of one
 // traced region. Pixels arrive as width, height and an RGBA Uint8Array;
 // options as the JSON text of the tracer request's opts.
 #include <emscripten/bind.h>
 
+#include <algorithm>
 #include <string>
 
 #include "engine/model/path.h"
@@ -39,25 +40,31 @@ val strings(const std::vector<std::string>& list) {
   return out;
 }
 
-// {paletteHex, regions: [{colorHex, areaMm2}], paths: Float64Array of every region's path}.
+// Regions in the arrays the tracer worker transfers: {paths: Float64Array of
+// every region's path, colors: Uint32Array of palette indices, areas:
+// Float64Array in mm², meta: {paletteHex}}, one entry a region, largest first.
 val traceRegionsJs(int width, int height, const val& data, const std::string& options) {
   const auto o = optionsFrom(options);
   if (!o) return errorReply(o.error());
   const auto t = engine::trace::traceRegions(imageFrom(width, height, data), *o);
   if (!t) return errorReply(t.error());
-  val regions = val::array();
   std::vector<engine::model::Path> paths;
+  std::vector<std::uint32_t> colors;
+  std::vector<double> areas;
   for (const auto& r : t->regions) {
-    val entry = val::object();
-    entry.set("colorHex", r.colorHex);
-    entry.set("areaMm2", r.areaMm2);
-    regions.call<void>("push", entry);
+    // Every region's colour is a palette entry (the tracer names regions by their cluster).
+    const auto at = std::find(t->paletteHex.begin(), t->paletteHex.end(), r.colorHex);
+    colors.push_back(static_cast<std::uint32_t>(at - t->paletteHex.begin()));
+    areas.push_back(r.areaMm2);
     paths.push_back(r.path);
   }
   val out = val::object();
-  out.set("paletteHex", strings(t->paletteHex));
-  out.set("regions", regions);
   out.set("paths", typedArrayOf(engine::model::pathsToFlat(paths)));
+  out.set("colors", typedArrayOf(colors));
+  out.set("areas", typedArrayOf(areas));
+  val meta = val::object();
+  meta.set("paletteHex", strings(t->paletteHex));
+  out.set("meta", meta);
   return okReply(out);
 }
 

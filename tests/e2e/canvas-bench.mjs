@@ -1,12 +1,14 @@
 // The canvas benchmark in the real application under Xvfb: the draw time of a
 // 100,000-segment plan per frame (both passes, synchronised by a one-pixel
-// read), the frame cadence while WebDriver pans and zooms a 100,000-stitch
-// design, and the cadence of an empty full-window repaint (the ceiling the
-// window allows).
+// read) beside a bare instanced WebGL2 draw of the same segments, and the
+// frame cadence while WebDriver pans and zooms a 100,000-stitch design, each
+// also as a multiple of the floor F (the empty full-window repaint). Once the
+// view rests, the shown picture must equal a fresh draw to the pixel.
 //   node tests/e2e/canvas-bench.mjs
-import { readFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { isolatedEnvironment, launch, repo } from './harness.mjs';
+import { describe, measureFloor, stats } from './bench-floor.mjs';
+import { isolatedEnvironment, launch, repo, screenshot } from './harness.mjs';
 
 const defaults = JSON.parse(readFileSync(join(repo, 'engine/model/engine_defaults.json'), 'utf8'));
 const dense = { ...defaults.fill, underlay: 'none', spacingMm: 0.2, maxStitchLenMm: 1.5 };
@@ -35,16 +37,40 @@ const design = {
   ],
 };
 
-const stats = (gaps) => {
-  const s = [...gaps].sort((a, b) => a - b);
-  const q = (p) => s[Math.min(s.length - 1, Math.floor(p * s.length))] ?? NaN;
-  return { median: q(0.5), p95: q(0.95), n: s.length };
-};
-const fps = (ms) => (1000 / ms).toFixed(1);
-const line = (label, st) =>
-  console.log(
-    `${label}: median gap ${st.median.toFixed(1)} ms (${fps(st.median)} fps), 95th percentile ${st.p95.toFixed(1)} ms (${fps(st.p95)} fps), ${st.n} frames`,
-  );
+// A bare instanced WebGL2 draw of the benchmark's segments (the dense fill the renderer's bench draws: rows
+// 0.3 mm apart of 3 mm segments, 120 mm wide) at the same scale over the window, one flat pass, synchronised
+// by a one-pixel read: what the GPU path costs at least.
+const BARE_DRAW = `(segments, frames) => {
+  const rows = Math.ceil(segments / 40); const segs = new Float32Array(segments * 4); let n = 0;
+  const y0 = -rows * 0.15;
+  for (let row = 0; n < segments; row++) for (let k = 0; k < 40 && n < segments; k++, n++) {
+    const a = -60 + 3 * k, b = a + 3, y = y0 + row * 0.3;
+    segs.set(row % 2 ? [60 - (a + 60), y, 60 - (b + 60), y] : [a, y, b, y], n * 4); }
+  const c = document.createElement('canvas'); c.width = Math.round(innerWidth * devicePixelRatio); c.height = Math.round(innerHeight * devicePixelRatio);
+  const gl = c.getContext('webgl2', { antialias: true, alpha: true, premultipliedAlpha: false });
+  const shader = (type, src) => { const s = gl.createShader(type); gl.shaderSource(s, src); gl.compileShader(s); return s; };
+  const prog = gl.createProgram();
+  gl.attachShader(prog, shader(gl.VERTEX_SHADER, '#version 300 es\\nlayout(location=0) in vec2 q; layout(location=1) in vec4 s; uniform vec2 res; uniform float scale; uniform vec2 tr; uniform float w;' +
+    'void main(){ vec2 a = s.xy * scale + tr; vec2 b = s.zw * scale + tr; vec2 d = b - a; float l = max(length(d), 0.0001); vec2 t = d / l;' +
+    'vec2 nrm = vec2(-t.y, t.x); vec2 p = a + t * (q.x * (l + w) - 0.5 * w) + nrm * (q.y * w); vec2 clip = p / res * 2.0 - 1.0;' +
+    'gl_Position = vec4(clip.x, -clip.y, 0.0, 1.0); }'));
+  gl.attachShader(prog, shader(gl.FRAGMENT_SHADER, '#version 300 es\\nprecision mediump float; out vec4 o; void main(){ o = vec4(0.48, 0.16, 0.55, 1.0); }'));
+  gl.linkProgram(prog); gl.useProgram(prog);
+  const vao = gl.createVertexArray(); gl.bindVertexArray(vao);
+  gl.bindBuffer(gl.ARRAY_BUFFER, gl.createBuffer()); gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([0, -0.5, 1, -0.5, 0, 0.5, 1, 0.5]), gl.STATIC_DRAW);
+  gl.enableVertexAttribArray(0); gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 0, 0);
+  gl.bindBuffer(gl.ARRAY_BUFFER, gl.createBuffer()); gl.bufferData(gl.ARRAY_BUFFER, segs, gl.STATIC_DRAW);
+  gl.enableVertexAttribArray(1); gl.vertexAttribPointer(1, 4, gl.FLOAT, false, 0, 0); gl.vertexAttribDivisor(1, 1);
+  const u = (name) => gl.getUniformLocation(prog, name); const pixel = new Uint8Array(4); const times = [];
+  gl.viewport(0, 0, c.width, c.height); gl.uniform2f(u('res'), c.width, c.height);
+  for (let i = 0; i < frames; i++) {
+    const start = performance.now(); const scale = (Math.min(innerWidth, innerHeight) / 130) * (1 + i * 0.01) * devicePixelRatio;
+    gl.uniform1f(u('scale'), scale); gl.uniform2f(u('tr'), c.width / 2, c.height / 2); gl.uniform1f(u('w'), Math.max(0.4 * scale, 1.15));
+    gl.clearColor(0, 0, 0, 0); gl.clear(gl.COLOR_BUFFER_BIT);
+    gl.drawArraysInstanced(gl.TRIANGLE_STRIP, 0, 4, segments);
+    gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, pixel); times.push(performance.now() - start); }
+  gl.getExtension('WEBGL_lose_context')?.loseContext();
+  return times; }`;
 
 const isolated = isolatedEnvironment();
 const session = await launch({ env: isolated.env, termsAccepted: true });
@@ -56,22 +82,14 @@ try {
     await new Promise((r) => setTimeout(r, 100));
   }
 
+  const floor = await measureFloor(session.page);
   const draw = await script('const d = arguments[arguments.length - 1]; d(tessalineRenderer.bench(100000, 20));');
-  const warm = draw.times.slice(2);
-  const drawStats = stats(warm);
-  console.log(
-    `draw of ${draw.segments} segments, full window, both passes: median ${drawStats.median.toFixed(1)} ms, 95th percentile ${drawStats.p95.toFixed(1)} ms (target < 16 ms)`,
-  );
-
-  // The empty full-window repaint: a 2D canvas over the window cleared and filled every frame.
-  const empty = await script(`const done = arguments[0];
-    const c = document.createElement('canvas'); c.width = innerWidth; c.height = innerHeight;
-    Object.assign(c.style, { position: 'fixed', inset: '0', pointerEvents: 'none', opacity: '0.01' });
-    document.body.append(c); const ctx = c.getContext('2d'); const t = []; let k = 0;
-    const f = (now) => { t.push(now); ctx.fillStyle = k++ % 2 ? '#fff' : '#eee'; ctx.fillRect(0, 0, c.width, c.height);
-      if (t.length < 90) requestAnimationFrame(f); else { c.remove(); done(t.slice(1).map((v, i) => v - t[i])); } };
-    requestAnimationFrame(f);`);
-  line('empty full-window repaint', stats(empty));
+  const bare = await session.page(BARE_DRAW, 100000, 20);
+  const drawStats = stats(draw.times.slice(2));
+  const bareStats = stats(bare.slice(2));
+  console.log(`draw of ${draw.segments} segments, full window, both passes: ${describe(draw.times.slice(2), floor)}`);
+  console.log(`  bare instanced WebGL2 draw of the same segments, one flat pass: ${describe(bare.slice(2), floor)}`);
+  console.log(`  the renderer's draw over the bare one: ${(drawStats.median / bareStats.median).toFixed(2)}x (target at most 2x)`);
 
   await script('const [p, d] = arguments; tessalineCanvas.load(p); d();', design);
   const t0 = Date.now();
@@ -92,6 +110,17 @@ try {
     const f = (now) => { if (last) __gaps.push(now - last); last = now; if (__rec) requestAnimationFrame(f); }; requestAnimationFrame(f); arguments[0]();`);
   const stop = () => script('globalThis.__rec = false; arguments[0](__gaps);');
 
+  // Once the view has rested, the shown picture equals a fresh draw of every stitch to the pixel.
+  const restsAsFresh = async (what) => {
+    const grab = `const c = [...document.querySelectorAll('canvas.lq-stitch-canvas')].find((e) => e.style.display !== 'none');
+      const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data; let h = 0;
+      for (let i = 0; i < d.length; i++) h = (Math.imul(h, 31) + d[i]) | 0; return h;`;
+    const rested = await session.page(`async () => { await new Promise((r) => setTimeout(r, 400)); ${grab} }`);
+    const fresh = await session.page(`async () => { tessalineCanvas.redrawFully();
+      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); ${grab} }`);
+    if (rested !== fresh) throw new Error(`after the ${what}, the resting picture differs from a fresh draw`);
+    console.log(`  after the ${what}, the resting picture equals a fresh draw to the pixel`);
+  };
   const cx = Math.round(rect.x + rect.w / 2);
   const cy = Math.round(rect.y + rect.h / 2);
   await recording();
@@ -127,14 +156,37 @@ try {
       ],
     },
   ]);
-  line('pan by WebDriver (Space + drag, 2 s)', stats(await stop()));
+  console.log(`pan by WebDriver (Space + drag, 2 s), frame gaps: ${describe(await stop(), floor)} (target median 1.5 F, 95th 3 F)`);
+  await restsAsFresh('pan');
 
   await recording();
   const scrolls = [];
   for (let i = 0; i < 40; i++) scrolls.push({ type: 'scroll', x: cx + 40, y: cy - 30, deltaX: 0, deltaY: i < 20 ? -60 : 60, duration: 40, origin: 'viewport' });
   // No Release Actions after a scroll: here it sends the inverse wheel event.
   await session.client.performActions([{ type: 'wheel', id: 'wheel', actions: scrolls }]);
-  line('wheel zoom by WebDriver (40 steps)', stats(await stop()));
+  console.log(`wheel zoom by WebDriver (40 steps), frame gaps: ${describe(await stop(), floor)} (target median 1.5 F, 95th 3 F)`);
+  await restsAsFresh('zoom');
+
+  // A middle-button pan held still, the stitch canvas read in the next frame: the picture in motion, its
+  // edges from the kept margin (build/e2e/screenshots/canvas-bench-moving.png), then the rested window.
+  const moving = await session.page(
+    `async (x, y) => {
+    const el = document.querySelector('.lq-canvas-frame');
+    const at = (type, dx, dy, buttons) => el.dispatchEvent(new PointerEvent(type, { pointerId: 7, button: 1, buttons, clientX: x + dx, clientY: y + dy, bubbles: true }));
+    at('pointerdown', 0, 0, 4);
+    at('pointermove', 160, 90, 4);
+    await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+    const c = [...document.querySelectorAll('canvas.lq-stitch-canvas')].find((e) => e.style.display !== 'none');
+    const url = c.toDataURL('image/png');
+    at('pointerup', 160, 90, 0);
+    return url; }`,
+    cx,
+    cy,
+  );
+  mkdirSync(join(repo, 'build/e2e/screenshots'), { recursive: true });
+  writeFileSync(join(repo, 'build/e2e/screenshots/canvas-bench-moving.png'), Buffer.from(moving.split(',')[1], 'base64'));
+  await new Promise((r) => setTimeout(r, 1000));
+  await screenshot(session, 'canvas-bench-rested');
 } finally {
   await session.close().catch(() => {});
   isolated.remove();

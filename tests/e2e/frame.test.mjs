@@ -480,8 +480,9 @@ test('closing the window with unsaved work asks first', async () => {
   await keys('\uE017');
   await until('the edit', async () => !(await page(() => document.querySelector('[aria-label="Undo"]').disabled)));
   // WebDriver answers a leave-page question itself (it always lets the page
-  // go), so the page notes here whether it asked; the note outlives the window.
-  await page(() => addEventListener('beforeunload', (e) => localStorage.setItem('e2e.leaveAsked', String(e.defaultPrevented))));
+  // go), so the page says on its console whether it asked; the application
+  // writes that to its output before the window goes.
+  await page(() => addEventListener('beforeunload', (e) => console.info(`e2e.leaveAsked=${e.defaultPrevented}`)));
   const closed = spawnSync('/usr/bin/python3', [join(repo, 'tests/e2e/close_window.py'), 'Tessaline'], { env: env(), encoding: 'utf8' });
   assert.equal(closed.status, 0, `no window to close: ${closed.stdout}${closed.stderr}`);
   await until('the window to close', async () => {
@@ -492,10 +493,11 @@ test('closing the window with unsaved work asks first', async () => {
       return true;
     }
   });
+  const said = await until('the page to say whether it asked', async () => session.output().match(/e2e\.leaveAsked=(\w+)/)?.[1]);
   await session.close().catch(() => {});
   session = await launch({ env: env() });
   await editorReady();
-  assert.equal(await page(() => localStorage.getItem('e2e.leaveAsked')), 'true', 'the close button asked the page, which asked to stay');
+  assert.equal(said, 'true', 'the close button asked the page, which asked to stay');
 });
 
 // The window under Xvfb is neither a tablet nor a touch-first screen; these

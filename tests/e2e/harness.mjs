@@ -169,7 +169,17 @@ export function termsHash() {
  */
 export async function startDriver(env) {
   const port = await freePort();
-  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'inherit', 'inherit'] });
+  // The application writes its page's console to the driver's output under
+  // automation: passed on, and the last of it kept for tests that read what
+  // a page said as it closed.
+  const driver = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  let said = '';
+  const keep = (to) => (chunk) => {
+    to.write(chunk);
+    said = (said + chunk.toString('utf8')).slice(-(1 << 20));
+  };
+  driver.stdout.on('data', keep(process.stdout));
+  driver.stderr.on('data', keep(process.stderr));
   try {
     await waitForDriver(port, Date.now() + 30_000);
   } catch (e) {
@@ -177,7 +187,7 @@ export async function startDriver(env) {
     driver.kill();
     throw e;
   }
-  return { port, stop: () => driver.kill() };
+  return { port, stop: () => driver.kill(), output: () => said };
 }
 
 /**
@@ -193,7 +203,7 @@ export async function startDriver(env) {
  * loaded again, so the test starts in the editor as a returning user does.
  */
 export async function launch({ args = [], env, termsAccepted = false, driverPort = null }) {
-  const driver = driverPort === null ? await startDriver(env) : { port: driverPort, stop: () => {} };
+  const driver = driverPort === null ? await startDriver(env) : { port: driverPort, stop: () => {}, output: () => '' };
   let client;
   try {
     client = await WebDriver.newSession({
@@ -222,6 +232,8 @@ export async function launch({ args = [], env, termsAccepted = false, driverPort
     env,
     script,
     invoke: (command, body, headers) => invoke(script, command, body, headers),
+    /** What the application and its page wrote to their output so far (the last MiB). */
+    output: driver.output,
     /** Runs `body` (a page function, or its text) with `args` in the page; a throw answers {error}. */
     page: (body, ...args) =>
       script(

@@ -1,8 +1,9 @@
 // Drawings and pictures into the design in the real window, as a new user
 // does it: a Tango icon from Import ▸ SVG (its objects on the canvas, the
 // result dialog with its English warnings), a DXF written by ezdxf, an SVG
-// dropped on the stage and one into a stitch-file tab, a rendered picture
-// traced into regions, a line drawing traced as redwork, a picture placed as
+// dropped on the stage, an SVG and a traced picture into a stitch-file tab,
+// a photograph traced into regions, a pencil scan traced as redwork with its
+// jump lines, a JPEG turned by its EXIF orientation placed upright as
 // backdrop, and the outlines exported as SVG and DXF and read back by
 // xmllint and ezdxf. File dialogs are answered by the scripted portal.
 import assert from 'node:assert/strict';
@@ -47,10 +48,10 @@ before(async () => {
   isolated = isolatedEnvironment();
   files = join(isolated.home, 'artwork');
   mkdirSync(files);
-  for (const f of ['tango-emblem-favorite.svg', 'tango-internet-web-browser.svg']) copyFileSync(join(data, f), join(files, f));
+  for (const f of ['tango-emblem-favorite.svg', 'tango-internet-web-browser.svg', 'colorful-cups.jpg', 'colorful-cups-exif6.jpg', 'pencil-scan.jpg'])
+    copyFileSync(join(data, f), join(files, f));
   copyFileSync(join(repo, 'tests/data/machine-files/em-star.dst'), join(files, 'em-star.dst'));
   run('rsvg-convert', ['-w', '480', '-b', 'white', '-o', join(files, 'globe.png'), join(data, 'tango-internet-web-browser.svg')]);
-  run('rsvg-convert', ['-o', join(files, 'drawing.png'), join(data, 'line-drawing.svg')]);
   // A DXF in inches: a circle of radius 1 and, on one layer, a square with a square hole.
   run(python, [
     '-c',
@@ -164,7 +165,7 @@ for e in doc.modelspace():
   assert.match(await toast(), /^Outlines saved: /);
 });
 
-test('an SVG imported into a stitch-file tab becomes live blocks', async () => {
+test('an SVG and a traced picture imported into a stitch-file tab become live blocks', async () => {
   await dismissToasts();
   choose(join(files, 'em-star.dst'));
   await menu('file', 'open');
@@ -172,18 +173,26 @@ test('an SVG imported into a stitch-file tab becomes live blocks', async () => {
   const before = await page(() => document.querySelectorAll('.lq-block-row').length);
   choose(join(files, 'tango-emblem-favorite.svg'));
   await menu('import', 'svg');
-  await until('the live blocks', async () => (await page(() => document.querySelectorAll('.lq-block-row').length)) > before, 30000);
+  const blocks = () => page(() => document.querySelectorAll('.lq-block-row').length);
+  await until('the live blocks', async () => (await blocks()) > before, 30000);
   await shot('stitch-tab');
   if (await present('[data-testid="import-result-close"]')) await click('[data-testid="import-result-close"]');
-  await click('[data-testid="tab"]');
-});
-
-test('a picture traced into colour regions becomes fills in its colours', async () => {
-  await newDesign();
+  const withSvg = await blocks();
   choose(join(files, 'globe.png'));
   await menu('import', 'image');
   await until('the traced picture', () => present('[data-testid="image-traced"]'), 60000);
-  assert.equal(await page(() => document.querySelector('[data-testid="image-output"]').value), 'regions', 'a picture is not line art');
+  await click('[data-testid="image-apply"]');
+  await until('the traced live blocks', async () => (await blocks()) > withSvg, 30000);
+  await shot('stitch-tab-picture');
+  await click('[data-testid="tab"]');
+});
+
+test('a photograph traced into colour regions becomes fills in its colours', async () => {
+  await newDesign();
+  choose(join(files, 'colorful-cups.jpg'));
+  await menu('import', 'image');
+  await until('the traced picture', () => present('[data-testid="image-traced"]'), 60000);
+  assert.equal(await page(() => document.querySelector('[data-testid="image-output"]').value), 'regions', 'a photograph is not line art');
   const swatches = await page(() => document.querySelectorAll('[data-testid="image-colors"] button').length);
   assert.ok(swatches >= 2, `colours: ${swatches}`);
   await shot('regions-dialog');
@@ -211,13 +220,15 @@ test('a picture traced into colour regions becomes fills in its colours', async 
   await shot('regions');
 });
 
-test('a line drawing opens as redwork, shows its route and becomes redwork lines', async () => {
+test('a pencil scan opens as redwork, shows its route with jump lines and becomes redwork lines', async () => {
   await newDesign();
-  choose(join(files, 'drawing.png'));
+  choose(join(files, 'pencil-scan.jpg'));
   await menu('import', 'image');
   await until('the traced lines', () => present('[data-testid="image-traced"]'), 60000);
-  assert.equal(await page(() => document.querySelector('[data-testid="image-output"]').value), 'redwork', 'a drawing is line art');
+  assert.equal(await page(() => document.querySelector('[data-testid="image-output"]').value), 'redwork', 'a scan is line art');
   await until('the redwork route', async () => /paths/.test((await text('[data-testid="image-redwork-status"]')) ?? ''), 60000);
+  // The separate strokes are separate routes, reached by dashed jump lines.
+  assert.ok((await page(() => document.querySelectorAll('[data-testid="redwork-jump"]').length)) >= 1, 'jump lines drawn');
   await shot('redwork-dialog');
   await click('[data-testid="image-apply"]');
   await until('the redwork', async () => (await design()).objects.length > 0, 30000);
@@ -226,9 +237,10 @@ test('a line drawing opens as redwork, shows its route and becomes redwork lines
   await shot('redwork');
 });
 
-test('a picture placed as backdrop makes no objects', async () => {
+test('a JPEG turned by its EXIF orientation is placed upright as backdrop and makes no objects', async () => {
   await newDesign();
-  choose(join(files, 'globe.png'));
+  // Stored 150 × 240 px with orientation 6: it stands 240 × 150 px.
+  choose(join(files, 'colorful-cups-exif6.jpg'));
   await menu('import', 'image');
   await until('the analysed picture', () => present('[data-testid="image-traced"]'), 60000);
   await click('[data-testid="image-backdrop"]');
@@ -237,5 +249,6 @@ test('a picture placed as backdrop makes no objects', async () => {
   assert.equal(objects.length, 0);
   assert.equal(image.opacity, 0.5);
   assert.equal(image.xMm, -image.widthMm / 2);
+  assert.ok(Math.abs(image.widthMm / image.heightMm - 1.6) < 0.01, `upright: ${image.widthMm} × ${image.heightMm} mm`);
   await shot('backdrop');
 });

@@ -2,8 +2,9 @@
 // dialog, an installed font is picked, "Anna" is inserted, T on the letters
 // edits them and a new height rebuilds them, and a copy pasted stays a text;
 // the starter stitch font letters a drawn circle through the text-path
-// panel; in "Embroidery fonts" a letters ZIP is imported, an unclear letter
-// mapped, the font used and backed up past the notice; a font file over
+// panel, and a text too long for it is refused; in "Embroidery fonts" a
+// letters ZIP is imported, an unclear letter mapped, the font used, backed
+// up past the notice and edited as a family; a font file over
 // 32 MiB is refused before it is read. File dialogs are answered by the
 // scripted portal.
 import assert from 'node:assert/strict';
@@ -141,6 +142,8 @@ before(async () => {
   portal = await startPortal(isolated.home, env());
   session = await launch({ env: env(), termsAccepted: true });
   await page(() => localStorage.setItem('loomquill.locale', 'en'));
+  // An installed font that failed to load in an earlier run: the dialog hides it until the user retries.
+  await page(() => localStorage.setItem('tessa-line.failed-system-fonts.v1', JSON.stringify([{ name: 'DejaVu Serif', postScriptName: 'DejaVu Serif' }])));
   await session.client.refresh();
   await until('the editor', async () => (await present('[data-testid="app-frame"]')) && (await page(() => !!globalThis.tessalineCanvas)), 40000);
 });
@@ -156,6 +159,12 @@ test('T, DejaVu Sans, "Anna" inserted; T on it edits, a new height rebuilds the 
   await until('the text dialog', () => present('[data-testid="text-dialog"]'));
   // The list is complete once the library's stitch fonts (the starter font) show above the installed ones.
   await until('the starter font listed', () => present('[data-stitch-font="Tessaline Block"]'), 30000);
+  assert.match((await text('[data-testid="text-fonts-skipped"]')) ?? '', /“DejaVu Serif” was skipped/);
+  assert.equal(await present('[data-testid="text-dialog"] [data-font="DejaVu Serif"]'), false);
+  await shot('dialog-font-skipped');
+  await click('[data-testid="text-retry-fonts"]');
+  await expectSoon('DejaVu Serif listed again', () => present('[data-testid="text-dialog"] [data-font="DejaVu Serif"]'));
+  assert.equal(await present('[data-testid="text-fonts-skipped"]'), false);
   await click('[data-testid="text-dialog"] [data-font="DejaVu Sans"]');
   await expectSoon('DejaVu Sans chosen', () => present('[data-font="DejaVu Sans"][aria-selected="true"]'));
   await type('[data-testid="text-input"]', 'Anna');
@@ -229,8 +238,31 @@ test('the starter stitch font letters a drawn circle through the text-path panel
   await pressKey('t');
   await until('the text dialog', () => present('[data-testid="text-dialog"]'));
   await until('the starter font listed', () => present('[data-stitch-font="Tessaline Block"]'), 30000);
-  await click('[data-stitch-font="Tessaline Block"]');
+  // The two-colour variant shows its threads and the colour changes it will be sewn with.
+  await click('[data-stitch-font="Tessaline Block two-colour"]');
   await type('[data-testid="text-input"]', 'Tessaline');
+  assert.match((await expectSoon('the colour changes', () => text('[data-testid="text-color-changes"]'))) ?? '', /\d+ colour changes/);
+  await shot('stitch-font-two-colour');
+  // Its glyphs in the glyph browser: one found and inserted at the caret; End moves the focus to the last tile, drawn on demand.
+  await click('.glyphs-toggle');
+  await type('[data-testid="glyph-browser"] input[type="search"]', '&');
+  await click('[data-testid="glyph-browser"] [data-glyph-key="&"]');
+  await expectSoon('the glyph in the text', async () => (await page(() => document.querySelector('[data-testid="text-input"]').value)) === 'Tessaline&');
+  await page(() => {
+    const search = document.querySelector('[data-testid="glyph-browser"] input[type="search"]');
+    search.value = '';
+    search.dispatchEvent(new Event('input', { bubbles: true }));
+  });
+  await until('every tile back', () => present('[data-testid="glyph-browser"] [data-tile="1"]'));
+  await page(() => document.querySelector('[data-testid="glyph-browser"] [data-tile="0"]').focus());
+  await pressKey('\uE010');
+  const last = await expectSoon('the last tile focused', () =>
+    page(() => (Number(document.activeElement?.dataset.tile) > 60 ? document.activeElement.dataset.glyphKey : null)),
+  );
+  assert.ok(last, 'a glyph key on the last tile');
+  await shot('stitch-glyph-browser');
+  await type('[data-testid="text-input"]', 'Tessaline');
+  await click('[data-stitch-font="Tessaline Block"]');
   await until('the stitch preview', () => present('[data-testid="text-size"]'));
   await shot('stitch-font-dialog');
   await click('[data-testid="text-apply"]');
@@ -262,6 +294,17 @@ test('the starter stitch font letters a drawn circle through the text-path panel
   });
   assert.ok(spread > 20, `the letters follow the round (${spread} mm high)`);
   await shot('stitch-text-on-circle');
+
+  // Too long a text for the circle is refused in the dialog, before anything changes.
+  await page(() => tessalineCanvas.select([tessalineCanvas.design().objects.find((o) => o.name.length === 1).id]));
+  await pressKey('t');
+  await until('the edit dialog', () => present('[data-testid="text-dialog"]'));
+  await type('[data-testid="text-input"]', 'Tessaline '.repeat(6).trim());
+  assert.match((await expectSoon('the path refusal', () => text('[data-testid="text-stitch-error"]'))) ?? '', /does not fit on the path/);
+  assert.equal(await page(() => document.querySelector('[data-testid="text-apply"]').disabled), true);
+  await shot('stitch-text-too-long');
+  await pressKey('\uE00C');
+  await until('the dialog closed', async () => !(await present('[data-testid="text-dialog"]')));
 });
 
 test('in "Embroidery fonts" a letters ZIP is imported, an unclear letter mapped, the font used and backed up', async () => {
@@ -311,6 +354,25 @@ test('in "Embroidery fonts" a letters ZIP is imported, an unclear letter mapped,
   await expectSoon('the backup', () => existsSync(saved), 20000);
   execFileSync('unzip', ['-tq', saved]);
   await shot('backup-saved');
+
+  // The family edited: renamed, a wider letter gap, one letter's advance.
+  await click('[data-family="Test Round"] [data-testid="fonts-edit"]');
+  await until('the family review', () => present('[data-testid="fonts-review"]'));
+  await type('[data-testid="fonts-review-name"]', `Test Oval${ENTER}`);
+  await type('[data-testid="fonts-review"] input[aria-label="Letter gap"]', `2${ENTER}`);
+  await click('[data-testid="fonts-review"] .tile[data-glyph="A"]');
+  await type('[data-testid="fonts-glyph-metrics"] input[aria-label="Advance"]', `6${ENTER}`);
+  await expectSoon('the new advance', () =>
+    page(
+      () =>
+        document.querySelector('.tile.picked[data-glyph="A"]') &&
+        document.querySelector('[data-testid="fonts-glyph-metrics"] input[aria-label="Advance"]').value === '6',
+    ),
+  );
+  await shot('family-edit');
+  await click('[data-testid="fonts-review-apply"]');
+  await expectSoon('the renamed family', () => present('[data-family="Test Oval"]'));
+  assert.equal(await present('[data-family="Test Round"]'), false);
 });
 
 test('a glyph that cannot be typed is inserted from the glyph browser', async () => {
@@ -325,6 +387,13 @@ test('a glyph that cannot be typed is inserted from the glyph browser', async ()
   await expectSoon('the glyph in the text', async () => (await page(() => [...document.querySelector('[data-testid="text-input"]').value].length)) === 2);
   await until('its letters laid out', () => present('[data-testid="text-size"]'));
   await shot('glyph-browser');
+  // A glyph without a character of its own gets a private-use character, which the text field shows by an alias face.
+  await type('[data-testid="glyph-browser"] input[type="search"]', '5922');
+  await click('[data-testid="glyph-browser"] [data-glyph-key="5922"]');
+  await expectSoon('the alias face in the text field', () =>
+    page(() => document.querySelector('[data-testid="text-input"]').style.fontFamily.includes('lq-glyph-preview-')),
+  );
+  await shot('glyph-alias-face');
 });
 
 test('a font file of 33 MiB is refused before it is read', async () => {

@@ -2,9 +2,11 @@
 // list of 500 objects (opening the panel to the painted rows, and the frame
 // gaps while it scrolls), a selection change to the updated properties
 // panel, and one search keystroke in the thread catalogue of 651 threads.
-// Each time runs from the page's own event to the next painted frame; the
-// gaps of idle frames first show what the loaded machine allows at all.
+// Each time runs from the page's own event to the next painted frame, and
+// reads also as a multiple of the floor F (the empty full-window repaint)
+// measured first in the same run.
 //   node tests/e2e/panels-bench.mjs
+import { describe, measureFloor } from './bench-floor.mjs';
 import { until } from './harness.mjs';
 import { fill, panelsSession, plum, rect } from './panels-session.mjs';
 
@@ -19,27 +21,23 @@ const objects = Array.from({ length: 500 }, (_, i) => ({
 }));
 const design = { designName: 'Bench', image: null, palette: [plum], hoop: { name: 'Bench', widthMm: 220, heightMm: 200 }, objects };
 
-const stats = (values) => {
-  const s = [...values].sort((a, b) => a - b);
-  const q = (p) => s[Math.min(s.length - 1, Math.floor(p * s.length))] ?? NaN;
-  return `median ${q(0.5).toFixed(1)} ms, 95th percentile ${q(0.95).toFixed(1)} ms (${s.length} runs)`;
-};
 // Resolves after the frame following the work has been painted.
 const PAINTED = 'const painted = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));';
 
 const h = await panelsSession(design);
 try {
+  const floor = await measureFloor(h.page);
   // What the window allows on this machine: the gaps of frames that do no work.
   const idle = await h.page(`() => new Promise((done) => { const t = [];
     const f = (now) => { t.push(now); if (t.length < 90) requestAnimationFrame(f); else done(t.slice(1).map((v, i) => v - t[i])); };
     requestAnimationFrame(f); })`);
-  console.log(`idle frames, the window's ceiling: ${stats(idle)}`);
+  console.log(`idle frames, the window's ceiling: ${describe(idle, floor)}`);
   // And the gaps when every frame changes one small element of the sidebar: the repaint any change costs.
   const touched = await h.page(`() => new Promise((done) => { const t = []; const el = document.querySelector('.sidebar-head h2');
     const f = (now) => { t.push(now); el.style.letterSpacing = t.length % 2 ? '0.01px' : '0px';
       if (t.length < 90) requestAnimationFrame(f); else { el.style.letterSpacing = ''; done(t.slice(1).map((v, i) => v - t[i])); } };
     requestAnimationFrame(f); })`);
-  console.log(`frames that change one heading, the repaint ceiling: ${stats(touched)}`);
+  console.log(`frames that change one heading, the repaint ceiling: ${describe(touched, floor)}`);
   const firstPaints = [];
   for (let run = 0; run < 5; run++) {
     await h.openPanel('props');
@@ -52,14 +50,14 @@ try {
       return performance.now() - t0; }`),
     );
   }
-  console.log(`object list of 500 objects, opening to painted rows: ${stats(firstPaints)} (target < 100 ms)`);
+  console.log(`object list of 500 objects, opening to painted rows: ${describe(firstPaints, floor)} (target 3 F)`);
 
   const gaps = await h.page(`() => new Promise((done) => {
     const list = document.querySelector('[data-testid="obj-rows"]'); const t = [];
     const step = (now) => { t.push(now); list.scrollTop += 60;
       if (t.length < 120) requestAnimationFrame(step); else done(t.slice(1).map((v, i) => v - t[i])); };
     requestAnimationFrame(step); })`);
-  console.log(`object list scrolling, frame gaps: ${stats(gaps)} (target < 16.7 ms)`);
+  console.log(`object list scrolling, frame gaps: ${describe(gaps, floor)} (target 1.5 F)`);
   const listed = await h.page(`() => { const list = document.querySelector('[data-testid="obj-rows"]'); list.scrollTop = list.scrollHeight;
     return new Promise((r) => requestAnimationFrame(() => setTimeout(() => r({ rows: document.querySelectorAll('[data-testid="obj-row"]').length,
       last: !!document.querySelector('[data-object-id="o499"]') }), 50))); }`);
@@ -74,7 +72,7 @@ try {
       out.push(performance.now() - t0);
     }
     return out; }`);
-  console.log(`selection change to the updated properties panel: ${stats(selections)} (target < 16 ms)`);
+  console.log(`selection change to the updated properties panel: ${describe(selections, floor)} (target 2 F)`);
 
   await h.openPanel('design');
   await h.click('[data-testid="palette-add"]');
@@ -91,7 +89,7 @@ try {
       out.push(performance.now() - t0);
     }
     return out; }`);
-  console.log(`catalogue search keystroke to the painted cards: ${stats(keystrokes)} (target < 16 ms)`);
+  console.log(`catalogue search keystroke to the painted cards: ${describe(keystrokes, floor)} (target 2 F)`);
 } finally {
   await h.close();
 }

@@ -4,11 +4,13 @@
 // moves them all by 0.5 mm. Each run is timed from the page's own key event:
 // to the store's answer (the key handler returns), to the page's reactions
 // (blocks to plan, statistics, outlines, the picture's buffers), and to the
-// next painted frame. Target: under 50 ms.
+// next painted frame. Target: at most 3 F, F the floor (the empty full-window
+// repaint) measured first in the same run.
 //   node tests/e2e/player-move-bench.mjs
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { describe, measureFloor } from './bench-floor.mjs';
 import { isolatedEnvironment, launch, repo, startPortal, until } from './harness.mjs';
 
 const cli = join(repo, 'build/native/engine/cli/tessaline-cli');
@@ -50,12 +52,6 @@ function bigPlan() {
   return { xy, commands, meta: { threadOrder, stats } };
 }
 
-const stats = (values) => {
-  const s = [...values].sort((a, b) => a - b);
-  const q = (p) => s[Math.min(s.length - 1, Math.floor(p * s.length))] ?? NaN;
-  return `median ${q(0.5).toFixed(1)} ms, 95th percentile ${q(0.95).toFixed(1)} ms (${s.length} runs)`;
-};
-
 const isolated = isolatedEnvironment();
 const designs = join(isolated.home, 'designs');
 mkdirSync(designs);
@@ -82,10 +78,11 @@ try {
   await session.client.releaseActions();
   await until('all selected', () => page(() => document.querySelectorAll('.lq-block-row.is-selected').length === 10));
 
+  const floor = await measureFloor(page);
   const idle = await page(`() => new Promise((done) => { const t = [];
     const f = (now) => { t.push(now); if (t.length < 60) requestAnimationFrame(f); else done(t.slice(1).map((v, i) => v - t[i])); };
     requestAnimationFrame(f); })`);
-  console.log(`idle frames, the window's ceiling: ${stats(idle)}`);
+  console.log(`idle frames, the window's ceiling: ${describe(idle, floor)}`);
   const runs = [];
   for (let run = 0; run < RUNS; run++) {
     runs.push(
@@ -106,9 +103,24 @@ try {
     );
     await new Promise((r) => setTimeout(r, 150));
   }
-  console.log(`whole-design move of 100,000 stitches, key to the store's answer: ${stats(runs.map((r) => r.store))}`);
-  console.log(`  to the page's reactions: ${stats(runs.map((r) => r.reactions))}`);
-  console.log(`  to the painted frame: ${stats(runs.map((r) => r.painted))} (target < 50 ms)`);
+  console.log(
+    `whole-design move of 100,000 stitches, key to the store's answer: ${describe(
+      runs.map((r) => r.store),
+      floor,
+    )}`,
+  );
+  console.log(
+    `  to the page's reactions: ${describe(
+      runs.map((r) => r.reactions),
+      floor,
+    )}`,
+  );
+  console.log(
+    `  to the painted frame: ${describe(
+      runs.map((r) => r.painted),
+      floor,
+    )} (target 3 F)`,
+  );
 } finally {
   await session.close().catch(() => {});
   await portal.stop();

@@ -1,6 +1,18 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import { pathToRings, ringsArea } from '../engine/geometry';
-import { appliquePatch, canSplitParts, combine, knifeCut, knifePathCut, knockOut, removeHoles, smoothOutlines, splitParts } from './booleans';
+import {
+  appliquePatch,
+  canSplitParts,
+  clipPath,
+  clipPolyline,
+  combine,
+  knifeCut,
+  knifePathCut,
+  knockOut,
+  removeHoles,
+  smoothOutlines,
+  splitParts,
+} from './booleans';
 import { applyObjectEdits } from './edits/editSets';
 import { generateShapePath } from './generators/shapes';
 import type { AppliqueParams } from './model/params';
@@ -311,5 +323,49 @@ describe('shape booleans and cuts', () => {
       true,
     ]);
     expect(appliquePatch(objects, ['a'], null, () => undefined, defaults).status).toBe('empty');
+  });
+});
+
+describe('clipping to a rectangle', () => {
+  const box = { minX: 0, minY: 0, maxX: 10, maxY: 10 };
+  const pt = (x: number, y: number) => ({ x, y });
+  it.each([
+    { name: 'inside stays whole', line: [pt(1, 1), pt(5, 5), pt(9, 1)], expected: [[pt(1, 1), pt(5, 5), pt(9, 1)]] },
+    { name: 'outside goes', line: [pt(-5, -5), pt(-1, 20)], expected: [] },
+    { name: 'a crossing is cut at both edges', line: [pt(-5, 5), pt(15, 5)], expected: [[pt(0, 5), pt(10, 5)]] },
+    {
+      name: 'leaving and coming back gives two stretches',
+      line: [pt(5, 5), pt(5, 15), pt(8, 15), pt(8, 5)],
+      expected: [
+        [pt(5, 5), pt(5, 10)],
+        [pt(8, 10), pt(8, 5)],
+      ],
+    },
+    { name: 'a segment on the border is inside', line: [pt(0, 2), pt(0, 8)], expected: [[pt(0, 2), pt(0, 8)]] },
+    { name: 'a touch at a corner is no stretch', line: [pt(-5, 5), pt(0, 10), pt(5, 15)], expected: [] },
+    { name: 'zero-length segments add no point', line: [pt(1, 1), pt(1, 1), pt(4, 1), pt(4, 1), pt(4, 4)], expected: [[pt(1, 1), pt(4, 1), pt(4, 4)]] },
+    { name: 'a repeated point alone is no stretch', line: [pt(3, 3), pt(3, 3), pt(3, 3)], expected: [] },
+    {
+      name: 'a zero-length segment outside splits nothing',
+      line: [pt(2, 2), pt(2, 12), pt(2, 12), pt(2, 2)],
+      expected: [
+        [pt(2, 2), pt(2, 10)],
+        [pt(2, 10), pt(2, 2)],
+      ],
+    },
+  ])('$name', ({ line, expected }) => expect(clipPolyline(line, box)).toEqual(expected));
+
+  it('clips a path flattened at 0.1 mm into open sub-paths, a closed ring opened', () => {
+    const ring = clipPath(rectPath(-5, 2, 10, 4), box);
+    expect(ring.subpaths.every((s) => !s.closed)).toBe(true);
+    expect(ring.subpaths.map((s) => s.anchors.map((a) => a.p))).toEqual([[pt(0, 2), pt(5, 2), pt(5, 6), pt(0, 6)]]);
+    const arc = generateShapePath('ellipse', { x: -10, y: -10, w: 20, h: 20 });
+    const quarter = clipPath(arc, box).subpaths;
+    expect(quarter).toHaveLength(1);
+    // Every flattened point stays on the circle and inside the box; the chord error stays below 0.1 mm.
+    const points = quarter[0]!.anchors.map((a) => a.p);
+    expect(points.every((p) => p.x >= -1e-9 && p.y >= -1e-9 && Math.abs(Math.hypot(p.x, p.y) - 10) < 0.1)).toBe(true);
+    expect(points.length).toBeGreaterThan(4);
+    expect(clipPath(rectPath(20, 20, 5, 5), box).subpaths).toEqual([]);
   });
 });

@@ -14,6 +14,7 @@ import {
   booleanPaths,
   cubicBezier,
   flattenSubpath,
+  flattenSubpaths,
   knockoutPaths,
   pathToRings,
   ringsArea,
@@ -178,13 +179,26 @@ export function knifeCut(objects: readonly DesignObject[], selection: readonly s
 
 // ---------------------------------------------------------------- knife path
 
-/** The polyline's stretches inside the box (Liang-Barsky per segment), each of at least 2 points. */
+/** Distance below which clipped points merge, and the slack of the box test. */
+const CLIP_EPSILON = 1e-9;
+/** Chord tolerance at which a path is flattened before it is clipped. */
+const CLIP_FLATTEN_MM = 0.1;
+
+/**
+ * The polyline's stretches inside the box (Liang-Barsky per segment):
+ * consecutive inside pieces joined, points within 1e-9 of the previous one
+ * dropped, stretches of fewer than 2 points dropped.
+ */
 export function clipPolyline(points: readonly Point[], b: Bounds): Point[][] {
   const runs: Point[][] = [];
   let run: Point[] = [];
   const flush = () => {
     if (run.length >= 2) runs.push(run);
     run = [];
+  };
+  const append = (p: Point) => {
+    const last = run[run.length - 1];
+    if (!last || Math.hypot(last.x - p.x, last.y - p.y) > CLIP_EPSILON) run.push(p);
   };
   for (let i = 1; i < points.length; i++) {
     const a = points[i - 1]!,
@@ -202,7 +216,7 @@ export function clipPolyline(points: readonly Point[], b: Bounds): Point[][] {
     let inside = true;
     for (const [p, q] of edges) {
       if (p === 0) {
-        if (q < 0) inside = false;
+        if (q < -CLIP_EPSILON) inside = false;
       } else {
         const r = q / p;
         if (p < 0) t0 = Math.max(t0, r);
@@ -216,15 +230,25 @@ export function clipPolyline(points: readonly Point[], b: Bounds): Point[][] {
     const from = { x: a.x + t0 * dx, y: a.y + t0 * dy },
       to = { x: a.x + t1 * dx, y: a.y + t1 * dy };
     const last = run[run.length - 1];
-    if (!last || Math.hypot(last.x - from.x, last.y - from.y) > 1e-9) {
-      flush();
-      run.push(from);
-    }
-    run.push(to);
+    if (last && Math.hypot(last.x - from.x, last.y - from.y) > CLIP_EPSILON) flush();
+    append(from);
+    append(to);
     if (t1 < 1) flush();
   }
   flush();
   return runs;
+}
+
+/**
+ * The path flattened at 0.1 mm and clipped to the box: open sub-paths of
+ * corner anchors, closed sub-paths opened at their first point.
+ */
+export function clipPath(path: Path, b: Bounds): Path {
+  const subpaths = flattenSubpaths(path, CLIP_FLATTEN_MM).flatMap(({ points, closed }) => {
+    const line = closed && points[0] ? [...points, points[0]] : points;
+    return clipPolyline(line, b).map((stretch): SubPath => ({ closed: false, anchors: stretch.map((p) => ({ p, hIn: null, hOut: null, smooth: false })) }));
+  });
+  return { subpaths };
 }
 
 /** A region candidate cut by the cutter's lines, then divided by its regions, then into separate areas. */

@@ -117,11 +117,12 @@ export interface PackedLines {
   readonly meta: { readonly paletteHex: readonly string[]; readonly detectedLineArt: boolean };
 }
 
-/** A traced region as the binding answers it: flat paths of all regions in one array. */
-export interface BindingTracedRegions {
-  paletteHex: string[];
-  regions: { colorHex: string; areaMm2: number }[];
-  paths: Float64Array;
+/** Traced regions as the worker transfers them: every region's path in one flat array, a palette index and an area (mm²) each. */
+export interface PackedRegions {
+  readonly paths: Float64Array;
+  readonly colors: Uint32Array;
+  readonly areas: Float64Array;
+  readonly meta: { readonly paletteHex: readonly string[] };
 }
 
 /** A post-processed region with its path in flat form. */

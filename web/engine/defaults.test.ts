@@ -31,7 +31,7 @@ describe('engine defaults', () => {
     ]);
     expect(engineDefaults.defaultPalette.every((e) => e.locked)).toBe(true);
     expect(Object.isFrozen(engineDefaults.fill)).toBe(true);
-    expect('limits' in engineDefaults).toBe(false);
+    expect('limits' in engineDefaults || 'omitted' in engineDefaults).toBe(false);
     expect(engineLimits.satinWidthMm).toEqual({ min: 1, max: 8 });
     expect(engineLimits.ith.allowanceMm).toEqual({ min: 0, max: 100 });
   });

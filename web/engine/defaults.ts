@@ -1,6 +1,7 @@
 // The engine defaults as the page reads them: the parameters of every stitch
 // mode, the engine settings, the hoops and the palette, with the ranges that
-// stored values are kept within.
+// stored values are kept within, and what the engine sews with for the keys a
+// record leaves out.
 //
 // The values come from the one data file the engine compiles in
 // (engine/model/engine_defaults.json), so the page and the engine cannot
@@ -9,6 +10,7 @@
 //
 //   engineDefaults.running.stitchLenMm;      // 2.5
 //   engineLimits.ith.allowanceMm;            // {min: 0, max: 100}
+//   engineOmitted.satin.cap;                 // "none": a record without a cap
 import defaultsText from '../../engine/model/engine_defaults.json?raw';
 import type { Hoop, PaletteEntry } from '../document/model';
 
@@ -55,7 +57,28 @@ export interface Snap {
   machineSpeedSpm: number;
 }
 
+/**
+ * The values the engine sews with for keys a stitch record leaves out (a new
+ * object is given the mode defaults above instead, which may differ: a new
+ * satin gets "auto" caps, a stored satin without `cap` is sewn without).
+ */
+export interface OmittedParams {
+  fill: { pattern: string; underlay: string; patternAngleDeg: number; pullCompPct: number; fanDensity: string; satinPatternFanDensity: string };
+  satin: { style: string; cap: string; underlay: string; tiltDeg: number };
+  running: {
+    route: string;
+    style: string;
+    redworkGapMm: number;
+    handStrength: number;
+    styleWidthMm: number;
+    chainStyleWidthMm: number;
+    ropeStylePitchMm: number;
+  };
+  applique: { coverStitch: string; fabric: string };
+}
+
 interface DefaultsFile extends Omit<EngineSettings, 'defaultHoop'> {
+  omitted: OmittedParams;
   limits: {
     maxSatinStitchMm: Range;
     satinWidthMm: Range;
@@ -64,7 +87,7 @@ interface DefaultsFile extends Omit<EngineSettings, 'defaultHoop'> {
 }
 
 const file = JSON.parse(defaultsText) as DefaultsFile;
-const { limits, ...record } = file;
+const { limits, omitted, ...record } = file;
 
 function deepFreeze<T>(value: T): T {
   if (value && typeof value === 'object') {
@@ -82,6 +105,9 @@ export const engineDefaults: Readonly<EngineSettings> = deepFreeze({
 
 /** The ranges stored values are kept within (frozen). */
 export const engineLimits: Readonly<DefaultsFile['limits']> = deepFreeze(limits);
+
+/** What the engine sews with for the keys a record leaves out (frozen). */
+export const engineOmitted: Readonly<OmittedParams> = deepFreeze(omitted);
 
 /** The `snap` a compute request carries, from the settings. */
 export function snapOf(settings: Pick<EngineSettings, keyof Snap>): Snap {

@@ -88,15 +88,16 @@ export interface EngineModule {
   importSvg(text: string): EngineReply<B.ImportedDrawing>;
   importDxf(text: string): EngineReply<B.ImportedDrawing>;
   readImageDimensions(bytes: Uint8Array): EngineReply<{ width: number; height: number; orientation: number }>;
-  traceRegions(width: number, height: number, data: Uint8Array, options: string): EngineReply<B.BindingTracedRegions>;
+  traceRegions(width: number, height: number, data: Uint8Array, options: string): EngineReply<B.PackedRegions>;
   traceCenterlines(width: number, height: number, data: Uint8Array, options: string): EngineReply<B.PackedLines>;
   detectLineArt(width: number, height: number, data: Uint8Array): boolean;
   postProcessRegion(path: Float64Array, circles: boolean, autoAngle: boolean): EngineReply<B.BindingPostProcessed>;
   /** Stitch fonts (engine/fonts/): the font-pack import, the library backup, the content identity and the descender baselines. */
   importFontPacks(files: { filename: string; buffer: Uint8Array }[], progress: ((step: string) => void) | undefined): EngineReply<unknown>;
   writeFontBackup(fontsJson: string): EngineReply<Uint8Array>;
-  stitchFontIdentity(fontJson: string): EngineReply<{ id: string; contentVersion: string; multicolor: boolean }>;
+  checkStitchFont(fontJson: string): EngineReply<unknown>;
   descenderBaselines(glyphsJson: string, charactersJson: string, untouchedOnly: boolean): EngineReply<Record<string, number>>;
+  stitchTextColorChanges(lettersJson: string): EngineReply<{ given: number; optimized: number } | null>;
 }
 
 /** Compiles the engine's WebAssembly module from the page's assets. */

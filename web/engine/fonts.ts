@@ -1,12 +1,13 @@
 // The stitch-font services of the engine: the font-pack import (ZIP, BX and
 // letter sets) that the import worker runs, the library backup archive, the
-// content identity of a stitch font, and the baselines the descender rule
-// gives. Fonts cross as JSON; failures throw EngineError with the engine's code.
+// check and content identity of a stitch font, the baselines the descender
+// rule gives, and the colour changes of a multicolour text. Fonts and letters cross
+// as JSON; failures throw EngineError with the engine's code.
 //
 //   installFontEngine(await loadEngine());
-//   const { id, contentVersion } = stitchFontIdentity(font);
+//   const { font, storedId } = checkStitchFont(record);   // font.id as computed
 //   const zip = fontBackup([font]);
-import type { StitchFont, StitchGlyph } from '../document/model';
+import type { DesignObject, StitchFont, StitchGlyph } from '../document/model';
 import type { EngineModule } from './engine';
 import { engineSlot } from './engineSlot';
 import { unwrap } from './reply';
@@ -32,8 +33,9 @@ export const importFontPacks = (files: readonly PackFile[], progress?: (step: st
 /** The backup archive (a ZIP of one JSON entry) of the fonts. */
 export const fontBackup = (fonts: readonly StitchFont[], engine = slot.get()) => unwrap(engine.writeFontBackup(JSON.stringify(fonts)));
 
-/** The font's content identity as the engine computes it. */
-export const stitchFontIdentity = (font: StitchFont, engine = slot.get()) => unwrap(engine.stitchFontIdentity(JSON.stringify(font)));
+/** The record checked (only its known fields) and given its identity as computed, with the identity it was stored with: one parse in the engine. */
+export const checkStitchFont = (record: unknown, engine = slot.get()) =>
+  unwrap(engine.checkStitchFont(JSON.stringify(record ?? null))) as { font: StitchFont; storedId: string; storedContentVersion: string };
 
 /** Glyph key to the baseline the descender rule gives, for the glyphs it moves. */
 export const descenderBaselines = (
@@ -42,3 +44,6 @@ export const descenderBaselines = (
   untouchedOnly: boolean,
   engine = slot.get(),
 ) => unwrap(engine.descenderBaselines(JSON.stringify(glyphs), JSON.stringify(characters), untouchedOnly));
+
+/** The colour changes of a stitch text's letters in text order and as the colour-part order sews them; null when a letter's parts do not match its threads. */
+export const stitchTextColorChanges = (letters: readonly DesignObject[], engine = slot.get()) => unwrap(engine.stitchTextColorChanges(JSON.stringify(letters)));

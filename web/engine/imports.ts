@@ -6,15 +6,15 @@
 // worker of its own.
 //
 //   const drawing = importSvg(engine, text);       // throws EngineError("svg.invalid", ...)
-//   const { regions } = traceRegions(engine, picture, options);
+//   const { regions } = unpackRegions(traceRegions(engine, picture, options));
 import type { Path } from '../document/model';
 import { packPath } from '../document/model/packedPath';
 import type { EngineModule } from './engine';
 import { unpackPath, unpackPaths } from './geometry';
 import { unwrap } from './reply';
-import type { ImportedDrawing, ImportedKind, PackedLines } from './bindingTypes';
+import type { ImportedDrawing, ImportedKind, PackedLines, PackedRegions } from './bindingTypes';
 
-export type { ImportedDrawing, ImportedKind, ImportedShape, ImportWarning, PackedLines } from './bindingTypes';
+export type { ImportedDrawing, ImportedKind, ImportedShape, ImportWarning, PackedLines, PackedRegions } from './bindingTypes';
 
 /** RGBA pixels, four bytes a pixel, row by row. */
 export interface Picture {
@@ -68,10 +68,14 @@ export const importDxf = (engine: ImportEngine, text: string): ImportedDrawing =
 /** Width and height as the picture stands upright (EXIF orientations 5 to 8 swap them). */
 export const readImageDimensions = (engine: ImportEngine, bytes: Uint8Array) => unwrap(engine.readImageDimensions(bytes));
 
-export function traceRegions(engine: ImportEngine, picture: Picture, options: TraceOptions): TracedRegions {
-  const traced = unwrap(engine.traceRegions(picture.width, picture.height, picture.data, JSON.stringify(options)));
-  const paths = unpackPaths(traced.paths);
-  return { paletteHex: traced.paletteHex, regions: traced.regions.map((r, i) => ({ ...r, path: paths[i]! })) };
+export const traceRegions = (engine: ImportEngine, picture: Picture, options: TraceOptions): PackedRegions =>
+  unwrap(engine.traceRegions(picture.width, picture.height, picture.data, JSON.stringify(options)));
+
+/** The regions of packed traced regions, each one path with its colour and area. */
+export function unpackRegions(packed: PackedRegions): TracedRegions {
+  const { paths, colors, areas, meta } = packed;
+  const regions = unpackPaths(paths).map((path, i) => ({ colorHex: meta.paletteHex[colors[i]!] ?? '#000000', areaMm2: areas[i]!, path }));
+  return { paletteHex: meta.paletteHex, regions };
 }
 
 export const traceCenterlines = (engine: ImportEngine, picture: Picture, options: TraceOptions): PackedLines =>

@@ -98,6 +98,24 @@ export const offersReducedResolution = (width: number, height: number, scale: nu
 /** The memory an analysis is expected to need, in MiB. */
 export const estimatedMiB = (width: number, height: number, scale: number) => (width * height * scale * scale * 40) / (1024 * 1024) + 96;
 
+/** The page heap's figures, where the webview reports them. */
+export interface HeapFigures {
+  readonly jsHeapSizeLimit: number;
+  readonly usedJSHeapSize: number;
+}
+
+/** The smaller of the system's available memory and the heap's room, in MiB; null when neither is known. */
+export function memoryHeadroomMiB(systemMiB: number | null, heap: HeapFigures | undefined): number | null {
+  const heapMiB = heap ? (heap.jsHeapSizeLimit - heap.usedJSHeapSize) / (1024 * 1024) : null;
+  if (systemMiB === null) return heapMiB;
+  return heapMiB === null ? systemMiB : Math.min(systemMiB, heapMiB);
+}
+
+/** Refuses an analysis whose estimate exceeds a known headroom with "image-memory-limit", before anything is decoded. */
+export function checkMemory(width: number, height: number, scale: number, headroomMiB: number | null): void {
+  if (headroomMiB !== null && headroomMiB < estimatedMiB(width, height, scale)) throw new Error('image-memory-limit');
+}
+
 /** The target size: the shorter side of the hoop as seen on screen, on the axis it lies along. */
 export function initialTarget(hoop: { readonly widthMm: number; readonly heightMm: number }, quarterTurns: number): { axis: 'width' | 'height'; mm: number } {
   const turned = Math.abs(quarterTurns) % 2 === 1;

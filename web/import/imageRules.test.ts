@@ -6,7 +6,9 @@ import { backdropImage, liveTraceItems, regionPostProcessing, withoutColors } fr
 import {
   afterDetection,
   DEFAULT_IMAGE_SETTINGS,
+  checkMemory,
   estimatedMiB,
+  memoryHeadroomMiB,
   initialTarget,
   offersReducedResolution,
   targetSize,
@@ -15,6 +17,8 @@ import {
   type ImageSettings,
 } from './imageOptions';
 import { preparePicture } from './picturePreparation';
+import { answerTrace, replyTransfers } from './traceProtocol';
+import { unpackRegions, type PackedRegions } from '../engine/imports';
 import { loadTestEngine } from '../document/testing/engine';
 import { isPictureFile, pictureErrorKey } from './pictureFiles';
 import { panBy, pinch, wheelZoom, zoomAbout } from './comparisonZoom';
@@ -75,6 +79,20 @@ describe('sizes', () => {
     expect(offersReducedResolution(4800, 1200, 0.25)).toBe(false);
   });
 
+  it('takes the smaller known headroom and refuses an estimate above it', () => {
+    const heap = { jsHeapSizeLimit: 400 * 1048576, usedJSHeapSize: 100 * 1048576 };
+    expect([memoryHeadroomMiB(null, undefined), memoryHeadroomMiB(2000, undefined), memoryHeadroomMiB(2000, heap), memoryHeadroomMiB(null, heap)]).toEqual([
+      null,
+      2000,
+      300,
+      300,
+    ]);
+    // 2400 × 2400 px need 96 + 219.7 MiB: refused with 300 MiB free of the system's answer, kept with 2000 or unknown.
+    expect(() => checkMemory(2400, 2400, 1, memoryHeadroomMiB(300, undefined))).toThrow('image-memory-limit');
+    expect(() => checkMemory(2400, 2400, 1, 2000)).not.toThrow();
+    expect(() => checkMemory(2400, 2400, 1, null)).not.toThrow();
+  });
+
   it('refuses a 40,000 × 8,000 px JPEG from its header before decoding it', async () => {
     const engine = await loadTestEngine();
     // SOI, then a baseline start-of-frame: length 17, precision 8, height 8000, width 40000, 3 components.
@@ -93,6 +111,33 @@ describe('sizes', () => {
   it('lets the other side follow the picture', () => {
     expect(targetSize({ axis: 'width', mm: 100 }, 400, 200)).toEqual({ widthMm: 100, heightMm: 50 });
     expect(targetSize({ axis: 'height', mm: 100 }, 400, 200)).toEqual({ widthMm: 200, heightMm: 100 });
+  });
+});
+
+describe('the trace worker reply', () => {
+  it('hands regions over in transferred arrays that unpack to paths, colours and areas', async () => {
+    const engine = await loadTestEngine();
+    // 20 × 10 px: red on the left, blue on the right, at 1 px/mm.
+    const data = new Uint8Array(20 * 10 * 4);
+    for (let i = 0; i < 200; i++) data.set(i % 20 < 10 ? [255, 0, 0, 255] : [0, 0, 255, 255], i * 4);
+    const reply = answerTrace(engine, {
+      kind: 'regions',
+      picture: { width: 20, height: 10, data },
+      options: { ...options({}), pxPerMm: 1, minRegionAreaMm2: 0 },
+    });
+    const packed = (reply as { packedRegions: PackedRegions }).packedRegions;
+    const transfers = replyTransfers(reply);
+    expect(transfers).toEqual([packed.paths.buffer, packed.colors.buffer, packed.areas.buffer]);
+    const received = structuredClone(reply, { transfer: transfers }) as { packedRegions: PackedRegions };
+    expect(packed.paths.byteLength).toBe(0);
+    const { paletteHex, regions } = unpackRegions(received.packedRegions);
+    expect([...paletteHex].sort()).toEqual(['#0000ff', '#ff0000']);
+    expect(regions.map((r) => r.colorHex).sort()).toEqual(['#0000ff', '#ff0000']);
+    for (const r of regions) {
+      expect(r.areaMm2).toBeGreaterThan(80);
+      expect(r.areaMm2).toBeLessThan(110);
+      expect(r.path.subpaths).toHaveLength(1);
+    }
   });
 });
 

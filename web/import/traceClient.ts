@@ -6,17 +6,17 @@
 //
 //   const regions = await runTrace({ kind: 'regions', picture, options }, signal);
 import { loadEngine, loadEngineModule } from '../engine/engine';
-import type { PackedLines, TracedRegions } from '../engine/imports';
+import type { PackedLines, PackedRegions } from '../engine/imports';
 import { answerTrace, type TraceReply, type TraceRequest } from './traceProtocol';
 
-type Answer<R extends TraceRequest> = R['kind'] extends 'detect' ? boolean : R['kind'] extends 'regions' ? TracedRegions : PackedLines;
+type Answer<R extends TraceRequest> = R['kind'] extends 'detect' ? boolean : R['kind'] extends 'regions' ? PackedRegions : PackedLines;
 
 const failureText = (request: TraceRequest) => (request.kind === 'detect' ? 'image detection failed' : 'image worker failed');
 
 function answerOf<R extends TraceRequest>(request: R, reply: TraceReply): Answer<R> {
   if ('error' in reply) throw new Error(reply.error || failureText(request));
   if ('detectedLineArt' in reply) return reply.detectedLineArt as Answer<R>;
-  if ('result' in reply) return reply.result as Answer<R>;
+  if ('packedRegions' in reply) return reply.packedRegions as Answer<R>;
   return reply.packedLines as Answer<R>;
 }
 

@@ -8,9 +8,9 @@ import {
   traceRegions,
   type ImportEngine,
   type PackedLines,
+  type PackedRegions,
   type Picture,
   type TraceOptions,
-  type TracedRegions,
 } from '../engine/imports';
 
 export type TraceRequest =
@@ -18,12 +18,12 @@ export type TraceRequest =
   | { readonly kind: 'regions' | 'centerlines'; readonly picture: Picture; readonly options: TraceOptions };
 
 export type TraceReply =
-  { readonly detectedLineArt: boolean } | { readonly result: TracedRegions } | { readonly packedLines: PackedLines } | { readonly error: string };
+  { readonly detectedLineArt: boolean } | { readonly packedRegions: PackedRegions } | { readonly packedLines: PackedLines } | { readonly error: string };
 
 export function answerTrace(engine: ImportEngine, request: TraceRequest): TraceReply {
   try {
     if (request.kind === 'detect') return { detectedLineArt: detectLineArt(engine, request.picture) };
-    if (request.kind === 'regions') return { result: traceRegions(engine, request.picture, request.options) };
+    if (request.kind === 'regions') return { packedRegions: traceRegions(engine, request.picture, request.options) };
     return { packedLines: traceCenterlines(engine, request.picture, request.options) };
   } catch (error) {
     return { error: error instanceof Error ? error.message : String(error) };
@@ -32,7 +32,11 @@ export function answerTrace(engine: ImportEngine, request: TraceRequest): TraceR
 
 /** The buffers a reply hands over instead of copying. */
 export function replyTransfers(reply: TraceReply): ArrayBuffer[] {
-  if (!('packedLines' in reply)) return [];
-  const p = reply.packedLines;
-  return [p.coords, p.flags, p.subpathStarts, p.closed, p.lineStarts, p.colors].map((a) => a.buffer as ArrayBuffer);
+  const arrays = (() => {
+    if ('packedRegions' in reply) return [reply.packedRegions.paths, reply.packedRegions.colors, reply.packedRegions.areas];
+    if (!('packedLines' in reply)) return [];
+    const p = reply.packedLines;
+    return [p.coords, p.flags, p.subpathStarts, p.closed, p.lineStarts, p.colors];
+  })();
+  return arrays.map((a) => a.buffer as ArrayBuffer);
 }

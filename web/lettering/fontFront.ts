@@ -17,6 +17,8 @@ export interface LetteringFont extends OutlineFont {
   kerning(left: number, right: number): number;
   /** All PostScript names of the font's name records, once each. */
   readonly postscriptNames: readonly string[];
+  /** The code points of the font's character map, ascending. */
+  codePoints(): readonly number[];
 }
 
 export interface ParsedFont {
@@ -142,6 +144,7 @@ function kerningOf(font: opentype.Font): (left: number, right: number) => number
 /** The parsed font read through LetteringFont; glyphs are read once each, on first use. */
 export function letteringFont(font: opentype.Font): LetteringFont {
   const glyphs = new Map<number, OutlineGlyph | undefined>();
+  let codePoints: number[] | undefined;
   const capHeight = font.tables.os2?.sCapHeight;
   return {
     unitsPerEm: font.unitsPerEm,
@@ -150,6 +153,12 @@ export function letteringFont(font: opentype.Font): LetteringFont {
     postscriptNames: fontPostscriptNames(font),
     kerning: kerningOf(font),
     charToGlyphIndex: (character) => font.charToGlyphIndex(character) ?? 0,
+    codePoints() {
+      codePoints ??= Object.keys((font.tables.cmap as { glyphIndexMap?: Record<string, number> } | undefined)?.glyphIndexMap ?? {})
+        .map(Number)
+        .sort((a, b) => a - b);
+      return codePoints;
+    },
     glyph(index) {
       if (glyphs.has(index)) return glyphs.get(index);
       let glyph: OutlineGlyph | undefined;

@@ -1,11 +1,14 @@
 // The import review's rules: which glyphs of a draft font are unclear, moving
 // a glyph to another character (and the key clean-up after it), removing a
-// glyph, the check before a draft may be applied, and the sample text a
-// font's preview shows.
+// glyph, carrying one size's metrics over to the family's other sizes,
+// merging another font of the same height into a font, the
+// check before a draft may be applied, and the sample text a font's preview
+// shows.
 //
 //   const moved = remapGlyph(font, '?3', 'ß', baselines);   // throws "fonts.mappingRequired"
 //   if (!canApply(drafts)) show('fonts.mappingRequired');
 import type { StitchFont, StitchGlyph } from '../document/model';
+import { familyKey } from './stitchFontLibrary';
 
 /** One character that is not a control character. */
 export const isSingleCharacter = (c: string) => [...c].length === 1 && !/^[\u0000-\u001f]$/u.test(c);
@@ -38,6 +41,9 @@ function cleanedKeys(glyphs: Record<string, StitchGlyph>): Record<string, Stitch
 /** Key to new baseline, from the descender rule, for the characters given. */
 export type DescenderRule = (glyphs: Readonly<Record<string, StitchGlyph>>, characters: readonly string[]) => Readonly<Record<string, number>>;
 
+const withBaselines = (glyphs: Readonly<Record<string, StitchGlyph>>, baselines: Readonly<Record<string, number>>) =>
+  Object.fromEntries(Object.entries(glyphs).map(([k, g]) => [k, k in baselines ? { ...g, baselineMm: baselines[k]! } : g]));
+
 /**
  * The font with the glyph under `key` moved to `character` (one
  * non-control character no other glyph uses, else "fonts.mappingRequired"),
@@ -51,10 +57,7 @@ export function remapGlyph(font: StitchFont, key: string, character: string, des
   const rest = { ...font.glyphs };
   delete rest[key];
   let glyphs = cleanedKeys({ ...rest, [character]: { ...glyph, character } });
-  if (font.source === 'letters') {
-    const moved = descender(glyphs, [character]);
-    glyphs = Object.fromEntries(Object.entries(glyphs).map(([k, g]) => [k, k in moved ? { ...g, baselineMm: moved[k]! } : g]));
-  }
+  if (font.source === 'letters') glyphs = withBaselines(glyphs, descender(glyphs, [character]));
   return { ...font, glyphs };
 }
 
@@ -62,6 +65,110 @@ export function removeGlyph(font: StitchFont, key: string): StitchFont {
   const rest = { ...font.glyphs };
   delete rest[key];
   return { ...font, glyphs: cleanedKeys(rest) };
+}
+
+/** The leftmost x and lowest (largest) y of the glyph's needle points; "Glyph has no needle commands" without any. */
+function needleCorner(glyph: StitchGlyph): { x: number; y: number } {
+  let x = Infinity;
+  let y = -Infinity;
+  for (const s of glyph.stitches) {
+    if (s.cmd !== 'stitch') continue;
+    x = Math.min(x, s.x);
+    y = Math.max(y, s.y);
+  }
+  if (x === Infinity) throw new Error('Glyph has no needle commands');
+  return { x, y };
+}
+
+/**
+ * The other fonts with the current font's metrics scaled onto them by the
+ * ratio of their nominal heights: advances, offsets (to the leftmost needle
+ * point), baselines (to the lowest needle point) and gaps, for the glyphs
+ * both have. Fonts of the same height are left as they are. Fails with
+ * "Different stitch font families", "Invalid stitch font size ratio" or
+ * "Glyph has no needle commands".
+ */
+export function alignSizes(current: StitchFont, others: readonly StitchFont[]): StitchFont[] {
+  return others.map((other) => {
+    if (familyKey(other.family) !== familyKey(current.family)) throw new Error('Different stitch font families');
+    if (Math.abs(other.nominalHeightMm - current.nominalHeightMm) <= 1e-6) return other;
+    const r = other.nominalHeightMm / current.nominalHeightMm;
+    if (!Number.isFinite(r) || r <= 0) throw new Error('Invalid stitch font size ratio');
+    const glyphs: Record<string, StitchGlyph> = { ...other.glyphs };
+    for (const [key, theirs] of Object.entries(other.glyphs)) {
+      const mine = current.glyphs[key];
+      if (!mine) continue;
+      const from = needleCorner(mine);
+      const to = needleCorner(theirs);
+      glyphs[key] = {
+        ...theirs,
+        advanceMm: mine.advanceMm * r,
+        offsetXMm: (from.x + mine.offsetXMm) * r - to.x,
+        baselineMm: to.y - (from.y - mine.baselineMm) * r,
+      };
+    }
+    return { ...other, glyphs, letterSpacingMm: current.letterSpacingMm * r, wordSpacingMm: current.wordSpacingMm * r };
+  });
+}
+
+const MAX_GLYPHS = 4096;
+
+/** Same advance, baseline, offset, thread colours in order (any case) and the same commands at the same points. */
+function sameGlyph(a: StitchGlyph, b: StitchGlyph): boolean {
+  return (
+    a.advanceMm === b.advanceMm &&
+    a.baselineMm === b.baselineMm &&
+    a.offsetXMm === b.offsetXMm &&
+    a.threads.length === b.threads.length &&
+    a.threads.every((t, i) => t.hex.toLowerCase() === b.threads[i]!.hex.toLowerCase()) &&
+    a.stitches.length === b.stitches.length &&
+    a.stitches.every((st, i) => st.cmd === b.stitches[i]!.cmd && st.x === b.stitches[i]!.x && st.y === b.stitches[i]!.y)
+  );
+}
+
+const sameHeight = (a: StitchFont, b: StitchFont) => Math.abs(a.nominalHeightMm - b.nominalHeightMm) <= Math.max(1e-6, a.nominalHeightMm * 1e-6);
+
+/** Whether `other` can be merged into `primary`: another font of the same nominal height. */
+export const canMerge = (primary: StitchFont, other: StitchFont) => primary.id !== other.id && sameHeight(primary, other);
+
+/**
+ * The other font's glyphs joined into the primary font: a glyph under its
+ * own character (lower-cased with `lowerCase` when that is one character)
+ * joins under it while it is free; a glyph identical to the one there is
+ * dropped; any other joins under "?merge:<character>:<n>", to be mapped in
+ * the review. Lower-cased letters of a "letters" font get the descender
+ * rule. The result is a favourite when either was, and a "letters" font
+ * when either was. Fails with "fonts.mergeError" for equal ids, different
+ * heights or more than 4,096 glyphs.
+ */
+export function mergeFonts(primary: StitchFont, other: StitchFont, lowerCase: boolean, descender: DescenderRule): StitchFont {
+  if (!canMerge(primary, other)) throw new Error('fonts.mergeError');
+  const glyphs: Record<string, StitchGlyph> = { ...primary.glyphs };
+  const lowered: string[] = [];
+  for (const [key, glyph] of Object.entries(other.glyphs)) {
+    const own = key === glyph.character;
+    const lower = own && lowerCase ? glyph.character.toLowerCase() : glyph.character;
+    const character = isSingleCharacter(lower) ? lower : glyph.character;
+    const moved = character === glyph.character ? glyph : { ...glyph, character };
+    const there = glyphs[character];
+    if (own && !there) {
+      glyphs[character] = moved;
+      if (character !== glyph.character) lowered.push(character);
+    } else if (!(there && sameGlyph(there, moved))) {
+      let n = 1;
+      while (`?merge:${character}:${n}` in glyphs) n++;
+      glyphs[`?merge:${character}:${n}`] = moved;
+    }
+  }
+  if (Object.keys(glyphs).length > MAX_GLYPHS) throw new Error('fonts.mergeError');
+  let merged: StitchFont = {
+    ...primary,
+    glyphs,
+    source: primary.source === 'letters' || other.source === 'letters' ? 'letters' : primary.source,
+    ...((primary.favorite || other.favorite) && { favorite: true as const }),
+  };
+  if (other.source === 'letters' && lowered.length > 0) merged = { ...merged, glyphs: withBaselines(merged.glyphs, descender(merged.glyphs, lowered)) };
+  return merged;
 }
 
 /** The preview's text: the font's letters, else its digits, else the sample words it can write (in its case), else "Abc"/"agypqj", else its first keys. */

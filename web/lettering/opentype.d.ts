@@ -43,4 +43,16 @@ declare module 'opentype.js' {
     charToGlyphIndex(character: string): number;
   }
   export function parse(buffer: ArrayBuffer): Font;
+
+  // The writing side, for the small page fonts lettering builds.
+  export class Path {
+    commands: PathCommand[];
+  }
+  export class Glyph {
+    constructor(options: { name: string; unicode?: number; advanceWidth: number; path: Path });
+  }
+  export class Font {
+    constructor(options: { familyName: string; styleName: string; unitsPerEm: number; ascender: number; descender: number; glyphs: Glyph[] });
+    toArrayBuffer(): ArrayBuffer;
+  }
 }

@@ -1,4 +1,7 @@
 import { existsSync, readFileSync } from 'node:fs';
+import { listOutlineGlyphs } from '../document/text/glyphAliases';
+import { glyphPreviewFontBytes } from './glyphPreviewFont';
+import { fontPreview, renderPreview } from './fontPreview';
 import { describe, expect, it } from 'vitest';
 import type { OutlineFont } from '../document/text/glyphAliases';
 import { parseFontFile, sanitizeCmap, type LetteringFont } from './fontFront';
@@ -137,5 +140,57 @@ describe.skipIf(!haveDejaVu)('DejaVu Sans', () => {
     expect(isComplexFont(font)).toBe(false);
     expect(resolvedStitchMode(font, heightMm, 'auto')).toBe(mode);
     expect(resolvedStitchMode(font, heightMm, 'satin-contour')).toBe('satin-contour');
+  });
+
+  it('builds the alias font of the text field: the aliased glyph under its private-use code point', () => {
+    const aliased = font.charToGlyphIndex('&');
+    const bytes = glyphPreviewFontBytes(font, { '\u{F0000}': { index: aliased } }, 'lq-glyph-preview-1');
+    const alias = parseFontFile(new Uint8Array(bytes!), 'alias.ttf').font;
+    const index = alias.charToGlyphIndex('\u{F0000}');
+    expect([alias.numGlyphs, index]).toEqual([2, 1]);
+    expect(alias.glyph(index)!.path.commands.length).toBe(font.glyph(aliased)!.path.commands.length);
+    expect(glyphPreviewFontBytes(font, {}, 'x')).toBeNull();
+  });
+});
+
+// Small fonts made by tools/make_font_fixtures.py: CFF and TrueType outlines, WOFF 1 and 2, a format-6-only
+// character map, and each fallback of the cap height (OS/2, the top of "H", 0.7 em).
+describe('the font fixtures', () => {
+  const fixture = (name: string) => new Uint8Array(readFileSync(new URL(`./fixtures/${name}`, import.meta.url)));
+
+  it.each([
+    { file: 'cff-cap.otf', name: 'Fixture Cff', capHeight: 720 },
+    { file: 'glyf-h.ttf', name: 'Fixture Glyf H', capHeight: 650 },
+    { file: 'glyf-plain.woff', name: 'Fixture Plain', capHeight: 700 },
+  ])('$file: read, its cap height $capHeight, "AV" laid out closed and kerned by nothing', ({ file, name, capHeight }) => {
+    const parsed = parseFontFile(fixture(file), file);
+    expect(parsed.name).toBe(name);
+    expect(capHeightUnits(parsed.font)).toBe(capHeight);
+    const { glyphs, missingChars } = layoutOutlineText(parsed.font, 'AVé', { heightMm: 10, letterSpacingMm: 0 });
+    expect(missingChars).toEqual(['é']);
+    expect(glyphs.map((g) => g.char)).toEqual(['A', 'V']);
+    expect(glyphs.every((g) => g.path.subpaths.length === 1 && g.path.subpaths[0]!.closed && g.path.subpaths[0]!.anchors.length === 3)).toBe(true);
+    // The advance of "A" is 600 units: at the cap height's scale the "V" starts 600 / capHeight × 10 mm after it.
+    const starts = glyphs.map((g) => Math.min(...g.path.subpaths[0]!.anchors.map((a) => a.p.x)));
+    expect(starts[1]! - starts[0]!).toBeCloseTo((600 / capHeight) * 10, 6);
+  });
+
+  it('previews a font that writes none of the samples with the first characters of its own map', () => {
+    const font = parseFontFile(fixture('cff-cap.otf'), 'cff-cap.otf').font;
+    expect(font.codePoints()).toEqual([0x41, 0x48, 0x56]);
+    expect(fontPreview(font, 'Fixture Cff').sample).toEqual(renderPreview(font, 'AHV'));
+  });
+
+  it('lists the unencoded glyph of the CFF font', () => {
+    const font = parseFontFile(fixture('cff-cap.otf'), 'cff-cap.otf').font;
+    expect(listOutlineGlyphs(font).filter((e) => e.character === null)).toEqual([{ index: 4, character: null, name: 'ornament' }]);
+  });
+
+  it('repairs a character map the parser refuses when a supported one is there, and refuses WOFF 2 and a format-6 map alone', () => {
+    const repaired = parseFontFile(fixture('glyf-h.ttf'), 'glyf-h.ttf');
+    expect(repaired.data).not.toEqual(fixture('glyf-h.ttf'));
+    expect(repaired.font.charToGlyphIndex('H')).toBe(3);
+    expect(() => parseFontFile(fixture('glyf-cmap6.ttf'), 'glyf-cmap6.ttf')).toThrow(/format 6/);
+    expect(() => parseFontFile(fixture('glyf-plain.woff2'), 'glyf-plain.woff2')).toThrow(/woff2|wOF2|unsupported/i);
   });
 });

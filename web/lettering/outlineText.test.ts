@@ -27,6 +27,7 @@ function boxFont(): LetteringFont {
     postscriptNames: ['Box'],
     kerning: () => 0,
     charToGlyphIndex: (c) => chars.indexOf(c) + 1,
+    codePoints: () => [...chars].map((c) => c.codePointAt(0)!).sort((a, b) => a - b),
     glyph: (i) =>
       i === 0
         ? { unicodes: [], path: { commands: [], boundingBox: { x1: 0, y1: 0, x2: 0, y2: 0 } } }

@@ -10,6 +10,7 @@ import type { DesignObject, Path, Point } from '../document/model';
 import type { StitchParams } from '../document/model/params';
 import { fittedAffine, isRigid, mapAnchors, mapPoint, mirrors, type Bounds } from '../document/paths/paths';
 import type { TextGenerator } from '../document/text/textGenerators';
+import { arcPositionOnClosedPath, closedPathBaseArc } from '../document/text/textLayout';
 import { PolylineWalker } from '../engine/geometry';
 import { randomUuid } from '../platform/uuid';
 import { newFillParams, newSatinParams } from '../stores/settings/settingsStore';
@@ -66,53 +67,12 @@ function straightPlacer(spec: TextGenerator, bounds: Bounds): (path: Path) => Pa
     });
 }
 
-/** Where a closed guide's text starts when it has no anchor: the middle of the longest lowest run of points, by arc length. */
-function defaultStartArc(points: readonly Point[]): number {
-  const n = points.length;
-  const lowest = Math.max(...points.map((p) => p.y));
-  const low = points.map((p) => Math.abs(p.y - lowest) <= 0.000001);
-  const arc: number[] = [0];
-  for (let i = 1; i < n; i++) arc.push(arc[i - 1]! + Math.hypot(points[i]!.x - points[i - 1]!.x, points[i]!.y - points[i - 1]!.y));
-  const total = arc[n - 1]! + Math.hypot(points[0]!.x - points[n - 1]!.x, points[0]!.y - points[n - 1]!.y);
-  if (low.every(Boolean)) return 0;
-  let best = { at: 0, length: -1 };
-  for (let i = 0; i < n; i++) {
-    if (!low[i] || low[(i + n - 1) % n]) continue;
-    let length = 0;
-    for (let j = i; low[(j + 1) % n]; j = (j + 1) % n) length += Math.hypot(points[(j + 1) % n]!.x - points[j]!.x, points[(j + 1) % n]!.y - points[j]!.y);
-    if (length > best.length) best = { at: arc[i]! + length / 2, length };
-  }
-  return best.at % total;
-}
-
-function nearestArc(points: readonly Point[], closed: boolean, target: Point): number {
-  let best = Infinity;
-  let at = 0;
-  let travelled = 0;
-  const count = closed ? points.length : points.length - 1;
-  for (let i = 0; i < count; i++) {
-    const a = points[i]!;
-    const b = points[(i + 1) % points.length]!;
-    const dx = b.x - a.x;
-    const dy = b.y - a.y;
-    const length = Math.hypot(dx, dy);
-    const t = length > 0 ? Math.min(1, Math.max(0, ((target.x - a.x) * dx + (target.y - a.y) * dy) / (length * length))) : 0;
-    const d = Math.hypot(a.x + dx * t - target.x, a.y + dy * t - target.y);
-    if (d < best) {
-      best = d;
-      at = travelled + t * length;
-    }
-    travelled += length;
-  }
-  return at;
-}
-
 /** The glyphs placed along the guide: compressed to fit, aligned, each turned to the guide's tangent at its centre. */
 function guidePlacer(spec: TextGenerator, bounds: Bounds, line: FollowedLine, walker: PolylineWalker): (path: Path) => Path {
   const length = walker.length;
   const width = bounds.maxX - bounds.minX;
   const squeeze = width > length && width > 0 ? length / width : 1;
-  const start = line.closed ? (spec.pathAnchor ? nearestArc(line.points, true, spec.pathAnchor) : defaultStartArc(line.points)) : 0;
+  const start = line.closed ? (spec.pathAnchor ? arcPositionOnClosedPath(line.points, spec.pathAnchor) : closedPathBaseArc(line.points)) : 0;
   const aligned = spec.align === 'center' ? (length - width * squeeze) / 2 : spec.align === 'end' ? length - width * squeeze : 0;
   const offset = spec.baselineOffsetMm ?? 0;
   return (path) => {

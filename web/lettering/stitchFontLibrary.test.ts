@@ -5,7 +5,7 @@ import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { StitchFont, StitchGlyph } from '../document/model';
 import { loadTestEngine } from '../document/testing/engine';
 import { installFontEngine } from '../engine/fonts';
-import { canApply, remapGlyph, removeGlyph, sampleText, unclearKeys } from './fontReview';
+import { alignSizes, canApply, mergeFonts, remapGlyph, removeGlyph, sampleText, unclearKeys } from './fontReview';
 import { importRefusal, MAX_IMPORT_BYTES } from './fontPackImport';
 import { backupFonts } from './starterFonts';
 import { backupFileName, familyGroups, familyKey, STARTER_JOINED_KEY, StitchFontLibrary, type CatalogueStore } from './stitchFontLibrary';
@@ -67,6 +67,24 @@ describe('the stitch-font library', () => {
     expect(library.get().fonts[0]).toMatchObject({ id: font!.id, name: 'Blocky' });
     expect(await library.add([draft({ glyphs: { A: glyph('A', 4.5), B: glyph('B', 3) } })])).toBe(1);
     expect(new Set(library.get().fonts.map((f) => f.id)).size).toBe(2);
+    expect(JSON.parse(store.text)).toHaveLength(2);
+  });
+
+  it('replaces an edited family: its sizes renamed together, a new gap gives a new identity, the old entries go', async () => {
+    const { store, catalogue } = memoryCatalogue();
+    const library = new StitchFontLibrary(catalogue);
+    await library.add([draft(), draft({ name: 'Block 20 mm', sizeLabel: '20 mm', nominalHeightMm: 20 })]);
+    const family = library.get().fonts;
+    const edited = family.map((f, i) => ({ ...f, name: 'Round', ...(i === 0 && { letterSpacingMm: 1.25 }) }));
+    await library.replace(
+      family.map((f) => f.id),
+      edited,
+    );
+    const after = library.get().fonts;
+    expect(after.map((f) => f.name)).toEqual(['Round', 'Round']);
+    expect(after.map((f) => f.id === family[0]!.id)).toEqual([false, false]);
+    expect(after.map((f) => f.id)).toContain(family[1]!.id);
+    expect(after.find((f) => f.nominalHeightMm === 10)).toMatchObject({ letterSpacingMm: 1.25 });
     expect(JSON.parse(store.text)).toHaveLength(2);
   });
 
@@ -179,6 +197,73 @@ describe('the import review', () => {
     { name: 'digits when no letters', glyphs: { '1': 1, '2': 1 }, expected: '12' },
     { name: 'the first keys otherwise', glyphs: { '!': 1, '?': 1 }, expected: '!?' },
   ])('sample text: $name', ({ glyphs, expected }) => expect(sampleText({ glyphs: glyphs as never }, 'Stitch Wonderful')).toBe(expected));
+});
+
+describe('aligning sizes', () => {
+  const placed = (g: StitchGlyph) => {
+    const needles = g.stitches.filter((st) => st.cmd === 'stitch');
+    return { left: Math.min(...needles.map((st) => st.x)) + g.offsetXMm, foot: Math.max(...needles.map((st) => st.y)) - g.baselineMm };
+  };
+
+  it("scales one size's gaps and glyph metrics onto the family's other size of the starter font", async () => {
+    const zip = new Uint8Array(readFileSync(resolve(import.meta.dirname, '../../engine/fonts/starter/Tessaline-Block-fonts.zip')));
+    const [small, large] = (await backupFonts(zip)).filter((f) => f.family === 'Tessaline Block').sort((a, b) => a.nominalHeightMm - b.nominalHeightMm);
+    const a = small!.glyphs.A!;
+    const edited = {
+      ...small!,
+      letterSpacingMm: 1,
+      glyphs: { ...small!.glyphs, A: { ...a, advanceMm: a.advanceMm + 1, offsetXMm: 0.4, baselineMm: a.baselineMm - 0.3 } },
+    };
+    const [aligned] = alignSizes(edited, [large!]);
+    const r = large!.nominalHeightMm / small!.nominalHeightMm;
+    expect(aligned!.letterSpacingMm).toBeCloseTo(r);
+    expect(aligned!.wordSpacingMm).toBeCloseTo(small!.wordSpacingMm * r);
+    expect(aligned!.glyphs.A!.advanceMm).toBeCloseTo((a.advanceMm + 1) * r);
+    const mine = placed(edited.glyphs.A);
+    const theirs = placed(aligned!.glyphs.A!);
+    expect(theirs.left).toBeCloseTo(mine.left * r);
+    expect(theirs.foot).toBeCloseTo(mine.foot * r);
+    expect(aligned!.glyphs.A!.stitches).toBe(large!.glyphs.A!.stitches);
+    expect(alignSizes(edited, [small!])[0]).toBe(small);
+  });
+
+  it.each([
+    { name: 'another family', other: draft({ family: 'Round', nominalHeightMm: 20 }), error: 'Different stitch font families' },
+    { name: 'a height that is no size', other: draft({ nominalHeightMm: -20 }), error: 'Invalid stitch font size ratio' },
+    {
+      name: 'a glyph without stitches',
+      other: draft({ nominalHeightMm: 20, glyphs: { A: { ...glyph('A'), stitches: [] } } }),
+      error: 'Glyph has no needle commands',
+    },
+  ])('refuses $name', ({ other, error }) => expect(() => alignSizes(draft(), [other])).toThrow(error));
+});
+
+describe('merging fonts', () => {
+  const primary = draft({ id: 'p' });
+  const other = draft({ id: 'o', glyphs: { A: glyph('A'), B: glyph('B', 9), C: glyph('C'), '?1': glyph('?1') }, favorite: true, source: 'bx' });
+  const rule = (calls: string[][]) => (_g: unknown, characters: readonly string[]) => (calls.push([...characters]), {});
+
+  it('adds free characters, drops identical glyphs and keeps the rest under unclear keys', () => {
+    const merged = mergeFonts({ ...primary, source: 'bx' }, other, false, rule([]));
+    expect(Object.keys(merged.glyphs)).toEqual(['A', 'B', '?merge:B:1', 'C', '?1']);
+    expect(merged.glyphs['?merge:B:1']!.stitches).toEqual(glyph('B', 9).stitches);
+    expect([...unclearKeys(merged)]).toEqual(['B', '?merge:B:1', '?1']);
+    expect(merged).toMatchObject({ id: 'p', favorite: true, source: 'bx' });
+  });
+
+  it('takes a letters font as lower case, with the descender rule for the lowered letters', () => {
+    const calls: string[][] = [];
+    const merged = mergeFonts(primary, { ...other, source: 'letters', favorite: undefined }, true, rule(calls));
+    expect(Object.keys(merged.glyphs).sort()).toEqual(['?1', 'A', 'B', 'a', 'b', 'c']);
+    expect(merged.glyphs.a!.character).toBe('a');
+    expect(calls).toEqual([['a', 'b', 'c']]);
+    expect(merged.favorite).toBeUndefined();
+  });
+
+  it.each([
+    { name: 'itself', with: primary },
+    { name: 'another height', with: { ...other, nominalHeightMm: 10.1 } },
+  ])('refuses $name', ({ with: font }) => expect(() => mergeFonts(primary, font, false, rule([]))).toThrow('fonts.mergeError'));
 });
 
 describe('the import checks before the worker starts', () => {

@@ -11,8 +11,7 @@
 //   const groups = familyGroups(get(stitchFontLibrary.state).fonts);
 import { writable, type Readable } from 'svelte/store';
 import type { StitchFont } from '../document/model';
-import { validateStitchFont } from '../document/params';
-import { stitchFontIdentity } from '../engine/fonts';
+import { checkStitchFont } from '../engine/fonts';
 import { invoke } from '../platform/ipc';
 import { readStored, writeStored } from '../platform/storage';
 import { starterFonts } from './starterFonts';
@@ -41,10 +40,9 @@ export const shellCatalogue: CatalogueStore = {
 
 /** The font checked by the model and given its identity as computed; "Font catalogue integrity mismatch" when `stored` and the computed identity differ. */
 export function checkedFont(record: unknown, stored: boolean): StitchFont {
-  const font = validateStitchFont(record);
-  const identity = stitchFontIdentity(font);
-  if (stored && (font.id !== identity.id || font.contentVersion !== identity.contentVersion)) throw new Error('Font catalogue integrity mismatch');
-  return { ...font, id: identity.id, contentVersion: identity.contentVersion, multicolor: identity.multicolor };
+  const { font, storedId, storedContentVersion } = checkStitchFont(record);
+  if (stored && (storedId !== font.id || storedContentVersion !== font.contentVersion)) throw new Error('Font catalogue integrity mismatch');
+  return font;
 }
 
 export class StitchFontLibrary {

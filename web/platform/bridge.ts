@@ -100,6 +100,10 @@ export async function readSystemFontNative(path: string): Promise<Uint8Array> {
   return answerBytes(await invoke('read_system_font', { path }));
 }
 
+/** The system's available memory in MiB, or null when it is unknown (outside the desktop shell too). */
+export const availableMemoryNative = () =>
+  orFallback<number | null>(null, async () => (await invoke<{ availableMiB: number | null }>('available_memory')).availableMiB);
+
 export const pickNativeDocument = () => invoke<string | null>('pick_document');
 /** The system's open dialog for a drawing or picture to import; the chosen path (made known) or null. */
 export const pickNativeImport = (kind: 'svg' | 'dxf' | 'picture') => invoke<string | null>('pick_document', { kind });

@@ -80,16 +80,27 @@ CalcResult<json> bakeJob(const json& request, compile::FlatArrays& arrays) {
 }  // namespace
 
 json redworkPreviewJson(const RedworkSummary& g) {
-  json starts = json::array(), connectors = json::array();
-  for (Point p : g.starts) starts.push_back(pointJson(p));
-  for (const auto& line : g.connectors) {
+  const auto lineJson = [](const std::vector<Point>& line) {
     json points = json::array();
     for (Point p : line) points.push_back(pointJson(p));
-    connectors.push_back(std::move(points));
+    return points;
+  };
+  json starts = json::array(), connectors = json::array(), jumps = json::array();
+  for (Point p : g.starts) starts.push_back(pointJson(p));
+  for (const auto& line : g.connectors) connectors.push_back(lineJson(line));
+  // Each route after the first is reached by a jump from where the one before it ended.
+  for (std::size_t i = 1; i < g.components.size() && i < g.starts.size(); ++i) {
+    const RedworkRoute& before = g.components[i - 1];
+    const Point from = before.points.empty() ? g.starts[i - 1] : before.points.back();
+    jumps.push_back(lineJson({from, g.starts[i]}));
   }
-  return {{"starts", std::move(starts)},      {"connectors", std::move(connectors)},
-          {"jumpCount", g.jumpCount},         {"sourceLengthMm", g.sourceLengthMm},
-          {"routeLengthMm", g.routeLengthMm}, {"componentCount", g.components.size()}};
+  return {{"starts", std::move(starts)},
+          {"connectors", std::move(connectors)},
+          {"jumps", std::move(jumps)},
+          {"jumpCount", g.jumpCount},
+          {"sourceLengthMm", g.sourceLengthMm},
+          {"routeLengthMm", g.routeLengthMm},
+          {"componentCount", g.components.size()}};
 }
 
 JobReply runRedworkJob(const json& request, bool applySettings) {

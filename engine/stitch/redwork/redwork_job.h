@@ -1,7 +1,8 @@
 // The redwork job: what the redwork worker answers, also run on the page's
 // main thread where no worker can start. One request in, one reply out.
 //
-//   {kind: "preview", paths, gapMm}  -> per path {starts, connectors, jumpCount,
+//   {kind: "preview", paths, gapMm}  -> per path {starts, connectors, jumps (from one
+//                                       route's end to the next one's start), jumpCount,
 //                                       sourceLengthMm, routeLengthMm, componentCount}
 //   {kind: "run", snap, objects}     -> per object its machine events [{x, y, cmd}]
 //                                       compiled alone, without "end" and "colorChange"

@@ -28,6 +28,15 @@ TEST(RedworkJob, PreviewCountsRoutesPerPath) {
   EXPECT_EQ(r.result[0]["connectors"].size(), 1u);
   EXPECT_NEAR(r.result[0]["sourceLengthMm"].get<double>(), 19.2, 1e-9);
   EXPECT_NEAR(r.result[0]["routeLengthMm"].get<double>(), 40, 1e-9);
+  EXPECT_TRUE(r.result[0]["jumps"].empty());
+  // Without the bridge the two lines are two routes, joined by one jump from the first's end to the second's start.
+  const compile::JobReply apart = runRedworkJob({{"kind", "preview"}, {"paths", {twoLines}}, {"gapMm", 0}});
+  ASSERT_TRUE(apart.ok) << apart.error;
+  const json& jumps = apart.result[0]["jumps"];
+  ASSERT_EQ(jumps.size(), 1u);
+  EXPECT_EQ(apart.result[0]["jumpCount"], 1);
+  EXPECT_EQ(jumps[0][0], apart.result[0]["starts"][0]);
+  EXPECT_EQ(jumps[0][1], apart.result[0]["starts"][1]);
 }
 
 TEST(RedworkJob, RunAndBakeSewEachObjectAlone) {

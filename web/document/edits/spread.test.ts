@@ -29,4 +29,12 @@ describe('spread', () => {
     expect(firstPoints(r.objects[3]!)[0]).toEqual({ x: 0, y: 30 });
     expect(spreadObjects(p(), ['a'], 50)).toBeNull();
   });
+
+  it('reports maxPercent 0 when the units already touch the widened hoop area', () => {
+    // The 100 mm hoop widened by its larger side reaches ±150 mm; each square just touches that edge from outside.
+    const edge = projectWith([square('left', -160, -5), square('right', 150, -5)]);
+    const plan = spreadPlan(edge, []);
+    expect(plan.maxPercent).toBe(0);
+    expect(spreadOffsets(plan, 50).deltas.size).toBe(0);
+  });
 });

@@ -62,4 +62,10 @@ describe('object import', () => {
     expect(r.project.objects[0]!.groupId).toBe(r.project.objects[1]!.groupId);
     expect(importObjects(project, [], [], 0)).toBeNull();
   });
+
+  it('keeps the regions of a split shape in a group of their own, under a new id', () => {
+    const objects = [square('a', 0, 0), square('r1', 20, 0, 10, { groupId: 'split' }), square('r2', 40, 0, 10, { groupId: 'split' }), square('b', 60, 0)];
+    const groups = importObjects(projectWith([]), objects, [], 0)!.project.objects.map((o) => o.groupId!);
+    expect([groups[0] === groups[3], groups[1] === groups[2], groups[0] === groups[1], groups.includes('split')]).toEqual([true, true, false, false]);
+  });
 });

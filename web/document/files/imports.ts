@@ -145,10 +145,16 @@ export function importObjects(
     palette.push({ ...entry, id });
     if (id !== c.id) remap.set(c.id, id);
   }
+  // One new group holds the import; objects that came grouped (the regions of
+  // one split shape) keep a group of their own, under a new id, so the split
+  // stays one unit. Groups do not nest.
   const group = randomUuid();
+  const ownGroups = new Map<string, string>();
+  const groupOf = (id: string | undefined) => (id === undefined ? group : (ownGroups.get(id) ?? ownGroups.set(id, randomUuid()).get(id)!));
   const added = objects.map((o) => {
     const copy = deepCopy(o);
-    return { ...copy, colorId: remap.get(copy.colorId) ?? copy.colorId, path: mapAnchors(copy.path, (p) => quarterTurn(p, quarterTurns)), groupId: group };
+    const path = mapAnchors(copy.path, (p) => quarterTurn(p, quarterTurns));
+    return { ...copy, colorId: remap.get(copy.colorId) ?? copy.colorId, path, groupId: groupOf(copy.groupId) };
   });
   return {
     project: { ...project, palette: palette.length === project.palette.length ? project.palette : palette, objects: [...project.objects, ...added] },

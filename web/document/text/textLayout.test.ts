@@ -86,6 +86,8 @@ describe('layoutStitchText in rows', () => {
     { text: 'A B', xs: [0, 7], rows: [0, 0], width: 10 },
     { text: 'AB\r\n', xs: [0, 5], rows: [0, 0], width: 8 },
     { text: 'A\rBA', xs: [0, 0, 4], rows: [0, 14, 14], width: 8 },
+    // A row of six spaces is 12 mm wide and widens the block.
+    { text: 'AB\n      ', xs: [0, 5], rows: [0, 0], width: 12 },
   ])('places "$text"', ({ text, xs, rows, width }) => {
     const objects = layoutStitchText('g', generator({ text }), [], null);
     // Without a path the block is centred on the origin: x = gx − W/2, the glyph frames all start at x 0.

@@ -105,17 +105,17 @@ function pointAtArc(points: readonly Point[], closed: boolean, s: number): Point
 }
 
 /**
- * The default start of a text on a closed polyline: the middle, by arc
- * length, of the longest run of consecutive points at the largest y (within
- * 1e-6; the lowest stretch on screen). When every point lies there, the point
- * at arc length 0.
+ * The default start of a text on a closed polyline, as an arc length from
+ * the first point: the middle of the longest run of consecutive points at
+ * the largest y (within 1e-6; the lowest stretch on screen). When every
+ * point lies there, 0.
  */
-export function closedPathBaseAnchor(points: readonly Point[]): Point {
+export function closedPathBaseArc(points: readonly Point[]): number {
   const n = points.length;
-  if (n < 2) return points[0] ? { ...points[0] } : { x: 0, y: 0 };
+  if (n < 2) return 0;
   const lowest = extent(points.map((p) => p.y))!.max;
   const low = points.map((p) => Math.abs(p.y - lowest) <= 1e-6);
-  if (low.every(Boolean)) return { ...points[0]! };
+  if (low.every(Boolean)) return 0;
   const next = (i: number) => (i + 1) % n;
   const arcAt: number[] = [0];
   for (let i = 1; i < n; i++) arcAt.push(arcAt[i - 1]! + segmentLength(points[i - 1]!, points[i]!));
@@ -127,7 +127,13 @@ export function closedPathBaseAnchor(points: readonly Point[]): Point {
     for (let j = i; low[next(j)]; j = next(j)) length += segmentLength(points[j]!, points[next(j)]!);
     if (length > best.length) best = { from: i, length };
   }
-  return pointAtArc(points, true, (arcAt[best.from]! + best.length / 2) % total);
+  return (arcAt[best.from]! + best.length / 2) % total;
+}
+
+/** The point at closedPathBaseArc: where a text on the closed polyline starts by default. */
+export function closedPathBaseAnchor(points: readonly Point[]): Point {
+  if (points.length < 2) return points[0] ? { ...points[0] } : { x: 0, y: 0 };
+  return pointAtArc(points, true, closedPathBaseArc(points));
 }
 
 interface Placed {
@@ -150,8 +156,9 @@ function setRows(font: StitchFont, generator: StitchTextGenerator): Rows {
   const widths: number[] = [];
   let x = 0;
   let rowHasGlyphs = false;
+  // A row's width ends at its last glyph's advance (no spacing after it); a row of spaces only is as wide as its spaces.
   const endRow = () => {
-    widths.push(rowHasGlyphs ? Math.max(0, x - spacing) : 0);
+    widths.push(Math.max(0, rowHasGlyphs ? x - spacing : x));
     x = 0;
     rowHasGlyphs = false;
   };

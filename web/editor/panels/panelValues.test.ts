@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { delayedCommit, gradientSeed, newGradient, snapPosition } from './gradientControls';
 import { MemoryStorage } from '../../platform/testing/memoryStorage';
-import { fieldsOf } from './paramFields';
+import { fieldsOf, shownNumber } from './paramFields';
 import { dialAngle, lineAngle, sewnFanDensity, loadPresets, PULL_COMP_KEY, savePresets, transformScale, turnedImage, withPreset } from './panelValues';
 
 let storage: MemoryStorage;
@@ -100,5 +100,11 @@ describe('what the panels show for keys a record leaves out', () => {
       sewnFanDensity({ ...fill, pattern: 'standard' } as never),
       sewnFanDensity({ ...fill, pattern: 'satin', fanDensity: 'strong' } as never),
     ]).toEqual(['off', 'normal', 'strong']);
+  });
+
+  it('shows a satin split stored above the satin setting as the setting', () => {
+    const params = { mode: 'fill', angleDeg: 0, spacingMm: 0.4, pattern: 'satin', satinSplitMm: 12 } as never;
+    const split = fieldsOf(params).numbers.find((f) => f.key === 'satinSplitMm')!;
+    expect([8, 20].map((max) => shownNumber(split, params, { maxSatinStitchMm: max, runningDynamicStrength: 4 }))).toEqual([8, 12]);
   });
 });

@@ -9,6 +9,7 @@ import { boundsOf } from '../../document/edits/transforms';
 import type { DesignObject, Project } from '../../document/model';
 import type { FillParams } from '../../document/model/params';
 import { hasBounds } from '../../document/paths/paths';
+import { engineOmitted } from '../../engine/defaults';
 import { fitsOneHooping } from './multiHoopFields';
 import { readStored, writeStored } from '../../platform/storage';
 
@@ -64,7 +65,8 @@ export function withPreset(list: readonly PullCompPreset[], name: string, mm: nu
  * nothing, every other pattern fans normally).
  */
 export function sewnFanDensity(p: FillParams): NonNullable<FillParams['fanDensity']> {
-  return p.fanDensity ?? (p.pattern === 'satin' ? 'off' : 'normal');
+  const omitted = engineOmitted.fill;
+  return p.fanDensity ?? ((p.pattern === 'satin' ? omitted.satinPatternFanDensity : omitted.fanDensity) as NonNullable<FillParams['fanDensity']>);
 }
 
 /** A fill-angle line's angle as listed: atan2(-dy, dx) folded into 0..180 whole degrees. */
@@ -115,4 +117,9 @@ export function joinedTrail(project: Project, o: DesignObject): { number: number
   if (!linkId || !project.symmetryLinks?.[linkId]?.joined) return null;
   const members = project.objects.filter((m) => m.symmetry?.linkId === linkId);
   return { number: members.indexOf(o) + 1, count: members.length };
+}
+
+/** The object a machine stop "after the selection" follows: the last visible stitched one, in stitch order. */
+export function stopAfterTarget(selected: readonly DesignObject[]): DesignObject | undefined {
+  return selected.filter((o) => o.visible && o.params.mode !== 'none').at(-1);
 }

@@ -6,17 +6,24 @@
 //
 //   fieldsOf(params).numbers.map((f) => [f.key, f.range(params)]);
 import type { StitchParams } from '../../document/model/params';
+import { engineOmitted } from '../../engine/defaults';
 
 type Params = StitchParams & Record<string, unknown>;
 
+/** An info text as translation keys, joined with spaces when shown; an empty list shows none. */
+export type InfoKeys = readonly string[];
+
 export interface NumberFieldDef {
   readonly key: string;
+  /** The label's key; `labelFor` names another one for some params. */
   readonly label: string;
+  readonly labelFor?: (p: Params) => string | undefined;
   readonly range: (p: Params, limits: FieldLimits) => { min: number; max: number; step: number; digits: number };
   readonly unit: '' | 'mm' | '°' | '%';
-  readonly fallback?: (limits: FieldLimits) => number;
+  /** The value the engine sews with when the record leaves the key out. */
+  readonly fallback?: (limits: FieldLimits, p: Params) => number;
   readonly shown?: (p: Params) => boolean;
-  readonly info?: string;
+  readonly info?: (p: Params, limits: FieldLimits) => InfoKeys;
   readonly warning?: (p: Params) => string;
 }
 
@@ -26,11 +33,14 @@ export interface ChoiceFieldDef {
   /** The values offered for these params, in menu order. */
   readonly options: (p: Params) => readonly string[];
   readonly optionLabel: (value: string) => string;
+  /** The value the engine sews with when the record leaves the key out. */
   readonly fallback: string;
   /** The value the record keeps by leaving the key out. */
   readonly omitted?: string;
   readonly shown?: (p: Params) => boolean;
-  readonly info?: (p: Params) => string;
+  readonly info?: (p: Params) => InfoKeys;
+  /** Options offered but not choosable for these params. */
+  readonly disabled?: (p: Params) => readonly string[];
 }
 
 export interface SwitchFieldDef {
@@ -48,10 +58,11 @@ export interface ModeFields {
   readonly switches: readonly SwitchFieldDef[];
 }
 
-/** Settings the ranges depend on. */
+/** Settings and project state the ranges and infos depend on. */
 export interface FieldLimits {
   readonly maxSatinStitchMm?: number;
   readonly runningDynamicStrength: number;
+  readonly positionCompensation?: boolean;
 }
 
 const fixed =
@@ -70,20 +81,61 @@ const isFoam = (p: Params) => p.foam === true;
 const isRope = is('style', 'rope');
 const isChain = is('style', 'chain');
 
+const OMITTED = engineOmitted;
+const info =
+  (...keys: string[]) =>
+  () =>
+    keys;
+
+const FILL_PATTERN_HINTS: Readonly<Record<string, string>> = {
+  random: 'fill.randomHint',
+  lanes: 'fill.laneAngleHint',
+  crosshatch: 'fill.crosshatchHint',
+  satin: 'fill.satinHint',
+  meander: 'fill.meanderHint',
+  chevron: 'fill.chevronHint',
+  contour: 'fill.contourHint',
+};
+// Patterns whose rows cannot be split into a gradient's two parts.
+export const GRADIENT_EXCLUDED_PATTERNS: readonly string[] = ['crosshatch', 'contour', 'satin', 'chevron'];
+const hasGradient = (p: Params) => !!p.gradient;
+
+/** The underlay's info: what underlay is, what this one does and, unless none, that it ends up hidden. */
+const underlayInfo =
+  (satin: boolean) =>
+  (p: Params): InfoKeys => {
+    const v = shownUnderlay(p, satin);
+    const hint = satin && (v === 'zigzag' || v === 'centerZigzag') ? `underlay.satinHint.${v}` : `underlay.hint.${v}`;
+    return ['underlay.concept', hint, ...(v === 'none' ? [] : ['underlay.hiddenNote'])];
+  };
+const shownUnderlay = (p: Params, satin: boolean) => (p.underlay as string | undefined) ?? (satin ? OMITTED.satin.underlay : OMITTED.fill.underlay);
+
 const FILL: ModeFields = {
   choices: [
     {
       key: 'pattern',
       label: 'fill.patternLabel',
-      fallback: 'standard',
+      fallback: OMITTED.fill.pattern,
       // "diagonal" and "wave" stay listed only for fills that already use them.
       options: keptWhenUsed('pattern', FILL_PATTERNS, ['diagonal', 'wave']),
       optionLabel: (v) => `fill.pattern.${v}`,
+      disabled: (p) => (hasGradient(p) ? GRADIENT_EXCLUDED_PATTERNS : []),
+      info: (p) => {
+        const hint = FILL_PATTERN_HINTS[(p.pattern as string | undefined) ?? OMITTED.fill.pattern];
+        return [...(hint ? [hint] : []), ...(hasGradient(p) ? ['fill.gradientPatternsHint'] : [])];
+      },
     },
-    { key: 'underlay', label: 'param.underlay', fallback: 'none', options: () => FILL_UNDERLAYS, optionLabel: (v) => `underlay.${v}` },
+    {
+      key: 'underlay',
+      label: 'param.underlay',
+      fallback: OMITTED.fill.underlay,
+      options: () => FILL_UNDERLAYS,
+      optionLabel: (v) => `underlay.${v}`,
+      info: underlayInfo(false),
+    },
   ],
   numbers: [
-    { key: 'angleDeg', label: 'param.angle', unit: '°', range: fixed(0, 180, 1, 0), shown: (p) => p.pattern !== 'contour' && !p.guidePathId && !p.guideCurve },
+    { key: 'angleDeg', label: 'param.angle', unit: '°', range: fixed(0, 180, 1, 0), shown: (p) => angleShown(p) },
     {
       key: 'spacingMm',
       label: 'param.rowSpacing',
@@ -91,19 +143,40 @@ const FILL: ModeFields = {
       range: fixed(0.15, 3, 0.01, 2),
       warning: (p) => ((p.spacingMm as number) < 0.2 ? 'param.denseSpacingInfo' : ''),
     },
-    { key: 'maxStitchLenMm', label: 'param.maxStitchLen', unit: 'mm', range: fixed(1, 5, 0.1), shown: not(is('pattern', 'meander')) },
-    { key: 'patternAngleDeg', label: 'fill.laneAngle', unit: '°', range: fixed(8, 172, 5, 0), fallback: () => 30, shown: is('pattern', 'lanes') },
+    {
+      key: 'maxStitchLenMm',
+      label: 'param.maxStitchLen',
+      unit: 'mm',
+      range: fixed(1, 5, 0.1),
+      shown: not(is('pattern', 'meander')),
+      info: (_p, l) => (l.positionCompensation ? ['position.fillLengthHelp'] : []),
+    },
+    {
+      key: 'patternAngleDeg',
+      label: 'fill.laneAngle',
+      unit: '°',
+      range: fixed(8, 172, 5, 0),
+      fallback: () => OMITTED.fill.patternAngleDeg,
+      shown: is('pattern', 'lanes'),
+    },
     {
       key: 'satinSplitMm',
       label: 'fill.satinSplit',
       unit: 'mm',
-      info: 'fill.satinSplitHint',
+      info: info('fill.satinSplitHint'),
       shown: is('pattern', 'satin'),
       range: (_p, l) => ({ min: 0, max: l.maxSatinStitchMm ?? 20, step: 0.5, digits: 1 }),
       fallback: (l) => l.maxSatinStitchMm ?? 20,
     },
-    { key: 'pullCompMm', label: 'param.pullComp', unit: 'mm', range: fixed(0, 1, 0.05, 2), info: 'pullcomp.hint' },
-    { key: 'pullCompPct', label: 'param.pullCompPct', unit: '%', range: fixed(0, 15, 0.5), fallback: () => 0, shown: not(is('pattern', 'contour')) },
+    { key: 'pullCompMm', label: 'param.pullComp', unit: 'mm', range: fixed(0, 1, 0.05, 2), info: info('pullcomp.hint') },
+    {
+      key: 'pullCompPct',
+      label: 'param.pullCompPct',
+      unit: '%',
+      range: fixed(0, 15, 0.5),
+      fallback: () => OMITTED.fill.pullCompPct,
+      shown: not(is('pattern', 'contour')),
+    },
   ],
   switches: [
     { key: 'coverThin', label: 'fill.coverThin', storedAs: 'trueOnly', info: 'fill.coverThinHint' },
@@ -113,27 +186,34 @@ const FILL: ModeFields = {
 
 const SATIN: ModeFields = {
   choices: [
-    { key: 'style', label: 'satin.styleLabel', fallback: 'auto', options: () => ['auto', 'centerline', 'contour'], optionLabel: (v) => `satin.style.${v}` },
+    {
+      key: 'style',
+      label: 'satin.styleLabel',
+      fallback: OMITTED.satin.style,
+      options: () => ['auto', 'centerline', 'contour'],
+      optionLabel: (v) => `satin.style.${v}`,
+    },
     // A record without a cap is sewn without caps (new satins are given "auto").
     {
       key: 'cap',
       label: 'satin.capLabel',
-      fallback: 'none',
+      fallback: OMITTED.satin.cap,
       options: () => ['none', 'auto', 'both', 'start', 'end'],
       optionLabel: (v) => `satin.cap.${v}`,
-      info: () => 'satin.capHint',
+      info: info('satin.capHint'),
     },
     {
       key: 'underlay',
       label: 'param.underlay',
-      fallback: 'none',
+      fallback: OMITTED.satin.underlay,
       shown: not(isFoam),
       options: () => ['none', 'centerWalk', 'zigzag', 'centerZigzag'],
       optionLabel: (v) => `underlay.${v}`,
+      info: underlayInfo(true),
     },
   ],
   numbers: [
-    { key: 'tiltDeg', label: 'satin.tilt', unit: '°', range: fixed(-60, 60, 5, 0), fallback: () => 0, info: 'satin.tiltHint' },
+    { key: 'tiltDeg', label: 'satin.tilt', unit: '°', range: fixed(-60, 60, 5, 0), fallback: () => OMITTED.satin.tiltDeg, info: info('satin.tiltHint') },
     {
       key: 'widthMm',
       label: 'param.width',
@@ -145,7 +225,7 @@ const SATIN: ModeFields = {
       label: 'param.satinMaxStitch',
       unit: 'mm',
       range: fixed(0, 8, 0.1),
-      info: 'param.satinMaxStitchHint',
+      info: info('param.satinMaxStitchHint'),
       fallback: (l) => l.maxSatinStitchMm ?? 8,
     },
     {
@@ -159,22 +239,31 @@ const SATIN: ModeFields = {
   switches: [{ key: 'foam', label: 'satin.foam', storedAs: 'trueOnly', info: 'satin.foamHint' }],
 };
 
+const styleWidthSewn = (p: Params) => (p.styleWidthMm as number | undefined) ?? (isChain(p) ? OMITTED.running.chainStyleWidthMm : OMITTED.running.styleWidthMm);
+/** A running style's pitch without `stylePitchMm`: a cross is 1.6 widths long, a chain link one width, a rope's turn fixed. */
+function stylePitchSewn(p: Params): number {
+  if (isRope(p)) return OMITTED.running.ropeStylePitchMm;
+  if (isChain(p)) return styleWidthSewn(p);
+  if (is('style', 'cross')(p)) return styleWidthSewn(p) * 1.6;
+  return Math.max((p.stitchLenMm as number | undefined) ?? 0, 1.5);
+}
+
 const RUNNING: ModeFields = {
   choices: [
     {
       key: 'route',
       label: 'lines.stitching',
-      fallback: 'contour',
-      omitted: 'contour',
-      info: () => 'lines.routingHint',
+      fallback: OMITTED.running.route,
+      omitted: OMITTED.running.route,
+      info: info('lines.routingHint'),
       options: () => ['contour', 'redwork', 'centerline'],
       optionLabel: (v) => ({ contour: 'lines.single', redwork: 'lines.double', centerline: 'param.runRoute.centerline' })[v]!,
     },
     {
       key: 'style',
       label: 'param.runStyle',
-      fallback: 'plain',
-      info: () => 'param.runStyleHint',
+      fallback: OMITTED.running.style,
+      info: info('param.runStyleHint'),
       options: keptWhenUsed('style', ['plain', 'bean', 'hand', 'cross'], ['rope', 'chain']),
       optionLabel: (v) => `param.runStyle.${v}`,
     },
@@ -187,41 +276,42 @@ const RUNNING: ModeFields = {
       unit: '',
       range: fixed(0, 10, 1, 0),
       fallback: (l) => l.runningDynamicStrength,
-      info: 'param.runningDynamicHint',
+      info: info('param.runningDynamicHint'),
     },
     {
       key: 'redworkGapMm',
       label: 'redwork.gap',
       unit: 'mm',
       range: fixed(0, 1, 0.05, 2),
-      fallback: () => 0,
+      fallback: () => OMITTED.running.redworkGapMm,
       shown: is('route', 'redwork'),
-      info: 'redwork.gapHint',
+      info: info('redwork.gapHint', 'redwork.paramsHint'),
     },
     {
       key: 'handStrength',
       label: 'param.handStrength',
       unit: '',
       range: fixed(0, 1, 0.1),
-      fallback: () => 0.5,
+      fallback: () => OMITTED.running.handStrength,
       shown: is('style', 'hand'),
-      info: 'param.handStrengthHint',
+      info: info('param.handStrengthHint'),
     },
     {
       key: 'styleWidthMm',
       label: 'param.styleWidth',
       unit: 'mm',
       shown: is('style', 'cross', 'rope', 'chain'),
-      fallback: () => 2,
+      fallback: (_l, p) => styleWidthSewn(p),
       range: (p) => (isChain(p) ? { min: 0.3, max: 1.5, step: 0.1, digits: 1 } : { min: 0.8, max: 8, step: 0.1, digits: 1 }),
     },
     {
       key: 'stylePitchMm',
       label: 'param.stylePitch',
+      labelFor: (p) => (isRope(p) ? 'param.styleAdvance' : undefined),
       unit: 'mm',
       shown: is('style', 'cross', 'rope', 'chain'),
-      fallback: () => 0.4,
-      info: 'param.stylePitchHint',
+      fallback: (_l, p) => stylePitchSewn(p),
+      info: (p) => [isRope(p) ? 'param.styleAdvanceHint' : 'param.stylePitchHint'],
       range: (p) => (isRope(p) ? { min: 0.2, max: 0.5, step: 0.05, digits: 2 } : { min: 0.2, max: 12, step: 0.1, digits: 1 }),
     },
   ],
@@ -245,11 +335,17 @@ const APPLIQUE: ModeFields = {
     {
       key: 'coverStitch',
       label: 'param.coverStitch',
-      fallback: 'satin',
+      fallback: OMITTED.applique.coverStitch,
       options: () => ['satin', 'running', 'none'],
       optionLabel: (v) => ({ satin: 'param.coverSatin', running: 'param.coverRunning', none: 'param.coverNone' })[v]!,
     },
-    { key: 'fabric', label: 'param.fabricTexture', fallback: 'smooth', options: () => ['smooth', 'teddy', 'waffle'], optionLabel: (v) => `fabric.${v}` },
+    {
+      key: 'fabric',
+      label: 'param.fabricTexture',
+      fallback: OMITTED.applique.fabric,
+      options: () => ['smooth', 'teddy', 'waffle'],
+      optionLabel: (v) => `fabric.${v}`,
+    },
   ],
   numbers: [
     { key: 'placementStitchLenMm', label: 'param.placementLen', unit: 'mm', range: fixed(1, 5, 0.1) },
@@ -303,3 +399,28 @@ export function withValue(params: StitchParams, key: string, value: unknown, fie
   const { [key]: _old, ...rest } = params as Params;
   return (absent ? rest : { ...rest, [key]: value }) as unknown as StitchParams;
 }
+
+/** The choice a panel shows: the stored value, or the one the engine sews with when the key is left out. */
+export function shownChoice(field: ChoiceFieldDef, params: StitchParams): string {
+  return ((params as Params)[field.key] as string | undefined) ?? field.fallback;
+}
+
+/**
+ * The number a panel shows: the stored value, or the one the engine sews with, or the range's start;
+ * kept within the field's range (a satin split stored above the satin setting shows the setting).
+ */
+export function shownNumber(field: NumberFieldDef, params: StitchParams, limits: FieldLimits): number {
+  const p = params as Params;
+  const range = field.range(p, limits);
+  const value = (p[field.key] as number | undefined) ?? field.fallback?.(limits, p) ?? range.min;
+  return Math.min(range.max, Math.max(range.min, value));
+}
+
+/** The label key a field shows for these params. */
+export const labelOf = (field: NumberFieldDef, params: StitchParams): string => field.labelFor?.(params as Params) ?? field.label;
+
+/** The angle and its dial are hidden for contour fills and while a fill guide is bound (the guide sets the rows). */
+export const angleShown = (p: StitchParams): boolean => {
+  const q = p as Params;
+  return q.pattern !== 'contour' && !q.guidePathId && !q.guideCurve;
+};

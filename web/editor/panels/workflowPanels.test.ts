@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { IthParams } from '../../document/model/params';
 import { clampOpeningLength, newOpening, openingPosition, withIthKind } from './ithKind';
+import { foldAngle, foldPosition, usableFold, withFoldAngle, withFoldPosition } from './envelopeFold';
 import { clampStitchOverlap, fitsOneHooping, turnedFrame } from './multiHoopFields';
 import { addProfilePoint, moveProfilePoint, smoothProfile, validProfile } from './widthProfile';
 
@@ -111,6 +112,38 @@ describe('the in-the-hoop panel', () => {
     expect([clampOpeningLength(500, 120), clampOpeningLength(0, 120), clampOpeningLength(30, 120)]).toEqual([119.9, 0.1, 30]);
     expect([openingPosition(100), openingPosition(162.5), openingPosition(-25)]).toEqual([0, 0.625, 0.75]);
     expect(newOpening([], 80)).toEqual({ ring: 0, position: 0.625, lengthMm: 20, purpose: 'turn' });
+  });
+});
+
+describe('the envelope fold', () => {
+  const outline = [
+    { x: 0, y: 0 },
+    { x: 100, y: 0 },
+    { x: 100, y: 60 },
+    { x: 0, y: 60 },
+  ];
+  const fold = { start: { x: 0, y: 30 }, end: { x: 100, y: 30 }, overlapMm: 20, hemMm: 10 };
+  const round = (p: { x: number; y: number }) => ({ x: Math.round(p.x * 1000) / 1000, y: Math.round(p.y * 1000) / 1000 });
+
+  it('measures the midpoint across the outline and slides the fold perpendicular to itself', () => {
+    expect(foldPosition(fold, outline)).toBeCloseTo(50);
+    const moved = withFoldPosition(fold, outline, 25);
+    expect([round(moved.start), round(moved.end), moved.overlapMm, moved.hemMm]).toEqual([{ x: 0, y: 15 }, { x: 100, y: 15 }, 20, 10]);
+    expect(foldPosition(moved, outline)).toBeCloseTo(25);
+    // A fold turned upright is measured across the width.
+    const upright = withFoldAngle(fold, 90);
+    expect([round(upright.start), round(upright.end), foldAngle(upright)]).toEqual([{ x: 50, y: 80 }, { x: 50, y: -20 }, 90]);
+    expect(foldPosition(withFoldPosition(upright, outline, 10), outline)).toBeCloseTo(10);
+    expect(foldAngle(withFoldAngle(fold, -135))).toBe(-135);
+    // A level fold reads 0, not -0.
+    expect(Object.is(foldAngle(fold), 0)).toBe(true);
+  });
+
+  it('takes the template fold, with the stored overlap and hem, for a fold too short to have a direction', () => {
+    const template = { start: { x: 0, y: 20 }, end: { x: 100, y: 20 }, overlapMm: 15, hemMm: 5 };
+    expect(usableFold({ ...fold, end: { x: 0.005, y: 30 } }, template)).toEqual({ ...template, overlapMm: 20, hemMm: 10 });
+    expect(usableFold(fold, template)).toBe(fold);
+    expect(usableFold(undefined, template)).toBe(template);
   });
 });
 

@@ -61,10 +61,12 @@ describe('redwork dialog', () => {
     const preview = createRedworkPreview((paths, gap, signal) => previewRedwork(paths, gap, signal, env));
     await preview.update(redworkGroups(lines(), palette), 0);
     const routes = get(preview).routes!;
-    expect(routes.map((r) => [r.componentCount, r.jumpCount])).toEqual([
-      [2, 1],
-      [1, 0],
+    expect(routes.map((r) => [r.componentCount, r.jumpCount, r.jumps.length])).toEqual([
+      [2, 1, 1],
+      [1, 0, 0],
     ]);
+    // The red strokes' jump runs from where the first route ends to the second route's start.
+    expect(routes[0]!.jumps[0]).toEqual([routes[0]!.starts[0], routes[0]!.starts[1]]);
     expect(stats).toEqual({ started: 1, ended: 1 });
     const failing = createRedworkPreview(() =>
       Promise.reject(new CalculationError('compute.unavailable', { stage: 'redwork', messageKey: 'compute.unavailable' })),
@@ -84,7 +86,15 @@ describe('redwork dialog', () => {
     const first = preview.update(groups, 0);
     const second = preview.update(groups, 0.5);
     expect(signals[0]!.aborted).toBe(true);
-    const route = (n: number): RedworkPreview => ({ starts: [], connectors: [], jumpCount: n, sourceLengthMm: 0, routeLengthMm: 0, componentCount: 1 });
+    const route = (n: number): RedworkPreview => ({
+      starts: [],
+      connectors: [],
+      jumps: [],
+      jumpCount: n,
+      sourceLengthMm: 0,
+      routeLengthMm: 0,
+      componentCount: 1,
+    });
     answers[1]!([route(2)]);
     answers[0]!([route(1)]);
     await Promise.all([first, second]);

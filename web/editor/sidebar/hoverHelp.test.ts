@@ -27,7 +27,9 @@ describe('hover help', () => {
     ['above when it fits, centred', { left: 100, top: 100, width: 20, height: 20 }, { x: 70, y: 52 }],
     ['below when above does not fit', { left: 100, top: 40, width: 20, height: 20 }, { x: 70, y: 68 }],
     ['clamped into the area at the left edge', { left: 0, top: 100, width: 20, height: 20 }, { x: 18, y: 52 }],
-    ['on the side with more room when neither fits', { left: 100, top: 200, width: 20, height: 60 }, { x: 70, y: 152 }],
+    // Neither above nor below fits a tall target: the side with more room, kept inside the area.
+    ['above when neither fits and more room is above', { left: 100, top: 70, width: 20, height: 190 }, { x: 70, y: 28 }],
+    ['below when neither fits and more room is below', { left: 100, top: 50, width: 20, height: 200 }, { x: 70, y: 252 }],
   ])('places the bubble %s', (_name, target, expected) => expect(bubblePlace(target, { width: 80, height: 40 }, area)).toEqual(expected));
 
   it.each([

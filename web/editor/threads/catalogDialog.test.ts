@@ -51,3 +51,26 @@ it('keeps threads picked under one series after switching to another and adds th
   ]);
   // Rendering a whole catalogue series in this DOM takes seconds on a busy machine.
 }, 30_000);
+
+it('narrows the cards to a search and shows a blocked series as unavailable, with nothing to add', async () => {
+  mounted = mount(CatalogDialog, { target: document.body, props: { onAdd: () => {}, onClose: () => {} } });
+  await chooseSeries('sulky-40', 'SULKY 40');
+  const code = cards()[3]!.dataset.code!;
+  const search = $<HTMLInputElement>('[data-testid="catalog-search"]');
+  search.value = code;
+  search.dispatchEvent(new Event('input'));
+  flushSync();
+  expect(cards().length).toBeGreaterThan(0);
+  expect(cards().every((c) => c.title.includes(code))).toBe(true);
+  search.value = 'no such thread anywhere';
+  search.dispatchEvent(new Event('input'));
+  flushSync();
+  expect([cards().length, $('[data-testid="thread-catalog"]').textContent?.includes('No threads found.')]).toEqual([0, true]);
+  const select = $<HTMLSelectElement>('[data-testid="catalog-series"]');
+  [...select.options].forEach((o) => (o.disabled = o.value !== 'madeira-classic-40'));
+  select.value = 'madeira-classic-40';
+  select.dispatchEvent(new Event('change'));
+  flushSync();
+  expect($('[data-testid="thread-catalog"]').textContent).toContain('This catalogue is not available.');
+  expect($<HTMLButtonElement>('[data-testid="catalog-add"]').disabled).toBe(true);
+}, 30_000);

@@ -78,3 +78,10 @@ export function rowSwipe(dx: number, dy: number): 'undecided' | 'scroll' | 'reve
   if (dx < -35) return 'reveal';
   return dx > 0 ? 'hide' : 'swiping';
 }
+
+/** A palette a panel edits in place of the project's: its entries, the ids in use, and how a new palette is applied (throws to refuse). */
+export interface PaletteTarget {
+  readonly palette: readonly PaletteEntry[];
+  readonly used: ReadonlySet<string>;
+  apply(next: readonly PaletteEntry[], replacements: Record<string, string>): void;
+}

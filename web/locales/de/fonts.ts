@@ -37,6 +37,7 @@ export default {
   'fonts.empty': 'Noch keine Stickschriften. Importieren Sie eine, um sie hier zu verwenden.',
   'fonts.saved': 'Sicherung gespeichert: {file}',
   'fonts.imported': '{n} Stickschriften importiert.',
+  'fonts.edit': 'Bearbeiten',
   'fonts.updated': 'Stickschrift aktualisiert.',
   'fonts.removeHint': 'Entfernt die Stickschrift aus der Bibliothek. Texte in Projekten bleiben erhalten.',
   'fonts.missing': 'Diese Zeichen fehlen: {chars}',

@@ -37,6 +37,7 @@ export default {
   'fonts.empty': 'No embroidery fonts yet. Import one to use it here.',
   'fonts.saved': 'Backup saved: {file}',
   'fonts.imported': '{n} embroidery fonts imported.',
+  'fonts.edit': 'Edit',
   'fonts.updated': 'Embroidery font updated.',
   'fonts.removeHint': 'Removes the embroidery font from the library. Text in projects is kept.',
   'fonts.missing': 'These characters are missing: {chars}',

@@ -37,6 +37,7 @@ export default {
   'fonts.empty': 'Todavía no hay fuentes de bordado. Importe una para usarla aquí.',
   'fonts.saved': 'Copia de seguridad guardada: {file}',
   'fonts.imported': '{n} fuentes de bordado importadas.',
+  'fonts.edit': 'Editar',
   'fonts.updated': 'Fuente de bordado actualizada.',
   'fonts.removeHint': 'Quita la fuente de bordado de la biblioteca. El texto de los proyectos se conserva.',
   'fonts.missing': 'Faltan estos caracteres: {chars}',

@@ -37,6 +37,7 @@ export default {
   'fonts.empty': 'Aucune police de broderie pour l’instant. Importez-en une pour l’utiliser ici.',
   'fonts.saved': 'Sauvegarde enregistrée\u00a0: {file}',
   'fonts.imported': '{n} polices de broderie importées.',
+  'fonts.edit': 'Modifier',
   'fonts.updated': 'Police de broderie mise à jour.',
   'fonts.removeHint': 'Retire la police de broderie de la bibliothèque. Le texte des projets est conservé.',
   'fonts.missing': 'Ces caractères sont manquants\u00a0: {chars}',

@@ -37,6 +37,7 @@ export default {
   'fonts.empty': 'Nie ma jeszcze czcionek hafciarskich. Zaimportuj jedną, aby jej tu użyć.',
   'fonts.saved': 'Zapisano kopię zapasową: {file}',
   'fonts.imported': 'Zaimportowane czcionki hafciarskie: {n}.',
+  'fonts.edit': 'Edytuj',
   'fonts.updated': 'Zaktualizowano czcionkę hafciarską.',
   'fonts.removeHint': 'Usuwa czcionkę hafciarską z biblioteki. Tekst w projektach pozostaje.',
   'fonts.missing': 'Brakuje tych znaków: {chars}',

@@ -100,6 +100,11 @@ describe('the test matrix', () => {
       { x: 24.5, y: 7.5 },
       { x: 9.5, y: 7.5 },
     ]);
+    // The densest spacing is the top row, where y is smallest.
+    const rowOf = (spacing: number) => objects.filter((o) => (o.params as { spacingMm: number }).spacingMm === spacing);
+    const top = (spacing: number) => Math.max(...rowOf(spacing).map((o) => o.path.subpaths[0]!.anchors[2]!.p.y));
+    expect(top(0.2)).toBeLessThan(top(0.3));
+    expect(top(0.3)).toBeLessThan(top(0.4));
   });
 
   it('lowers lengths above 5 mm for quilting', () => expect(quiltLengths([2, 6, 7])).toEqual([2, 5, 5]));

@@ -21,6 +21,8 @@ import type { WorkerLike } from './stitchWorkerClient';
 export interface RedworkPreview {
   starts: Point[];
   connectors: Point[][];
+  /** From one route's end to the next route's start. */
+  jumps: Point[][];
   jumpCount: number;
   sourceLengthMm: number;
   routeLengthMm: number;

@@ -1,0 +1,186 @@
+// Pan and zoom without redrawing every stitch. While the view moves, the
+// last resting frame is scaled and shifted onto the canvas: one image copy a
+// frame. The frame is kept inside a larger picture whose edges, beyond the
+// view on every side, are painted tile by tile in the quiet frames after a
+// rest, so a pan shows them too. Once the view has rested REST_MS the host
+// draws the frame whole again, exactly as a fresh draw, and keeps it anew.
+//
+//   const motion = createViewMotion({ widen, requestRest, requestFrame, ... });
+//   if (motion.move(target, content, viewport)) return;   // a frame in motion
+//   ...the full draw...; motion.rested(copyOf(target), viewport, content);
+import type { Viewport } from '../view/viewport';
+import { clearTarget, type FrameInputs } from './framePainter';
+
+/** The quiet time after the last view change before the whole redraw. */
+export const REST_MS = 250;
+/** The picture kept beyond the view on every side, as a share of the view's size. */
+export const MARGIN = 0.3;
+const MAX_SIDE = 4096;
+
+/** What a picture shows, but for the projection: a picture serves a frame of the same content only. */
+export interface PictureContent extends Pick<FrameInputs, 'set' | 'objects' | 'palette' | 'width' | 'height' | 'dpr'> {
+  /** The engine settings the instance set was built with. */
+  readonly settings: string;
+}
+
+export const sameContent = (a: PictureContent, b: PictureContent): boolean =>
+  a.set === b.set &&
+  a.objects === b.objects &&
+  a.palette === b.palette &&
+  a.settings === b.settings &&
+  a.width === b.width &&
+  a.height === b.height &&
+  a.dpr === b.dpr;
+
+const sameView = (a: Viewport, b: Viewport): boolean => a.scale === b.scale && a.tx === b.tx && a.ty === b.ty;
+
+export interface KeptPicture {
+  /** Device pixels: the view at `viewport`, plus `margin` CSS pixels beyond it on each side. */
+  readonly canvas: HTMLCanvasElement;
+  readonly viewport: Viewport;
+  readonly margin: { readonly x: number; readonly y: number };
+  readonly content: PictureContent;
+}
+
+/** A CSS-pixel rectangle of the larger picture (its origin at the picture's corner). */
+export interface Tile {
+  readonly x: number;
+  readonly y: number;
+  readonly w: number;
+  readonly h: number;
+}
+
+/** Where the picture lands on the canvas for the view, in device pixels. */
+export function placement(p: KeptPicture, v: Viewport): { x: number; y: number; w: number; h: number } {
+  const k = v.scale / p.viewport.scale;
+  const d = p.content.dpr;
+  return {
+    x: (v.tx - k * (p.viewport.tx + p.margin.x)) * d,
+    y: (v.ty - k * (p.viewport.ty + p.margin.y)) * d,
+    w: p.canvas.width * k,
+    h: p.canvas.height * k,
+  };
+}
+
+/** The margin of the larger picture, in whole CSS pixels, held to the largest canvas side. */
+export function wideMargin(width: number, height: number, dpr: number): { x: number; y: number } {
+  const side = (size: number) => Math.max(0, Math.min(size * MARGIN, (MAX_SIDE / dpr - size) / 2));
+  return { x: Math.floor(side(width)), y: Math.floor(side(height)) };
+}
+
+/** The size every margin tile is painted at: the margin's, or the view's along a side without margin. */
+export const tileSize = (width: number, height: number, margin: { x: number; y: number }): { w: number; h: number } => ({
+  w: margin.x > 0 ? margin.x : width,
+  h: margin.y > 0 ? margin.y : height,
+});
+
+/**
+ * The tiles of the margin: the larger picture cut into cells of the margin's
+ * size, less those wholly inside the view, nearest the view first. Each cell
+ * is a small share of a whole redraw, so one fits a quiet frame, and all are
+ * painted at one size (`tileSize`; the last row and column are cut short).
+ */
+export function marginTiles(width: number, height: number, margin: { x: number; y: number }): Tile[] {
+  const size = tileSize(width, height, margin);
+  if (margin.x <= 0 && margin.y <= 0) return [];
+  const W = width + 2 * margin.x;
+  const H = height + 2 * margin.y;
+  const tiles: Tile[] = [];
+  for (let y = 0; y < H; y += size.h)
+    for (let x = 0; x < W; x += size.w) {
+      const tile = { x, y, w: Math.min(size.w, W - x), h: Math.min(size.h, H - y) };
+      const inView = x >= margin.x && y >= margin.y && x + tile.w <= margin.x + width && y + tile.h <= margin.y + height;
+      if (!inView) tiles.push(tile);
+    }
+  const distance = (t: Tile) => Math.hypot(t.x + t.w / 2 - W / 2, t.y + t.h / 2 - H / 2);
+  return tiles.sort((a, b) => distance(a) - distance(b));
+}
+
+export interface ViewMotionHost {
+  /** Paints one tile of the larger picture into its canvas (drawn at the margin's size, the tile's part copied). */
+  paintTile(picture: KeptPicture, tile: Tile): void;
+  /** Asks for a frame drawn whole, at rest. */
+  requestRest(): void;
+  requestFrame(run: () => void): number;
+  cancelFrame(id: number): void;
+  setTimer(run: () => void, ms: number): unknown;
+  clearTimer(timer: unknown): void;
+  createCanvas(): HTMLCanvasElement;
+}
+
+export function createViewMotion(host: ViewMotionHost) {
+  let kept: KeptPicture | null = null;
+  /** The margin tiles of the kept picture still to paint. */
+  let tiles: Tile[] = [];
+  let frame: number | null = null;
+  let restTimer: unknown = null;
+  /** The view rested: the next frame is drawn whole. */
+  let restDue = false;
+
+  const stopPainting = () => {
+    tiles = [];
+    if (frame !== null) host.cancelFrame(frame);
+    frame = null;
+  };
+
+  /** One tile a frame, while the view stays still. */
+  const paintTile = () => {
+    frame = null;
+    const tile = tiles.shift();
+    if (!tile || !kept) return;
+    host.paintTile(kept, tile);
+    if (tiles.length > 0) frame = host.requestFrame(paintTile);
+  };
+
+  return {
+    /**
+     * Draws a frame in motion: the kept picture moved to the view, when it is of
+     * this content and the view is not the one drawn whole last. False: draw whole.
+     */
+    move(target: HTMLCanvasElement, content: PictureContent, v: Viewport): boolean {
+      if (!kept || !sameContent(kept.content, content)) return false;
+      if (restDue || (restTimer === null && sameView(kept.viewport, v))) return false;
+      // Painting would hold up the frames of the motion; the rest makes a new picture anyway.
+      stopPainting();
+      if (restTimer !== null) host.clearTimer(restTimer);
+      restTimer = host.setTimer(() => {
+        restTimer = null;
+        restDue = true;
+        host.requestRest();
+      }, REST_MS);
+      clearTarget(target, content.width, content.height, content.dpr);
+      const at = placement(kept, v);
+      target.getContext('2d')!.drawImage(kept.canvas, at.x, at.y, at.w, at.h);
+      return true;
+    },
+    /** The frame drawn whole: kept at the centre of a larger picture, whose margin is painted in the frames to come. */
+    rested(frameDrawn: HTMLCanvasElement, v: Viewport, content: PictureContent): void {
+      if (restTimer !== null) host.clearTimer(restTimer);
+      restTimer = null;
+      restDue = false;
+      if (kept && sameContent(kept.content, content) && sameView(kept.viewport, v)) return;
+      stopPainting();
+      const margin = wideMargin(content.width, content.height, content.dpr);
+      const w = Math.round((content.width + 2 * margin.x) * content.dpr);
+      const h = Math.round((content.height + 2 * margin.y) * content.dpr);
+      // The last picture's canvas serves again at the same size: a rest does not allocate a new one.
+      const reused = kept && kept.canvas.width === w && kept.canvas.height === h;
+      const canvas = reused ? kept!.canvas : host.createCanvas();
+      if (!reused) Object.assign(canvas, { width: w, height: h });
+      const ctx = canvas.getContext('2d')!;
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.clearRect(0, 0, w, h);
+      ctx.drawImage(frameDrawn, margin.x * content.dpr, margin.y * content.dpr);
+      kept = { canvas, viewport: v, margin, content };
+      tiles = marginTiles(content.width, content.height, margin);
+      if (tiles.length > 0) frame = host.requestFrame(paintTile);
+    },
+    dispose(): void {
+      stopPainting();
+      if (restTimer !== null) host.clearTimer(restTimer);
+      restTimer = null;
+      restDue = false;
+      kept = null;
+    },
+  };
+}

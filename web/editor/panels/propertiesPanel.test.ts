@@ -1,0 +1,96 @@
+// @vitest-environment happy-dom
+// The properties panel, mounted on a selection: the machine stop after the
+// selection, the fill angle's dial while a guide sets the rows, and the fill
+// patterns a gradient cannot take.
+import { flushSync, mount, unmount } from 'svelte';
+import { afterEach, beforeAll, describe, expect, it } from 'vitest';
+import type { DesignObject } from '../../document/model';
+import { FILL, projectWith, square, useTestEngine } from '../../document/testing/fixtures';
+import { projectStore } from '../../stores/project/projectStore';
+import PropertiesPanel from './PropertiesPanel.svelte';
+
+beforeAll(useTestEngine);
+
+let mounted: Record<string, unknown> | null = null;
+afterEach(() => {
+  if (mounted) unmount(mounted);
+  mounted = null;
+  document.body.replaceChildren();
+});
+
+function showWith(objects: DesignObject[], selection: string[]) {
+  const store = projectStore();
+  store.openProjectInNewTab(projectWith(objects));
+  store.setSelection(selection);
+  mounted = mount(PropertiesPanel, { target: document.body, props: {} });
+  flushSync();
+  return store;
+}
+const row = (label: string) => [...document.querySelectorAll<HTMLElement>('.checkbox-field')].find((r) => r.textContent?.includes(label));
+const objectById = (id: string) =>
+  projectStore()
+    .get()
+    .project.objects.find((o) => o.id === id)!;
+
+describe('the properties panel', () => {
+  it('stops the machine after the last visible stitched object of the selection', () => {
+    const hidden = square('c', 40, 0, 10, { name: 'Hidden', visible: false });
+    showWith([square('a', 0, 0, 10, { name: 'First' }), square('b', 20, 0, 10, { name: 'Second' }), hidden], ['a', 'b', 'c']);
+    const stop = row('Stop after the selection')!;
+    expect(stop.querySelector('.info-dot')!.getAttribute('aria-label')).toBe('The machine stops after “Second”.');
+    stop.querySelector<HTMLElement>('[role="switch"]')!.click();
+    flushSync();
+    expect(['a', 'b', 'c'].map((id) => objectById(id).stopAfter)).toEqual([undefined, true, undefined]);
+    row('Stop after the selection')!.querySelector<HTMLElement>('[role="switch"]')!.click();
+    flushSync();
+    expect(objectById('b').stopAfter).toBeUndefined();
+  });
+
+  it('hides the angle and its dial while a guide is bound', () => {
+    showWith([square('f', 0, 0, 10), square('g', 20, 0, 10, { params: { ...FILL, guidePathId: 'f' } as DesignObject['params'] })], ['f']);
+    expect([!!document.querySelector('[data-testid="angle-dial"]'), !!document.querySelector('[data-testid="param-angleDeg"]')]).toEqual([true, true]);
+    unmount(mounted!);
+    projectStore().setSelection(['g']);
+    mounted = mount(PropertiesPanel, { target: document.body, props: {} });
+    flushSync();
+    expect([!!document.querySelector('[data-testid="angle-dial"]'), !!document.querySelector('[data-testid="param-angleDeg"]')]).toEqual([false, false]);
+  });
+
+  it('offers only the patterns a gradient can split, and says so', () => {
+    const gradient = { colorId: 'th-white', position: 0.5, width: 0.6 };
+    showWith([square('f', 0, 0, 10, { params: { ...FILL, pattern: 'standard', gradient } as DesignObject['params'] })], ['f']);
+    const options = [...document.querySelectorAll<HTMLOptionElement>('[data-testid="param-pattern"] option')];
+    expect(options.filter((o) => o.disabled).map((o) => o.value)).toEqual(['crosshatch', 'contour', 'satin', 'chevron']);
+    const info = document.querySelector('[data-testid="param-pattern"]')!.closest('.field-row')!.querySelector('.info-dot')!;
+    expect(info.getAttribute('aria-label')).toBe('Some patterns are not available with a gradient.');
+  });
+
+  it('shows the second part of a gradient without controls and goes to its first part', () => {
+    const gradient = { colorId: 'th-white', position: 0.5, width: 0.6 };
+    const partner = square('p2', 0, 0, 10, { genId: 'p1', params: { ...FILL, gradient: { ...gradient, part: 2 } } as DesignObject['params'] });
+    const store = showWith([square('p1', 0, 0, 10, { params: { ...FILL, gradient } as DesignObject['params'] }), partner], ['p2']);
+    expect(document.body.textContent).toContain('Second part of the gradient');
+    document.querySelector<HTMLButtonElement>('[data-testid="gradient-goto-source"]')!.click();
+    flushSync();
+    expect(store.get().selection).toEqual(['p1']);
+  });
+
+  it('shows what the in-the-hoop check finds wrong with the object', () => {
+    const ith = {
+      mode: 'ith',
+      kind: 'turn-flat',
+      stitchLenMm: 2,
+      passes: 2,
+      frontSeamOffsetMm: 1,
+      allowanceMm: 10,
+      openings: [],
+      layers: [],
+      steps: [{ id: 'finish', kind: 'finish', messageKey: 'ith.finish.flat' }],
+      preparedPartIds: [],
+    } as unknown as DesignObject['params'];
+    showWith([square('outer', 0, 0, 40, { params: ith }), square('inner', 5, 5, 10, { params: ith })], ['inner']);
+    expect([...document.querySelectorAll('[data-testid="ith-issue"]')].map((e) => e.textContent)).toEqual([
+      'ITH objects must not overlap or sit inside one another. Move them apart.',
+    ]);
+  });
+});

@@ -18,6 +18,9 @@ node tools/wasm-bench.mjs build/wasm/engine/wasm/tessaline-engine.mjs build/benc
 # The sidebar: a selection change to the properties panel, a catalogue search keystroke,
 # nearest threads of 100 colours, the object list of 500 objects (in a DOM without layout).
 (cd web && npx vitest bench --run editor/panels/panels.bench.ts)
+# Image tracing: the trace worker's round trip for a 1,000 x 1,000 picture of eight colours, from the
+# pixels sent to the unpacked regions (target: under 1 s).
+(cd web && npx vitest bench --run import/traceWorker.bench.ts)
 # Lettering: a 13-letter name at 20 mm (DejaVu Sans in fill and satin, the starter stitch font) from the text
 # to the compiled plan in WebAssembly (target: under 100 ms), with parsing the font and checking the starter apart.
 (cd web && npx vitest bench --run lettering/lettering.bench.ts)

@@ -432,56 +432,45 @@ std::optional<double> unitScale(const std::string& unit) {
   return std::nullopt;
 }
 
-// The root's user units to millimetres (viewBox, width, height).
-// The svg element's width or height as a number and its lower-case unit;
-// unitless and percent sizes warn (1 unit is taken as 1 mm) and answer nothing.
-struct DocumentSize {
-  double value;
-  std::string unit;
-};
-std::optional<DocumentSize> documentSize(const XmlElement& root, const char* attr, ImportResult& out) {
+// The svg element's width or height in millimetres. Unitless and percent
+// sizes and unknown units warn (1 unit is taken as 1 mm) and answer nothing.
+std::optional<double> documentSizeMm(const XmlElement& root, const char* attr, ImportResult& out) {
   const std::string* raw = root.attribute(attr);
   if (!raw) return std::nullopt;
   const std::string text = trim(*raw);
   const auto n = scanNumber(text, 0);
   if (!n || !n->valid) return std::nullopt;
-  std::string unit = lower(trim(std::string_view(text).substr(n->end)));
+  const std::string unit = lower(trim(std::string_view(text).substr(n->end)));
   if (unit.empty() || unit == "%") {
     out.warn("import.svg.unitlessSize", {{"value", text}},
              "Größe „" + text +
                  "“ ohne Einheit — 1 Einheit = 1 mm angenommen. Bei Bedarf über „Gesamtes Design skalieren“ anpassen.");
     return std::nullopt;
   }
-  return DocumentSize{n->value, std::move(unit)};
+  const auto mm = unitScale(unit);
+  if (!mm) {
+    out.warn("import.svg.unknownUnit", {{"unit", unit}},
+             "Unknown unit '" + unit + "' on svg width/height, using 1 unit = 1 mm");
+    return std::nullopt;
+  }
+  if (!(n->value > 0)) return std::nullopt;
+  return n->value * *mm;
 }
 
+// The root's user units to millimetres (viewBox, width, height). Without a
+// valid viewBox user units stay millimetres, and the size is still read so
+// that a size it cannot use says so.
 Affine documentTransform(const XmlElement& root, ImportResult& out) {
   const std::string* viewBox = root.attribute("viewBox");
-  if (!viewBox) {
-    // Without a viewBox user units stay millimetres; a unitless size still says so.
-    (void)documentSize(root, "width", out);
-    (void)documentSize(root, "height", out);
-    return geometry::kIdentity;
-  }
-  const auto box = numberList(*viewBox);
-  if (!box || box->size() != 4 || !((*box)[2] > 0) || !((*box)[3] > 0)) {
+  const auto box = viewBox ? numberList(*viewBox) : std::nullopt;
+  const bool boxValid = box && box->size() == 4 && (*box)[2] > 0 && (*box)[3] > 0;
+  if (viewBox && !boxValid)
     out.warn("import.svg.invalidViewBox", {{"value", *viewBox}}, "Invalid viewBox '" + *viewBox + "' ignored");
-    return geometry::kIdentity;
-  }
-  const auto sizeScale = [&](const char* attr, double boxSize) -> std::optional<double> {
-    const auto size = documentSize(root, attr, out);
-    if (!size) return std::nullopt;
-    const auto mm = unitScale(size->unit);
-    if (!mm) {
-      out.warn("import.svg.unknownUnit", {{"unit", size->unit}},
-               "Unknown unit '" + size->unit + "' on svg width/height, using 1 unit = 1 mm");
-      return std::nullopt;
-    }
-    if (!(size->value > 0)) return std::nullopt;
-    return size->value * *mm / boxSize;
-  };
-  const auto w = sizeScale("width", (*box)[2]);
-  const auto h = sizeScale("height", (*box)[3]);
+  const auto widthMm = documentSizeMm(root, "width", out);
+  const auto heightMm = documentSizeMm(root, "height", out);
+  if (!boxValid) return geometry::kIdentity;
+  const auto w = widthMm ? std::optional(*widthMm / (*box)[2]) : std::nullopt;
+  const auto h = heightMm ? std::optional(*heightMm / (*box)[3]) : std::nullopt;
   double sx = w ? *w : h ? *h : 1, sy = h ? *h : w ? *w : 1;
   const std::string* aspect = root.attribute("preserveAspectRatio");
   if (!aspect || trim(*aspect) != "none") sx = sy = std::min(sx, sy);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/geometry/flatten.h"
 
@@ -50,26 +51,30 @@ TEST(SvgImport, ViewBoxScalesUniformlyUnlessAspectIsFree) {
 }
 
 TEST(SvgImport, SizeWarnings) {
-  const auto unitless =
-      imported("<svg viewBox='0 0 10 10' width='200' height='50%'><rect width='5' height='5'/></svg>");
-  EXPECT_TRUE(hasWarning(
-      unitless,
-      "Größe „200“ ohne Einheit — 1 Einheit = 1 mm angenommen. Bei Bedarf über „Gesamtes Design skalieren“ anpassen."));
-  EXPECT_TRUE(hasWarning(
-      unitless,
-      "Größe „50%“ ohne Einheit — 1 Einheit = 1 mm angenommen. Bei Bedarf über „Gesamtes Design skalieren“ anpassen."));
-  EXPECT_DOUBLE_EQ(geometry::anchorBounds(unitless.objects.at(0).path).maxX, 5);
-  const auto unknown = imported("<svg viewBox='0 0 10 10' width='3em'><rect width='5' height='5'/></svg>");
-  EXPECT_TRUE(hasWarning(unknown, "Unknown unit 'em' on svg width/height, using 1 unit = 1 mm"));
-  const auto bad = imported("<svg viewBox='0 0 -1 10'><rect width='5' height='5'/></svg>");
-  EXPECT_TRUE(hasWarning(bad, "Invalid viewBox '0 0 -1 10' ignored"));
-  // Without a viewBox the size still warns when it has no unit, and the scale stays 1.
-  const auto noBox = imported("<svg width='200' height='40mm'><rect width='5' height='5'/></svg>");
-  ASSERT_EQ(noBox.warnings.size(), 1u);
-  EXPECT_TRUE(hasWarning(
-      noBox,
-      "Größe „200“ ohne Einheit — 1 Einheit = 1 mm angenommen. Bei Bedarf über „Gesamtes Design skalieren“ anpassen."));
-  EXPECT_DOUBLE_EQ(geometry::anchorBounds(noBox.objects.at(0).path).maxX, 5);
+  const auto unitless = [](const std::string& value) {
+    return "Größe „" + value +
+           "“ ohne Einheit — 1 Einheit = 1 mm angenommen. Bei Bedarf über „Gesamtes Design skalieren“ anpassen.";
+  };
+  const std::string em = "Unknown unit 'em' on svg width/height, using 1 unit = 1 mm";
+  // Every size that cannot scale says so, with or without a (valid) viewBox, and 1 unit stays 1 mm.
+  const struct {
+    std::string root;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {"viewBox='0 0 10 10' width='200' height='50%'", {unitless("200"), unitless("50%")}},
+      {"viewBox='0 0 10 10' width='3em'", {em}},
+      {"viewBox='0 0 -1 10'", {"Invalid viewBox '0 0 -1 10' ignored"}},
+      {"viewBox='0 0 -1 10' width='200' height='10em'", {"Invalid viewBox '0 0 -1 10' ignored", unitless("200"), em}},
+      {"width='200' height='40mm'", {unitless("200")}},
+      {"width='10em' height='40mm'", {em}},
+  };
+  for (const auto& c : cases) {
+    const auto r = imported("<svg " + c.root + "><rect width='5' height='5'/></svg>");
+    std::vector<std::string> texts;
+    for (const auto& w : r.warnings) texts.push_back(w.text);
+    EXPECT_EQ(texts, c.warnings) << c.root;
+    EXPECT_DOUBLE_EQ(geometry::anchorBounds(r.objects.at(0).path).maxX, 5) << c.root;
+  }
 }
 
 TEST(SvgImport, StrokeWidthChoosesSatinOrRunning) {

@@ -5,7 +5,8 @@
 // eight potrace runs together, their ratio, and the largest difference
 // between a colour's traced area and potrace's for the same mask, with the
 // image dialog's simplification (0.1 mm, a pixel here), with half a pixel and
-// without simplification.
+// without simplification. The label says whether the 1 % and the time
+// targets are met.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -117,7 +118,9 @@ void TraceRegionsBesidePotrace(benchmark::State& state) {
   TraceOptions halfPixel = options, unsimplified = options;
   halfPixel.simplifyTolMm = 0.5 / options.pxPerMm;
   unsimplified.simplifyTolMm = 0;
-  state.counters["worst_area_diff_pct"] = worstDifference(options);
+  // The target: each colour's area at the dialog's simplification within 1 % of potrace's.
+  const double worst = worstDifference(options);
+  state.counters["worst_area_diff_pct"] = worst;
   state.counters["worst_area_diff_pct_half_px"] = worstDifference(halfPixel);
   state.counters["worst_area_diff_pct_unsimplified"] = worstDifference(unsimplified);
   fs::remove_all(dir);
@@ -125,6 +128,8 @@ void TraceRegionsBesidePotrace(benchmark::State& state) {
   state.counters["ours_ms"] = ours / runs;
   state.counters["potrace_8_runs_ms"] = theirs / runs;
   state.counters["ours_over_potrace"] = theirs > 0 ? ours / theirs : 0;
+  state.SetLabel(std::string("area within 1 % of potrace: ") + (worst <= 1 ? "target met" : "target missed") +
+                 ", time at most potrace's: " + (ours <= theirs ? "target met" : "target missed"));
 }
 
 BENCHMARK(TraceRegionsBesidePotrace)->Unit(benchmark::kMillisecond)->Iterations(3);

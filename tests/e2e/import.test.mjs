@@ -52,14 +52,15 @@ before(async () => {
     copyFileSync(join(data, f), join(files, f));
   copyFileSync(join(repo, 'tests/data/machine-files/em-star.dst'), join(files, 'em-star.dst'));
   run('rsvg-convert', ['-w', '480', '-b', 'white', '-o', join(files, 'globe.png'), join(data, 'tango-internet-web-browser.svg')]);
-  // A DXF in inches: a circle of radius 1 and, on one layer, a square with a square hole.
+  // A DXF in inches (UTF-8, so the umlaut stands): a circle of radius 1 on a layer "Blüte" and,
+  // on one layer above the x axis, a square with a square hole.
   run(python, [
     '-c',
     `import ezdxf, sys
-doc = ezdxf.new('R2000'); doc.header['$INSUNITS'] = 1; m = doc.modelspace()
-m.add_circle((0, 0), 1, dxfattribs={'layer': 'Ring'})
-m.add_lwpolyline([(2, -1), (4, -1), (4, 1), (2, 1)], close=True, dxfattribs={'layer': 'Frame'})
-m.add_lwpolyline([(2.5, -0.5), (3.5, -0.5), (3.5, 0.5), (2.5, 0.5)], close=True, dxfattribs={'layer': 'Frame'})
+doc = ezdxf.new('R2010'); doc.header['$INSUNITS'] = 1; m = doc.modelspace()
+m.add_circle((0, 0), 1, dxfattribs={'layer': 'Blüte'})
+m.add_lwpolyline([(2, 0), (4, 0), (4, 2), (2, 2)], close=True, dxfattribs={'layer': 'Frame'})
+m.add_lwpolyline([(2.5, 0.5), (3.5, 0.5), (3.5, 1.5), (2.5, 1.5)], close=True, dxfattribs={'layer': 'Frame'})
 m.add_hatch()
 doc.saveas(sys.argv[1])`,
     join(files, 'plate.dxf'),
@@ -124,7 +125,7 @@ test('Import ▸ DXF adds the drawing at its size, in inches, with the square ho
   assert.deepEqual(
     objects.map((o) => [o.name, o.path.subpaths.length]),
     [
-      ['Ring 1', 1],
+      ['Blüte 1', 1],
       ['Frame 2', 2],
     ],
   );
@@ -150,18 +151,30 @@ test('the outlines export as SVG that xmllint accepts and DXF that ezdxf reads b
     '-c',
     `import ezdxf, sys
 doc = ezdxf.readfile(sys.argv[1])
+print(sum(layer.dxf.name == 'Bluete_1' for layer in doc.layers))
 for e in doc.modelspace():
     pts = list(e.get_points('xy'))
-    print(e.dxf.layer, len(pts), round(max(p[0] for p in pts), 3), round(min(p[1] for p in pts), 3))`,
+    print(e.dxf.layer, len(pts), round(max(p[0] for p in pts), 3), round(min(p[1] for p in pts), 3), round(max(p[1] for p in pts), 3))`,
     join(out, 'plate.dxf'),
   ]);
-  const rows = read.trim().split('\n');
+  const [layerCount, ...rows] = read.trim().split('\n');
+  assert.equal(layerCount, '1', 'the layer "Bluete_1" is listed once');
   assert.deepEqual(
     rows.map((r) => r.split(' ')[0]),
-    ['Ring_1', 'Frame_2', 'Frame_2'],
+    ['Bluete_1', 'Frame_2', 'Frame_2'],
   );
   const [, , ringMaxX] = rows[0].split(' ').map(Number);
   assert.ok(Math.abs(ringMaxX - 25.4) < 0.01, `the round trip keeps the ring within 0.01 mm: ${ringMaxX}`);
+  // The design's y points down and the DXF's up: the frame, above the x axis in the file, lies above it again.
+  const frameYs = (await design()).objects[1].path.subpaths.flatMap((s) => s.anchors.map((a) => a.p.y));
+  const frameRows = rows.slice(1).map((r) => r.split(' ').map(Number));
+  const frameMinY = Math.min(...frameRows.map((r) => r[3]));
+  const frameMaxY = Math.max(...frameRows.map((r) => r[4]));
+  assert.ok(
+    Math.abs(frameMinY + Math.max(...frameYs)) < 0.01 && Math.abs(frameMaxY + Math.min(...frameYs)) < 0.01,
+    `y negated: ${frameMinY}..${frameMaxY} against the design's ${Math.min(...frameYs)}..${Math.max(...frameYs)}`,
+  );
+  assert.ok(Math.abs(frameMaxY - 50.8) < 0.01, `the frame's top at 2 in: ${frameMaxY}`);
   assert.match(await toast(), /^Outlines saved: /);
 });
 

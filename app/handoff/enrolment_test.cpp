@@ -22,10 +22,8 @@ class EnrolmentTest : public ::testing::Test {
   }
   // A stored TLS key with a membership issued `age` ago, valid for a week.
   void store_membership(std::chrono::hours age) {
-    const auto key = *lan_transfer::new_key();
-    device_.account->key = testing::base64url::encode(key);
-    device_.account->proof = testing::token_for(issuer_, *lan_transfer::public_key(key), testing::kDeviceKeyIdA,
-                                                lan_transfer::now() - std::chrono::seconds(age).count(), 7 * 86400);
+    testing::store_membership(*device_.account, issuer_, lan_transfer::now() - std::chrono::seconds(age).count(),
+                              7 * 86400);
   }
   bool running() { return device_.service.state->current().ok(); }
 

@@ -127,6 +127,17 @@ class FakeAccount : public AccountPort {
   AccountContext context_;
 };
 
+// Leaves a TLS key and a membership for it in the vault, as an earlier
+// configuration does: issued at `issued_at`, valid for `lifetime` seconds.
+inline void store_membership(FakeAccount& account, const Issuer& issuer, std::uint64_t issued_at,
+                             std::uint64_t lifetime) {
+  const auto key = *lan_transfer::new_key();
+  std::lock_guard l(account.lock);
+  account.key = base64url::encode(key);
+  account.proof = token_for(issuer, *lan_transfer::public_key(key), account.record["deviceKeyId"].get<std::string>(),
+                            issued_at, lifetime);
+}
+
 // The account service: answers hand-off challenges and grants memberships.
 class FakeAccountService {
  public:

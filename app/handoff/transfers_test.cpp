@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "app/commands/registrations.h"
 #include "app/document_recovery/document_recovery.h"
@@ -81,6 +82,18 @@ TEST_F(TransfersTest, CommandsFollowTheServiceState) {
          fresh.service.state->suspend();
        },
        codes::unavailable},
+      {"membership expired while the node runs",
+       [&] {
+         // A stored membership that lives two seconds: configure takes it
+         // as it is, and the case waits on the clock until it has passed.
+         testing::store_membership(*fresh.account, issuer_, lan_transfer::now(), 2);
+         auto on = configure(fresh.service, true);
+         ASSERT_TRUE(on.ok()) << on.error().code;
+         ASSERT_TRUE(fresh.service.state->current().ok());
+         const auto expires_at = (*on)["expiresAt"].get<std::uint64_t>();
+         while (lan_transfer::now() < expires_at) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+       },
+       codes::authentication},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -144,6 +157,12 @@ TEST_F(TransfersTest, SendOpenAcknowledge) {
 
   EXPECT_EQ(code(status(a_.service, b_.id(), id)), "opened");
   EXPECT_FALSE(outbound(id)) << "gone once opened";
+
+  // Sent again under the same id, the peer answers "opened" at once.
+  auto resent = send(a_.service, b_.id(), prepare(kProject), id);
+  ASSERT_TRUE(resent.ok()) << resent.error().code;
+  EXPECT_EQ((*resent)["status"], "opened");
+  EXPECT_FALSE(outbound(id)) << "a send answered \"opened\" keeps no copy";
 }
 
 TEST_F(TransfersTest, ARetryMustSendTheFirstAttemptsDocument) {

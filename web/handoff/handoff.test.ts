@@ -134,7 +134,9 @@ describe('configure', () => {
   it('does nothing where hand-off is not offered', async () => {
     const { store, shell } = setup({}, { available: () => false });
     await store.configure(true);
+    await store.send(PEER.id);
     expect(shell.calls).toEqual([]);
+    expect(store.get().progress).toBe('idle');
   });
 });
 
@@ -178,10 +180,17 @@ describe('opening received copies', () => {
       handoff_pending: () => [item(1), { ...item(2), tabId: 'elsewhere' }, item(3)],
       handoff_read: (a) => bodies[a.transferId as string],
     });
+    const shown: string[] = [];
+    const unsubscribe = store.subscribe(({ error }) => {
+      if (error !== null && error !== shown.at(-1)) shown.push(error);
+    });
     await store.configure();
+    unsubscribe();
     expect(tabs.isOpen('project', `handoff-${ID(3)}`)).toBe(true);
     expect(shell.named('handoff_ack')).toEqual([{ transferId: ID(3) }]);
-    // The copy opened after them does not clear what the passed-over copies showed.
+    // Each passed-over copy shows its own error, and the copy opened after
+    // them does not clear what the last one showed.
+    expect(shown).toEqual(['handoff.document', 'handoff.protocol']);
     expect(store.get().error).toBe('handoff.protocol');
     await store.refresh();
     expect(shell.named('handoff_read').map((a) => a.transferId)).toEqual([ID(1), ID(3)]);

@@ -242,7 +242,7 @@ export function createHandoffState(deps: HandoffDeps): HandoffStore {
   }
 
   async function send(peerId: string): Promise<void> {
-    if (view.progress === 'sending' || view.progress === 'pending') return;
+    if (!deps.available() || view.progress === 'sending' || view.progress === 'pending') return;
     const n = ++sending;
     let documentId: string | null = null;
     try {

@@ -40,7 +40,13 @@ const frames = (n = 3) =>
   run.session.script(`const done = arguments[0]; let k = ${n}; const f = () => (--k ? requestAnimationFrame(f) : done()); requestAnimationFrame(f);`);
 async function pixelsAt(x0, y0, x1, y1) {
   const v = (await t.view()).viewport;
-  return t.page('(a, b, c, d) => tessalineCanvas.pixels(a, b, c, d)', x0 * v.scale + v.tx, y0 * v.scale + v.ty, (x1 - x0) * v.scale, (y1 - y0) * v.scale);
+  return t.page(
+    'async (a, b, c, d) => (await tessalineCanvas.rest(), tessalineCanvas.pixels(a, b, c, d))',
+    x0 * v.scale + v.tx,
+    y0 * v.scale + v.ty,
+    (x1 - x0) * v.scale,
+    (y1 - y0) * v.scale,
+  );
 }
 const stitchesReady = () =>
   until(

@@ -62,7 +62,13 @@ const stitchesReady = () =>
 /** Mean colour and covered share of a design rectangle (mm) on the shown stitch canvas. */
 async function pixelsAt(x0, y0, x1, y1) {
   const v = (await view()).viewport;
-  return canvas('(a, b, c, d) => tessalineCanvas.pixels(a, b, c, d)', x0 * v.scale + v.tx, y0 * v.scale + v.ty, (x1 - x0) * v.scale, (y1 - y0) * v.scale);
+  return canvas(
+    'async (a, b, c, d) => (await tessalineCanvas.rest(), tessalineCanvas.pixels(a, b, c, d))',
+    x0 * v.scale + v.tx,
+    y0 * v.scale + v.ty,
+    (x1 - x0) * v.scale,
+    (y1 - y0) * v.scale,
+  );
 }
 
 before(async () => {

@@ -4,6 +4,7 @@
 // context. Start-up loads this module only when WebDriver controls the page.
 //
 //   tessalineCanvas.load(project);            // a new design in the active tab
+//   await tessalineCanvas.rest();             // the view drawn whole, not a moved picture
 //   tessalineCanvas.pixels(x, y, w, h);       // {mean, covered} of the live stitch canvas
 import { get } from 'svelte/store';
 import type { Project } from '../../document/model';
@@ -92,6 +93,13 @@ export function installCanvasAutomation(): void {
       },
       layer: () => canvasLayer()?.debugState() ?? null,
       pixels,
+      /** Resolves once the stitch canvas shows its view drawn whole: a moved picture stands in while the view moves. */
+      rest: async () => {
+        const frame = () => new Promise((r) => requestAnimationFrame(r));
+        await frame();
+        while (canvasLayer()?.debugState().moving) await frame();
+        await frame();
+      },
       loseContext: () => canvasLayer()?.loseContext() ?? false,
       restoreContext: () => canvasLayer()?.restoreContext() ?? false,
       rebuildRenderer: () => canvasLayer()?.rebuildRenderer(),

@@ -175,6 +175,8 @@ export function createViewMotion(host: ViewMotionHost) {
       tiles = marginTiles(content.width, content.height, margin);
       if (tiles.length > 0) frame = host.requestFrame(paintTile);
     },
+    /** The view moved and the frame drawn whole at its rest is still to come. */
+    moving: (): boolean => restTimer !== null || restDue,
     dispose(): void {
       stopPainting();
       if (restTimer !== null) host.clearTimer(restTimer);

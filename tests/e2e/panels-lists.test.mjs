@@ -81,7 +81,13 @@ describe('the object list', () => {
     await until('two rows', async () => (await h.count('[data-testid="obj-row"]')) === 2);
     assert.deepEqual(await h.texts('[data-testid="obj-name"]'), ['Box', 'Tile']);
 
-    const name = await session.client.getElementRect(await h.element('[data-testid="obj-row"][data-object-id="tile"] [data-testid="obj-name"]'));
+    // Read in the page once the row is laid out: the driver refuses the rectangle of a row still settling into the opened panel.
+    const name = await until('the laid-out row', () =>
+      h.page(() => {
+        const r = document.querySelector('[data-testid="obj-row"][data-object-id="tile"] [data-testid="obj-name"]')?.getBoundingClientRect();
+        return r && r.width > 0 && r.height > 0 ? { x: r.x, y: r.y, height: r.height } : null;
+      }),
+    );
     const at = { type: 'pointerMove', origin: 'viewport', duration: 0, x: Math.round(name.x + 10), y: Math.round(name.y + name.height / 2) };
     const press = [
       { type: 'pointerDown', button: 0 },

@@ -12,6 +12,7 @@ import { copyFileSync, existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { isolatedEnvironment, launch, repo, screenshot, startPortal, until } from './harness.mjs';
+import { ctrlChord } from './tools-actions.mjs';
 
 const cli = join(repo, 'build/native/engine/cli/tessaline-cli');
 const samples = join(repo, 'tests/data/machine-files');
@@ -228,19 +229,7 @@ test('an in-the-hoop envelope moves its fold, and every section of its panel col
 test('a fill pasted into the stitch file as a live block changes its stitches with its pattern', async () => {
   await page(() => tessalineCanvas.select(['a']));
   await page(() => document.activeElement?.blur());
-  const chord = (key) =>
-    session.client.performActions([
-      {
-        type: 'key',
-        id: 'keys',
-        actions: [
-          { type: 'keyDown', value: '\uE009' },
-          { type: 'keyDown', value: key },
-          { type: 'keyUp', value: key },
-          { type: 'keyUp', value: '\uE009' },
-        ],
-      },
-    ]);
+  const chord = (key) => ctrlChord(session, key);
   await chord('c');
   const cakeTab = await session.client.findElement('xpath', "//*[@data-testid='tab'][contains(., 'rec-cake3.dst')]");
   await session.client.elementClick(Object.values(cakeTab)[0]);

@@ -10,6 +10,7 @@ import { copyFileSync, existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { isolatedEnvironment, launch, repo, screenshot, startPortal, until } from './harness.mjs';
+import { ctrlChord } from './tools-actions.mjs';
 
 const cli = join(repo, 'build/native/engine/cli/tessaline-cli');
 const samples = join(repo, 'tests/data/machine-files');
@@ -343,19 +344,7 @@ test('a new project tab takes the window, and its design plays in the preview pa
 
   // The square copied from the project pastes into the stitch file as an editable block with its parameters.
   await page(() => document.activeElement?.blur());
-  const chord = (key) =>
-    session.client.performActions([
-      {
-        type: 'key',
-        id: 'keys',
-        actions: [
-          { type: 'keyDown', value: '\uE009' },
-          { type: 'keyDown', value: key },
-          { type: 'keyUp', value: key },
-          { type: 'keyUp', value: '\uE009' },
-        ],
-      },
-    ]);
+  const chord = (key) => ctrlChord(session, key);
   await chord('a');
   await chord('c');
   // Opening the file again brings its tab forward.

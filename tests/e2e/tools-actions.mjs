@@ -10,6 +10,21 @@ export const SHIFT = '\uE008';
 export const ALT = '\uE00A';
 export const CTRL = '\uE009';
 
+/** Presses Ctrl with `key` in the window, as a user's shortcut. */
+export const ctrlChord = (session, key) =>
+  session.client.performActions([
+    {
+      type: 'key',
+      id: 'keys',
+      actions: [
+        { type: 'keyDown', value: CTRL },
+        { type: 'keyDown', value: key },
+        { type: 'keyUp', value: key },
+        { type: 'keyUp', value: CTRL },
+      ],
+    },
+  ]);
+
 export function toolsDriver(session, frame) {
   const page = (expr, ...args) =>
     session.script(

@@ -2,7 +2,7 @@
 // and a way to lose its WebGL context on purpose.
 
 export interface CanvasLayerHandle {
-  debugState(): { active: string; renderer: { id: number; uploads: number; count: number } | null; setCount: number | null };
+  debugState(): { active: string; renderer: { id: number; uploads: number; count: number } | null; setCount: number | null; moving: boolean };
   loseContext(): boolean;
   restoreContext(): boolean;
   rebuildRenderer(): void;

@@ -4,7 +4,9 @@ import type { FillParams } from './model/params';
 import { dissolveEditedRadials, ensureGradientPartners, followRotations, trackStitchTextFrames, trackTextAnchors } from './tracking';
 import { createRadialPattern } from './generators/generators';
 import { rotation, scaling, transformPath, translation } from './paths/paths';
-import { FILL, ids, projectWith, rectPath, square, useTestEngine } from './testing/fixtures';
+import { FILL, ids, object, projectWith, rectPath, square, useTestEngine } from './testing/fixtures';
+import { installDerivedRules } from './derivedRules';
+import { textRules } from './text/textLayout';
 
 beforeAll(useTestEngine);
 
@@ -118,5 +120,24 @@ describe('text on closed paths', () => {
     expect(r.reflow).toEqual([]);
     const pathOnly = { ...before, objects: [moved.objects[0]!, before.objects[1]!] };
     expect(trackTextAnchors(before, pathOnly).reflow).toEqual(['T']);
+  });
+  it('starts stitch text newly bound to a closed guide at its first point, outline text in the middle of its lowest run', () => {
+    installDerivedRules(textRules);
+    // A 16-sided ring starting at its right; its lowest point (largest y) is the fifth corner.
+    const corners = Array.from({ length: 16 }, (_, i) => {
+      const a = (i * Math.PI) / 8;
+      return { p: { x: 10 * Math.cos(a), y: 10 * Math.sin(a) }, hIn: null, hOut: null, smooth: false };
+    });
+    const circle = object('ring', { subpaths: [{ closed: true, anchors: corners }] }, { params: { mode: 'none' } });
+    const bound = projectWith([circle], {
+      generators: { S: { kind: 'stitch-text', pathId: 'ring' }, O: { kind: 'text', pathId: 'ring' } } as never,
+    });
+    const r = trackTextAnchors({ ...bound, generators: {} }, bound);
+    const anchor = (id: string) => (r.project.generators![id] as unknown as { pathAnchor: { x: number; y: number } }).pathAnchor;
+    expect(anchor('S').x).toBeCloseTo(10);
+    expect(anchor('S').y).toBeCloseTo(0);
+    expect(anchor('O').x).toBeCloseTo(0);
+    expect(anchor('O').y).toBeCloseTo(10);
+    expect(r.reflow.sort()).toEqual(['O', 'S']);
   });
 });

@@ -11,7 +11,7 @@
 import { affineAngle } from './affine';
 import { PolylineWalker } from '../engine/geometry';
 import { derivedRules } from './derivedRules';
-import type { Affine, DesignObject, PatternGenerator, Point, Project, TextGenerator } from './model';
+import type { Affine, DesignObject, Path, PatternGenerator, Point, Project, TextGenerator } from './model';
 import type { FillParams } from './model/params';
 import { affineBetween, affineFits, affineOfTriangles, fittedAffine, flattenPath, mapPoint, mirrors } from './paths/paths';
 import { detachFromGenerator, findObject, mapObjects, objectsById, withGenerator } from './projectRecords';
@@ -210,13 +210,12 @@ export function trackTextAnchors(before: Project, after: Project): { project: Pr
     let sitRight = false;
     if (samePath && oldPathObject) {
       const oldLine = closedLine(before, gen.pathId);
-      const oldAnchor =
-        oldGen!.pathAnchor ?? (gen.kind === 'stitch-text' || !oldLine ? oldPathObject.path.subpaths[0]!.anchors[0]!.p : rules.closedPathBaseAnchor(oldLine));
+      const oldAnchor = oldGen!.pathAnchor ?? defaultStart(gen.kind, oldPathObject.path, oldLine);
       const m = affineBetween(oldPathObject.path, newPathObject.path);
       anchor = m ? mapPoint(m, oldAnchor) : oldAnchor;
       if (m) sitRight = lettersFollow(before, after, id, m);
     } else {
-      anchor = gen.pathAnchor ?? rules.closedPathBaseAnchor(line);
+      anchor = gen.pathAnchor ?? defaultStart(gen.kind, newPathObject.path, line);
     }
     const projected = pointAtArc(line, rules.arcPositionOnClosedPath(line, anchor));
     if (gen.pathAnchor && Math.hypot(projected.x - gen.pathAnchor.x, projected.y - gen.pathAnchor.y) <= 1e-8) continue;
@@ -224,6 +223,15 @@ export function trackTextAnchors(before: Project, after: Project): { project: Pr
     if (!sitRight) reflow.push(id);
   }
   return { project: out, reflow };
+}
+
+/**
+ * Where text on a closed guide starts when it has no anchor yet: stitch text
+ * at the guide's first point, outline text in the middle of its lowest run.
+ */
+function defaultStart(kind: TextRecord['kind'], path: Path, line: readonly Point[] | null): Point {
+  if (kind === 'stitch-text' || !line) return path.subpaths[0]!.anchors[0]!.p;
+  return derivedRules().closedPathBaseAnchor(line);
 }
 
 /** The point at arc length s of the closed polyline. */

@@ -8,6 +8,7 @@
 //   const index = font.charToGlyphIndex('A');
 import * as opentype from 'opentype.js';
 import type { OutlineFont, OutlineGlyph } from '../document/text/glyphAliases';
+import { FontLoadError } from './fontErrors';
 
 /** An outline font as lettering reads it: glyphs, character map, cap height and kerning. */
 export interface LetteringFont extends OutlineFont {
@@ -195,5 +196,19 @@ export function parseFontFile(bytes: Uint8Array, fileName: string): ParsedFont {
     data = repaired;
     font = opentype.parse(arrayBufferOf(repaired));
   }
-  return { name: fontDisplayName(font, fileName), font: letteringFont(font), data };
+  const lettering = letteringFont(font);
+  if (!hasOutlines(lettering)) throw new FontLoadError('font-no-outlines');
+  return { name: fontDisplayName(font, fileName), font: lettering, data };
+}
+
+/** Whether some glyph past ".notdef" draws an outline; a bitmap-only or colour-only font draws none. */
+function hasOutlines(font: LetteringFont): boolean {
+  for (let index = 1; index < font.numGlyphs; index++) {
+    try {
+      if ((font.glyph(index)?.path.commands.length ?? 0) > 0) return true;
+    } catch {
+      // An unreadable glyph draws nothing.
+    }
+  }
+  return false;
 }

@@ -79,16 +79,15 @@ function sampleOf(font: LetteringFont): TextPreview | null {
     const p = renderPreview(font, s);
     if (p) return p;
   }
-  // Else the first characters of the font's own map, past the controls.
+  // Else the first characters of the font's own map that render, past the controls.
   const picked: string[] = [];
   let tested = 0;
   for (const code of font.codePoints()) {
     if (tested >= 48 || picked.length >= 3) break;
     if (code < 33 || (code >= 127 && code <= 159) || (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff) continue;
-    const c = String.fromCodePoint(code);
-    if (font.charToGlyphIndex(c) <= 0) continue;
     tested++;
-    picked.push(c);
+    const c = String.fromCodePoint(code);
+    if (renderPreview(font, c)) picked.push(c);
   }
   return picked.length > 0 ? renderPreview(font, picked.join('')) : null;
 }

@@ -83,13 +83,17 @@ function mirroredFavorites(): string[] {
   }
 }
 
-/** Opens the earlier library without creating it; null when there is none. */
-async function openLegacyLibrary(): Promise<LegacyLibrary | null> {
-  if (typeof indexedDB === 'undefined') return null;
-  const existing = await indexedDB.databases?.().catch(() => []);
+/**
+ * Opens the earlier library without creating it; null when there is none.
+ * A failure to open or read it is thrown, so the migration stays pending.
+ */
+export async function openLegacyLibrary(factory: IDBFactory | undefined = globalThis.indexedDB): Promise<LegacyLibrary | null> {
+  if (!factory) return null;
+  // A listing that fails tells nothing; the open below finds out.
+  const existing = await factory.databases?.().catch(() => undefined);
   if (existing && !existing.some((d) => d.name === LEGACY_DATABASE)) return null;
   const db = await new Promise<IDBDatabase | null>((resolve, reject) => {
-    const open = indexedDB.open(LEGACY_DATABASE);
+    const open = factory.open(LEGACY_DATABASE);
     let absent = false;
     open.onsuccess = () => resolve(open.result);
     open.onerror = () => (absent ? resolve(null) : reject(open.error ?? new Error('font-storage-read')));
@@ -106,13 +110,18 @@ async function openLegacyLibrary(): Promise<LegacyLibrary | null> {
     db.close();
     return null;
   }
-  const tx = db.transaction(stores.includes('preferences') ? ['fonts', 'preferences'] : ['fonts'], 'readonly');
+  const hasPreferences = stores.includes('preferences');
+  const tx = db.transaction(hasPreferences ? ['fonts', 'preferences'] : ['fonts'], 'readonly');
   const saved = ((await request(tx.objectStore('fonts').getAllKeys())) as unknown[]).filter(validFontName);
-  const record = stores.includes('preferences')
-    ? ((await request(tx.objectStore('preferences').get('favorites'))) as { names?: unknown } | undefined)
-    : undefined;
-  // The earlier design made every saved font a favourite until favourites were kept apart.
-  const favorites = Array.isArray(record?.names) ? record.names.filter(validFontName) : [...new Set([...mirroredFavorites(), ...saved])];
+  const record = hasPreferences ? ((await request(tx.objectStore('preferences').get('favorites'))) as { names?: unknown } | undefined) : undefined;
+  let favorites: string[];
+  if (Array.isArray(record?.names)) favorites = record.names.filter(validFontName);
+  else {
+    // The earlier design made every saved font a favourite until favourites
+    // were kept apart; the list is kept so that it is worked out only once.
+    favorites = [...new Set([...mirroredFavorites(), ...saved])];
+    if (hasPreferences) await writeFavoritesRecord(db, favorites);
+  }
   return {
     saved,
     favorites,
@@ -123,6 +132,16 @@ async function openLegacyLibrary(): Promise<LegacyLibrary | null> {
       return null;
     },
   };
+}
+
+/** Writes the earlier library's favourites record; a failed write is thrown. */
+function writeFavoritesRecord(db: IDBDatabase, names: readonly string[]): Promise<void> {
+  return new Promise((resolve, reject) => {
+    const tx = db.transaction('preferences', 'readwrite');
+    tx.objectStore('preferences').put({ version: 1, names: [...names] }, 'favorites');
+    tx.oncomplete = () => resolve();
+    tx.onerror = tx.onabort = () => reject(tx.error ?? new Error('font-storage-write'));
+  });
 }
 
 export type Invoke = <T>(command: string, args?: object) => Promise<T>;

@@ -3,6 +3,7 @@ import { listOutlineGlyphs } from '../document/text/glyphAliases';
 import { glyphPreviewFontBytes } from './glyphPreviewFont';
 import { fontPreview, renderPreview } from './fontPreview';
 import { describe, expect, it } from 'vitest';
+import * as opentype from 'opentype.js';
 import type { OutlineFont } from '../document/text/glyphAliases';
 import { parseFontFile, sanitizeCmap, type LetteringFont } from './fontFront';
 import { capHeightUnits, isComplexFont, layoutOutlineText, resolvedStitchMode } from './outlineLayout';
@@ -179,6 +180,33 @@ describe('the font fixtures', () => {
     const font = parseFontFile(fixture('cff-cap.otf'), 'cff-cap.otf').font;
     expect(font.codePoints()).toEqual([0x41, 0x48, 0x56]);
     expect(fontPreview(font, 'Fixture Cff').sample).toEqual(renderPreview(font, 'AHV'));
+  });
+
+  it('previews from the characters of its own map that render, testing at most 48', () => {
+    const font = parseFontFile(fixture('cff-cap.otf'), 'cff-cap.otf').font;
+    // Glyph 9 draws what glyph 0 draws: a blank box, as in fonts that map characters they lack.
+    const mapping = (blanks: number): LetteringFont =>
+      Object.assign(Object.create(font) as LetteringFont, {
+        codePoints: () => [...Array.from({ length: blanks }, (_, i) => 0x100 + i), 0x41, 0x48, 0x56],
+        charToGlyphIndex: (c: string) => (c.codePointAt(0)! >= 0x100 ? 9 : font.charToGlyphIndex(c)),
+        glyph: (index: number) => font.glyph(index === 9 ? 0 : index),
+      });
+    expect(fontPreview(mapping(1), 'Fixture Cff').sample).toEqual(renderPreview(font, 'AHV'));
+    expect(fontPreview(mapping(46), 'Fixture Cff').sample).toEqual(renderPreview(font, 'AH'));
+    expect(fontPreview(mapping(48), 'Fixture Cff').sample).toBeNull();
+  });
+
+  it('refuses a font in which no glyph draws an outline', () => {
+    const glyph = (name: string, unicode?: number) => new opentype.Glyph({ name, unicode, advanceWidth: 600, path: new opentype.Path() });
+    const blank = new opentype.Font({
+      familyName: 'Blank',
+      styleName: 'Regular',
+      unitsPerEm: 1000,
+      ascender: 800,
+      descender: -200,
+      glyphs: [glyph('.notdef'), glyph('A', 0x41), glyph('B', 0x42)],
+    });
+    expect(() => parseFontFile(new Uint8Array(blank.toArrayBuffer()), 'blank.otf')).toThrow('font-no-outlines');
   });
 
   it('lists the unencoded glyph of the CFF font', () => {

@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { beforeEach, describe, expect, it } from 'vitest';
-import { OutlineFontLibrary, type LegacyLibrary } from './outlineFontLibrary';
+import { OutlineFontLibrary, openLegacyLibrary, type LegacyLibrary } from './outlineFontLibrary';
 import { fontStitchMode, setFontStitchMode, STITCH_MODES_KEY, storedStitchModes } from './stitchModePreference';
 import { findCandidate, type SystemFontCandidate } from './systemFonts';
 import { editTarget, groupFonts, outlineEdit, styleFromName } from './textDialogRules';
@@ -150,6 +150,57 @@ describe('the outline-font store client', () => {
     expect(p.migrationPending).toBe(false);
     expect([...p.saved]).toEqual(['Old A', 'Old B']);
     expect(s.state.legacyMigrated).toBe(true);
+  });
+
+  /** An IndexedDB holding the earlier library's stores, or failing to open; answers come a task later, as in a browser. */
+  function fakeIndexedDB(stores: Record<string, Map<string, unknown>> | null, listing: 'lists' | 'fails') {
+    const answer = (result: unknown, ok = true) => {
+      const r = { result, error: ok ? null : new DOMException('failed', 'UnknownError') } as Record<string, unknown>;
+      setTimeout(() => (r[ok ? 'onsuccess' : 'onerror'] as () => void)());
+      return r;
+    };
+    const db = {
+      objectStoreNames: Object.keys(stores ?? {}),
+      close() {},
+      transaction() {
+        const tx: Record<string, unknown> = {
+          objectStore: (name: string) => ({
+            getAllKeys: () => answer([...stores![name]!.keys()]),
+            get: (key: string) => answer(stores![name]!.get(key)),
+            put: (value: unknown, key: string) => {
+              stores![name]!.set(key, value);
+              setTimeout(() => (tx.oncomplete as () => void)());
+            },
+          }),
+        };
+        return tx;
+      },
+    };
+    return {
+      databases: async () => {
+        if (listing === 'fails') throw new DOMException('listing failed', 'UnknownError');
+        return stores ? [{ name: 'tessa-line-favorite-typefaces' }] : [];
+      },
+      open: () => answer(db, stores !== null),
+    } as unknown as IDBFactory;
+  }
+
+  it('a failed database listing is not taken for no earlier library', async () => {
+    const unopenable = new OutlineFontLibrary(shell().call as never, () => openLegacyLibrary(fakeIndexedDB(null, 'fails')));
+    expect((await unopenable.preferences()).migrationPending).toBe(true);
+    const fonts = new Map([['Old A', new ArrayBuffer(20)]]);
+    const s = shell();
+    const library = new OutlineFontLibrary(s.call as never, () => openLegacyLibrary(fakeIndexedDB({ fonts, preferences: new Map() }, 'fails')));
+    expect([...(await library.preferences()).saved]).toEqual(['Old A']);
+    expect(s.state.legacyMigrated).toBe(true);
+  });
+
+  it('an earlier library without a favourites record gets one from the mirror and every saved font', async () => {
+    localStorage.setItem('loomquill.fontFavorites.v1', JSON.stringify({ version: 1, names: ['Mirrored'] }));
+    const preferences = new Map<string, unknown>();
+    const legacy = await openLegacyLibrary(fakeIndexedDB({ fonts: new Map([['Old A', new ArrayBuffer(20)]]), preferences }, 'lists'));
+    expect([...legacy!.favorites]).toEqual(['Mirrored', 'Old A']);
+    expect(preferences.get('favorites')).toEqual({ version: 1, names: ['Mirrored', 'Old A'] });
   });
 
   it('refuses a preferences answer of the wrong shape', async () => {

@@ -41,7 +41,7 @@ const project = (objects: DesignObject[]): Project =>
   }) as unknown as Project;
 
 function outlineToPlan(stitchMode: 'fill' | 'satin-centerline') {
-  const spec = {
+  const textGen = {
     kind: 'text',
     text: NAME,
     fontName: 'DejaVu Sans',
@@ -53,13 +53,13 @@ function outlineToPlan(stitchMode: 'fill' | 'satin-centerline') {
     rotationDeg: 0,
   } as const;
   engine.clearRunCaches();
-  return compileProject(engine, project(generateOutlineText(dejavu, 'g', spec, [], null, false)!), { tieStitches: true }, snap);
+  return compileProject(engine, project(generateOutlineText(dejavu, 'g', textGen, [], null, false)!), { tieStitches: true }, snap);
 }
 
 function stitchFontToPlan() {
-  const spec = { kind: 'stitch-text', text: NAME, font: starter, colorId: 'c', letterSpacingMm: 0, rotationDeg: 0, origin: { x: 0, y: 0 } } as const;
+  const textGen = { kind: 'stitch-text', text: NAME, font: starter, colorId: 'c', letterSpacingMm: 0, rotationDeg: 0, origin: { x: 0, y: 0 } } as const;
   engine.clearRunCaches();
-  return compileProject(engine, project(layoutStitchText('g', spec, [], null)), { tieStitches: true }, snap);
+  return compileProject(engine, project(layoutStitchText('g', textGen, [], null)), { tieStitches: true }, snap);
 }
 
 describe('lettering to a compiled plan (WebAssembly)', () => {

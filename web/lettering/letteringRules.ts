@@ -1,5 +1,5 @@
 // The outline-text rules the document operations call, over the fonts the
-// page has loaded: a text generator's letters built, its spec synced with
+// page has loaded: a text generator's letters built, its record synced with
 // its letters on the canvas, the mode "auto" resolves to, and the characters
 // a text lays out. The shell hands them to the engine wiring.
 //
@@ -17,21 +17,21 @@ export function outlineTextRules(registry: Pick<FontRegistry, 'find'>): Partial<
   const fontOf = (name: unknown) => (typeof name === 'string' ? registry.find(name)?.font : undefined);
   return {
     buildTextObjects(genId, generator, objects, line, relayout) {
-      const spec = asText(generator);
-      return spec ? generateOutlineText(fontOf(spec.fontName), genId, spec, objects, line, relayout) : null;
+      const textGen = asText(generator);
+      return textGen ? generateOutlineText(fontOf(textGen.fontName), genId, textGen, objects, line, relayout) : null;
     },
     syncTextFromObjects(generator, objects) {
-      const spec = asText(generator);
-      return spec ? (syncTextFromObjects(fontOf(spec.fontName), spec, objects) as unknown as Generator) : generator;
+      const textGen = asText(generator);
+      return textGen ? (syncTextFromObjects(fontOf(textGen.fontName), textGen, objects) as unknown as Generator) : generator;
     },
     autoTextMode(fontName, heightMm, mode) {
       const font = fontOf(fontName);
       return font && typeof heightMm === 'number' ? resolvedStitchMode(font, heightMm, mode) : null;
     },
     textCharacters(generator) {
-      const spec = asText(generator);
-      const font = spec && fontOf(spec.fontName);
-      return font ? layoutOutlineText(font, spec.text, spec).glyphs.map((g) => g.char) : null;
+      const textGen = asText(generator);
+      const font = textGen && fontOf(textGen.fontName);
+      return font ? layoutOutlineText(font, textGen.text, textGen).glyphs.map((g) => g.char) : null;
     },
   };
 }

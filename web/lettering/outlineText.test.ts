@@ -40,7 +40,7 @@ function boxFont(): LetteringFont {
 }
 
 const font = boxFont();
-const spec = (fields: Partial<TextGenerator> = {}): TextGenerator => ({
+const textGen = (fields: Partial<TextGenerator> = {}): TextGenerator => ({
   kind: 'text',
   text: 'AB',
   fontName: 'Box',
@@ -54,7 +54,7 @@ const spec = (fields: Partial<TextGenerator> = {}): TextGenerator => ({
 
 describe('outline text', () => {
   it('centres the block on the origin and names each letter', () => {
-    const letters = generateOutlineText(font, 'g', spec(), [], null, false)!;
+    const letters = generateOutlineText(font, 'g', textGen(), [], null, false)!;
     expect(letters.map((o) => [o.name, o.textCharacter, o.genId, o.groupId])).toEqual([
       ['Text „A“', 'A', 'g', 'g'],
       ['Text „B“', 'B', 'g', 'g'],
@@ -65,18 +65,18 @@ describe('outline text', () => {
   });
 
   it.each([
-    { name: 'an unknown font gives nothing', font: undefined, spec: spec(), result: null },
-    { name: 'a text of only spaces gives no letters', font, spec: spec({ text: '  ' }), result: [] },
-  ])('$name', ({ font: f, spec: s, result }) => expect(generateOutlineText(f, 'g', s, [], null, false)).toEqual(result));
+    { name: 'an unknown font gives nothing', font: undefined, textGen: textGen(), result: null },
+    { name: 'a text of only spaces gives no letters', font, textGen: textGen({ text: '  ' }), result: [] },
+  ])('$name', ({ font: f, textGen: s, result }) => expect(generateOutlineText(f, 'g', s, [], null, false)).toEqual(result));
 
   it('keeps ids and the parameters of previous letters unless the mode change applies', () => {
-    const first = generateOutlineText(font, 'g', spec(), [], null, false)!;
+    const first = generateOutlineText(font, 'g', textGen(), [], null, false)!;
     const edited = first.map((o) => ({ ...o, params: { ...o.params, widthMm: 9 } as never }));
-    const kept = generateOutlineText(font, 'g', spec({ stitchMode: 'fill' }), edited, null, false)!;
+    const kept = generateOutlineText(font, 'g', textGen({ stitchMode: 'fill' }), edited, null, false)!;
     expect(kept.map((o) => o.id)).toEqual(first.map((o) => o.id));
     expect(kept[0]!.params).toMatchObject({ mode: 'satin', widthMm: 9 });
-    expect(generateOutlineText(font, 'g', spec({ stitchMode: 'fill' }), edited, null, true)![0]!.params.mode).toBe('fill');
-    expect(generateOutlineText(font, 'g', spec({ stitchMode: 'satin-contour' }), edited, null, true)![0]!.params).toMatchObject({
+    expect(generateOutlineText(font, 'g', textGen({ stitchMode: 'fill' }), edited, null, true)![0]!.params.mode).toBe('fill');
+    expect(generateOutlineText(font, 'g', textGen({ stitchMode: 'satin-contour' }), edited, null, true)![0]!.params).toMatchObject({
       widthMm: 9,
       style: 'contour',
     });
@@ -93,7 +93,7 @@ describe('outline text', () => {
       ],
       closed: false,
     };
-    const letters = generateOutlineText(font, 'g', spec({ pathId: 'p', align }), [], line, false)!;
+    const letters = generateOutlineText(font, 'g', textGen({ pathId: 'p', align }), [], line, false)!;
     expect(objectBounds([letters[0]!]).minX).toBeCloseTo(first, 9);
     expect(objectBounds(letters).maxY).toBeCloseTo(0, 9);
   });
@@ -106,7 +106,7 @@ describe('outline text', () => {
       ],
       closed: false,
     };
-    const letters = generateOutlineText(font, 'g', spec({ pathId: 'p' }), [], line, false)!;
+    const letters = generateOutlineText(font, 'g', textGen({ pathId: 'p' }), [], line, false)!;
     // Two letters 11 mm wide on a 5 mm guide: centres at (2.5 ± 3) × 5 / 11.
     const centres = letters.map((o) => (objectBounds([o]).minX + objectBounds([o]).maxX) / 2);
     expect(centres[0]).toBeCloseTo((2.5 * 5) / 11, 9);
@@ -116,9 +116,9 @@ describe('outline text', () => {
   it.each([
     { name: 'moved', move: translation(5, -3), origin: { x: 55, y: 17 }, rotationDeg: 0 },
     { name: 'turned', move: rotation(90, { x: 50, y: 20 }), origin: { x: 50, y: 20 }, rotationDeg: 90 },
-  ])('the spec follows letters $name on the canvas', ({ move, origin, rotationDeg }) => {
-    const letters = generateOutlineText(font, 'g', spec(), [], null, false)!.map((o) => ({ ...o, path: transformPath(o.path, move) }));
-    const synced = syncTextFromObjects(font, spec(), letters);
+  ])('the text follows letters $name on the canvas', ({ move, origin, rotationDeg }) => {
+    const letters = generateOutlineText(font, 'g', textGen(), [], null, false)!.map((o) => ({ ...o, path: transformPath(o.path, move) }));
+    const synced = syncTextFromObjects(font, textGen(), letters);
     expect(synced.origin.x).toBeCloseTo(origin.x, 9);
     expect(synced.origin.y).toBeCloseTo(origin.y, 9);
     expect(synced.rotationDeg).toBeCloseTo(rotationDeg, 9);
@@ -153,8 +153,8 @@ describe('copies of text', () => {
   }
 
   it('a text pasted whole is a new text moved with its first letter', () => {
-    const letters = generateOutlineText(font, 'g', spec(), [], null, false)!;
-    const project = projectOf(letters, { g: spec() as never });
+    const letters = generateOutlineText(font, 'g', textGen(), [], null, false)!;
+    const project = projectOf(letters, { g: textGen() as never });
     const { next, moved } = paste(project, letters, 30);
     const genIds = Object.keys(next.generators!);
     expect(genIds).toHaveLength(2);
@@ -164,8 +164,8 @@ describe('copies of text', () => {
   });
 
   it('a letter pasted alone becomes a text of its own character, in the pose it was pasted in', () => {
-    const letters = generateOutlineText(font, 'g', spec(), [], null, false)!;
-    const project = projectOf(letters, { g: spec() as never });
+    const letters = generateOutlineText(font, 'g', textGen(), [], null, false)!;
+    const project = projectOf(letters, { g: textGen() as never });
     const { next, moved } = paste(project, [letters[1]!], 10);
     const copy = next.objects.find((o) => o.id === moved[0]!.id)!;
     const single = next.generators![copy.genId!] as unknown as TextGenerator;
@@ -187,7 +187,7 @@ describe('copies of text', () => {
       baselineMm: 0,
       offsetXMm: 0,
     };
-    const stitchSpec = {
+    const stitchGen = {
       kind: 'stitch-text',
       text: 'AAA',
       font: {
@@ -207,11 +207,11 @@ describe('copies of text', () => {
       rotationDeg: 0,
       origin: { x: 0, y: 0 },
     };
-    const letters = layoutStitchText('s', stitchSpec as never, [], null);
+    const letters = layoutStitchText('s', stitchGen as never, [], null);
     const { stitchSource: _s, ...bare } = letters[2]!;
     const unknown = { ...bare, name: 'plain' };
     // The text no longer matches its letters one to one, so the bare letter's character is unknown.
-    const project = projectOf([letters[0]!, letters[1]!, unknown], { s: { ...stitchSpec, text: 'AAAA' } as never });
+    const project = projectOf([letters[0]!, letters[1]!, unknown], { s: { ...stitchGen, text: 'AAAA' } as never });
     const { next, moved } = paste(project, [letters[0]!, unknown], 10);
     const [a, plain] = moved.map((m) => next.objects.find((o) => o.id === m.id)!);
     expect(next.generators![a!.genId!]).toMatchObject({ kind: 'stitch-text', text: 'A' });

@@ -64,12 +64,12 @@ describe('what the dialog edits and how', () => {
     { selection: [], target: null },
   ])('selection $selection edits $target', ({ selection, target }) => expect(editTarget(project, selection)?.genId ?? null).toBe(target));
 
-  it('an edit carries the mode only when the spec had one or the user changed it', () => {
+  it('an edit carries the mode only when the text had one or the user changed it', () => {
     const draft = { text: 'x', fontName: 'F', heightMm: 30, letterSpacingMm: 0, glyphAliases: {}, stitchMode: 'fill' as const, modeChanged: false };
-    const plain = { genId: 't', spec: { kind: 'text' } as never };
+    const plain = { genId: 't', generator: { kind: 'text' } as never };
     expect(outlineEdit(plain, draft)).not.toHaveProperty('stitchMode');
     expect(outlineEdit(plain, { ...draft, modeChanged: true })).toMatchObject({ stitchMode: 'fill', heightMm: 30 });
-    expect(outlineEdit({ genId: 's', spec: { kind: 'stitch-text' } as never }, draft)).toMatchObject({ kind: 'text', stitchMode: 'fill' });
+    expect(outlineEdit({ genId: 's', generator: { kind: 'stitch-text' } as never }, draft)).toMatchObject({ kind: 'text', stitchMode: 'fill' });
   });
 });
 

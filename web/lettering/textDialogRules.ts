@@ -1,6 +1,6 @@
 // The text dialog's rules, apart from its view: what it edits, the values it
 // opens with, the defaults it remembers for the run, the fonts it tries
-// first, the font groups it lists, and the generator spec or change it
+// first, the font groups it lists, and the text generator record or change it
 // inserts.
 //
 //   const target = editTarget(project, selection);
@@ -11,7 +11,7 @@ import type { StitchMode } from './outlineLayout';
 
 export interface EditTarget {
   readonly genId: string;
-  readonly spec: Generator & { readonly kind: 'text' | 'stitch-text' };
+  readonly generator: Generator & { readonly kind: 'text' | 'stitch-text' };
 }
 
 /** The text or stitch text the selection belongs to, when all of it belongs to exactly one. */
@@ -20,9 +20,9 @@ export function editTarget(project: Project, selection: readonly string[]): Edit
   const genIds = new Set(project.objects.filter((o) => chosen.has(o.id)).map((o) => o.genId));
   if (genIds.size !== 1) return null;
   const [genId] = genIds;
-  const spec = genId ? project.generators?.[genId] : undefined;
-  if (!genId || !spec || (spec.kind !== 'text' && spec.kind !== 'stitch-text')) return null;
-  return { genId, spec: spec as EditTarget['spec'] };
+  const found = genId ? project.generators?.[genId] : undefined;
+  if (!genId || !found || (found.kind !== 'text' && found.kind !== 'stitch-text')) return null;
+  return { genId, generator: found as EditTarget['generator'] };
 }
 
 export interface DialogDefaults {
@@ -126,9 +126,9 @@ export interface OutlineDraft {
   readonly modeChanged: boolean;
 }
 
-/** The change an edit applies to an outline text: its fields, and the mode when the spec had one, was a stitch text or the user changed it. */
+/** The change an edit applies to an outline text: its fields, and the mode when the text had one, was a stitch text or the user changed it. */
 export function outlineEdit(target: EditTarget, draft: OutlineDraft): Record<string, unknown> {
-  const withMode = (target.spec as { stitchMode?: unknown }).stitchMode !== undefined || target.spec.kind === 'stitch-text' || draft.modeChanged;
+  const withMode = (target.generator as { stitchMode?: unknown }).stitchMode !== undefined || target.generator.kind === 'stitch-text' || draft.modeChanged;
   return {
     kind: 'text',
     text: draft.text,
@@ -141,7 +141,7 @@ export function outlineEdit(target: EditTarget, draft: OutlineDraft): Record<str
 }
 
 /** A new outline text at the view's origin, turned with the view. */
-export function newOutlineSpec(draft: OutlineDraft, colorId: string, viewQuarterTurns: number): TextGenerator {
+export function newOutlineGenerator(draft: OutlineDraft, colorId: string, viewQuarterTurns: number): TextGenerator {
   return {
     kind: 'text',
     text: draft.text,

@@ -12,11 +12,16 @@
 #endif
 #endif
 
-namespace engine {
-// Time limits in tests are set for an optimised build; sanitized and
-// unoptimised builds run the same code several times slower, so the limits
-// stretch by this much there rather than failing on a busy machine.
+// TESSALINE_SLOW_BUILD: sanitized and unoptimised builds run the same code
+// several times slower than an optimised one.
 #if defined(TESSALINE_UNDER_ASAN) || !defined(__OPTIMIZE__)
+#define TESSALINE_SLOW_BUILD 1
+#endif
+
+namespace engine {
+// Time limits in tests are set for an optimised build; a slow build stretches
+// them by this much rather than failing on a busy machine.
+#if defined(TESSALINE_SLOW_BUILD)
 inline constexpr double kTestTimeScale = 10;
 #else
 inline constexpr double kTestTimeScale = 1;

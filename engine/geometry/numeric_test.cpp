@@ -21,8 +21,8 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kPi = 3.141592653589793;
 
-// Sanitized and unoptimised builds run the same sweeps with fewer points.
-#if defined(TESSALINE_UNDER_ASAN) || !defined(__OPTIMIZE__)
+// Slow builds run the same sweeps with fewer points.
+#if defined(TESSALINE_SLOW_BUILD)
 constexpr long kPointsDivisor = 8;
 #else
 constexpr long kPointsDivisor = 1;

@@ -10,3 +10,8 @@ export class FontLoadError extends Error {
 }
 
 export const fontErrorCode = (error: unknown): FontErrorCode | null => (error instanceof FontLoadError ? error.code : null);
+
+/** Font files outside these sizes are refused with "font-size-limit". */
+export const MIN_FONT_BYTES = 12;
+export const MAX_FONT_BYTES = 32 * 1024 * 1024;
+export const fontSizeAllowed = (bytes: number) => bytes >= MIN_FONT_BYTES && bytes <= MAX_FONT_BYTES;

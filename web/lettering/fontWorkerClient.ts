@@ -3,70 +3,84 @@
 // the worker and fails, so a font that stalls the parser is refused, not
 // waited for. Where workers are missing the same code runs here.
 //
-//   const preview = await previewInWorker(bytes, 'DejaVu Sans');   // null: no preview
-import { parseFontFile } from './fontFront';
+//   const answer = await fontWorker.ask(bytes, 'DejaVu Sans');   // {parsed, preview}; null: no answer in time
 import { FontLoadError } from './fontErrors';
-import { fontPreview, type FontPreview } from './fontPreview';
+import { answerFontRequest, type FontAnswer } from './fontWorkerAnswer';
 
 const ANSWER_TIMEOUT_MS = 15_000;
 const IDLE_MS = 2_000;
 
-let worker: Worker | null = null;
-let idleTimer: ReturnType<typeof setTimeout> | undefined;
-let nextId = 0;
-const pending = new Map<number, { resolve: (p: FontPreview | null) => void; timer: ReturnType<typeof setTimeout> }>();
+/** What the client needs of a worker (a fake one in tests). */
+export interface FontWorkerPort {
+  onmessage: ((event: MessageEvent<{ id: number } & FontAnswer>) => void) | null;
+  onerror: ((event: unknown) => void) | null;
+  postMessage(message: unknown, transfer: Transferable[]): void;
+  terminate(): void;
+}
 
-function endWorker() {
-  worker?.terminate();
-  worker = null;
-  for (const [id, p] of pending) {
-    clearTimeout(p.timer);
-    p.resolve(null);
-    pending.delete(id);
+const startFontWorker = (): FontWorkerPort =>
+  new Worker(new URL('./fontWorker.ts', import.meta.url), { type: 'module', name: 'font-worker' }) as unknown as FontWorkerPort;
+
+export class FontWorkerClient {
+  private worker: FontWorkerPort | null = null;
+  private idleTimer: ReturnType<typeof setTimeout> | undefined;
+  private nextId = 0;
+  private readonly pending = new Map<number, { resolve: (a: FontAnswer | null) => void; timer: ReturnType<typeof setTimeout> }>();
+
+  /** `start` makes the worker; null runs the requests in the page. */
+  constructor(private readonly start: (() => FontWorkerPort) | null = typeof Worker === 'undefined' ? null : startFontWorker) {}
+
+  /** The worker's answer for the font: null when the worker ended or took longer than 15 seconds. The bytes are handed over. */
+  ask(bytes: Uint8Array, fullName: string): Promise<FontAnswer | null> {
+    if (!this.start) return Promise.resolve(answerFontRequest(bytes, fullName));
+    clearTimeout(this.idleTimer);
+    const worker = (this.worker ??= this.connect(this.start()));
+    const id = ++this.nextId;
+    const buffer = bytes.byteOffset === 0 && bytes.byteLength === bytes.buffer.byteLength ? bytes.buffer : bytes.slice().buffer;
+    return new Promise((resolve) => {
+      const timer = setTimeout(() => this.end(), ANSWER_TIMEOUT_MS);
+      this.pending.set(id, { resolve, timer });
+      worker.postMessage({ id, bytes: buffer, fullName }, [buffer as ArrayBuffer]);
+    });
   }
-}
 
-function startWorker(): Worker {
-  const w = new Worker(new URL('./fontWorker.ts', import.meta.url), { type: 'module', name: 'font-worker' });
-  w.onmessage = (event: MessageEvent<{ id: number; preview: FontPreview | null }>) => {
-    const p = pending.get(event.data.id);
-    if (!p) return;
-    pending.delete(event.data.id);
-    clearTimeout(p.timer);
-    p.resolve(event.data.preview);
-    if (pending.size === 0) idleTimer = setTimeout(endWorker, IDLE_MS);
-  };
-  w.onerror = () => endWorker();
-  return w;
-}
+  /** Whether a worker runs now. */
+  get running(): boolean {
+    return this.worker !== null;
+  }
 
-/** The font's preview computed in the worker: null when the font fails to parse, has no preview, or the worker took longer than 15 seconds. */
-export function previewInWorker(bytes: Uint8Array, fullName: string): Promise<FontPreview | null> {
-  if (typeof Worker === 'undefined') {
-    try {
-      return Promise.resolve(fontPreview(parseFontFile(bytes, fullName).font, fullName));
-    } catch {
-      return Promise.resolve(null);
+  private connect(worker: FontWorkerPort): FontWorkerPort {
+    worker.onmessage = (event) => {
+      const { id, ...answer } = event.data;
+      const p = this.pending.get(id);
+      if (!p) return;
+      this.pending.delete(id);
+      clearTimeout(p.timer);
+      p.resolve(answer);
+      if (this.pending.size === 0) this.idleTimer = setTimeout(() => this.end(), IDLE_MS);
+    };
+    worker.onerror = () => this.end();
+    return worker;
+  }
+
+  /** Ends the worker; every request still waiting gets no answer. */
+  private end() {
+    clearTimeout(this.idleTimer);
+    this.worker?.terminate();
+    this.worker = null;
+    for (const [id, p] of this.pending) {
+      clearTimeout(p.timer);
+      p.resolve(null);
+      this.pending.delete(id);
     }
   }
-  clearTimeout(idleTimer);
-  worker ??= startWorker();
-  const id = ++nextId;
-  const copy = bytes.slice().buffer;
-  return new Promise((resolve) => {
-    const timer = setTimeout(() => {
-      pending.delete(id);
-      resolve(null);
-      endWorker();
-    }, ANSWER_TIMEOUT_MS);
-    pending.set(id, { resolve, timer });
-    worker!.postMessage({ id, bytes: copy, fullName }, [copy]);
-  });
 }
 
+/** The page's font worker, shared by font loads and previews. */
+export const fontWorker = new FontWorkerClient();
+
 /** Refuses with "font-file-unavailable" a font the worker could not parse within its time. */
-export async function checkedInWorker(bytes: Uint8Array, fullName: string): Promise<FontPreview> {
-  const preview = await previewInWorker(bytes, fullName);
-  if (!preview) throw new FontLoadError('font-file-unavailable');
-  return preview;
+export async function checkedInWorker(bytes: Uint8Array, fullName: string): Promise<void> {
+  const answer = await fontWorker.ask(bytes.slice(), fullName);
+  if (!answer?.parsed) throw new FontLoadError('font-file-unavailable');
 }

@@ -10,6 +10,7 @@
 import { invoke } from '../platform/ipc';
 import { base64Bytes, decodeBytes } from '../platform/bytes';
 import { writeStored } from '../platform/storage';
+import { fontSizeAllowed } from './fontErrors';
 
 export const FAVORITES_MIRROR_KEY = 'loomquill.fontFavorites.v1';
 export const CHANGE_TOKEN_KEY = 'loomquill.outlineFontLibrary.v1';
@@ -17,8 +18,6 @@ export const CHANGED_EVENT = 'outline-fonts-changed';
 const LEGACY_DATABASE = 'tessa-line-favorite-typefaces';
 const MAX_FAVORITES = 4096;
 const MAX_SAVED = 1024;
-const MIN_BYTES = 12;
-const MAX_BYTES = 32 * 1024 * 1024;
 const MAX_BASE64 = 44_739_244;
 
 export class OutlineFontStoreError extends Error {
@@ -57,7 +56,7 @@ export function checkedPreferences(value: unknown): NativePreferences {
 export function decodedFont(text: string): Uint8Array {
   if (text.length > MAX_BASE64) throw new OutlineFontStoreError('font-storage-size');
   const bytes = decodeBytes(text);
-  if (bytes.length < MIN_BYTES || bytes.length > MAX_BYTES) throw new OutlineFontStoreError('font-storage-size');
+  if (!fontSizeAllowed(bytes.length)) throw new OutlineFontStoreError('font-storage-size');
   return bytes;
 }
 

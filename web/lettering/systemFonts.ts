@@ -12,8 +12,9 @@ import { readStored, removeStored, writeStored } from '../platform/storage';
 import { addFailedFont, clearFailedFonts, isFailedFont } from '../platform/tabletFonts';
 import { parseFontFile } from './fontFront';
 import { fontRegistry, type LoadedFont } from './fontRegistry';
-import { FontLoadError } from './fontErrors';
+import { FontLoadError, fontSizeAllowed } from './fontErrors';
 import { checkedInWorker } from './fontWorkerClient';
+import { fontQueue } from './fontQueue';
 
 export interface SystemFontCandidate {
   readonly family: string;
@@ -23,8 +24,6 @@ export interface SystemFontCandidate {
   readonly bytes: () => Promise<Uint8Array>;
 }
 
-export const MIN_FONT_BYTES = 12;
-export const MAX_FONT_BYTES = 32 * 1024 * 1024;
 const JOURNAL_KEY = 'tessa-line.active-system-font.v1';
 
 const normalized = (s: string) => s.trim().toLowerCase();
@@ -45,33 +44,6 @@ export function findCandidate(candidates: readonly SystemFontCandidate[], name: 
   }
   return undefined;
 }
-
-/** One run at a time; the waiting task of the highest priority runs next. */
-class PriorityQueue {
-  private running = false;
-  private readonly waiting: { priority: number; run: () => Promise<void> }[] = [];
-
-  add<T>(task: () => Promise<T>, priority = 2): Promise<T> {
-    return new Promise<T>((resolve, reject) => {
-      this.waiting.push({ priority, run: () => task().then(resolve, reject) });
-      this.next();
-    });
-  }
-
-  private next() {
-    if (this.running || this.waiting.length === 0) return;
-    let best = 0;
-    for (let i = 1; i < this.waiting.length; i++) if (this.waiting[i]!.priority > this.waiting[best]!.priority) best = i;
-    const [task] = this.waiting.splice(best, 1);
-    this.running = true;
-    void task!.run().finally(() => {
-      this.running = false;
-      this.next();
-    });
-  }
-}
-
-export const fontQueue = new PriorityQueue();
 
 function replayJournal() {
   const text = readStored(JOURNAL_KEY);
@@ -149,7 +121,7 @@ class SystemFonts {
         writeStored(JOURNAL_KEY, JSON.stringify(record));
         try {
           const bytes = await candidate.bytes();
-          if (bytes.byteLength < MIN_FONT_BYTES || bytes.byteLength > MAX_FONT_BYTES) throw new FontLoadError('font-size-limit');
+          if (!fontSizeAllowed(bytes.byteLength)) throw new FontLoadError('font-size-limit');
           await checkedInWorker(bytes, candidate.fullName);
           const parsed = parseFontFile(bytes, candidate.fullName);
           const keep = new Set([...inUse, candidate.fullName]);

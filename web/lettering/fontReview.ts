@@ -171,6 +171,54 @@ export function mergeFonts(primary: StitchFont, other: StitchFont, lowerCase: bo
   return merged;
 }
 
+/** A font that can be merged into one of the review's: `draft` is its index among the review's fonts; none for a library font. */
+export interface MergeCandidate {
+  readonly key: string;
+  readonly font: StitchFont;
+  readonly draft?: number;
+}
+
+export interface MergeOptions {
+  readonly lowerCase: boolean;
+  /** When the families differ, also merge every other size of the primary's family with the one font of the other family of its height. */
+  readonly allSizes: boolean;
+  readonly descender: DescenderRule;
+}
+
+/**
+ * The review's fonts after `chosen` is merged into font `index` (with all
+ * sizes, each other size of its family into its single match of the
+ * chosen's family, none where there are two or none), and the candidates
+ * consumed, each once. `candidatesOf(k)` gives the fonts font k can take.
+ * Fails as mergeFonts does.
+ */
+export function mergeAcrossSizes(
+  fonts: readonly StitchFont[],
+  index: number,
+  chosen: MergeCandidate,
+  candidatesOf: (k: number) => readonly MergeCandidate[],
+  options: MergeOptions,
+): { fonts: StitchFont[]; consumed: MergeCandidate[] } {
+  const primaryFamily = familyKey(fonts[index]!.family);
+  const otherFamily = familyKey(chosen.font.family);
+  const pairs: [number, MergeCandidate][] = [[index, chosen]];
+  if (options.allSizes && otherFamily !== primaryFamily) {
+    fonts.forEach((f, k) => {
+      if (k === index || familyKey(f.family) !== primaryFamily) return;
+      const matches = candidatesOf(k).filter((c) => familyKey(c.font.family) === otherFamily);
+      if (matches.length === 1) pairs.push([k, matches[0]!]);
+    });
+  }
+  const merged = [...fonts];
+  const consumed: MergeCandidate[] = [];
+  for (const [k, candidate] of pairs) {
+    if (consumed.some((c) => c.key === candidate.key)) continue;
+    consumed.push(candidate);
+    merged[k] = mergeFonts(merged[k]!, candidate.font, options.lowerCase, options.descender);
+  }
+  return { fonts: merged, consumed };
+}
+
 /** The preview's text: the font's letters, else its digits, else the sample words it can write (in its case), else "Abc"/"agypqj", else its first keys. */
 export function sampleText(font: Pick<StitchFont, 'glyphs'>, sampleWords: string): string {
   const keys = Object.keys(font.glyphs).filter(isSingleCharacter);

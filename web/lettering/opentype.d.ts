@@ -47,6 +47,9 @@ declare module 'opentype.js' {
   // The writing side, for the small page fonts lettering builds.
   export class Path {
     commands: PathCommand[];
+    moveTo(x: number, y: number): void;
+    lineTo(x: number, y: number): void;
+    close(): void;
   }
   export class Glyph {
     constructor(options: { name: string; unicode?: number; advanceWidth: number; path: Path });

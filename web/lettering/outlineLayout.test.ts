@@ -1,3 +1,4 @@
+import { createHash } from 'node:crypto';
 import { existsSync, readFileSync } from 'node:fs';
 import { listOutlineGlyphs } from '../document/text/glyphAliases';
 import { glyphPreviewFontBytes } from './glyphPreviewFont';
@@ -5,12 +6,48 @@ import { fontPreview, renderPreview } from './fontPreview';
 import { describe, expect, it } from 'vitest';
 import * as opentype from 'opentype.js';
 import type { OutlineFont } from '../document/text/glyphAliases';
+import type { Path, Point } from '../document/model';
 import { parseFontFile, sanitizeCmap, type LetteringFont } from './fontFront';
 import { capHeightUnits, isComplexFont, layoutOutlineText, resolvedStitchMode } from './outlineLayout';
 
 const DEJAVU = '/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf';
 const haveDejaVu = existsSync(DEJAVU);
-const dejavu = haveDejaVu ? parseFontFile(new Uint8Array(readFileSync(DEJAVU)), 'DejaVuSans.ttf') : null;
+const dejavuBytes = haveDejaVu ? new Uint8Array(readFileSync(DEJAVU)) : null;
+const dejavu = dejavuBytes ? parseFontFile(dejavuBytes, 'DejaVuSans.ttf') : null;
+// The oracle (tools/make_layout_oracle.py) holds for the font file it was made from.
+const oracle = JSON.parse(readFileSync(new URL('./fixtures/dejavu-sans-layout.json', import.meta.url), 'utf8')) as {
+  sha256: string;
+  unitsPerEm: number;
+  declaredCapHeight: number | null;
+  hTop: number;
+  lines: { text: string; glyphs: { char: string; penX: number; bounds: number[] }[] }[];
+};
+const oracleFont = dejavuBytes !== null && createHash('sha256').update(dejavuBytes).digest('hex') === oracle.sha256;
+
+/** The exact bounds of a path's lines and cubic curves, found by sampling each curve finely. */
+function curveBounds(path: Path) {
+  const box = { minX: Infinity, minY: Infinity, maxX: -Infinity, maxY: -Infinity };
+  const add = (p: Point) => {
+    box.minX = Math.min(box.minX, p.x);
+    box.minY = Math.min(box.minY, p.y);
+    box.maxX = Math.max(box.maxX, p.x);
+    box.maxY = Math.max(box.maxY, p.y);
+  };
+  for (const s of path.subpaths) {
+    s.anchors.forEach((a, i) => {
+      const b = s.anchors[(i + 1) % s.anchors.length]!;
+      const c1 = a.hOut ?? a.p;
+      const c2 = b.hIn ?? b.p;
+      for (let k = 0; k <= 256; k++) {
+        const t = k / 256;
+        const u = 1 - t;
+        const w = [u * u * u, 3 * u * u * t, 3 * u * t * t, t * t * t] as const;
+        add({ x: w[0] * a.p.x + w[1] * c1.x + w[2] * c2.x + w[3] * b.p.x, y: w[0] * a.p.y + w[1] * c1.y + w[2] * c2.y + w[3] * b.p.y });
+      }
+    });
+  }
+  return box;
+}
 
 /** An sfnt with one cmap table whose encoding records point at subtables of the given formats. */
 function sfntWithCmap(formats: number[], version = 0x00010000): Uint8Array {
@@ -154,6 +191,30 @@ describe.skipIf(!haveDejaVu)('DejaVu Sans', () => {
   });
 });
 
+// HarfBuzz's pen positions (its kerning by script) and fontTools' exact glyph bounds, the em and the top of "H".
+describe.skipIf(!oracleFont)('DejaVu Sans laid out as HarfBuzz and fontTools place it', () => {
+  it('puts each glyph of two kerned lines where the oracle does, curves and all', () => {
+    const heightMm = 20;
+    expect(oracle.declaredCapHeight).toBeNull();
+    expect(capHeightUnits(dejavu!.font)).toBe(oracle.hTop);
+    const scale = heightMm / oracle.hTop;
+    const { glyphs } = layoutOutlineText(dejavu!.font, oracle.lines.map((l) => l.text).join('\n'), { heightMm, letterSpacingMm: 0 });
+    const expected = oracle.lines.flatMap((line, row) =>
+      line.glyphs.map(({ char, penX, bounds: [x1, y1, x2, y2] }) => {
+        const baseline = row * 1.2 * oracle.unitsPerEm * scale;
+        return { char, box: [(penX + x1!) * scale, baseline - y2! * scale, (penX + x2!) * scale, baseline - y1! * scale] };
+      }),
+    );
+    expect(glyphs.map((g) => g.char)).toEqual(expected.map((e) => e.char));
+    glyphs.forEach((g, i) => {
+      const b = curveBounds(g.path);
+      [b.minX, b.minY, b.maxX, b.maxY].forEach((v, k) => expect(v, `${g.char} #${i} side ${k}`).toBeCloseTo(expected[i]!.box[k]!, 2));
+    });
+    // "AV" is kerned: the V starts 131 units before the A's advance ends.
+    expect(oracle.lines[0]!.glyphs[1]!.penX).toBe(1270);
+  });
+});
+
 // Small fonts made by tools/make_font_fixtures.py: CFF and TrueType outlines, WOFF 1 and 2, a format-6-only
 // character map, and each fallback of the cap height (OS/2, the top of "H", 0.7 em).
 describe('the font fixtures', () => {
@@ -207,6 +268,42 @@ describe('the font fixtures', () => {
       glyphs: [glyph('.notdef'), glyph('A', 0x41), glyph('B', 0x42)],
     });
     expect(() => parseFontFile(new Uint8Array(blank.toArrayBuffer()), 'blank.otf')).toThrow('font-no-outlines');
+  });
+
+  it.each([
+    { name: 'plain letters', corners: 3, contours: 1, complex: false },
+    { name: '89 commands a letter', corners: 88, contours: 1, complex: false },
+    { name: '90 commands a letter', corners: 89, contours: 1, complex: true },
+    { name: 'six contours a letter', corners: 3, contours: 6, complex: true },
+  ])('"auto" at 10 mm in a font of $name: $complex as complex', ({ corners, contours, complex }) => {
+    // Each sample letter: `contours` polygons of `corners` corners (a move, corners - 1 lines and a close each).
+    const outline = () => {
+      const path = new opentype.Path();
+      for (let c = 0; c < contours; c++) {
+        for (let k = 0; k < corners; k++) {
+          const angle = (2 * Math.PI * k) / corners;
+          const [x, y] = [100 + 200 * c + 80 * Math.cos(angle), 350 + 300 * Math.sin(angle)];
+          if (k === 0) path.moveTo(x, y);
+          else path.lineTo(x, y);
+        }
+        path.close();
+      }
+      return path;
+    };
+    const letters = [...'ABDEHMRSTabdeghmnos&'].map(
+      (c) => new opentype.Glyph({ name: `g${c.codePointAt(0)}`, unicode: c.codePointAt(0), advanceWidth: 1300, path: outline() }),
+    );
+    const made = new opentype.Font({
+      familyName: 'Busy',
+      styleName: 'Regular',
+      unitsPerEm: 1000,
+      ascender: 800,
+      descender: -200,
+      glyphs: [new opentype.Glyph({ name: '.notdef', advanceWidth: 500, path: new opentype.Path() }), ...letters],
+    });
+    const font = parseFontFile(new Uint8Array(made.toArrayBuffer()), 'busy.otf').font;
+    expect(isComplexFont(font)).toBe(complex);
+    expect(resolvedStitchMode(font, 10, 'auto')).toBe(complex ? 'fill' : 'satin-centerline');
   });
 
   it('lists the unencoded glyph of the CFF font', () => {

@@ -5,7 +5,18 @@ import { beforeAll, beforeEach, describe, expect, it } from 'vitest';
 import type { StitchFont, StitchGlyph } from '../document/model';
 import { loadTestEngine } from '../document/testing/engine';
 import { installFontEngine } from '../engine/fonts';
-import { alignSizes, canApply, mergeFonts, remapGlyph, removeGlyph, sampleText, unclearKeys } from './fontReview';
+import {
+  alignSizes,
+  canApply,
+  canMerge,
+  mergeAcrossSizes,
+  mergeFonts,
+  remapGlyph,
+  removeGlyph,
+  sampleText,
+  unclearKeys,
+  type MergeCandidate,
+} from './fontReview';
 import { importRefusal, MAX_IMPORT_BYTES } from './fontPackImport';
 import { backupFonts } from './starterFonts';
 import { backupFileName, familyGroups, familyKey, STARTER_JOINED_KEY, StitchFontLibrary, type CatalogueStore } from './stitchFontLibrary';
@@ -264,6 +275,37 @@ describe('merging fonts', () => {
     { name: 'itself', with: primary },
     { name: 'another height', with: { ...other, nominalHeightMm: 10.1 } },
   ])('refuses $name', ({ with: font }) => expect(() => mergeFonts(primary, font, false, rule([]))).toThrow('fonts.mergeError'));
+
+  it('takes up to 4,096 glyphs, not one more', () => {
+    const many = (n: number, prefix: string) => Object.fromEntries(Array.from({ length: n }, (_, i) => [`${prefix}${i}`, glyph(`${prefix}${i}`)]));
+    const big = draft({ id: 'big', glyphs: many(4000, 'a') });
+    expect(Object.keys(mergeFonts(big, draft({ id: 'x', glyphs: many(96, 'b') }), false, rule([])).glyphs)).toHaveLength(4096);
+    expect(() => mergeFonts(big, draft({ id: 'x', glyphs: many(97, 'b') }), false, rule([]))).toThrow('fonts.mergeError');
+  });
+
+  it('with all sizes, merges each other size of the family into its one match of the other family', () => {
+    const size = (id: string, family: string, nominalHeightMm: number, letter: string) =>
+      draft({ id, family, nominalHeightMm, name: `${family} ${nominalHeightMm} mm`, glyphs: { [letter]: glyph(letter) } });
+    // Block 10, 25 and 40 mm; Round 10 and 25 mm twice (no single match) and 40 mm once, but Round 55 mm has no Block.
+    const fonts = [size('b10', 'Block', 10, 'A'), size('b25', 'Block', 25, 'A'), size('b40', 'Block', 40, 'A'), size('r10', 'Round', 10, 'r')];
+    fonts.push(size('r25', 'Round', 25, 'r'), size('r25b', 'Round', 25, 's'), size('r40', 'Round', 40, 'r'), size('r55', 'Round', 55, 'r'));
+    const candidatesOf = (k: number): MergeCandidate[] =>
+      fonts.map((font, draft) => ({ key: font.id, font, draft })).filter((c) => c.draft !== k && canMerge(fonts[k]!, c.font));
+    const chosen = candidatesOf(0).find((c) => c.key === 'r10')!;
+    const merge = (allSizes: boolean) => mergeAcrossSizes(fonts, 0, chosen, candidatesOf, { lowerCase: false, allSizes, descender: rule([]) });
+
+    const all = merge(true);
+    expect(all.consumed.map((c) => c.key)).toEqual(['r10', 'r40']);
+    expect(all.fonts.map((f) => Object.keys(f.glyphs).join(''))).toEqual(['Ar', 'A', 'Ar', 'r', 'r', 's', 'r', 'r']);
+    expect(merge(false).consumed.map((c) => c.key)).toEqual(['r10']);
+    // Within one family, all sizes merges the chosen one only.
+    const within = mergeAcrossSizes(fonts, 4, { key: 'r25b', font: fonts[5]!, draft: 5 }, candidatesOf, {
+      lowerCase: false,
+      allSizes: true,
+      descender: rule([]),
+    });
+    expect(within.consumed.map((c) => c.key)).toEqual(['r25b']);
+  });
 });
 
 describe('the import checks before the worker starts', () => {

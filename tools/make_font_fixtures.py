@@ -9,6 +9,9 @@ web/lettering/fixtures/ (each a few glyphs drawn here; no font is copied):
   glyf-cmap6.ttf     the same with the format-6 character map only
   glyf-plain.woff    WOFF 1 of TrueType outlines, no OS/2 cap height and no "H"
   glyf-plain.woff2   the same in WOFF 2, which the page refuses
+  glyf-vah.ttf       TrueType outlines of "A", "V" and "H" under the full name
+                     "VAH", which its own glyphs can write (an installed font
+                     in the end-to-end tests, its name drawn in the list)
 
   /usr/bin/python3 tools/make_font_fixtures.py
 
@@ -45,7 +48,7 @@ def draw(pen, contours):
         pen.closePath()
 
 
-def build(names, cff, cap_height, family):
+def build(names, cff, cap_height, family, full_name=None):
     fb = FontBuilder(EM, isTTF=not cff)
     fb.setupGlyphOrder(names)
     fb.setupCharacterMap({CODES[n]: n for n in names if n in CODES})
@@ -68,7 +71,7 @@ def build(names, cff, cap_height, family):
         metrics[n] = (GLYPHS[n][0], 0)
     fb.setupHorizontalMetrics(metrics)
     fb.setupHorizontalHeader(ascent=800, descent=-200)
-    fb.setupNameTable({"familyName": family, "styleName": "Regular"})
+    fb.setupNameTable({"familyName": family, "styleName": "Regular", **({"fullName": full_name} if full_name else {})})
     fb.setupOS2(sTypoAscender=800, usWinAscent=800, usWinDescent=200, sCapHeight=cap_height, version=2)
     fb.setupPost()
     return fb.font
@@ -97,6 +100,7 @@ def main():
         plain = build([".notdef", "A", "V"], False, 0, "Fixture Plain")
         plain.flavor = flavor
         plain.save(os.path.join(OUT, f"glyf-plain.{flavor}"))
+    build([".notdef", "A", "V", "H"], False, 0, "VAH", "VAH").save(os.path.join(OUT, "glyf-vah.ttf"))
 
 
 if __name__ == "__main__":

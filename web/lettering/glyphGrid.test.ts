@@ -25,6 +25,11 @@ describe('the glyph grid', () => {
     ['Tab', true, 0, null],
     ['Enter', false, 4, null],
   ] as const)('%s (shift %s) from tile %i focuses %s', (key, shiftKey, from, to) => {
-    expect(focusAfterKey({ key, shiftKey }, from, 10, 3)).toBe(to);
+    expect(focusAfterKey({ key, code: key, shiftKey }, from, 10, 3)).toBe(to);
+  });
+
+  it('takes the key WebKitGTK gives Shift+Tab for Shift+Tab', () => {
+    expect(focusAfterKey({ key: 'Unidentified', code: 'Tab', shiftKey: true }, 4, 10, 3)).toBe(3);
+    expect(focusAfterKey({ key: 'Unidentified', code: 'KeyQ', shiftKey: true }, 4, 10, 3)).toBeNull();
   });
 });

@@ -44,11 +44,6 @@ export class FontWorkerClient {
     });
   }
 
-  /** Whether a worker runs now. */
-  get running(): boolean {
-    return this.worker !== null;
-  }
-
   private connect(worker: FontWorkerPort): FontWorkerPort {
     worker.onmessage = (event) => {
       const { id, ...answer } = event.data;

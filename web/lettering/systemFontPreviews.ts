@@ -32,7 +32,7 @@ const HIDDEN_RECHECK_MS = 1000;
 /** The estimated memory of a cached preview: its path texts as UTF-16 and a fixed overhead. */
 export const previewWeight = (p: FontPreview) => ((p.name?.d.length ?? 0) + (p.sample?.d.length ?? 0) + 128) * 2;
 
-export const previewKey = (font: Pick<PreviewedFont, 'fullName' | 'postscriptName'>) => `${font.postscriptName}\n${font.fullName}`;
+const previewKey = (font: Pick<PreviewedFont, 'fullName' | 'postscriptName'>) => `${font.postscriptName}\n${font.fullName}`;
 
 /** Previews by key, oldest use first, within an entry and a weight budget. */
 export class PreviewCache {
@@ -114,9 +114,9 @@ export class SystemFontPreviews {
 
   /** The font's preview: at once when failed (null) or cached, else from the worker, ahead of the prefetch unless `background`. */
   preview(font: PreviewedFont, background: boolean): PreviewRequest {
-    const known = this.services.isFailed(font.postscriptName) ? null : this.cache.get(previewKey(font));
-    if (known !== undefined) return { preview: Promise.resolve(known), release: () => {} };
     const key = previewKey(font);
+    const known = this.services.isFailed(font.postscriptName) ? null : this.cache.get(key);
+    if (known !== undefined) return { preview: Promise.resolve(known), release: () => {} };
     const running = this.inFlight.get(key);
     const flight = running ?? { users: 0, visibleUsers: 0, preview: Promise.resolve(null) };
     flight.users++;

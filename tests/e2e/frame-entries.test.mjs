@@ -25,7 +25,7 @@ const flagDesign = {
 };
 
 let isolated, portal, session;
-const env = () => ({ ...isolated.env, GTK_USE_PORTAL: '1' });
+const env = () => ({ ...isolated.env, GTK_USE_PORTAL: '1', LANG: 'en_US.UTF-8', LANGUAGE: 'en_US' });
 const shot = (name) => screenshot(session, `frame-entries-${name}`);
 const page = (body, ...args) => session.page(body, ...args);
 const present = (selector) => page('(s) => !!document.querySelector(s)', selector);
@@ -82,10 +82,8 @@ before(async () => {
   portal = await startPortal(isolated.home, env());
   // Every file dialog of these tests is cancelled.
   portal.answer(Array(40).fill(null));
-  session = await launch({ env: env(), termsAccepted: true });
-  await page(() => localStorage.setItem('loomquill.locale', 'en'));
-  await session.client.refresh();
-  await until('the editor', async () => (await present('[data-testid="app-frame"]')) && (await page(() => !!globalThis.tessalineCanvas)), 40000);
+  // A first start: no stored language and no accepted terms, on a system set to English.
+  session = await launch({ env: env() });
 });
 
 after(async () => {
@@ -95,8 +93,28 @@ after(async () => {
 });
 
 test('a first start in English names the new tab "New design", and Save still asks for a name', async () => {
+  await until('the terms', () => present('[data-testid="terms-accept"]'), 40000);
+  assert.equal(await page(() => document.documentElement.lang), 'en', 'the system language, nothing stored');
+  assert.equal(await page(() => localStorage.getItem('loomquill.locale')), null);
+  // Reading the terms to their end enables "accept".
+  const box = await session.client.getElementRect(await session.element('[data-testid="terms-text"]'));
+  const wheel = {
+    type: 'scroll',
+    x: Math.round(box.x + box.width / 2),
+    y: Math.round(box.y + box.height / 2),
+    deltaX: 0,
+    deltaY: 400,
+    duration: 0,
+    origin: 'viewport',
+  };
+  for (let i = 0; i < 30 && (await page(() => document.querySelector('[data-testid="terms-accept"]').disabled)); i++)
+    await session.client.performActions([{ type: 'wheel', id: 'wheel', actions: [wheel] }]);
+  await shot('first-start-terms');
+  await click('[data-testid="terms-accept"]');
+  await until('the editor', async () => (await present('[data-testid="app-frame"]')) && (await page(() => !!globalThis.tessalineCanvas)), 40000);
   assert.equal(await text('[data-testid="tab"] .tab-name'), 'New design');
   assert.equal(await page(() => tessalineCanvas.design().objects.length), 0);
+  await shot('first-start-editor');
   await page('(p) => tessalineCanvas.load({ ...p, designName: "Neues Design" })', flagDesign);
   assert.equal(await text('[data-testid="tab"] .tab-name'), 'New design', 'the stored default name shows in English');
   await click('[data-testid="menu-file"]');

@@ -235,6 +235,8 @@ test('a touch-first window has its larger targets', async () => {
     ['[data-testid="menu-file"]', 0, 36],
     ['[data-testid="tool-rail"] button', 40, 40],
     ['[data-testid="tab"]', 0, 40],
+    ['.lq-grid-btn', 0, 36],
+    ['[data-testid="view-rotate"]', 0, 36],
   ]);
   await click('[data-testid="menu-file"]');
   await assertAtLeast([['.toolbar-menu-popup [role="menuitem"]', 0, 40]]);

@@ -25,7 +25,7 @@ const flagDesign = {
 };
 
 let isolated, portal, session;
-const env = () => ({ ...isolated.env, GTK_USE_PORTAL: '1' });
+const env = () => ({ ...isolated.env, GTK_USE_PORTAL: '1', LANG: 'en_US.UTF-8', LANGUAGE: 'en_US' });
 const shot = (name) => screenshot(session, `frame-entries-${name}`);
 const page = (body, ...args) => session.page(body, ...args);
 const present = (selector) => page('(s) => !!document.querySelector(s)', selector);
@@ -62,9 +62,9 @@ async function menuKeys(name) {
   await until('the menu closed', async () => !(await present('.toolbar-menu-popup')));
   return found;
 }
-/** Closes whatever a click opened: dialogs one after the other, then a menu. */
+/** Closes whatever a click opened: dialogs one after the other, a menu, the shape flyout, contour drawing. */
 async function closeAll() {
-  for (let i = 0; i < 4 && (await present('.modal-backdrop, .toolbar-menu-popup')); i++) {
+  for (let i = 0; i < 4 && (await present('.modal-backdrop, .toolbar-menu-popup, .shape-flyout, [data-testid="contour-strip"]')); i++) {
     await keys(ESC);
     await pause(150);
   }
@@ -82,10 +82,8 @@ before(async () => {
   portal = await startPortal(isolated.home, env());
   // Every file dialog of these tests is cancelled.
   portal.answer(Array(40).fill(null));
-  session = await launch({ env: env(), termsAccepted: true });
-  await page(() => localStorage.setItem('loomquill.locale', 'en'));
-  await session.client.refresh();
-  await until('the editor', async () => (await present('[data-testid="app-frame"]')) && (await page(() => !!globalThis.tessalineCanvas)), 40000);
+  // A first start: no stored language and no accepted terms, on a system set to English.
+  session = await launch({ env: env() });
 });
 
 after(async () => {
@@ -95,8 +93,28 @@ after(async () => {
 });
 
 test('a first start in English names the new tab "New design", and Save still asks for a name', async () => {
+  await until('the terms', () => present('[data-testid="terms-accept"]'), 40000);
+  assert.equal(await page(() => document.documentElement.lang), 'en', 'the system language, nothing stored');
+  assert.equal(await page(() => localStorage.getItem('loomquill.locale')), null);
+  // Reading the terms to their end enables "accept".
+  const box = await session.client.getElementRect(await session.element('[data-testid="terms-text"]'));
+  const wheel = {
+    type: 'scroll',
+    x: Math.round(box.x + box.width / 2),
+    y: Math.round(box.y + box.height / 2),
+    deltaX: 0,
+    deltaY: 400,
+    duration: 0,
+    origin: 'viewport',
+  };
+  for (let i = 0; i < 30 && (await page(() => document.querySelector('[data-testid="terms-accept"]').disabled)); i++)
+    await session.client.performActions([{ type: 'wheel', id: 'wheel', actions: [wheel] }]);
+  await shot('first-start-terms');
+  await click('[data-testid="terms-accept"]');
+  await until('the editor', async () => (await present('[data-testid="app-frame"]')) && (await page(() => !!globalThis.tessalineCanvas)), 40000);
   assert.equal(await text('[data-testid="tab"] .tab-name'), 'New design');
   assert.equal(await page(() => tessalineCanvas.design().objects.length), 0);
+  await shot('first-start-editor');
   await page('(p) => tessalineCanvas.load({ ...p, designName: "Neues Design" })', flagDesign);
   assert.equal(await text('[data-testid="tab"] .tab-name'), 'New design', 'the stored default name shows in English');
   await click('[data-testid="menu-file"]');
@@ -142,10 +160,12 @@ test('every toolbar and rail entry clicked once shows neither the crash screen n
   for (const { help, disabled } of rail) {
     if (disabled) continue;
     await dismissToasts();
+    await page(() => tessalineCanvas.select(['pole', 'flag']));
     await click(`[data-testid="tool-rail"] [data-help="${help}"]`);
     await pause(300);
     answered[`rail.${help}`] = await assertNoFault(`rail ${help}`);
     await closeAll();
+    assert.equal(await present('.shape-flyout, [data-testid="contour-strip"]'), false, `rail ${help} left something open`);
     await page(() => tessalineCanvas.setTool('select'));
   }
   assert.doesNotMatch(answered['rail.text'], /not available/);
@@ -202,18 +222,33 @@ test('the test matrix keeps its columns and rows within their ranges', async () 
 test('a touch-first window has its larger targets', async () => {
   // The window under test is not touch-first; the classes its start-up sets there show the larger targets.
   await page(() => [document.documentElement, document.querySelector('.app-shell')].forEach((e) => e.classList.add('touch-primary')));
-  const size = (selector) => page('(s) => { const r = document.querySelector(s).getBoundingClientRect(); return [r.width, r.height]; }', selector);
-  const [railW, railH] = await size('[data-testid="tool-rail"] button');
-  assert.ok(railW >= 40 && railH >= 40, `rail button ${railW} x ${railH}`);
-  const [, tabH] = await size('[data-testid="tab"]');
-  assert.ok(tabH >= 40, `tab ${tabH}`);
+  /** Each target against its least width and height on a touch-first screen. */
+  const assertAtLeast = async (targets) => {
+    const found = await page(
+      '(list) => list.map(([s]) => { const r = document.querySelector(s)?.getBoundingClientRect(); return r ? [Math.round(r.width), Math.round(r.height)] : null; })',
+      targets,
+    );
+    targets.forEach(([selector, w, h], i) => assert.ok(found[i] && found[i][0] >= w && found[i][1] >= h, `${selector}: ${found[i]} is below ${w} x ${h}`));
+  };
+  await assertAtLeast([
+    ['[data-testid="toolbar-cancel"]', 40, 40],
+    ['[data-testid="menu-file"]', 0, 36],
+    ['[data-testid="tool-rail"] button', 40, 40],
+    ['[data-testid="tab"]', 0, 40],
+    ['.lq-grid-btn', 0, 36],
+    ['[data-testid="view-rotate"]', 0, 36],
+  ]);
   await click('[data-testid="menu-file"]');
+  await assertAtLeast([['.toolbar-menu-popup [role="menuitem"]', 0, 40]]);
   await click('.toolbar-menu-popup [data-key="settings"]');
   await until('the settings', () => present('.settings-dialog'));
-  const [, checkH] = await size('.settings-dialog input[type="checkbox"]');
-  assert.ok(checkH >= 22, `check box ${checkH}`);
-  const [, selectH] = await size('[data-testid="settings-language"]');
-  assert.ok(selectH >= 36, `language choice ${selectH}`);
+  await assertAtLeast([
+    ['.settings-dialog .settings-tabs button', 0, 44],
+    ['[data-testid="settings-language"]', 0, 36],
+    ['.settings-dialog .settings-row > input[type="checkbox"]', 22, 22],
+    ['.settings-dialog .switch-control', 44, 24],
+    ['.settings-dialog .modal-close', 36, 36],
+  ]);
   assert.ok(await present('[data-testid="settings-calc-pause-hint"]'), 'the calculation-pause hint');
   await shot('touch-settings');
   await closeAll();

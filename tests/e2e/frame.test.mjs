@@ -341,7 +341,8 @@ test('the icon help labels the tools of the rail and closes on a press outside',
   await dismissToasts();
   await click('[data-testid="icon-help-toggle"]');
   await until('the labels', async () => (await page(() => document.querySelectorAll('.iconhelp-label').length)) >= 8);
-  assert.equal(await text('.iconhelp-label strong'), 'Select');
+  const labelled = await page(() => [...document.querySelectorAll('.iconhelp-label strong')].map((e) => e.textContent));
+  assert.deepEqual(labelled.slice(0, 6), ['Select', 'Edit nodes', 'Pen', 'Freehand', 'Line', 'Shapes'], 'every rail tool is labelled');
   await shot('icon-help');
   await click('.iconhelp-bar .btn:nth-of-type(2)');
   await until('the shape page', async () => (await text('.iconhelp-bar span')) === 'Shape');

@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 // The hold tip keeps the click that ends its own press from the button, and
-// only that one.
+// only that one; a press that moves away is no hold.
 import { flushSync, mount, unmount } from 'svelte';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
@@ -41,6 +41,19 @@ describe('touch tips and clicks', () => {
     expect(document.querySelector('[data-testid="touch-tip"]')?.textContent).toContain('Select');
     press('b', 0, true);
     expect(clicks).toEqual(['b']);
+  });
+
+  it('a press that moves more than 10 pixels before the hold time shows nothing and keeps its click', () => {
+    const { clicks } = setup();
+    const el = document.getElementById('a')!;
+    el.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true, pointerType: 'touch', clientX: 5, clientY: 5 }));
+    el.dispatchEvent(new PointerEvent('pointermove', { bubbles: true, pointerType: 'touch', clientX: 16, clientY: 5, buttons: 1 }));
+    vi.advanceTimersByTime(TIP_TIMES.hold + 10);
+    flushSync();
+    expect(document.querySelector('[data-testid="touch-tip"]')).toBeNull();
+    el.dispatchEvent(new PointerEvent('pointerup', { bubbles: true, pointerType: 'touch', clientX: 16, clientY: 5 }));
+    el.dispatchEvent(new MouseEvent('click', { bubbles: true }));
+    expect(clicks).toEqual(['a']);
   });
 
   it('a hold that ends without a click does not cost the next tap its click', () => {

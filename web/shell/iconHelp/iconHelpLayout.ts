@@ -21,7 +21,12 @@ export interface HelpPage {
 }
 
 export const PAGES: readonly HelpPage[] = [
-  { id: 'tools', side: 'right', keys: ['select', 'node', 'pen', 'freehand', 'line', 'rect', 'ellipse', 'pan', 'knife', 'measure', 'text', 'applique'] },
+  // The rail's one shape button stands where separate rectangle and ellipse buttons would: it is labelled too.
+  {
+    id: 'tools',
+    side: 'right',
+    keys: ['select', 'node', 'pen', 'freehand', 'line', 'shape', 'rect', 'ellipse', 'pan', 'knife', 'measure', 'text', 'applique'],
+  },
   { id: 'shape', side: 'right', keys: ['mirrorH', 'mirrorV', 'bool-difference', 'bool-union', 'bool-intersect', 'bool-exclude', 'knockout'] },
   {
     id: 'view',

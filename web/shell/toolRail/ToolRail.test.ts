@@ -1,7 +1,6 @@
 // @vitest-environment happy-dom
-// #44: every shape of the flyout but rectangle and ellipse drew a star, because
-// the pick never reached the shape tool. Driven as a person does: the shape
-// button, then a shape of the flyout.
+// Every shape of the flyout reaches the shape tool (a lost pick drew a star).
+// Driven as a person does: the shape button, then a shape of the flyout.
 import { flushSync, mount, unmount } from 'svelte';
 import { get } from 'svelte/store';
 import { afterEach, expect, it, vi } from 'vitest';
@@ -22,7 +21,7 @@ afterEach(() => {
 
 const button = (selector: string) => document.querySelector<HTMLButtonElement>(selector)!;
 
-it('hands every shape picked in the flyout on to the tool that draws it', () => {
+it('hands every shape picked in the flyout on to the shape tool, and marks it picked', () => {
   rail = mount(ToolRail, { target: document.body, props: { onOpenText: () => {} } });
   flushSync();
   const picked = SHAPES.map((shape) => {
@@ -30,9 +29,13 @@ it('hands every shape picked in the flyout on to the tool that draws it', () => 
     flushSync();
     button(`.shape-flyout [data-shape="${shape}"]`).click();
     flushSync();
-    const tool = projectStore().get().activeTool;
-    return [shape, tool, tool === 'shape' ? get(viewState).shapeId : tool];
+    const closed = document.querySelector('.shape-flyout') === null;
+    button('.tool-rail [data-help="shape"]').click();
+    flushSync();
+    const checked = document.querySelector('.shape-flyout [aria-checked="true"]')?.getAttribute('data-shape');
+    button('.tool-rail [data-help="shape"]').click();
+    flushSync();
+    return [shape, projectStore().get().activeTool, get(viewState).shapeId, closed, checked];
   });
-  expect(picked).toEqual(SHAPES.map((shape) => [shape, shape === 'rect' || shape === 'ellipse' ? shape : 'shape', shape]));
-  expect(document.querySelector('.shape-flyout')).toBeNull();
+  expect(picked).toEqual(SHAPES.map((shape) => [shape, 'shape', shape, true, shape]));
 }, 20_000);

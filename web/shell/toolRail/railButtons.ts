@@ -17,9 +17,6 @@ export const RAIL_TOOLS = ['select', 'node', 'pen', 'freehand', 'line', 'shape',
 /** The tools the shape button stands for: it shows as pressed for each. */
 export const SHAPE_TOOLS = new Set(['shape', 'rect', 'ellipse']);
 
-/** The tool that draws a shape of the flyout: rectangle and ellipse have their own, every other shape is the shape tool's. */
-export const shapeTool = (shape: string): string => (shape === 'rect' || shape === 'ellipse' ? shape : 'shape');
-
 export const SHAPES = [
   'rect',
   'roundRect',

@@ -19,7 +19,7 @@ const plan = (stats: Partial<StitchPlan['stats']> = {}): StitchPlan =>
   }) as unknown as StitchPlan;
 
 const fakeFiles = {
-  write: (format: string) => new TextEncoder().encode(format),
+  write: (format: string, _plan: StitchPlan, label: string) => new TextEncoder().encode(`${format} ${label}`),
   writeInf: () => new Uint8Array([1]),
   writeBmp: () => new Uint8Array([2]),
 } as unknown as MachineFiles;
@@ -46,6 +46,8 @@ function setup(
 ) {
   let project = projectWith([square('a', -5, -5)], { designName: 'Rose', hoop: { name: 'H', widthMm: 100, heightMm: 100 } });
   const compiled: { frame: number; stopAfterRegistration: boolean }[] = [];
+  /** How many frames had compiled at each frame phase. */
+  const phases: number[] = [];
   const multiHoopFakes: ExportDependencies['multiHoop'] = {
     active: () => (options.frames?.cells ?? 0) > 1,
     planning: () => ({
@@ -93,9 +95,10 @@ function setup(
     hasIthObjects: () => options.ith !== undefined,
     ithPackage: () => ({ promise: Promise.resolve(options.ith!), release: vi.fn() }),
     showExportLocation: vi.fn(),
+    framePhase: async () => void phases.push(compiled.length),
     now: () => new Date(2026, 4, 3, 9, 7),
   };
-  return { dispatcher: createExportDispatcher(deps), exported, toasts, asked, deps, compiled };
+  return { dispatcher: createExportDispatcher(deps), exported, toasts, asked, deps, compiled, phases };
 }
 
 describe('exports of a project tab', () => {
@@ -217,8 +220,9 @@ describe('frameFileNames', () => {
 
 describe('multi-hoop exports', () => {
   it('writes one file per frame with stitches, numbered by frame, the align stop asked after the first', async () => {
-    const { dispatcher, exported, toasts, compiled } = setup({ frames: frameList([120, 0, 80]) });
+    const { dispatcher, exported, toasts, compiled, phases } = setup({ frames: frameList([120, 0, 80]) });
     await dispatcher.exportMultiHoop('exp');
+    expect(phases).toEqual([0, 1, 2]);
     expect(compiled).toEqual([
       { frame: 0, stopAfterRegistration: false },
       { frame: 1, stopAfterRegistration: true },
@@ -230,6 +234,17 @@ describe('multi-hoop exports', () => {
       ['inf', 'bmp'],
     ]);
     expect(toasts).toEqual([['ok', 'multihoop.done {"n":"2"}']]);
+  });
+
+  it('labels the frame files inside with the safe name their file names carry', async () => {
+    const { dispatcher, exported, deps } = setup({ frames: frameList([120, 80]) });
+    const project = { ...deps.current().project, designName: ' Rose: red ' };
+    deps.current = () => ({ project, tabId: 't1' });
+    await dispatcher.exportMultiHoop('dst');
+    expect(exported[0]!.map((f) => [f.name, new TextDecoder().decode(f.data)])).toEqual([
+      ['20260503-0907_Rose- red_Rahmen1.dst', 'dst Rose- red'],
+      ['20260503-0907_Rose- red_Rahmen2.dst', 'dst Rose- red'],
+    ]);
   });
 
   it.each([

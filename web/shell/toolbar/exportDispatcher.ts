@@ -13,7 +13,7 @@ import type { StitchPlan } from '../../engine/plan';
 import { ithPackageStems } from '../../formats/ithPackageStems';
 import type { MachineFiles, WritableFormat } from '../../formats/machineFiles';
 import type { NamedFile, Sidecar } from '../../platform/bytes';
-import { timestampedFileName } from '../../platform/fileNames';
+import { safeFileName, timestampedFileName } from '../../platform/fileNames';
 import { outsideHoop } from '../../document/hoopFit';
 
 /** The machine formats, in the order they are listed and written. */
@@ -67,6 +67,8 @@ export interface ExportDependencies {
   ithPackage(project: Project): JobHandle<IthPackage>;
   /** Says where a tablet export went (nothing on the desktop). */
   showExportLocation(): void;
+  /** Starts the next frame of a multi-hoop export: the activity indicator paints before its compile. */
+  framePhase(): Promise<void>;
   now(): Date;
 }
 
@@ -208,8 +210,8 @@ export function createExportDispatcher(deps: ExportDependencies) {
     const date = deps.now();
     const plans: StitchPlan[] = [];
     for (const [k, frame] of list.frames.entries()) {
-      // Let the page draw between frames: each compile is a job of its own.
-      await new Promise((resolve) => setTimeout(resolve, 0));
+      // Each frame is a phase of its own: the indicator paints before its compile.
+      await deps.framePhase();
       const job = deps.multiHoop.compileFrame(frame.project, { tieStitches: true, stopAfterRegistration: k > 0, multiHoop: true }, tabId, k);
       try {
         plans.push(await job.promise);
@@ -224,13 +226,15 @@ export function createExportDispatcher(deps: ExportDependencies) {
       plans.map((p) => p.stats.stitchCount > 0),
       date,
     );
+    // The frame files carry the name their file names are made of.
+    const label = safeFileName(project.designName);
     const files: NamedFile[] = [];
     names.forEach((name, k) => {
       if (name === null) return;
       const { objects, palette } = list.frames[k]!.project;
       files.push({
         name,
-        data: writeMachineFile(deps.files(), format, plans[k]!, project.designName),
+        data: writeMachineFile(deps.files(), format, plans[k]!, label),
         sidecars: machineCompanions(deps, format, plans[k]!, objects, palette),
       });
     });

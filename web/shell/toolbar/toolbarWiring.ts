@@ -20,7 +20,7 @@ import { multiHoopPlanning, viewState } from '../../editor/view/viewState';
 import { jefStopNotice } from '../../formats/jefStopNotice';
 import { machineFiles, type FormatsBinding, type MachineFiles } from '../../formats/machineFiles';
 import { readOpenedFile } from '../../platform/bridge';
-import { exportMachineFiles, saveBlobFile } from '../../stores/exportProgress';
+import { exportMachineFiles, saveBlobFile, setExportPhase } from '../../stores/exportProgress';
 import { markLoading } from '../frame/workState';
 import { showExportLocation } from '../frame/exportLocation';
 import { fontLicenseNotice } from '../../stores/notices/noticeController';
@@ -113,6 +113,7 @@ function build() {
     // The client types only the plan it unpacks; each frame carries the rest as the engine answers it.
     ithPackage: (project) => computeClient().requestIthPackage(project) as unknown as JobHandle<IthPackage>,
     showExportLocation: () => showExportLocation(),
+    framePhase: () => setExportPhase('preparing'),
     now: () => new Date(),
   });
   const importVector = createVectorImport({
@@ -199,8 +200,10 @@ function build() {
       try {
         const text = format === 'svg' ? outlineSvg(project) : outlineDxf(project);
         const name = timestampedFileName(project.designName, `.${format}`);
-        if (await saveBlobFile(name, text, format === 'svg' ? 'image/svg+xml' : 'application/dxf'))
+        if (await saveBlobFile(name, text, format === 'svg' ? 'image/svg+xml' : 'application/dxf')) {
+          showExportLocation();
           notify('ok', translate('export.vectorDone', { file: name }));
+        }
       } catch (error) {
         notify('err', translate('export.error', { msg: errorMessage(error) }));
       }

@@ -141,6 +141,9 @@ test('the outlines export as SVG that xmllint accepts and DXF that ezdxf reads b
   mkdirSync(out);
   choose(join(out, 'plate.svg'));
   await menu('export', 'svg');
+  // The imported design still has the default name: the name question comes first, and skipping it holds for the run.
+  await click('[data-testid="nudge-name"]');
+  await click('.modal-footer .btn:not(.btn-primary)');
   await until('the SVG file', () => existsSync(join(out, 'plate.svg')), 20000);
   run('xmllint', ['--noout', join(out, 'plate.svg')]);
   assert.match(readFileSync(join(out, 'plate.svg'), 'utf8'), /fill-rule="evenodd" data-name="Frame 2"/);

@@ -27,6 +27,20 @@ const ENTER = '\uE007';
 const CTRL = '\uE009';
 const SHIFT = '\uE008';
 const TAB = '\uE004';
+/** Shift+Tab as a user presses it (WebKitGTK gives the key event the key "Unidentified" and the code "Tab"). */
+const shiftTab = () =>
+  session.client.performActions([
+    {
+      type: 'key',
+      id: 'keys',
+      actions: [
+        { type: 'keyDown', value: SHIFT },
+        { type: 'keyDown', value: TAB },
+        { type: 'keyUp', value: TAB },
+        { type: 'keyUp', value: SHIFT },
+      ],
+    },
+  ]);
 
 /** A letter in the EXP machine format: a satin-like zigzag `w` mm wide and 6 mm high, in 0.1 mm steps. */
 function expLetter(w) {
@@ -287,18 +301,7 @@ test('the starter stitch font letters a drawn circle through the text-path panel
   // Shift+Tab and Tab step between the tiles instead of leaving them.
   const focusedTile = () => page(() => Number(document.activeElement?.dataset.tile));
   const lastIndex = await focusedTile();
-  await session.client.performActions([
-    {
-      type: 'key',
-      id: 'keys',
-      actions: [
-        { type: 'keyDown', value: SHIFT },
-        { type: 'keyDown', value: TAB },
-        { type: 'keyUp', value: TAB },
-        { type: 'keyUp', value: SHIFT },
-      ],
-    },
-  ]);
+  await shiftTab();
   await expectSoon('Shift+Tab to the tile before', async () => (await focusedTile()) === lastIndex - 1);
   await pressKey(TAB);
   await expectSoon('Tab to the last tile again', async () => (await focusedTile()) === lastIndex);
@@ -447,5 +450,21 @@ test('a font file of 33 MiB is refused before it is read', async () => {
   const said = await until('the refusal', () => text('[data-testid="text-message"]'));
   assert.match(said, /too large \(32 MB at most\)/);
   await shot('font-too-large');
+  // Shift+Tab from the dialog's first control stays in the dialog: it goes round to the last one.
+  await page(() => {
+    const dialog = document.querySelector('[role="dialog"]');
+    const controls = [
+      ...dialog.querySelectorAll(
+        'a[href], button:not(:disabled), input:not(:disabled), textarea:not(:disabled), select:not(:disabled), [tabindex]:not([tabindex="-1"])',
+      ),
+    ].filter((el) => el.getClientRects().length > 0);
+    controls[0].focus();
+    dialog.dataset.lastControl = String(controls.length - 1);
+    controls.forEach((el, i) => (el.dataset.controlIndex = String(i)));
+  });
+  await shiftTab();
+  await expectSoon('Shift+Tab round to the last control of the dialog', () =>
+    page(() => document.activeElement?.dataset.controlIndex === document.querySelector('[role="dialog"]').dataset.lastControl),
+  );
   await pressKey('\uE00C');
 });

@@ -4,7 +4,7 @@
 // inserts.
 //
 //   const target = editTarget(project, selection);
-//   const values = openingValues(target, remembered(), firstMember, preference);
+//   const mode = textGen?.stitchMode ?? modeOfObject(firstMember) ?? fontStitchMode(fontName) ?? 'auto';
 import type { DesignObject, Generator, Project } from '../document/model';
 import type { TextGenerator } from '../document/text/textGenerators';
 import type { StitchMode } from './outlineLayout';

@@ -164,8 +164,22 @@ before(async () => {
   portal = await startPortal(isolated.home, env());
   session = await launch({ env: env(), termsAccepted: true });
   await page(() => localStorage.setItem('loomquill.locale', 'en'));
-  // An installed font that failed to load in an earlier run: the dialog hides it until the user retries.
-  await page(() => localStorage.setItem('tessa-line.failed-system-fonts.v1', JSON.stringify([{ name: 'DejaVu Serif', postScriptName: 'DejaVu Serif' }])));
+  // An installed font whose load an earlier run did not live through (the crash journal in IndexedDB names it):
+  // the dialog hides it until the user retries.
+  await page(
+    () =>
+      new Promise((resolve, reject) => {
+        const open = indexedDB.open('tessa-line-system-font-load', 1);
+        open.onupgradeneeded = () => open.result.createObjectStore('journal');
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+          const tx = open.result.transaction('journal', 'readwrite');
+          tx.objectStore('journal').put({ name: 'DejaVu Serif', postScriptName: 'DejaVu Serif' }, 'active');
+          tx.oncomplete = () => resolve(open.result.close());
+          tx.onerror = () => reject(tx.error);
+        };
+      }),
+  );
   await session.client.refresh();
   await until('the editor', async () => (await present('[data-testid="app-frame"]')) && (await page(() => !!globalThis.tessalineCanvas)), 40000);
 });
@@ -188,7 +202,7 @@ test('T, DejaVu Sans, "Anna" inserted; T on it edits, a new height rebuilds the 
   await expectSoon('DejaVu Serif listed again', () => present('[data-testid="text-dialog"] [data-font="DejaVu Serif"]'));
   assert.equal(await present('[data-testid="text-fonts-skipped"]'), false);
 
-  // The installed fonts' names drawn each in its own face, those in view first, the rest fetched while idle.
+  // The installed fonts' names drawn each in its own face, asked for while their rows are in view.
   await expectSoon('names drawn in their fonts', () => page(() => document.querySelectorAll('[data-testid="text-dialog"] [data-preview]').length >= 3), 60000);
   await page(() => document.querySelector('[data-testid="text-dialog"] [data-font="VAH"]').scrollIntoView({ block: 'center' }));
   await expectSoon('"VAH" drawn in its own glyphs', () => present('[data-font="VAH"] [data-preview="VAH"]'), 60000);
@@ -205,6 +219,18 @@ test('T, DejaVu Sans, "Anna" inserted; T on it edits, a new height rebuilds the 
   await page(() => document.querySelector('[data-testid="text-dialog"] [data-font="DejaVu Sans"]').scrollIntoView({ block: 'center' }));
   await click('[data-testid="text-dialog"] [data-font="DejaVu Sans"]');
   await expectSoon('DejaVu Sans chosen', () => present('[data-font="DejaVu Sans"][aria-selected="true"]'));
+  // The journal names no font once the loads have ended.
+  const journal = await page(
+    () =>
+      new Promise((resolve) => {
+        const open = indexedDB.open('tessa-line-system-font-load', 1);
+        open.onsuccess = () => {
+          const get = open.result.transaction('journal', 'readonly').objectStore('journal').get('active');
+          get.onsuccess = () => resolve(get.result ?? null);
+        };
+      }),
+  );
+  assert.equal(journal, null);
   await type('[data-testid="text-input"]', 'Anna');
   await until('the size of the text', () => present('[data-testid="text-size"]'));
   await shot('dialog-anna');

@@ -302,6 +302,9 @@ test('the starter stitch font letters a drawn circle through the text-path panel
   await pressKey('t');
   await until('the text dialog', () => present('[data-testid="text-dialog"]'));
   await until('the starter font listed', () => present('[data-stitch-font="Tessaline Block"]'), 30000);
+  // Its two sizes, of one name, are told apart by their sizes.
+  const rows = await page(() => [...document.querySelectorAll('[data-stitch-font="Tessaline Block"]')].map((b) => b.textContent.trim()));
+  assert.deepEqual(rows, ['Tessaline Block · 10 mm', 'Tessaline Block · 25 mm']);
   // The two-colour variant shows its threads and the colour changes it will be sewn with.
   await click('[data-stitch-font="Tessaline Block two-colour"]');
   await type('[data-testid="text-input"]', 'Tessaline');

@@ -294,6 +294,55 @@ test('a copy of the text pasted is a text of its own', async () => {
   await shot('pasted-edit');
   await pressKey('\uE00C');
   await until('the dialog closed', async () => !(await present('[data-testid="text-dialog"]')));
+
+  // Moved 20 mm to the right and changed to the starter stitch font, the pasted text stays where it was put, in its colour.
+  const selected = () =>
+    page(() => {
+      const { objects, selection } = tessalineCanvas.design();
+      const chosen = objects.filter((o) => selection.includes(o.id));
+      const box = (k) => chosen.map((o) => o.bounds[k]);
+      const project = tessalineCanvas.project();
+      const genId = project.objects.find((o) => o.id === selection[0])?.genId;
+      return {
+        x: (Math.min(...box('minX')) + Math.max(...box('maxX'))) / 2,
+        y: (Math.min(...box('minY')) + Math.max(...box('maxY'))) / 2,
+        color: project.generators?.[genId]?.colorId ?? null,
+        names: chosen.map((o) => o.name).join(''),
+      };
+    });
+  const before = await selected();
+  for (let i = 0; i < 4; i++) {
+    await session.client.performActions([
+      {
+        type: 'key',
+        id: 'keys',
+        actions: [
+          { type: 'keyDown', value: SHIFT },
+          { type: 'keyDown', value: '\uE014' },
+          { type: 'keyUp', value: '\uE014' },
+          { type: 'keyUp', value: SHIFT },
+        ],
+      },
+    ]);
+  }
+  const moved = await expectSoon('the text moved 20 mm', async () => {
+    const now = await selected();
+    return Math.abs(now.x - before.x - 20) < 0.01 ? now : null;
+  });
+  await pressKey('t');
+  await until('the edit dialog', () => present('[data-testid="text-dialog"]'));
+  await click('[data-stitch-font="Tessaline Block"]');
+  await until('the stitch preview', () => present('[data-testid="text-size"]'));
+  await click('[data-testid="text-apply"]');
+  await until('the dialog closed', async () => !(await present('[data-testid="text-dialog"]')));
+  const stitched = await expectSoon('stitch letters', async () => {
+    const now = await selected();
+    return now.names === 'Anna' ? now : null;
+  });
+  assert.ok(Math.abs(stitched.x - moved.x) < 3 && Math.abs(stitched.y - moved.y) < 3, `in place: ${JSON.stringify({ moved, stitched })}`);
+  assert.ok(moved.color, 'the text has a colour');
+  assert.equal(stitched.color, moved.color);
+  await shot('pasted-to-stitch-font');
 });
 
 test('the starter stitch font letters a drawn circle through the text-path panel', async () => {

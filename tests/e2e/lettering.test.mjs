@@ -15,6 +15,7 @@ import { copyFileSync, existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { deflateRawSync } from 'node:zlib';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
 import { isolatedEnvironment, launch, screenshot, startPortal, until } from './harness.mjs';
 
 let isolated, portal, session, installedFont;
@@ -519,11 +520,13 @@ test('a glyph that cannot be typed is inserted from the glyph browser', async ()
   await shot('glyph-alias-face');
 });
 
-test('a font file of 33 MiB is refused before it is read', async () => {
-  const big = join(isolated.home, 'Huge.ttf');
-  writeFileSync(big, Buffer.alloc(33 * 1024 * 1024, 1));
+test('a font file is loaded; one of 33 MiB is refused before it is read', async () => {
   const input = await session.element('[data-testid="text-font-file"]');
   await page(() => document.querySelector('[data-testid="text-font-file"]').removeAttribute('hidden'));
+  await session.client.elementSendKeys(input, fileURLToPath(new URL('../../web/lettering/fixtures/glyf-h.ttf', import.meta.url)));
+  await expectSoon('the font file chosen', () => present('[data-font="Fixture Glyf H"][aria-selected="true"]'));
+  const big = join(isolated.home, 'Huge.ttf');
+  writeFileSync(big, Buffer.alloc(33 * 1024 * 1024, 1));
   await session.client.elementSendKeys(input, big);
   const said = await until('the refusal', () => text('[data-testid="text-message"]'));
   assert.match(said, /too large \(32 MB at most\)/);

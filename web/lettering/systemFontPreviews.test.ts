@@ -2,7 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { FontAnswer } from './fontWorkerAnswer';
 import type { FontPreview } from './fontPreview';
 import { PriorityQueue } from './fontQueue';
-import { FontWorkerClient, type FontWorkerPort } from './fontWorkerClient';
+import { answeredInWorker, FontWorkerClient, type FontWorkerPort } from './fontWorkerClient';
 import { MAX_PREVIEW_BYTES, MAX_PREVIEW_ENTRIES, PreviewCache, previewWeight, SystemFontPreviews } from './systemFontPreviews';
 import type { FailedFont } from '../platform/tabletFonts';
 
@@ -116,6 +116,24 @@ describe('previews of installed fonts', () => {
     expect(workers[1]!.terminated).toBe(true);
     expect(await stalled.preview).toBeNull();
     expect(failed.map((f) => f.name)).toEqual(['Stall']);
+  });
+});
+
+describe('a font file parsed in the page', () => {
+  it('is refused when the worker gives no answer within 15 s, and left to the page when it answers, parsed or not', async () => {
+    const workers: FakeWorker[] = [];
+    const worker = new FontWorkerClient(() => {
+      workers.push(new FakeWorker(null));
+      return workers.at(-1)!;
+    });
+    const stalled = answeredInWorker(new Uint8Array(64), 'Stall.ttf', worker);
+    const refused = expect(stalled).rejects.toMatchObject({ code: 'font-file-unavailable' });
+    await vi.advanceTimersByTimeAsync(15_000);
+    await refused;
+    const bad = answeredInWorker(new Uint8Array(64), 'Bad.ttf', worker);
+    await vi.advanceTimersByTimeAsync(0);
+    workers[1]!.answer('Bad.ttf', { parsed: false, preview: null });
+    expect(await bad).toEqual({ parsed: false, preview: null });
   });
 });
 

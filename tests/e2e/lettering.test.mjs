@@ -15,6 +15,7 @@ import { copyFileSync, existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { deflateRawSync } from 'node:zlib';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
 import { isolatedEnvironment, launch, screenshot, startPortal, until } from './harness.mjs';
 
 let isolated, portal, session, installedFont;
@@ -27,6 +28,20 @@ const ENTER = '\uE007';
 const CTRL = '\uE009';
 const SHIFT = '\uE008';
 const TAB = '\uE004';
+/** Shift+Tab as a user presses it (WebKitGTK gives the key event the key "Unidentified" and the code "Tab"). */
+const shiftTab = () =>
+  session.client.performActions([
+    {
+      type: 'key',
+      id: 'keys',
+      actions: [
+        { type: 'keyDown', value: SHIFT },
+        { type: 'keyDown', value: TAB },
+        { type: 'keyUp', value: TAB },
+        { type: 'keyUp', value: SHIFT },
+      ],
+    },
+  ]);
 
 /** A letter in the EXP machine format: a satin-like zigzag `w` mm wide and 6 mm high, in 0.1 mm steps. */
 function expLetter(w) {
@@ -150,8 +165,22 @@ before(async () => {
   portal = await startPortal(isolated.home, env());
   session = await launch({ env: env(), termsAccepted: true });
   await page(() => localStorage.setItem('loomquill.locale', 'en'));
-  // An installed font that failed to load in an earlier run: the dialog hides it until the user retries.
-  await page(() => localStorage.setItem('tessa-line.failed-system-fonts.v1', JSON.stringify([{ name: 'DejaVu Serif', postScriptName: 'DejaVu Serif' }])));
+  // An installed font whose load an earlier run did not live through (the crash journal in IndexedDB names it):
+  // the dialog hides it until the user retries.
+  await page(
+    () =>
+      new Promise((resolve, reject) => {
+        const open = indexedDB.open('tessa-line-system-font-load', 1);
+        open.onupgradeneeded = () => open.result.createObjectStore('journal');
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+          const tx = open.result.transaction('journal', 'readwrite');
+          tx.objectStore('journal').put({ name: 'DejaVu Serif', postScriptName: 'DejaVu Serif' }, 'active');
+          tx.oncomplete = () => resolve(open.result.close());
+          tx.onerror = () => reject(tx.error);
+        };
+      }),
+  );
   await session.client.refresh();
   await until('the editor', async () => (await present('[data-testid="app-frame"]')) && (await page(() => !!globalThis.tessalineCanvas)), 40000);
 });
@@ -174,7 +203,7 @@ test('T, DejaVu Sans, "Anna" inserted; T on it edits, a new height rebuilds the 
   await expectSoon('DejaVu Serif listed again', () => present('[data-testid="text-dialog"] [data-font="DejaVu Serif"]'));
   assert.equal(await present('[data-testid="text-fonts-skipped"]'), false);
 
-  // The installed fonts' names drawn each in its own face, those in view first, the rest fetched while idle.
+  // The installed fonts' names drawn each in its own face, asked for while their rows are in view.
   await expectSoon('names drawn in their fonts', () => page(() => document.querySelectorAll('[data-testid="text-dialog"] [data-preview]').length >= 3), 60000);
   await page(() => document.querySelector('[data-testid="text-dialog"] [data-font="VAH"]').scrollIntoView({ block: 'center' }));
   await expectSoon('"VAH" drawn in its own glyphs', () => present('[data-font="VAH"] [data-preview="VAH"]'), 60000);
@@ -191,6 +220,18 @@ test('T, DejaVu Sans, "Anna" inserted; T on it edits, a new height rebuilds the 
   await page(() => document.querySelector('[data-testid="text-dialog"] [data-font="DejaVu Sans"]').scrollIntoView({ block: 'center' }));
   await click('[data-testid="text-dialog"] [data-font="DejaVu Sans"]');
   await expectSoon('DejaVu Sans chosen', () => present('[data-font="DejaVu Sans"][aria-selected="true"]'));
+  // The journal names no font once the loads have ended.
+  const journal = await page(
+    () =>
+      new Promise((resolve) => {
+        const open = indexedDB.open('tessa-line-system-font-load', 1);
+        open.onsuccess = () => {
+          const get = open.result.transaction('journal', 'readonly').objectStore('journal').get('active');
+          get.onsuccess = () => resolve(get.result ?? null);
+        };
+      }),
+  );
+  assert.equal(journal, null);
   await type('[data-testid="text-input"]', 'Anna');
   await until('the size of the text', () => present('[data-testid="text-size"]'));
   await shot('dialog-anna');
@@ -254,6 +295,55 @@ test('a copy of the text pasted is a text of its own', async () => {
   await shot('pasted-edit');
   await pressKey('\uE00C');
   await until('the dialog closed', async () => !(await present('[data-testid="text-dialog"]')));
+
+  // Moved 20 mm to the right and changed to the starter stitch font, the pasted text stays where it was put, in its colour.
+  const selected = () =>
+    page(() => {
+      const { objects, selection } = tessalineCanvas.design();
+      const chosen = objects.filter((o) => selection.includes(o.id));
+      const box = (k) => chosen.map((o) => o.bounds[k]);
+      const project = tessalineCanvas.project();
+      const genId = project.objects.find((o) => o.id === selection[0])?.genId;
+      return {
+        x: (Math.min(...box('minX')) + Math.max(...box('maxX'))) / 2,
+        y: (Math.min(...box('minY')) + Math.max(...box('maxY'))) / 2,
+        color: project.generators?.[genId]?.colorId ?? null,
+        names: chosen.map((o) => o.name).join(''),
+      };
+    });
+  const before = await selected();
+  for (let i = 0; i < 4; i++) {
+    await session.client.performActions([
+      {
+        type: 'key',
+        id: 'keys',
+        actions: [
+          { type: 'keyDown', value: SHIFT },
+          { type: 'keyDown', value: '\uE014' },
+          { type: 'keyUp', value: '\uE014' },
+          { type: 'keyUp', value: SHIFT },
+        ],
+      },
+    ]);
+  }
+  const moved = await expectSoon('the text moved 20 mm', async () => {
+    const now = await selected();
+    return Math.abs(now.x - before.x - 20) < 0.01 ? now : null;
+  });
+  await pressKey('t');
+  await until('the edit dialog', () => present('[data-testid="text-dialog"]'));
+  await click('[data-stitch-font="Tessaline Block"]');
+  await until('the stitch preview', () => present('[data-testid="text-size"]'));
+  await click('[data-testid="text-apply"]');
+  await until('the dialog closed', async () => !(await present('[data-testid="text-dialog"]')));
+  const stitched = await expectSoon('stitch letters', async () => {
+    const now = await selected();
+    return now.names === 'Anna' ? now : null;
+  });
+  assert.ok(Math.abs(stitched.x - moved.x) < 3 && Math.abs(stitched.y - moved.y) < 3, `in place: ${JSON.stringify({ moved, stitched })}`);
+  assert.ok(moved.color, 'the text has a colour');
+  assert.equal(stitched.color, moved.color);
+  await shot('pasted-to-stitch-font');
 });
 
 test('the starter stitch font letters a drawn circle through the text-path panel', async () => {
@@ -262,6 +352,9 @@ test('the starter stitch font letters a drawn circle through the text-path panel
   await pressKey('t');
   await until('the text dialog', () => present('[data-testid="text-dialog"]'));
   await until('the starter font listed', () => present('[data-stitch-font="Tessaline Block"]'), 30000);
+  // Its two sizes, of one name, are told apart by their sizes.
+  const rows = await page(() => [...document.querySelectorAll('[data-stitch-font="Tessaline Block"]')].map((b) => b.textContent.trim()));
+  assert.deepEqual(rows, ['Tessaline Block · 10 mm', 'Tessaline Block · 25 mm']);
   // The two-colour variant shows its threads and the colour changes it will be sewn with.
   await click('[data-stitch-font="Tessaline Block two-colour"]');
   await type('[data-testid="text-input"]', 'Tessaline');
@@ -287,18 +380,7 @@ test('the starter stitch font letters a drawn circle through the text-path panel
   // Shift+Tab and Tab step between the tiles instead of leaving them.
   const focusedTile = () => page(() => Number(document.activeElement?.dataset.tile));
   const lastIndex = await focusedTile();
-  await session.client.performActions([
-    {
-      type: 'key',
-      id: 'keys',
-      actions: [
-        { type: 'keyDown', value: SHIFT },
-        { type: 'keyDown', value: TAB },
-        { type: 'keyUp', value: TAB },
-        { type: 'keyUp', value: SHIFT },
-      ],
-    },
-  ]);
+  await shiftTab();
   await expectSoon('Shift+Tab to the tile before', async () => (await focusedTile()) === lastIndex - 1);
   await pressKey(TAB);
   await expectSoon('Tab to the last tile again', async () => (await focusedTile()) === lastIndex);
@@ -438,14 +520,32 @@ test('a glyph that cannot be typed is inserted from the glyph browser', async ()
   await shot('glyph-alias-face');
 });
 
-test('a font file of 33 MiB is refused before it is read', async () => {
-  const big = join(isolated.home, 'Huge.ttf');
-  writeFileSync(big, Buffer.alloc(33 * 1024 * 1024, 1));
+test('a font file is loaded; one of 33 MiB is refused before it is read', async () => {
   const input = await session.element('[data-testid="text-font-file"]');
   await page(() => document.querySelector('[data-testid="text-font-file"]').removeAttribute('hidden'));
+  await session.client.elementSendKeys(input, fileURLToPath(new URL('../../web/lettering/fixtures/glyf-h.ttf', import.meta.url)));
+  await expectSoon('the font file chosen', () => present('[data-font="Fixture Glyf H"][aria-selected="true"]'));
+  const big = join(isolated.home, 'Huge.ttf');
+  writeFileSync(big, Buffer.alloc(33 * 1024 * 1024, 1));
   await session.client.elementSendKeys(input, big);
   const said = await until('the refusal', () => text('[data-testid="text-message"]'));
   assert.match(said, /too large \(32 MB at most\)/);
   await shot('font-too-large');
+  // Shift+Tab from the dialog's first control stays in the dialog: it goes round to the last one.
+  await page(() => {
+    const dialog = document.querySelector('[role="dialog"]');
+    const controls = [
+      ...dialog.querySelectorAll(
+        'a[href], button:not(:disabled), input:not(:disabled), textarea:not(:disabled), select:not(:disabled), [tabindex]:not([tabindex="-1"])',
+      ),
+    ].filter((el) => el.getClientRects().length > 0);
+    controls[0].focus();
+    dialog.dataset.lastControl = String(controls.length - 1);
+    controls.forEach((el, i) => (el.dataset.controlIndex = String(i)));
+  });
+  await shiftTab();
+  await expectSoon('Shift+Tab round to the last control of the dialog', () =>
+    page(() => document.activeElement?.dataset.controlIndex === document.querySelector('[role="dialog"]').dataset.lastControl),
+  );
   await pressKey('\uE00C');
 });

@@ -1,6 +1,7 @@
 // Importing font packs for the review: the files checked first (".zip" or
 // ".bx", 128 MiB and 10,000 files at most), then read in the import worker,
-// which reports its steps. A cancelled import ends the worker at once.
+// which reports its steps and to which the files' bytes are handed over. A
+// cancelled import ends the worker at once.
 //
 //   const run = startFontPackImport(files, (step) => show(step));
 //   const draft = await run.draft;      // or run.cancel()
@@ -37,7 +38,9 @@ export function startFontPackImport(files: readonly PackFile[], onStep: (step: s
       worker.terminate();
       reject(new Error('font pack worker failed'));
     };
-    loadEngineModule().then((module) => worker.postMessage({ module, files: [...files] }), reject);
+    // The files' bytes move to the worker rather than being copied: a pack may be 128 MiB.
+    const buffers = [...new Set(files.map((f) => f.buffer.buffer as ArrayBuffer))];
+    loadEngineModule().then((module) => worker.postMessage({ module, files: [...files] }, buffers), reject);
   });
   return {
     draft,

@@ -5,7 +5,7 @@
 //   const preview = fontPreview(parseFontFile(bytes, name).font, name);   // { name: {d, viewBox, ratio}, sample }
 import type { Anchor, Path } from '../document/model';
 import type { LetteringFont } from './fontFront';
-import { layoutOutlineText } from './outlineLayout';
+import { capHeightUnits, layoutOutlineText } from './outlineLayout';
 import { FontLoadError } from './fontErrors';
 
 export interface TextPreview {
@@ -62,8 +62,8 @@ export function renderPreview(font: LetteringFont, text: string): TextPreview | 
     commands += glyph.path.commands.length;
   }
   if (commands > MAX_COMMANDS) throw new FontLoadError('font-preview-limit');
-  const capHeight = font.declaredCapHeight || 0.7 * font.unitsPerEm;
-  const layout = layoutOutlineText(font, characters.join(''), { heightMm: (1000 * capHeight) / font.unitsPerEm, letterSpacingMm: 0 });
+  // 1000 units to the em: the layout scales the cap height to the height asked for.
+  const layout = layoutOutlineText(font, characters.join(''), { heightMm: (1000 * capHeightUnits(font)) / font.unitsPerEm, letterSpacingMm: 0 });
   const b = layout.bounds;
   if (!b) return null;
   if (![b.minX, b.minY, b.maxX, b.maxY].every(Number.isFinite)) throw new FontLoadError('font-preview-limit');

@@ -1,10 +1,10 @@
 // The one queue that font loads and previews of installed fonts run
 // through: one task at a time, the waiting task of the highest priority
 // next. A priority may be a function, read when the next task is chosen, so
-// a preview someone starts looking at moves ahead of those prefetched.
+// a preview whose row left the view falls behind those still looked at.
 //
 //   await fontQueue.add(() => load(), 2);
-//   fontQueue.add(() => preview(), () => (visibleUsers > 0 ? 1 : 0));
+//   fontQueue.add(() => preview(), () => (users > 0 ? 1 : 0));
 
 type Priority = number | (() => number);
 

@@ -6,7 +6,7 @@
 //
 //   fontRegistry.register({ name: 'DejaVu Sans', font, data, system: true });
 //   const entry = fontRegistry.find('DejaVu Sans');
-//   await loadPreviewFace('DejaVu Sans', entry.data);   // CSS family previewFamily('DejaVu Sans')
+//   await previewFaces.load('DejaVu Sans', entry.data);   // CSS family previewFaces.family('DejaVu Sans')
 import type { LetteringFont } from './fontFront';
 
 export interface LoadedFont {

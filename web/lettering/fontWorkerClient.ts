@@ -74,8 +74,19 @@ export class FontWorkerClient {
 /** The page's font worker, shared by font loads and previews. */
 export const fontWorker = new FontWorkerClient();
 
+/**
+ * Refuses with "font-file-unavailable" a font the worker gave no answer for
+ * within its time (one that stalls the parser), so that the page's own parse
+ * after it cannot hang the window; a font the worker could not parse is
+ * left to that parse, which names the fault.
+ */
+export async function answeredInWorker(bytes: Uint8Array, fullName: string, worker: Pick<FontWorkerClient, 'ask'> = fontWorker): Promise<FontAnswer> {
+  const answer = await worker.ask(bytes.slice(), fullName);
+  if (!answer) throw new FontLoadError('font-file-unavailable');
+  return answer;
+}
+
 /** Refuses with "font-file-unavailable" a font the worker could not parse within its time. */
 export async function checkedInWorker(bytes: Uint8Array, fullName: string): Promise<void> {
-  const answer = await fontWorker.ask(bytes.slice(), fullName);
-  if (!answer?.parsed) throw new FontLoadError('font-file-unavailable');
+  if (!(await answeredInWorker(bytes, fullName)).parsed) throw new FontLoadError('font-file-unavailable');
 }

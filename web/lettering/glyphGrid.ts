@@ -5,6 +5,8 @@
 //   const { first, last } = drawnRows(scrollTop, viewHeight, rowHeight, rows);
 //   const next = focusAfterKey(event, focused, count, columns);   // null: not the grid's key
 
+import { isTabKey } from '../editor/controls/dialogStack';
+
 export const EXTRA_ROWS = 2;
 
 /** The rows drawn, first inclusive, last exclusive. */
@@ -18,13 +20,12 @@ export function drawnRows(scrollTop: number, viewHeight: number, rowHeight: numb
  * The tile a key moves the focus to: arrows by one tile or row, Home and
  * End to the ends, Tab and Shift+Tab to the next and previous tile; null
  * when the key is not the grid's, or Tab would pass an end (the focus
- * leaves the grid as usual). WebKitGTK names Shift+Tab's key
- * "Unidentified" (its key symbol is ISO_Left_Tab); its code is "Tab".
+ * leaves the grid as usual).
  */
 export function focusAfterKey(event: Pick<KeyboardEvent, 'key' | 'code' | 'shiftKey'>, focused: number, count: number, columns: number): number | null {
   if (count === 0) return null;
   const clamp = (i: number) => Math.min(Math.max(0, i), count - 1);
-  switch (event.code === 'Tab' ? 'Tab' : event.key) {
+  switch (isTabKey(event) ? 'Tab' : event.key) {
     case 'ArrowLeft':
       return clamp(focused - 1);
     case 'ArrowRight':

@@ -211,21 +211,26 @@ export class OutlineFontLibrary {
       return true;
     }
     const favorites = legacy?.favorites ?? [];
-    await this.call('outline_font_migrate', { favorites, complete: false });
-    let failed = false;
-    for (const name of legacy?.saved ?? []) {
-      if (start.saved.includes(name)) continue;
-      try {
-        const bytes = await legacy!.read(name);
-        if (!bytes) throw new Error('missing');
-        await this.call('outline_font_write', { name, data: base64Bytes(bytes), legacy: true });
-      } catch {
-        failed = true;
+    // Any step that fails leaves the migration pending; the store call goes on.
+    try {
+      await this.call('outline_font_migrate', { favorites, complete: false });
+      let failed = false;
+      for (const name of legacy?.saved ?? []) {
+        if (start.saved.includes(name)) continue;
+        try {
+          const bytes = await legacy!.read(name);
+          if (!bytes) throw new Error('missing');
+          await this.call('outline_font_write', { name, data: base64Bytes(bytes), legacy: true });
+        } catch {
+          failed = true;
+        }
       }
+      if (failed) return true;
+      await this.call('outline_font_migrate', { favorites, complete: true });
+      return false;
+    } catch {
+      return true;
     }
-    if (failed) return true;
-    await this.call('outline_font_migrate', { favorites, complete: true });
-    return false;
   }
 }
 

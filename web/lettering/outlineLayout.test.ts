@@ -235,6 +235,9 @@ describe('the font fixtures', () => {
     // The advance of "A" is 600 units: at the cap height's scale the "V" starts 600 / capHeight × 10 mm after it.
     const starts = glyphs.map((g) => Math.min(...g.path.subpaths[0]!.anchors.map((a) => a.p.x)));
     expect(starts[1]! - starts[0]!).toBeCloseTo((600 / capHeight) * 10, 6);
+    // The list's preview draws at 1000 units to the em, whatever gives the cap height.
+    const a = parsed.font.glyph(parsed.font.charToGlyphIndex('A'))!.path.boundingBox;
+    expect(Number(renderPreview(parsed.font, 'A')!.viewBox.split(' ')[3])).toBeCloseTo(((a.y2 - a.y1) * 1000) / parsed.font.unitsPerEm, 1);
   });
 
   it('previews a font that writes none of the samples with the first characters of its own map', () => {

@@ -6,13 +6,15 @@ import { installDerivedRules, resetDerivedRules } from '../document/derivedRules
 import { rebuildTextCopies } from '../document/text/textCopies';
 import { textCopiesOf, cloneObjects } from '../document/edits/copies';
 import { layoutStitchText, textRules } from '../document/text/textLayout';
-import type { DesignObject, Project } from '../document/model';
+import type { DesignObject, Project, StitchFont } from '../document/model';
+import { editGenerator } from '../document/generators/generators';
 import { objectBounds, transformPath, translation, rotation } from '../document/paths/paths';
 import { useTestEngine } from '../document/testing/fixtures';
 import type { LetteringFont } from './fontFront';
 import { FontRegistry } from './fontRegistry';
 import { outlineTextRules } from './letteringRules';
 import { generateOutlineText, syncTextFromObjects } from './outlineText';
+import { stitchTextRecord } from './textDialogRules';
 
 beforeAll(useTestEngine);
 
@@ -127,7 +129,7 @@ describe('outline text', () => {
   });
 });
 
-describe('copies of text', () => {
+describe('copies and edits of text', () => {
   const registry = new FontRegistry();
   registry.register({ name: 'Box', font, data: new Uint8Array(), system: false });
   beforeEach(() => {
@@ -175,33 +177,37 @@ describe('copies of text', () => {
     expect(objectBounds(rebuilt).minX).toBeCloseTo(objectBounds([copy]).minX, 9);
   });
 
+  // A stitch font of one letter "A".
+  const stitchFont = {
+    id: 'f',
+    contentVersion: 'v',
+    name: 'B',
+    family: 'B',
+    sizeLabel: '10 mm',
+    nominalHeightMm: 10,
+    letterSpacingMm: 0,
+    wordSpacingMm: 2,
+    glyphs: {
+      A: {
+        character: 'A',
+        stitches: [
+          { cmd: 'stitch', x: 0, y: 0 },
+          { cmd: 'stitch', x: 4, y: -5 },
+        ],
+        threads: [{ id: 't', name: 'k', hex: '#000000' }],
+        advanceMm: 5,
+        baselineMm: 0,
+        offsetXMm: 0,
+      },
+    },
+    source: 'letters',
+  } as unknown as StitchFont;
+
   it('a stitch letter pasted alone keeps its glyph; a letter whose character is unknown becomes a plain object', () => {
-    const glyph = {
-      character: 'A',
-      stitches: [
-        { cmd: 'stitch', x: 0, y: 0 },
-        { cmd: 'stitch', x: 4, y: -5 },
-      ],
-      threads: [{ id: 't', name: 'k', hex: '#000000' }],
-      advanceMm: 5,
-      baselineMm: 0,
-      offsetXMm: 0,
-    };
     const stitchGen = {
       kind: 'stitch-text',
       text: 'AAA',
-      font: {
-        id: 'f',
-        contentVersion: 'v',
-        name: 'B',
-        family: 'B',
-        sizeLabel: '10 mm',
-        nominalHeightMm: 10,
-        letterSpacingMm: 0,
-        wordSpacingMm: 2,
-        glyphs: { A: glyph },
-        source: 'letters',
-      },
+      font: stitchFont,
       colorId: 'c',
       letterSpacingMm: 0,
       rotationDeg: 0,
@@ -217,5 +223,17 @@ describe('copies of text', () => {
     expect(next.generators![a!.genId!]).toMatchObject({ kind: 'stitch-text', text: 'A' });
     expect(plain!.genId).toBeUndefined();
     expect(plain!.groupId).toBeDefined();
+  });
+
+  it('an outline text changed to a stitch font in the dialog keeps its colour and the place its letters were moved to', () => {
+    const letters = generateOutlineText(font, 'g', textGen(), [], null, false)!;
+    const moved = letters.map((o) => ({ ...o, path: transformPath(o.path, translation(10, 0)) }));
+    const project = projectOf(moved, { g: textGen() as never });
+    const draft = { text: 'A', font: stitchFont, letterSpacingMm: 0, multicolor: false };
+    const edited = editGenerator(project, 'g', stitchTextRecord(textGen(), draft, 'other', 1)!)!.project;
+    expect(edited.generators!.g).toMatchObject({ kind: 'stitch-text', colorId: 'c', origin: { x: 60, y: 20 }, rotationDeg: 0 });
+    // A new stitch text takes the current colour at the origin, turned with the view; without a colour, none.
+    expect(stitchTextRecord(null, draft, 'other', -3)).toMatchObject({ colorId: 'other', origin: { x: 0, y: 0 }, rotationDeg: 90 });
+    expect(stitchTextRecord(null, draft, null, 0)).toBeNull();
   });
 });

@@ -12,6 +12,7 @@
 import { writable, type Readable } from 'svelte/store';
 import type { StitchFont } from '../document/model';
 import { checkStitchFont } from '../engine/fonts';
+import { formatNumber, translate } from '../platform/i18n';
 import { invoke } from '../platform/ipc';
 import { readStored, writeStored } from '../platform/storage';
 import { starterFonts } from './starterFonts';
@@ -233,6 +234,10 @@ export function displaySize(font: Pick<StitchFont, 'sizeLabel' | 'nominalHeightM
   if (/^\s*\d+(?:[.,]\d+)?\s*mm\s*$/i.test(font.sizeLabel)) return mm(font.nominalHeightMm);
   return `${font.sizeLabel} · ${mm(font.nominalHeightMm)}`;
 }
+
+/** The size a font shows, in the interface's language. */
+export const shownSize = (font: Pick<StitchFont, 'sizeLabel' | 'nominalHeightMm'>) =>
+  displaySize(font, translate('fonts.originalSize'), (v) => `${formatNumber(Math.round(v * 10) / 10)} mm`);
 
 /** The page's stitch-font library. */
 export const stitchFontLibrary = new StitchFontLibrary(shellCatalogue, starterFonts);

@@ -1,16 +1,13 @@
 // Previews of the installed fonts for the text dialog's list: each font's
 // name drawn in its own face, computed in the font worker through the font
 // queue and kept in a least-recently-used cache of 2048 entries and about
-// 16 MiB. A row in view asks at priority 1, the idle prefetch at 0; rows
-// asking for one font share one run, and a run nobody waits for any more
-// does no work. A font whose preview fails while someone waits is marked
-// failed and leaves the lists.
+// 16 MiB. A row asks while it is in view; rows asking for one font share
+// one run, and a run nobody waits for any more does no work. A font whose
+// preview fails while someone waits is marked failed and leaves the lists.
 //
-//   const request = systemFontPreviews.preview(candidate, false);   // a row in view
-//   const preview = await request.preview;                          // null: none
-//   request.release();                                              // the row left the view
-//   const stop = systemFontPreviews.prefetch(candidates);
-import { cancelIdle, whenIdle } from '../editor/idle';
+//   const request = systemFontPreviews.preview(candidate);   // a row in view
+//   const preview = await request.preview;                   // null: none
+//   request.release();                                       // the row left the view
 import { addFailedFont, isFailedFont, type FailedFont } from '../platform/tabletFonts';
 import { FontLoadError, fontSizeAllowed } from './fontErrors';
 import type { FontPreview } from './fontPreview';
@@ -25,9 +22,6 @@ export interface PreviewedFont {
 
 export const MAX_PREVIEW_ENTRIES = 2048;
 export const MAX_PREVIEW_BYTES = 16 * 1024 * 1024;
-const PREFETCH_BATCH = 8;
-const IDLE_TIMEOUT_MS = 1000;
-const HIDDEN_RECHECK_MS = 1000;
 
 /** The estimated memory of a cached preview: its path texts as UTF-16 and a fixed overhead. */
 export const previewWeight = (p: FontPreview) => ((p.name?.d.length ?? 0) + (p.sample?.d.length ?? 0) + 128) * 2;
@@ -38,8 +32,6 @@ const previewKey = (font: Pick<PreviewedFont, 'fullName' | 'postscriptName'>) =>
 export class PreviewCache {
   private readonly entries = new Map<string, { preview: FontPreview; weight: number }>();
   private bytes = 0;
-  /** Set once a background preview did not fit: the prefetch stops. */
-  budgetExhausted = false;
 
   /** The cached preview, now the most recently used. */
   get(key: string): FontPreview | undefined {
@@ -50,27 +42,15 @@ export class PreviewCache {
     return entry.preview;
   }
 
-  has(key: string): boolean {
-    return this.entries.has(key);
-  }
-
-  get full(): boolean {
-    return this.entries.size >= MAX_PREVIEW_ENTRIES || this.bytes >= MAX_PREVIEW_BYTES;
-  }
-
   get size(): { entries: number; bytes: number } {
     return { entries: this.entries.size, bytes: this.bytes };
   }
 
-  /** Keeps the preview unless it alone is over budget; beyond the budget a visible one makes room, a background one is dropped. */
-  put(key: string, preview: FontPreview, visible: boolean): void {
+  /** Keeps the preview, making room by dropping the least recently used ones; one heavier than the whole budget is not kept. */
+  put(key: string, preview: FontPreview): void {
     const weight = previewWeight(preview);
     if (weight > MAX_PREVIEW_BYTES || this.entries.has(key)) return;
     const fits = () => this.entries.size < MAX_PREVIEW_ENTRIES && this.bytes + weight <= MAX_PREVIEW_BYTES;
-    if (!fits() && !visible) {
-      this.budgetExhausted = true;
-      return;
-    }
     for (const [oldest, entry] of this.entries) {
       if (fits()) break;
       this.entries.delete(oldest);
@@ -89,7 +69,6 @@ export interface PreviewRequest {
 
 interface InFlight {
   users: number;
-  visibleUsers: number;
   preview: Promise<FontPreview | null>;
 }
 
@@ -98,7 +77,6 @@ export interface PreviewServices {
   readonly queue: PriorityQueue;
   readonly isFailed: (postScriptName: string) => boolean;
   readonly markFailed: (record: FailedFont) => void;
-  readonly pageHidden: () => boolean;
 }
 
 export class SystemFontPreviews {
@@ -112,15 +90,14 @@ export class SystemFontPreviews {
     return this.services.isFailed(font.postscriptName) ? undefined : this.cache.get(previewKey(font));
   }
 
-  /** The font's preview: at once when failed (null) or cached, else from the worker, ahead of the prefetch unless `background`. */
-  preview(font: PreviewedFont, background: boolean): PreviewRequest {
+  /** The font's preview: at once when failed (null) or cached, else from the worker. */
+  preview(font: PreviewedFont): PreviewRequest {
     const key = previewKey(font);
     const known = this.services.isFailed(font.postscriptName) ? null : this.cache.get(key);
     if (known !== undefined) return { preview: Promise.resolve(known), release: () => {} };
     const running = this.inFlight.get(key);
-    const flight = running ?? { users: 0, visibleUsers: 0, preview: Promise.resolve(null) };
+    const flight = running ?? { users: 0, preview: Promise.resolve(null) };
     flight.users++;
-    if (!background) flight.visibleUsers++;
     // Counted before the run is queued: the queue may start it at once.
     if (!running) this.start(font, key, flight);
     let released = false;
@@ -130,7 +107,6 @@ export class SystemFontPreviews {
         if (released) return;
         released = true;
         flight.users--;
-        if (!background) flight.visibleUsers--;
       },
     };
   }
@@ -143,57 +119,16 @@ export class SystemFontPreviews {
         if (!fontSizeAllowed(bytes.byteLength)) throw new FontLoadError('font-size-limit');
         const answer = await this.services.worker.ask(bytes, font.fullName);
         if (!answer?.preview) throw new FontLoadError('font-preview-unavailable');
-        this.cache.put(key, answer.preview, flight.visibleUsers > 0);
+        this.cache.put(key, answer.preview);
         return answer.preview;
       } catch {
         if (flight.users > 0) this.services.markFailed({ name: font.fullName, postScriptName: font.postscriptName });
         return null;
       }
     };
-    flight.preview = this.services.queue.add(run, () => (flight.visibleUsers > 0 ? 1 : 0)).finally(() => this.inFlight.delete(key));
+    // Ahead of the runs whose rows left the view, which then do no work.
+    flight.preview = this.services.queue.add(run, () => (flight.users > 0 ? 1 : 0)).finally(() => this.inFlight.delete(key));
     this.inFlight.set(key, flight);
-  }
-
-  /**
-   * Fills the cache while the page is idle: up to eight uncached fonts, one
-   * after the other, then again at the next idle time, until the end of the
-   * list, the cache is full or over budget, or the answered stop is called.
-   * While the page is hidden it looks again a second later.
-   */
-  prefetch(fonts: readonly PreviewedFont[]): () => void {
-    let stopped = false;
-    let next = 0;
-    let idle: number | undefined;
-    let recheck: ReturnType<typeof setTimeout> | undefined;
-    let current: PreviewRequest | null = null;
-    const over = () => stopped || next >= fonts.length || this.cache.full || this.cache.budgetExhausted;
-    const schedule = () => {
-      idle = whenIdle(() => void batch(), IDLE_TIMEOUT_MS);
-    };
-    const batch = async () => {
-      if (stopped) return;
-      if (this.services.pageHidden()) {
-        recheck = setTimeout(schedule, HIDDEN_RECHECK_MS);
-        return;
-      }
-      for (let asked = 0; asked < PREFETCH_BATCH && !over();) {
-        const font = fonts[next++]!;
-        if (this.services.isFailed(font.postscriptName) || this.cache.has(previewKey(font))) continue;
-        asked++;
-        current = this.preview(font, true);
-        await current.preview;
-        current.release();
-        current = null;
-      }
-      if (!over()) schedule();
-    };
-    schedule();
-    return () => {
-      stopped = true;
-      if (idle !== undefined) cancelIdle(idle);
-      clearTimeout(recheck);
-      current?.release();
-    };
   }
 }
 
@@ -202,5 +137,4 @@ export const systemFontPreviews = new SystemFontPreviews({
   queue: fontQueue,
   isFailed: isFailedFont,
   markFailed: addFailedFont,
-  pageHidden: () => typeof document !== 'undefined' && document.visibilityState === 'hidden',
 });

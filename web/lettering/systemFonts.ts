@@ -8,13 +8,13 @@
 //   const entry = await systemFonts.load(systemFonts.find(candidates, 'DejaVu Sans')!, inUse);
 import { listSystemFontsNative, readSystemFontNative } from '../platform/bridge';
 import { isShell, isTablet } from '../platform/platform';
-import { readStored, removeStored, writeStored } from '../platform/storage';
 import { addFailedFont, clearFailedFonts, isFailedFont } from '../platform/tabletFonts';
 import { parseFontFile } from './fontFront';
 import { fontRegistry, type LoadedFont } from './fontRegistry';
 import { FontLoadError, fontSizeAllowed } from './fontErrors';
 import { checkedInWorker } from './fontWorkerClient';
 import { fontQueue } from './fontQueue';
+import { fontLoadJournal, type FontLoadJournal } from './fontLoadJournal';
 
 export interface SystemFontCandidate {
   readonly family: string;
@@ -23,8 +23,6 @@ export interface SystemFontCandidate {
   readonly style: string;
   readonly bytes: () => Promise<Uint8Array>;
 }
-
-const JOURNAL_KEY = 'tessa-line.active-system-font.v1';
 
 const normalized = (s: string) => s.trim().toLowerCase();
 
@@ -45,17 +43,6 @@ export function findCandidate(candidates: readonly SystemFontCandidate[], name: 
   return undefined;
 }
 
-function replayJournal() {
-  const text = readStored(JOURNAL_KEY);
-  if (text === null) return;
-  try {
-    addFailedFont(JSON.parse(text));
-  } catch {
-    // A damaged entry names no font.
-  }
-  removeStored(JOURNAL_KEY);
-}
-
 function desktopCandidates(entries: Awaited<ReturnType<typeof listSystemFontsNative>>): SystemFontCandidate[] {
   return entries.map((e) => ({
     family: e.family || e.name,
@@ -68,24 +55,25 @@ function desktopCandidates(entries: Awaited<ReturnType<typeof listSystemFontsNat
 
 const collator = new Intl.Collator('de');
 
-class SystemFonts {
+export class SystemFonts {
   private cached: SystemFontCandidate[] | null = null;
   private listing: Promise<SystemFontCandidate[]> | null = null;
-  private journalReplayed = false;
+  private journalReplayed: Promise<void> | null = null;
   private readonly loads = new Map<string, Promise<LoadedFont>>();
+
+  constructor(private readonly journal: FontLoadJournal = fontLoadJournal) {}
 
   canList(): boolean {
     return isShell() && !isTablet();
   }
 
   /** The installed fonts, the first of each full name, sorted, without failed ones; cached after the first success. */
-  list(force = false, retry = false): Promise<SystemFontCandidate[]> {
-    if (!this.journalReplayed) {
-      this.journalReplayed = true;
-      replayJournal();
-    }
+  async list(force = false, retry = false): Promise<SystemFontCandidate[]> {
+    // Once per run: a font whose load was running when the application ended is marked failed.
+    this.journalReplayed ??= this.journal.take().then((entries) => entries.forEach(addFailedFont));
+    await this.journalReplayed;
     if (retry) clearFailedFonts();
-    if (this.cached && !force && !retry) return Promise.resolve(this.visible(this.cached));
+    if (this.cached && !force && !retry) return this.visible(this.cached);
     this.listing ??= (async () => {
       try {
         const all = this.canList() ? desktopCandidates(await listSystemFontsNative()) : [];
@@ -118,7 +106,7 @@ class SystemFonts {
     const task = fontQueue
       .add(async () => {
         const record = { name: candidate.fullName, postScriptName: candidate.postscriptName };
-        writeStored(JOURNAL_KEY, JSON.stringify(record));
+        await this.journal.write(record);
         try {
           const bytes = await candidate.bytes();
           if (!fontSizeAllowed(bytes.byteLength)) throw new FontLoadError('font-size-limit');
@@ -133,7 +121,7 @@ class SystemFonts {
           addFailedFont(record);
           throw error;
         } finally {
-          removeStored(JOURNAL_KEY);
+          await this.journal.clear();
         }
       })
       .finally(() => this.loads.delete(candidate.fullName));

@@ -124,15 +124,22 @@ describe('the outline-font store client', () => {
     expect(s.calls.slice(before).map(([c]) => c)).toEqual(['outline_font_preferences', 'outline_font_preferences']);
   });
 
-  it('a font that cannot be moved leaves the migration pending and writes nothing as complete', async () => {
-    const s = shell();
-    const library = new OutlineFontLibrary(
-      s.call as never,
-      legacy(async (name) => (name === 'Old B' ? null : new Uint8Array(20))),
-    );
-    expect((await library.preferences()).migrationPending).toBe(true);
-    expect(s.state.legacyMigrated).toBe(false);
-    expect(s.calls.some(([c, a]) => c === 'outline_font_migrate' && a.complete === true)).toBe(false);
+  it('a font that cannot be moved, or a migrate call that fails, leaves the migration pending and the call answered', async () => {
+    const cases: [string, LegacyLibrary['read'], (args: Record<string, unknown>) => boolean][] = [
+      ['a font that cannot be read', async (name) => (name === 'Old B' ? null : new Uint8Array(20)), () => false],
+      ['the first migrate call', async () => new Uint8Array(20), (a) => a.complete === false],
+      ['the last migrate call', async () => new Uint8Array(20), (a) => a.complete === true],
+    ];
+    for (const [what, read, failing] of cases) {
+      const s = shell();
+      const call = async (command: string, args: Record<string, unknown> = {}) => {
+        if (command === 'outline_font_migrate' && failing(args)) throw new Error('font-storage-write');
+        return s.call(command, args);
+      };
+      const library = new OutlineFontLibrary(call as never, legacy(read));
+      expect((await library.preferences()).migrationPending, what).toBe(true);
+      expect(s.state.legacyMigrated, what).toBe(false);
+    }
   });
 
   it('an earlier library that cannot be opened or read leaves the migration pending, and the next call tries again', async () => {

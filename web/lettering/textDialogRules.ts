@@ -4,9 +4,9 @@
 // inserts.
 //
 //   const target = editTarget(project, selection);
-//   const values = openingValues(target, remembered(), firstMember, preference);
-import type { DesignObject, Generator, Project } from '../document/model';
-import type { TextGenerator } from '../document/text/textGenerators';
+//   const mode = textGen?.stitchMode ?? modeOfObject(firstMember) ?? fontStitchMode(fontName) ?? 'auto';
+import type { DesignObject, Generator, Project, StitchFont } from '../document/model';
+import type { StitchTextGenerator, TextGenerator } from '../document/text/textGenerators';
 import type { StitchMode } from './outlineLayout';
 
 export interface EditTarget {
@@ -140,6 +140,58 @@ export function outlineEdit(target: EditTarget, draft: OutlineDraft): Record<str
   };
 }
 
+/** The turn of a new text: the view's quarter turns in degrees. */
+const viewRotationDeg = (quarterTurns: number) => (((quarterTurns % 4) + 4) % 4) * 90;
+
+/** The text being edited, of either kind. */
+export type EditedText = TextGenerator | StitchTextGenerator;
+
+const POSE_FIELDS = ['mirrorX', 'mirrorY', 'pathId', 'align', 'baselineOffsetMm', 'pathAnchor'] as const;
+
+/** The edited text's mirroring and guide (path, alignment, offset, start), for a preview of the text it becomes. */
+export function keptPose(edited: EditedText | null): Partial<Pick<StitchTextGenerator, (typeof POSE_FIELDS)[number]>> {
+  if (!edited) return {};
+  return Object.fromEntries(POSE_FIELDS.filter((k) => edited[k] !== undefined).map((k) => [k, edited[k]]));
+}
+
+export interface StitchDraft {
+  readonly text: string;
+  /** The font trimmed to the text. */
+  readonly font: StitchFont;
+  readonly letterSpacingMm: number;
+  /** Colour swatches are shown: the letters' colour parts may be reordered. */
+  readonly multicolor: boolean;
+}
+
+/**
+ * The stitch-text record to create, or the change to make to the edited
+ * text: the edited text's colour (else the current one; null without any)
+ * and its thread colours while the font stays. An edit keeps the text's
+ * place, turn, mirroring and guide as the store holds them (an outline
+ * text's brought up to date with its moved letters first); a new text
+ * stands at the origin, turned with the view.
+ */
+export function stitchTextRecord(
+  edited: EditedText | null,
+  draft: StitchDraft,
+  currentColorId: string | null,
+  viewQuarterTurns: number,
+): Record<string, unknown> | null {
+  const colorId = edited?.colorId ?? currentColorId;
+  if (!colorId) return null;
+  const record = {
+    kind: 'stitch-text',
+    text: draft.text,
+    font: draft.font,
+    letterSpacingMm: draft.letterSpacingMm,
+    colorId,
+    ...(draft.multicolor && { colorOrder: 'safe' }),
+  };
+  if (!edited) return { ...record, origin: { x: 0, y: 0 }, rotationDeg: viewRotationDeg(viewQuarterTurns) };
+  const sameFont = edited.kind === 'stitch-text' && edited.font.id === draft.font.id && edited.threadColorIds;
+  return { ...record, ...(sameFont && { threadColorIds: edited.threadColorIds }) };
+}
+
 /** A new outline text at the view's origin, turned with the view. */
 export function newOutlineGenerator(draft: OutlineDraft, colorId: string, viewQuarterTurns: number): TextGenerator {
   return {
@@ -152,7 +204,7 @@ export function newOutlineGenerator(draft: OutlineDraft, colorId: string, viewQu
     stitchMode: draft.stitchMode,
     colorId,
     origin: { x: 0, y: 0 },
-    rotationDeg: (((viewQuarterTurns % 4) + 4) % 4) * 90,
+    rotationDeg: viewRotationDeg(viewQuarterTurns),
   };
 }
 

@@ -42,6 +42,12 @@ export function initialFocus(root: HTMLElement): HTMLElement | null {
   return all.find((el) => el.matches('input:not([type=checkbox]):not([type=radio]), textarea, select')) ?? all[0] ?? null;
 }
 
+/**
+ * Whether the key is Tab or Shift+Tab. WebKitGTK names Shift+Tab's key
+ * "Unidentified" (its key symbol is ISO_Left_Tab); its code is "Tab".
+ */
+export const isTabKey = (e: Pick<KeyboardEvent, 'key' | 'code'>) => e.key === 'Tab' || e.code === 'Tab';
+
 /** The element Tab (or Shift+Tab) moves to, cycling inside the dialog; null when nothing can take the focus. */
 export function nextFocus(root: HTMLElement, current: Element | null, backwards: boolean): HTMLElement | null {
   const all = focusableIn(root);

@@ -2,7 +2,7 @@
 // The dialog stack's focus rules, the shortcut overview's groups and the hoop rules.
 import { describe, expect, it } from 'vitest';
 import { bandSweep, dialAngle, nearerHand } from './angleDial';
-import { closeDialogEntry, isTopDialog, nextFocus, openDialogEntry } from '../../editor/controls/dialogStack';
+import { closeDialogEntry, isTabKey, isTopDialog, nextFocus, openDialogEntry } from '../../editor/controls/dialogStack';
 import { hoopDisplayName, typedHoop, withoutHoop } from '../../document/hoops';
 import { fileSizeText, fileTimeText } from './fileSizes';
 import { shortcutGroups } from './shortcutGroups';
@@ -30,6 +30,15 @@ describe('the dialog stack', () => {
     expect(nextFocus(d, document.getElementById('y'), false)?.id).toBe('x');
     expect(nextFocus(d, document.getElementById('x'), true)?.id).toBe('y');
     expect(nextFocus(document.getElementById('e')!, null, false)).toBeNull();
+  });
+
+  it('takes Shift+Tab as WebKitGTK sends it (key "Unidentified", code "Tab") for the focus trap', () => {
+    const cases: [Pick<KeyboardEvent, 'key' | 'code'>, boolean][] = [
+      [{ key: 'Tab', code: 'Tab' }, true],
+      [{ key: 'Unidentified', code: 'Tab' }, true],
+      [{ key: 'Unidentified', code: 'KeyQ' }, false],
+    ];
+    for (const [event, trapped] of cases) expect(isTabKey(event), JSON.stringify(event)).toBe(trapped);
   });
 });
 

@@ -4,7 +4,9 @@
 // when WebDriver controls the page.
 //
 //   await tessalineRenderer.probe('thin');   // {rows, maxAlpha, ...}
+//   tessalineRenderer.profile(true);          // the stitch canvas's work as performance measures
 import { MemoryBudget } from '../../engine/memoryBudget';
+import { setFrameProfile } from './frameProfile';
 import { EMPTY_INSTANCES, type InstanceSet } from './instanceSet';
 import { StitchRenderer } from './stitchRenderer';
 import { threadRgb } from './threadColors';
@@ -283,6 +285,8 @@ function drawBench(segments: number, frames: number) {
 export interface RendererHook {
   probe(name: string): unknown;
   bench(segments: number, frames: number): { segments: number; times: number[] };
+  /** Records the stitch canvas's work as performance measures while on (see frameProfile); off clears them. */
+  profile(on: boolean): void;
   /** Makes every WebGL2 method named throw until `heal`, to test the host's fallback. */
   breakMethod(name: string): void;
   heal(): void;
@@ -293,6 +297,7 @@ export function installRendererAutomation(): void {
   const broken = new Map<string, unknown>();
   const hook: RendererHook = {
     bench: drawBench,
+    profile: setFrameProfile,
     probe: (name) => {
       const probe = PROBES[name];
       if (!probe) throw new Error(`no renderer probe "${name}"`);

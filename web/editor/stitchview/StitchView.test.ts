@@ -111,6 +111,12 @@ describe('stitch view', () => {
     expect(shown).toBe(2);
     v.resize(400, 300, 1, 3);
     expect(shown).toBe(4);
+    // Asked again for what it shows, the canvas stays; a step further shows it anew.
+    v.drawTo(3);
+    expect(shown).toBe(4);
+    v.setPlan(plan(['stitch', 'stitch', 'stitch', 'stitch']), null, true, 3);
+    v.drawTo(4);
+    expect(shown).toBe(8);
   });
 
   it('a plan moved as a whole keeps its stitch layer while the fit follows it, and is drawn anew otherwise', () => {

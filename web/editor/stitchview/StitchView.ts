@@ -73,6 +73,8 @@ export class StitchView {
   private simplified = false;
   /** Stitches appended to the picture by the last draw (for tests and the player's pacing). */
   appended = 0;
+  /** The index the canvas shows the picture and overlays up to; every change of either shows it anew. */
+  private shownUpTo = -1;
 
   constructor(
     private readonly canvas: HTMLCanvasElement,
@@ -119,7 +121,9 @@ export class StitchView {
     }
     this.drawBackdrop();
     if (this.drawn === plan.stitches.length && !this.simplified) this.keepFinished(plan);
-    this.drawTo(upTo);
+    if (upTo < this.drawn) return this.reset(upTo);
+    this.append(upTo);
+    this.blit(upTo);
   }
 
   clearPlan(): void {
@@ -144,14 +148,14 @@ export class StitchView {
     this.reset(upTo);
   }
 
-  /** Draws up to `upTo`; a lower index than before starts the picture over. */
+  /** Draws up to `upTo`; a lower index than before starts the picture over. The canvas showing just that stays. */
   drawTo(upTo: number): void {
     if (upTo < this.drawn) {
       this.reset(upTo);
       return;
     }
     this.append(upTo);
-    this.blit(upTo);
+    if (this.appended > 0 || upTo !== this.shownUpTo) this.blit(upTo);
   }
 
   setShowJumps(on: boolean, upTo = this.drawn): void {
@@ -486,6 +490,7 @@ export class StitchView {
 
   /** The picture, then the overlays for positions up to `upTo`. */
   private blit(upTo: number): void {
+    this.shownUpTo = upTo;
     const ctx = this.canvas.getContext('2d')!;
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.drawImage(this.backdrop, 0, 0);

@@ -129,6 +129,9 @@ export function movedBlock(block: StitchBlock, moved: Partial<StitchBlock> & { r
   return next;
 }
 
+/** Whether `block` is `earlier` moved by movedBlock: the same stitches, shifted, and nothing else changed. */
+export const isMoveOf = (block: StitchBlock, earlier: StitchBlock): boolean => moves.get(block)?.from === earlier;
+
 /**
  * The plan of `blocks` when they are the blocks a plan was built from with
  * every visible block moved by one offset (by movedBlock), else null. The

@@ -1,7 +1,7 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { DesignObject, PaletteEntry, Stitch } from '../../document/model';
 import type { BlockReshaping } from '../../engine/stitchBlocks';
-import { blocksToPlan, translatedPlan, type BlockPlan, type StitchBlock } from '../../document/stitchFiles/stitchBlocks';
+import { blocksToPlan, isMoveOf, translatedPlan, type BlockPlan, type StitchBlock } from '../../document/stitchFiles/stitchBlocks';
 import type { StitchDocument } from '../../document/stitchFiles/stitchDocument';
 import { blockReshaping, type ReshapingBinding } from '../../engine/stitchBlocks';
 import { loadTestEngine } from '../../document/testing/engine';
@@ -258,6 +258,8 @@ describe('stitch-file store: block operations', () => {
       store.moveBlocks(ids, dx!, dy!);
       const moved = translatedPlan(before, blocks());
       const rebuilt = blocksToPlan(blocks());
+      // A block's swatch stays when the block is a move of the one it showed.
+      expect(isMoveOf(blocks()[0]!, before.blocks[0]!)).toBe(ids.includes('a'));
       if (!translated) return void expect(moved).toBeNull();
       expect(moved).toMatchObject({ dx, dy });
       expect(exceptThread(moved!.plan)).toEqual(exceptThread(rebuilt));

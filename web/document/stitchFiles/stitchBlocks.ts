@@ -134,18 +134,21 @@ export const isMoveOf = (block: StitchBlock, earlier: StitchBlock): boolean => m
 
 /**
  * The plan of `blocks` when they are the blocks a plan was built from with
- * every visible block moved by one offset (by movedBlock), else null. The
- * stitches are the blocks' own as blocksToPlan lays them out; the statistics
- * are the earlier plan's with the bounds moved, as a move changes no count
- * and no length (blocksToPlan would measure the same lengths again, up to
- * rounding in the last digits).
+ * every visible block moved by one offset (by movedBlock), or moved back by
+ * it (an undo of that move), else null. The stitches are the blocks' own as
+ * blocksToPlan lays them out. After a move the statistics are the earlier
+ * plan's with the bounds moved, as a move changes no count and no length
+ * (blocksToPlan would measure the same lengths again, up to rounding in the
+ * last digits); moved back, they are measured again, as the bounds moved
+ * back need not round to the earlier ones.
  */
 export function translatedPlan(
   before: { readonly blocks: readonly StitchBlock[]; readonly plan: BlockPlan },
   blocks: readonly StitchBlock[],
+  machineSpeedSpm = engineDefaults.machineSpeedSpm,
 ): { plan: BlockPlan; dx: number; dy: number } | null {
   if (blocks.length !== before.blocks.length) return null;
-  let offset: { dx: number; dy: number } | null = null;
+  let offset: { dx: number; dy: number; back: boolean } | null = null;
   for (let i = 0; i < blocks.length; i++) {
     const block = blocks[i]!;
     const earlier = before.blocks[i]!;
@@ -153,17 +156,24 @@ export function translatedPlan(
       if (isKept(block)) return null;
       continue;
     }
-    const move = moves.get(block);
-    if (!move || move.from !== earlier || !block.hidden !== !earlier.hidden) return null;
+    const ahead = moves.get(block);
+    const behind = moves.get(earlier);
+    const step =
+      ahead?.from === earlier ? { dx: ahead.dx, dy: ahead.dy, back: false } : behind?.from === block ? { dx: -behind.dx, dy: -behind.dy, back: true } : null;
+    if (!step || !block.hidden !== !earlier.hidden) return null;
     if (!isKept(block)) continue;
-    if (offset && (offset.dx !== move.dx || offset.dy !== move.dy)) return null;
-    offset = move;
+    if (offset && (offset.dx !== step.dx || offset.dy !== step.dy || offset.back !== step.back)) return null;
+    offset = step;
   }
   if (!offset) return null;
   const { dx, dy } = offset;
   const { stitches, threadOrder } = planStitches(blocks);
   const stats = before.plan.stats;
-  const moved = stats.stitchCount === 0 ? stats : { ...stats, minX: stats.minX + dx, maxX: stats.maxX + dx, minY: stats.minY + dy, maxY: stats.maxY + dy };
+  const moved = offset.back
+    ? stitchStats(stitches, machineSpeedSpm)
+    : stats.stitchCount === 0
+      ? stats
+      : { ...stats, minX: stats.minX + dx, maxX: stats.maxX + dx, minY: stats.minY + dy, maxY: stats.maxY + dy };
   return { plan: devFreeze({ stitches, threadOrder, stopHints: [], stats: moved }), dx, dy };
 }
 

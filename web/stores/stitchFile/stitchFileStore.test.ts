@@ -266,10 +266,14 @@ describe('stitch-file store: block operations', () => {
       expect(moved!.plan.stats.threadMm).toBeCloseTo(rebuilt.stats.threadMm, 9);
       before = { blocks: blocks(), plan: moved!.plan };
     }
-    // Undo and a recolour after the move are edits of their own.
+    // An undo moves back: the plan of the blocks before, equal to a rebuild to the last digit.
     store.undo();
-    expect(translatedPlan(before, blocks())).toBeNull();
+    const back = translatedPlan(before, blocks());
+    const [dx, dy] = moves[moves.length - 1]!;
+    expect(back).toMatchObject({ dx: -dx!, dy: -dy! });
+    expect(back!.plan).toEqual(blocksToPlan(blocks()));
     store.redo();
+    // A recolour after the move is an edit of its own.
     store.setSelection(['a']);
     store.recolorSelected(red);
     store.moveBlocks(['a', 'b'], 1, 0);

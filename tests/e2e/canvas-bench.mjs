@@ -121,6 +121,14 @@ try {
     if (rested !== fresh) throw new Error(`after the ${what}, the resting picture differs from a fresh draw`);
     console.log(`  after the ${what}, the resting picture equals a fresh draw to the pixel`);
   };
+  // The gestures start from a settled picture: the design's first whole draw done and its margin painted
+  // (ten frames in a row within 2 F), so they time the motion, not the end of the design's arrival.
+  await session.page(
+    `async (limit) => { const until = performance.now() + 20000; let quiet = 0, last = 0;
+    while (quiet < 10 && performance.now() < until) { const now = await new Promise((r) => requestAnimationFrame(r));
+      quiet = last && now - last < limit && !tessalineCanvas.layer()?.moving ? quiet + 1 : 0; last = now; } }`,
+    2 * floor.median,
+  );
   const cx = Math.round(rect.x + rect.w / 2);
   const cy = Math.round(rect.y + rect.h / 2);
   await recording();

@@ -365,6 +365,9 @@ describe('the thread renderer in this webview', () => {
     assert.ok(dot.width > 8 && Math.abs(dot.width - dot.height) <= 3, `dot ${dot.width} x ${dot.height}`);
     const empty = await probe('empty');
     assert.deepEqual(empty, { nonePixels: 0, rangePixels: 0 });
+    // A thread just beyond the canvas's edge is not left out of the draw where it reaches onto the canvas.
+    const edge = await probe('edge');
+    assert.ok(edge.topRows >= 1 && edge.leftCols >= 1, `edge threads: ${edge.topRows} rows, ${edge.leftCols} columns`);
   });
 
   test('jitter and twist stay with the stitches when panning and zooming', async (t) => {

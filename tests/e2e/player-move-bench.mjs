@@ -5,7 +5,8 @@
 // to the store's answer (the key handler returns), to the page's reactions
 // (blocks to plan, statistics, outlines, the picture's buffers), and to the
 // next painted frame. Target: at most 3 F, F the floor (the empty full-window
-// repaint) measured first in the same run.
+// repaint) measured first in the same run. The first two keys are printed
+// apart: they also compile the code on first use.
 //   node tests/e2e/player-move-bench.mjs
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, writeFileSync } from 'node:fs';
@@ -84,7 +85,9 @@ try {
     requestAnimationFrame(f); })`);
   console.log(`idle frames, the window's ceiling: ${describe(idle, floor)}`);
   const runs = [];
-  for (let run = 0; run < RUNS; run++) {
+  // The first two keys also compile the code on first use: printed apart, not counted.
+  const WARM = 2;
+  for (let run = 0; run < WARM + RUNS; run++) {
     runs.push(
       await page(
         `async (run) => {
@@ -103,6 +106,8 @@ try {
     );
     await new Promise((r) => setTimeout(r, 150));
   }
+  const warm = runs.splice(0, WARM).map((r) => `${r.painted.toFixed(0)} ms = ${(r.painted / floor.median).toFixed(2)} F`);
+  console.log(`first ${WARM} keys, to the painted frame (the code compiled on first use, not counted): ${warm.join(', ')}`);
   console.log(
     `whole-design move of 100,000 stitches, key to the store's answer: ${describe(
       runs.map((r) => r.store),

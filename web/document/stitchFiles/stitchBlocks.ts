@@ -95,6 +95,11 @@ const isKept = (b: StitchBlock) => !b.hidden && b.stitches.length > 0;
  * with one, and an "end" at the last position.
  */
 export function blocksToPlan(blocks: readonly StitchBlock[], machineSpeedSpm = engineDefaults.machineSpeedSpm): BlockPlan {
+  const { stitches, threadOrder } = planStitches(blocks);
+  return devFreeze({ stitches, threadOrder, stopHints: [], stats: stitchStats(stitches, machineSpeedSpm) });
+}
+
+function planStitches(blocks: readonly StitchBlock[]): { stitches: Stitch[]; threadOrder: PaletteEntry[] } {
   const stitches: Stitch[] = [];
   const threadOrder: PaletteEntry[] = [];
   for (const block of blocks) {
@@ -105,12 +110,71 @@ export function blocksToPlan(blocks: readonly StitchBlock[], machineSpeedSpm = e
       stitches.push({ x: last.x, y: last.y, cmd: 'colorChange' });
       if (first.cmd !== 'jump') stitches.push({ x: first.x, y: first.y, cmd: 'jump' });
     }
-    stitches.push(...block.stitches);
+    // By a loop: a block may hold more stitches than a spread call takes.
+    for (const s of block.stitches) stitches.push(s);
     threadOrder.push(block.color);
   }
   const last = stitches[stitches.length - 1];
   if (last) stitches.push({ x: last.x, y: last.y, cmd: 'end' });
-  return devFreeze({ stitches, threadOrder, stopHints: [], stats: stitchStats(stitches, machineSpeedSpm) });
+  return { stitches, threadOrder };
+}
+
+// Blocks made by movedBlock, each with the block it was moved from and the offset.
+const moves = new WeakMap<StitchBlock, { readonly from: StitchBlock; readonly dx: number; readonly dy: number }>();
+
+/** The block with its stitches replaced by the same stitches moved by (dx, dy); remembered as that move for translatedPlan. */
+export function movedBlock(block: StitchBlock, moved: Partial<StitchBlock> & { readonly stitches: readonly Stitch[] }, dx: number, dy: number): StitchBlock {
+  const next: StitchBlock = { ...block, ...moved };
+  moves.set(next, { from: block, dx, dy });
+  return next;
+}
+
+/** Whether `block` is `earlier` moved by movedBlock: the same stitches, shifted, and nothing else changed. */
+export const isMoveOf = (block: StitchBlock, earlier: StitchBlock): boolean => moves.get(block)?.from === earlier;
+
+/**
+ * The plan of `blocks` when they are the blocks a plan was built from with
+ * every visible block moved by one offset (by movedBlock), or moved back by
+ * it (an undo of that move), else null. The stitches are the blocks' own as
+ * blocksToPlan lays them out. After a move the statistics are the earlier
+ * plan's with the bounds moved, as a move changes no count and no length
+ * (blocksToPlan would measure the same lengths again, up to rounding in the
+ * last digits); moved back, they are measured again, as the bounds moved
+ * back need not round to the earlier ones.
+ */
+export function translatedPlan(
+  before: { readonly blocks: readonly StitchBlock[]; readonly plan: BlockPlan },
+  blocks: readonly StitchBlock[],
+  machineSpeedSpm = engineDefaults.machineSpeedSpm,
+): { plan: BlockPlan; dx: number; dy: number } | null {
+  if (blocks.length !== before.blocks.length) return null;
+  let offset: { dx: number; dy: number; back: boolean } | null = null;
+  for (let i = 0; i < blocks.length; i++) {
+    const block = blocks[i]!;
+    const earlier = before.blocks[i]!;
+    if (block === earlier) {
+      if (isKept(block)) return null;
+      continue;
+    }
+    const ahead = moves.get(block);
+    const behind = moves.get(earlier);
+    const step =
+      ahead?.from === earlier ? { dx: ahead.dx, dy: ahead.dy, back: false } : behind?.from === block ? { dx: -behind.dx, dy: -behind.dy, back: true } : null;
+    if (!step || !block.hidden !== !earlier.hidden) return null;
+    if (!isKept(block)) continue;
+    if (offset && (offset.dx !== step.dx || offset.dy !== step.dy || offset.back !== step.back)) return null;
+    offset = step;
+  }
+  if (!offset) return null;
+  const { dx, dy } = offset;
+  const { stitches, threadOrder } = planStitches(blocks);
+  const stats = before.plan.stats;
+  const moved = offset.back
+    ? stitchStats(stitches, machineSpeedSpm)
+    : stats.stitchCount === 0
+      ? stats
+      : { ...stats, minX: stats.minX + dx, maxX: stats.maxX + dx, minY: stats.minY + dy, maxY: stats.maxY + dy };
+  return { plan: devFreeze({ stitches, threadOrder, stopHints: [], stats: moved }), dx, dy };
 }
 
 // A thread runs longer than the needle path: it goes down and up the fabric

@@ -48,9 +48,11 @@ function harness() {
   const timers: { at: number; run: () => void }[] = [];
   let rests = 0;
   const painted: Tile[] = [];
+  const hand = { held: false };
   const host: ViewMotionHost = {
     paintTile: (_picture, tile) => void painted.push(tile),
     requestRest: () => void rests++,
+    held: () => hand.held,
     requestFrame: (run) => frames.push(run),
     cancelFrame: () => void frames.splice(0),
     setTimer: (run, ms) => {
@@ -73,6 +75,7 @@ function harness() {
     },
     rests: () => rests,
     painted,
+    hand,
   };
 }
 
@@ -156,5 +159,34 @@ describe('the picture in motion', () => {
     expect(h.motion.move(target, content, v)).toBe(false);
     expect(h.motion.move(target, { ...content, set: { count: 11 } as unknown as InstanceSet }, { ...v, tx: 0 })).toBe(false);
     expect(sameContent(content, { ...content, palette: [] })).toBe(false);
+  });
+
+  it('holds the whole redraw back while the gesture is held and the moved picture fills the view, until the release', () => {
+    const h = harness();
+    const target = pictureCanvas();
+    const start: Viewport = { scale: 3, tx: 200, ty: 150 };
+    h.motion.move(target, content, start);
+    h.motion.rested(target, start, content);
+    const tiles = marginTiles(content.width, content.height, wideMargin(content.width, content.height, content.dpr)).length;
+    for (let i = 0; i < tiles; i++) h.frame();
+    // A pause in a held pan within the painted margin: no whole redraw until the hand lets go.
+    h.hand.held = true;
+    h.motion.move(target, content, { ...start, tx: 260 });
+    h.wait(REST_MS * 4);
+    expect([h.rests(), h.motion.moving()]).toEqual([0, true]);
+    h.hand.held = false;
+    h.motion.released();
+    expect(h.rests()).toBe(1);
+    // Beyond what the picture holds, the rest comes in the held gesture too, and so it does with a margin not yet painted.
+    const far: Viewport = { ...start, tx: 200 + content.width };
+    h.motion.rested(target, { ...start, tx: 260 }, content);
+    h.hand.held = true;
+    h.motion.move(target, content, far);
+    h.wait(REST_MS);
+    expect(h.rests()).toBe(2);
+    h.motion.rested(target, far, content);
+    h.motion.move(target, content, { ...far, tx: far.tx + 20 });
+    h.wait(REST_MS);
+    expect(h.rests()).toBe(3);
   });
 });

@@ -3,7 +3,10 @@
 // frame. The frame is kept inside a larger picture whose edges, beyond the
 // view on every side, are painted tile by tile in the quiet frames after a
 // rest, so a pan shows them too. Once the view has rested REST_MS the host
-// draws the frame whole again, exactly as a fresh draw, and keeps it anew.
+// draws the frame whole again, exactly as a fresh draw, and keeps it anew;
+// while the hand still holds the gesture (a button or finger down) and the
+// moved picture fills the view, that waits for the release, so a pause in a
+// drag does not hold up its next frames with a whole redraw.
 //
 //   const motion = createViewMotion({ widen, requestRest, requestFrame, ... });
 //   if (motion.move(target, content, viewport)) return;   // a frame in motion
@@ -48,6 +51,21 @@ export interface Tile {
   readonly y: number;
   readonly w: number;
   readonly h: number;
+}
+
+/**
+ * Whether the picture moved to the view covers all of it with what it holds:
+ * the frame drawn whole, and the margin too once all of it is painted.
+ */
+export function fills(p: KeptPicture, v: Viewport, marginPainted: boolean): boolean {
+  const at = placement(p, v);
+  const k = v.scale / p.viewport.scale;
+  const d = p.content.dpr;
+  const inset = marginPainted ? { x: 0, y: 0 } : { x: p.margin.x * d * k, y: p.margin.y * d * k };
+  const eps = 1e-6;
+  return (
+    at.x + inset.x <= eps && at.y + inset.y <= eps && at.x + at.w - inset.x >= p.content.width * d - eps && at.y + at.h - inset.y >= p.content.height * d - eps
+  );
 }
 
 /** Where the picture lands on the canvas for the view, in device pixels. */
@@ -101,6 +119,8 @@ export interface ViewMotionHost {
   paintTile(picture: KeptPicture, tile: Tile): void;
   /** Asks for a frame drawn whole, at rest. */
   requestRest(): void;
+  /** Whether the hand holds a gesture: a button or finger is down. */
+  held(): boolean;
   requestFrame(run: () => void): number;
   cancelFrame(id: number): void;
   setTimer(run: () => void, ms: number): unknown;
@@ -116,6 +136,11 @@ export function createViewMotion(host: ViewMotionHost) {
   let restTimer: unknown = null;
   /** The view rested: the next frame is drawn whole. */
   let restDue = false;
+  /** The view rested while the gesture was held: the whole frame follows the release. */
+  let restHeld = false;
+  /** Every margin tile of the kept picture is painted. */
+  let marginPainted = false;
+  let lastView: Viewport | null = null;
 
   const stopPainting = () => {
     tiles = [];
@@ -130,6 +155,13 @@ export function createViewMotion(host: ViewMotionHost) {
     if (!tile || !kept) return;
     host.paintTile(kept, tile);
     if (tiles.length > 0) frame = host.requestFrame(paintTile);
+    else marginPainted = true;
+  };
+
+  const rest = () => {
+    restHeld = false;
+    restDue = true;
+    host.requestRest();
   };
 
   return {
@@ -142,11 +174,13 @@ export function createViewMotion(host: ViewMotionHost) {
       if (restDue || (restTimer === null && sameView(kept.viewport, v))) return false;
       // Painting would hold up the frames of the motion; the rest makes a new picture anyway.
       stopPainting();
+      restHeld = false;
+      lastView = v;
       if (restTimer !== null) host.clearTimer(restTimer);
       restTimer = host.setTimer(() => {
         restTimer = null;
-        restDue = true;
-        host.requestRest();
+        if (host.held() && kept && lastView && fills(kept, lastView, marginPainted)) restHeld = true;
+        else rest();
       }, REST_MS);
       clearTarget(target, content.width, content.height, content.dpr);
       const at = placement(kept, v);
@@ -158,6 +192,7 @@ export function createViewMotion(host: ViewMotionHost) {
       if (restTimer !== null) host.clearTimer(restTimer);
       restTimer = null;
       restDue = false;
+      restHeld = false;
       if (kept && sameContent(kept.content, content) && sameView(kept.viewport, v)) return;
       stopPainting();
       const margin = wideMargin(content.width, content.height, content.dpr);
@@ -173,15 +208,21 @@ export function createViewMotion(host: ViewMotionHost) {
       ctx.drawImage(frameDrawn, margin.x * content.dpr, margin.y * content.dpr);
       kept = { canvas, viewport: v, margin, content };
       tiles = marginTiles(content.width, content.height, margin);
+      marginPainted = tiles.length === 0;
       if (tiles.length > 0) frame = host.requestFrame(paintTile);
     },
+    /** The hand let go of the gesture: a rest it held back is drawn now. */
+    released(): void {
+      if (restHeld) rest();
+    },
     /** The view moved and the frame drawn whole at its rest is still to come. */
-    moving: (): boolean => restTimer !== null || restDue,
+    moving: (): boolean => restTimer !== null || restDue || restHeld,
     dispose(): void {
       stopPainting();
       if (restTimer !== null) host.clearTimer(restTimer);
       restTimer = null;
       restDue = false;
+      restHeld = false;
       kept = null;
     },
   };

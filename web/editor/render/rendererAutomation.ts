@@ -4,7 +4,9 @@
 // when WebDriver controls the page.
 //
 //   await tessalineRenderer.probe('thin');   // {rows, maxAlpha, ...}
+//   tessalineRenderer.profile(true);          // the stitch canvas's work as performance measures
 import { MemoryBudget } from '../../engine/memoryBudget';
+import { setFrameProfile } from './frameProfile';
 import { EMPTY_INSTANCES, type InstanceSet } from './instanceSet';
 import { StitchRenderer } from './stitchRenderer';
 import { threadRgb } from './threadColors';
@@ -153,6 +155,24 @@ const PROBES: Record<string, () => unknown> = {
     const full = coverage(drawAndRead(line, 4, W / 2, H / 2));
     return { thinRows: thin.rows, thinAlpha: thin.maxAlpha, fullAlpha: full.maxAlpha, fullRows: full.rows };
   },
+  /**
+   * Threads whose centre lines lie 0.1 mm beyond the top and the left edge
+   * (256 short segments each, so each fills boxes of its own): the part of
+   * them that reaches onto the canvas is drawn, rows at the top and columns
+   * at the left.
+   */
+  edge: () => {
+    const along = (k: number) => -10 + k * 0.08;
+    const top = segmentSet(
+      Array.from({ length: 256 }, (_, k) => [along(k), -0.1, along(k + 1), -0.1] as const),
+      '#ffffff',
+    );
+    const left = segmentSet(
+      Array.from({ length: 256 }, (_, k) => [-0.1, along(k), -0.1, along(k + 1)] as const),
+      '#ffffff',
+    );
+    return { topRows: coverage(drawAndRead(top, 12, W / 2, 0)).rows, leftCols: coverage(drawAndRead(left, 12, 0, H / 2)).cols };
+  },
   /** A zero-length segment at 40 px/mm: a round dot. */
   dot: () => {
     const c = coverage(drawAndRead(segmentSet([[0, 0, 0, 0]], '#3366cc'), 40, W / 2, H / 2));
@@ -185,9 +205,13 @@ const PROBES: Record<string, () => unknown> = {
     };
     return { a: sample(11), b: sample(14) };
   },
-  /** The same stitches panned by whole pixels: the crops match pixel for pixel. */
+  /**
+   * The same stitches panned by whole pixels: the crops match pixel for pixel.
+   * The fill reaches far beyond the canvas, so each draw leaves out other
+   * segments off it, and the ones kept at the edges must still be all drawn.
+   */
   pan: () => {
-    const set = segmentSet(denseFill(-6, -3, 12, 6, 0.3), '#c08040');
+    const set = segmentSet(denseFill(-12, -30, 24, 60, 0.3), '#c08040');
     const a = drawAndRead(set, 12, W / 2, H / 2);
     const b = drawAndRead(set, 12, W / 2 + 7, H / 2 + 3);
     let differing = 0;
@@ -283,6 +307,8 @@ function drawBench(segments: number, frames: number) {
 export interface RendererHook {
   probe(name: string): unknown;
   bench(segments: number, frames: number): { segments: number; times: number[] };
+  /** Records the stitch canvas's work as performance measures while on (see frameProfile); off clears them. */
+  profile(on: boolean): void;
   /** Makes every WebGL2 method named throw until `heal`, to test the host's fallback. */
   breakMethod(name: string): void;
   heal(): void;
@@ -293,6 +319,7 @@ export function installRendererAutomation(): void {
   const broken = new Map<string, unknown>();
   const hook: RendererHook = {
     bench: drawBench,
+    profile: setFrameProfile,
     probe: (name) => {
       const probe = PROBES[name];
       if (!probe) throw new Error(`no renderer probe "${name}"`);

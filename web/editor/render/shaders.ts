@@ -15,6 +15,9 @@ uniform float uScale;
 uniform vec2 uTrans;
 uniform float uWidth;
 uniform vec2 uShift;
+// The index of the draw's first instance in the range drawn: a range drawn in
+// several calls keeps each segment's jitter.
+uniform int uInstanceBase;
 out vec2 vLocal;
 out vec3 vCol;
 out float vLen;
@@ -23,7 +26,7 @@ out float vSlim;
 out float vAlongMm;
 out float vPerpMm;
 void main() {
-  float h = fract(sin(float(gl_InstanceID) * 12.9898) * 43758.5453);
+  float h = fract(sin(float(gl_InstanceID + uInstanceBase) * 12.9898) * 43758.5453);
   vJit = 0.97 + 0.06 * h;
   vec2 a = aSeg.xy * uScale + uTrans;
   vec2 b = aSeg.zw * uScale + uTrans;

@@ -1,5 +1,7 @@
 // The thread renderer: draws an instance set as glossy twisted thread with
-// WebGL2, one instanced draw per pass (shadow, then thread). Per-tab buffer
+// WebGL2, in two passes (shadow, then thread), each instanced draws of the
+// runs of segments that reach the canvas (a box per 256 segments leaves the
+// others out, so a zoomed-in view draws only what it shows). Per-tab buffer
 // sets are charged to the memory budget, so switching tabs re-uses what was
 // uploaded, and an identical set is never uploaded twice.
 //
@@ -42,6 +44,7 @@ const UNIFORMS = [
   'uFine',
   'uShadow',
   'uDetail',
+  'uInstanceBase',
 ] as const;
 type Uniform = (typeof UNIFORMS)[number];
 
@@ -51,6 +54,49 @@ interface BufferSet {
   readonly depth: WebGLBuffer;
   count: number;
   uploaded: InstanceSet | null;
+  /** The box of each chunk of CHUNK segments (min x, min y, max x, max y in mm), for leaving out those off the canvas. */
+  boxes: Float32Array;
+}
+
+/** Segments per culling box. */
+const CHUNK = 256;
+
+/** The box of each run of CHUNK segments. */
+export function chunkBoxes(segs: Float32Array, count: number): Float32Array {
+  const boxes = new Float32Array(Math.ceil(count / CHUNK) * 4);
+  for (let c = 0; c * CHUNK < count; c++) {
+    let minX = Infinity,
+      minY = Infinity,
+      maxX = -Infinity,
+      maxY = -Infinity;
+    for (let i = c * CHUNK * 4, end = Math.min(count, (c + 1) * CHUNK) * 4; i < end; i += 2) {
+      minX = Math.min(minX, segs[i]!);
+      maxX = Math.max(maxX, segs[i]!);
+      minY = Math.min(minY, segs[i + 1]!);
+      maxY = Math.max(maxY, segs[i + 1]!);
+    }
+    boxes.set([minX, minY, maxX, maxY], c * 4);
+  }
+  return boxes;
+}
+
+/**
+ * The parts of the range whose chunks reach into the rectangle (mm), joined
+ * where they follow each other: the segments a draw cannot leave out.
+ */
+export function visibleRuns(boxes: Float32Array, range: InstanceRange, view: { minX: number; minY: number; maxX: number; maxY: number }): InstanceRange[] {
+  const runs: InstanceRange[] = [];
+  const end = range.start + range.count;
+  for (let c = Math.floor(range.start / CHUNK); c * CHUNK < end; c++) {
+    const k = c * 4;
+    if (boxes[k]! > view.maxX || boxes[k + 2]! < view.minX || boxes[k + 1]! > view.maxY || boxes[k + 3]! < view.minY) continue;
+    const start = Math.max(range.start, c * CHUNK);
+    const stop = Math.min(end, (c + 1) * CHUNK);
+    const last = runs[runs.length - 1];
+    if (last && last.start + last.count === start) runs[runs.length - 1] = { start: last.start, count: stop - last.start };
+    else runs.push({ start, count: stop - start });
+  }
+  return runs;
 }
 
 let nextId = 1;
@@ -145,16 +191,24 @@ export class StitchRenderer {
     const set = this.active ?? this.defaults;
     const r = clipRange(set.count, range);
     if (r.count === 0) return;
+    const size = threadSize(scale, dpr);
+    // Segments whose quads (the thread, its caps and its shifted shadow) stay off the canvas are left out.
+    const pad = (2 * size.width + 2) / (scale * dpr);
+    const runs = visibleRuns(set.boxes, r, {
+      minX: -tx / scale - pad,
+      minY: -ty / scale - pad,
+      maxX: (w / dpr - tx) / scale + pad,
+      maxY: (h / dpr - ty) / scale + pad,
+    });
+    if (runs.length === 0) return;
 
     gl.useProgram(this.program);
     gl.bindVertexArray(this.vao);
-    this.bindInstances(set, r.start);
     gl.enable(gl.BLEND);
     gl.blendFunc(gl.SRC_ALPHA, gl.ONE_MINUS_SRC_ALPHA);
     gl.enable(gl.DEPTH_TEST);
     gl.depthFunc(gl.LEQUAL);
 
-    const size = threadSize(scale, dpr);
     const u = this.uniforms;
     gl.uniform2f(u.uRes, w, h);
     gl.uniform1f(u.uScale, scale * dpr);
@@ -170,15 +224,22 @@ export class StitchRenderer {
     gl.uniform1f(u.uFine, size.fine);
     gl.uniform1f(u.uDetail, size.detail);
 
+    const pass = () => {
+      for (const run of runs) {
+        this.bindInstances(set, run.start);
+        gl.uniform1i(u.uInstanceBase, run.start - r.start);
+        gl.drawArraysInstanced(gl.TRIANGLE_STRIP, 0, 4, run.count);
+      }
+    };
     gl.depthMask(false);
     gl.uniform1f(u.uShadow, 1);
     gl.uniform2f(u.uShift, 0.42 * size.width, 0.46 * size.width);
-    gl.drawArraysInstanced(gl.TRIANGLE_STRIP, 0, 4, r.count);
+    pass();
 
     gl.depthMask(size.coverage >= 1);
     gl.uniform1f(u.uShadow, 0);
     gl.uniform2f(u.uShift, 0, 0);
-    gl.drawArraysInstanced(gl.TRIANGLE_STRIP, 0, 4, r.count);
+    pass();
     gl.bindVertexArray(null);
   }
 
@@ -197,7 +258,7 @@ export class StitchRenderer {
   }
 
   private newBufferSet(): BufferSet {
-    return { seg: newBuffer(this.gl), col: newBuffer(this.gl), depth: newBuffer(this.gl), count: 0, uploaded: null };
+    return { seg: newBuffer(this.gl), col: newBuffer(this.gl), depth: newBuffer(this.gl), count: 0, uploaded: null, boxes: new Float32Array(0) };
   }
 
   private deleteBuffers(b: BufferSet): void {
@@ -218,6 +279,7 @@ export class StitchRenderer {
     }
     b.count = set.count;
     b.uploaded = set;
+    b.boxes = chunkBoxes(set.segs, set.count);
     this.uploads += 1;
   }
 

@@ -106,10 +106,42 @@ describe('stitch view', () => {
     const ctx = new Proxy({}, { get: (_t, k) => (k === 'drawImage' ? () => shown++ : () => undefined), set: () => true });
     (visible as unknown as { getContext: () => unknown }).getContext = () => ctx;
     const v = new StitchView(visible, { heat: {} as never });
+    // Each showing copies the backdrop and the stitch layer.
     v.setPlan(plan(['stitch', 'stitch', 'stitch']), null, true, 3);
-    expect(shown).toBe(1);
-    v.resize(400, 300, 1, 3);
     expect(shown).toBe(2);
+    v.resize(400, 300, 1, 3);
+    expect(shown).toBe(4);
+    // Asked again for what it shows, the canvas stays; a step further shows it anew.
+    v.drawTo(3);
+    expect(shown).toBe(4);
+    v.setPlan(plan(['stitch', 'stitch', 'stitch', 'stitch']), null, true, 3);
+    v.drawTo(4);
+    expect(shown).toBe(8);
+  });
+
+  it('a plan moved as a whole keeps its stitch layer while the fit follows it, and is drawn anew otherwise', () => {
+    const budget = new MemoryBudget(1 << 30);
+    const v = new StitchView(fakeCanvas(), { heat: {} as never, budget });
+    v.resize(400, 300, 1, 0);
+    const p = plan(['stitch', 'stitch', 'jump', 'stitch', 'stitch']);
+    v.setPlan(p, null, true, 5);
+    const moved = { ...p, stitches: p.stitches.map((s) => ({ ...s, x: s.x + 0.5, y: s.y - 0.25 })) };
+    moved.stats = { ...p.stats, minX: p.stats.minX + 0.5, maxX: p.stats.maxX + 0.5, minY: p.stats.minY - 0.25, maxY: p.stats.maxY - 0.25 };
+    const screenBefore = v.worldToScreen(p.stitches[3]!);
+    v.movePlan(moved, 5);
+    expect(v.appended).toBe(0);
+    const screenAfter = v.worldToScreen(moved.stitches[3]!);
+    expect(screenAfter.x).toBeCloseTo(screenBefore.x, 9);
+    expect(screenAfter.y).toBeCloseTo(screenBefore.y, 9);
+    // The moved plan's finished picture is kept: a full redraw with the same key copies it.
+    v.fitToView(5);
+    expect(v.appended).toBe(0);
+    // Without needle stitches the fit is the hoop's, which stays: the stitches move on screen and are drawn again.
+    const jumps = plan(['jump', 'jump', 'jump']);
+    jumps.stats = { ...jumps.stats, stitchCount: 0 };
+    v.setPlan(jumps, null, true, 3);
+    v.movePlan({ ...jumps, stitches: jumps.stitches.map((s) => ({ ...s, x: s.x + 1 })) }, 3);
+    expect(v.appended).toBe(3);
   });
 
   it('a lower index redraws from the start; overlays stop at upTo', () => {

@@ -1,10 +1,13 @@
 // The stitch view: a 2D canvas picture of a stitch plan for the stitch-file
 // editor and the preview player. It draws the stitch-out progressively up to
-// a stitch index into an offscreen picture (going back starts it over), then
-// every frame copies that picture and draws the overlays up to the index:
+// a stitch index into an offscreen layer of its own (going back starts it
+// over) over a backdrop of the background, the hoop and a reference plan;
+// every frame copies both and draws the overlays up to the index:
 // density heat, focus outlines, cut marks, colour-change markers and the
 // needle. A finished picture is kept per plan for its projection and flags,
 // charged to the memory budget, so a full redraw with the same key is a copy.
+// A plan moved as a whole keeps its stitch layer: the fit follows the design,
+// so its stitches stay where they are on screen and only the backdrop moves.
 //
 //   const view = new StitchView(canvas, { heat: heatDeps, budget });
 //   view.setPlan(plan, hoop, true, plan.stitches.length);
@@ -46,7 +49,10 @@ const planId = (plan: StitchPlan): number => {
 const finished = new WeakMap<StitchPlan, { readonly key: string; readonly canvas: HTMLCanvasElement }>();
 
 export class StitchView {
-  private readonly offscreen: HTMLCanvasElement;
+  /** Background, hoop and reference plan. */
+  private readonly backdrop: HTMLCanvasElement;
+  /** The plan's stitches up to `drawn`, on a transparent layer. */
+  private readonly layer: HTMLCanvasElement;
   private plan: StitchPlan | null = null;
   private classes: StitchClasses | null = null;
   private reference: { plan: StitchPlan; upTo: number } | null = null;
@@ -67,12 +73,15 @@ export class StitchView {
   private simplified = false;
   /** Stitches appended to the picture by the last draw (for tests and the player's pacing). */
   appended = 0;
+  /** The index the canvas shows the picture and overlays up to; every change of either shows it anew. */
+  private shownUpTo = -1;
 
   constructor(
     private readonly canvas: HTMLCanvasElement,
     private readonly deps: StitchViewDeps,
   ) {
-    this.offscreen = canvas.ownerDocument.createElement('canvas');
+    this.backdrop = canvas.ownerDocument.createElement('canvas');
+    this.layer = canvas.ownerDocument.createElement('canvas');
   }
 
   setPlan(plan: StitchPlan, hoop: Hoop | null, showJumps: boolean, upTo: number, refit = true): void {
@@ -83,6 +92,38 @@ export class StitchView {
     this.heat = null;
     if (refit) this.view = { zoom: 1, panX: 0, panY: 0 };
     this.reset(upTo);
+  }
+
+  /**
+   * Shows `plan`, the current plan with every stitch moved by one offset
+   * and the same commands (translatedPlan). While the fit follows the
+   * design its stitches keep their place on screen, so the stitch layer
+   * stays and only the backdrop is drawn again; else it is drawn anew.
+   */
+  movePlan(plan: StitchPlan, upTo: number): void {
+    const old = this.plan;
+    const first = old?.stitches[0];
+    const before = first && this.worldToScreen(first);
+    this.plan = plan;
+    this.heat = null;
+    const after = plan.stitches[0] && this.worldToScreen(plan.stitches[0]);
+    const kept =
+      !!old &&
+      !!this.classes &&
+      !!before &&
+      !!after &&
+      old.stitches.length === plan.stitches.length &&
+      Math.abs(after.x - before.x) < 1e-6 &&
+      Math.abs(after.y - before.y) < 1e-6;
+    if (!kept) {
+      this.classes = classifyStitches(plan);
+      return this.reset(upTo);
+    }
+    this.drawBackdrop();
+    if (this.drawn === plan.stitches.length && !this.simplified) this.keepFinished(plan);
+    if (upTo < this.drawn) return this.reset(upTo);
+    this.append(upTo);
+    this.blit(upTo);
   }
 
   clearPlan(): void {
@@ -100,21 +141,21 @@ export class StitchView {
     this.cssW = cssW;
     this.cssH = cssH;
     this.dpr = dpr;
-    for (const c of [this.canvas, this.offscreen]) {
+    for (const c of [this.canvas, this.backdrop, this.layer]) {
       c.width = Math.max(1, Math.round(cssW * dpr));
       c.height = Math.max(1, Math.round(cssH * dpr));
     }
     this.reset(upTo);
   }
 
-  /** Draws up to `upTo`; a lower index than before starts the picture over. */
+  /** Draws up to `upTo`; a lower index than before starts the picture over. The canvas showing just that stays. */
   drawTo(upTo: number): void {
     if (upTo < this.drawn) {
       this.reset(upTo);
       return;
     }
     this.append(upTo);
-    this.blit(upTo);
+    if (this.appended > 0 || upTo !== this.shownUpTo) this.blit(upTo);
   }
 
   setShowJumps(on: boolean, upTo = this.drawn): void {
@@ -208,7 +249,7 @@ export class StitchView {
 
   dispose(): void {
     this.plan = null;
-    this.offscreen.width = this.offscreen.height = 0;
+    for (const c of [this.backdrop, this.layer]) c.width = c.height = 0;
   }
 
   /** The base fit: the plan's bounds (else the hoop centred at 0) into the canvas with a 14 px margin. */
@@ -248,20 +289,11 @@ export class StitchView {
     this.blit(upTo);
   }
 
-  /** Background, hoop and reference plan; then the stitches up to `upTo`. */
+  /** The backdrop, then the stitch layer up to `upTo`: the kept finished picture when there is one. */
   private redrawOffscreen(upTo: number): void {
-    const ctx = this.context(this.offscreen);
-    ctx.fillStyle = this.flags.dark ? '#1b1f27' : '#e1e3e8';
-    ctx.fillRect(0, 0, this.cssW, this.cssH);
-    if (this.flags.hoop) {
-      const a = this.worldToScreen({ x: -this.hoop.widthMm / 2, y: -this.hoop.heightMm / 2 });
-      const b = this.worldToScreen({ x: this.hoop.widthMm / 2, y: this.hoop.heightMm / 2 });
-      ctx.strokeStyle = '#b6ad9d';
-      ctx.lineWidth = 1.5;
-      ctx.beginPath();
-      ctx.roundRect(a.x, a.y, b.x - a.x, b.y - a.y, 6);
-      ctx.stroke();
-    }
+    this.drawBackdrop();
+    const ctx = this.context(this.layer);
+    ctx.clearRect(0, 0, this.cssW, this.cssH);
     this.drawn = 0;
     this.lastPoint = null;
     this.simplified = false;
@@ -275,8 +307,23 @@ export class StitchView {
       this.appended = 0;
       return;
     }
-    if (this.reference) this.strokeRange(ctx, this.reference.plan, classifyStitches(this.reference.plan), 0, this.reference.upTo, true);
     this.append(upTo);
+  }
+
+  private drawBackdrop(): void {
+    const ctx = this.context(this.backdrop);
+    ctx.fillStyle = this.flags.dark ? '#1b1f27' : '#e1e3e8';
+    ctx.fillRect(0, 0, this.cssW, this.cssH);
+    if (this.flags.hoop) {
+      const a = this.worldToScreen({ x: -this.hoop.widthMm / 2, y: -this.hoop.heightMm / 2 });
+      const b = this.worldToScreen({ x: this.hoop.widthMm / 2, y: this.hoop.heightMm / 2 });
+      ctx.strokeStyle = '#b6ad9d';
+      ctx.lineWidth = 1.5;
+      ctx.beginPath();
+      ctx.roundRect(a.x, a.y, b.x - a.x, b.y - a.y, 6);
+      ctx.stroke();
+    }
+    if (this.reference) this.strokeRange(ctx, this.reference.plan, classifyStitches(this.reference.plan), 0, this.reference.upTo, true);
   }
 
   /** What a finished picture depends on: the projection, the flags drawn into it and the reference plan. */
@@ -308,10 +355,10 @@ export class StitchView {
   private keepFinished(plan: StitchPlan): void {
     const key = this.pictureKey();
     if (finished.get(plan)?.key === key) return;
-    const copy = this.offscreen.ownerDocument.createElement('canvas');
-    copy.width = this.offscreen.width;
-    copy.height = this.offscreen.height;
-    copy.getContext('2d')!.drawImage(this.offscreen, 0, 0);
+    const copy = this.layer.ownerDocument.createElement('canvas');
+    copy.width = this.layer.width;
+    copy.height = this.layer.height;
+    copy.getContext('2d')!.drawImage(this.layer, 0, 0);
     finished.set(plan, { key, canvas: copy });
     const entry = `preview-bitmap:${planId(plan)}`;
     this.deps.budget?.remember(
@@ -334,7 +381,7 @@ export class StitchView {
     const end = Math.min(upTo, this.plan.stitches.length);
     const from = this.drawn;
     if (end > from) {
-      this.strokeRange(this.context(this.offscreen), this.plan, this.classes, from, end, false);
+      this.strokeRange(this.context(this.layer), this.plan, this.classes, from, end, false);
       if (this.gesture) this.simplified = true;
     }
     this.appended = Math.max(0, end - from);
@@ -443,9 +490,11 @@ export class StitchView {
 
   /** The picture, then the overlays for positions up to `upTo`. */
   private blit(upTo: number): void {
+    this.shownUpTo = upTo;
     const ctx = this.canvas.getContext('2d')!;
     ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.drawImage(this.offscreen, 0, 0);
+    ctx.drawImage(this.backdrop, 0, 0);
+    ctx.drawImage(this.layer, 0, 0);
     this.context(this.canvas);
     if (this.flags.heat && this.heat) {
       const a = this.worldToScreen({ x: this.heat.x, y: this.heat.y });

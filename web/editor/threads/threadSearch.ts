@@ -3,6 +3,7 @@
 // by the code and name; two orders for lists, by colour and by number.
 //
 //   matchesQuery(entry, 'rot 10');   // a red whose code or name holds "10"
+//   threadIndex(entries).matching('rot 10');   // the same, over a list prepared once
 //   sortEntries(entries, 'color');
 import type { PaletteEntry } from '../../document/model';
 import { ciede2000, hexToHsl, hexToLab } from './colorDifference';
@@ -56,15 +57,41 @@ type Searchable = Pick<PaletteEntry, 'hex' | 'name' | 'thread'>;
 
 /** Whether every word of the query matches the entry (an empty query matches all). */
 export function matchesQuery(entry: Searchable, query: string): boolean {
-  const words = normalizeText(query).split(/\s+/).filter(Boolean);
-  if (words.length === 0) return true;
-  const text = normalizeText(`${entry.thread?.code ?? ''} ${entry.name}`);
+  const words = queryWords(query);
+  return words.length === 0 || matchesWords(words, searchText(entry), () => colorFamily(entry.hex));
+}
+
+const queryWords = (query: string) => normalizeText(query).split(/\s+/).filter(Boolean);
+const searchText = (entry: Searchable) => normalizeText(`${entry.thread?.code ?? ''} ${entry.name}`);
+
+function matchesWords(words: readonly string[], text: string, familyOf: () => ColorFamily): boolean {
   let family: ColorFamily | undefined;
   return words.every((w) => {
     const named = FAMILY_OF_WORD.get(w);
-    if (named) return named === (family ??= colorFamily(entry.hex));
+    if (named) return named === (family ??= familyOf());
     return text.includes(w);
   });
+}
+
+/**
+ * A list prepared for searching as you type: each entry's search text and
+ * colour family are worked out once, so a keystroke only compares words.
+ *
+ *   const index = threadIndex(entries);
+ *   index.matching('rot 10');   // the set of the entries that match
+ */
+export function threadIndex<T extends Searchable>(entries: readonly T[]): { matching(query: string): ReadonlySet<T> } {
+  const prepared = entries.map((entry) => ({ entry, text: searchText(entry), family: undefined as ColorFamily | undefined }));
+  const all: ReadonlySet<T> = new Set(entries);
+  return {
+    matching(query) {
+      const words = queryWords(query);
+      if (words.length === 0) return all;
+      const found = new Set<T>();
+      for (const p of prepared) if (matchesWords(words, p.text, () => (p.family ??= colorFamily(p.entry.hex)))) found.add(p.entry);
+      return found;
+    },
+  };
 }
 
 const collator = new Intl.Collator('en', { numeric: true });

@@ -8,7 +8,7 @@ import { ciede2000, textColorOn } from './colorDifference';
 import { loadTemplates, saveTemplate, saveTemplates, TEMPLATES_KEY, UNREAD_TEMPLATES_KEY, type PaletteTemplate } from './paletteTemplates';
 import { applySuggestions, nextColorName, replaceColor, rowSwipe, templateCountKey } from './paletteEdits';
 import { recentColors, rememberRecentColor } from './recentColors';
-import { colorFamily, matchesQuery, nearestThreads, sortEntries } from './threadSearch';
+import { colorFamily, matchesQuery, nearestThreads, sortEntries, threadIndex } from './threadSearch';
 
 beforeAll(loadTestEngine);
 
@@ -83,6 +83,10 @@ describe('searching and sorting threads', () => {
       expect(`${e.thread!.code} ${e.name}`).toContain('10');
     }
     expect(hits.length).toBeLessThan(sulky.filter((e) => matchesQuery(e, '10')).length);
+    // The prepared index finds what the query finds entry by entry, asked again and again.
+    const index = threadIndex(sulky);
+    for (const q of ['rot 10', 'ROT', '10', 'blau 1', '', '  ', 'no such thread', 'rot 10'])
+      expect([...index.matching(q)]).toEqual(sulky.filter((e) => matchesQuery(e, q)));
   });
 
   it.each([

@@ -17,7 +17,7 @@ import { createRedwork as mergeRedwork, dissolveRedwork as splitRedwork } from '
 import type { DesignObject, PaletteEntry, Path, Point, Project, Stitch } from '../../document/model';
 import { boundsCenter, pathBounds, rotation, scaling, transformPath, translation } from '../../document/paths/paths';
 import type { StitchParams } from '../../document/model/params';
-import { paletteFromBlocks, splitBlockAtJumps, type StitchBlock } from '../../document/stitchFiles/stitchBlocks';
+import { movedBlock, paletteFromBlocks, splitBlockAtJumps, type StitchBlock } from '../../document/stitchFiles/stitchBlocks';
 import type { StitchStoreCore, StitchTab } from './stitchFileCore';
 import { randomUuid } from '../../platform/uuid';
 
@@ -286,10 +286,10 @@ export function liveActions(core: StitchStoreCore) {
       const wanted = new Set(ids);
       const list = current.doc.blocks.map((b) => {
         if (!wanted.has(b.id)) return b;
-        if (!b.source) return { ...b, stitches: r.moveStitches(b.stitches, dx, dy) };
+        if (!b.source) return movedBlock(b, { stitches: r.moveStitches(b.stitches, dx, dy) }, dx, dy);
         const object = transformObject(b.source.object, { kind: 'move', dx, dy });
         // A redwork route keeps its shape under a move, so its stitches move with it instead of a worker bake.
-        if (isRedwork(b.source.object)) return { ...b, stitches: r.moveStitches(b.stitches, dx, dy), source: { object } };
+        if (isRedwork(b.source.object)) return movedBlock(b, { stitches: r.moveStitches(b.stitches, dx, dy), source: { object } }, dx, dy);
         return recompiled(b, object);
       });
       return { blocks: list };

@@ -1,7 +1,7 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { DesignObject, PaletteEntry, Stitch } from '../../document/model';
 import type { BlockReshaping } from '../../engine/stitchBlocks';
-import type { StitchBlock } from '../../document/stitchFiles/stitchBlocks';
+import { blocksToPlan, isMoveOf, translatedPlan, type BlockPlan, type StitchBlock } from '../../document/stitchFiles/stitchBlocks';
 import type { StitchDocument } from '../../document/stitchFiles/stitchDocument';
 import { blockReshaping, type ReshapingBinding } from '../../engine/stitchBlocks';
 import { loadTestEngine } from '../../document/testing/engine';
@@ -227,6 +227,57 @@ describe('stitch-file store: block operations', () => {
     expect(blocks()[1]!.source!.object.path.subpaths[0]!.anchors[0]!.p).toEqual({ x: 2, y: 1 });
     expect(blocks()[1]!.stitches).toEqual([st(2, 1), st(7, 1)]);
     expect(store.active()!.past).toHaveLength(1);
+  });
+
+  it.each([
+    { name: 'every block', ids: ['a', 'hidden', 'b'], moves: [[0.5, -0.25]], translated: true },
+    {
+      name: 'the visible blocks, twice',
+      ids: ['a', 'b'],
+      moves: [
+        [0.1, 0],
+        [0.1, 0.3],
+      ],
+      translated: true,
+    },
+    { name: 'one of two visible blocks', ids: ['a'], moves: [[0.5, 0]], translated: false },
+    { name: 'only the hidden block', ids: ['hidden'], moves: [[0.5, 0]], translated: false },
+  ])('a whole-design move of $name gives the plan a rebuild gives, and no other move is translated', ({ ids, moves, translated }) => {
+    const { store, blocks } = setup();
+    store.openDoc(
+      doc([
+        block('a', red, { stitches: [st(0, 0), st(1.1, 0.3), st(2.7, 1.9)] }),
+        block('hidden', blue, { stitches: [st(5, 5), st(6, 5)], hidden: true }),
+        block('b', blue, { stitches: [st(3, 3, 'jump'), st(3.3, 4.1), st(0.1, 7.7), st(0.1, 7.7, 'trim')] }),
+      ]),
+    );
+    let before = { blocks: blocks(), plan: blocksToPlan(blocks()) };
+    // Thread lengths measured again may differ in the last digits; everything else is equal.
+    const exceptThread = (plan: BlockPlan) => ({ ...plan, stats: { ...plan.stats, threadMm: 0 } });
+    for (const [dx, dy] of moves) {
+      store.moveBlocks(ids, dx!, dy!);
+      const moved = translatedPlan(before, blocks());
+      const rebuilt = blocksToPlan(blocks());
+      // A block's swatch stays when the block is a move of the one it showed.
+      expect(isMoveOf(blocks()[0]!, before.blocks[0]!)).toBe(ids.includes('a'));
+      if (!translated) return void expect(moved).toBeNull();
+      expect(moved).toMatchObject({ dx, dy });
+      expect(exceptThread(moved!.plan)).toEqual(exceptThread(rebuilt));
+      expect(moved!.plan.stats.threadMm).toBeCloseTo(rebuilt.stats.threadMm, 9);
+      before = { blocks: blocks(), plan: moved!.plan };
+    }
+    // An undo moves back: the plan of the blocks before, equal to a rebuild to the last digit.
+    store.undo();
+    const back = translatedPlan(before, blocks());
+    const [dx, dy] = moves[moves.length - 1]!;
+    expect(back).toMatchObject({ dx: -dx!, dy: -dy! });
+    expect(back!.plan).toEqual(blocksToPlan(blocks()));
+    store.redo();
+    // A recolour after the move is an edit of its own.
+    store.setSelection(['a']);
+    store.recolorSelected(red);
+    store.moveBlocks(['a', 'b'], 1, 0);
+    expect(translatedPlan({ blocks: before.blocks, plan: before.plan }, blocks())).toBeNull();
   });
 
   it('answers no project when no raw piece converts', () => {

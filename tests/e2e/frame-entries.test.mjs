@@ -122,6 +122,13 @@ test('a first start in English names the new tab "New design", and Save still as
   await until('the name question', () => present('[data-testid="nudge-name"]'));
   await shot('name-question');
   await closeAll();
+  // The worksheet heads the sheet with the name the tab shows.
+  await click('[data-testid="menu-export"]');
+  await click('.toolbar-menu-popup [data-key="worksheet"]');
+  await until('the worksheet', () => present('[data-testid="worksheet-sheet"] h1'), 30000);
+  assert.equal(await text('[data-testid="worksheet-sheet"] h1'), 'New design');
+  await shot('first-start-worksheet');
+  await closeAll();
 });
 
 test('every toolbar and rail entry clicked once shows neither the crash screen nor a stitch-type message', async () => {
@@ -238,6 +245,17 @@ test('a touch-first window has its larger targets', async () => {
     ['.lq-grid-btn', 0, 36],
     ['[data-testid="view-rotate"]', 0, 36],
   ]);
+  // The grown rail may scroll, but only up and down: its buttons stay whole beside its scroll bar.
+  const rail = await page(() => {
+    const r = document.querySelector('[data-testid="tool-rail"]');
+    const inner = r.getBoundingClientRect().left + r.clientLeft + r.clientWidth;
+    return {
+      // The rail has no top or bottom border: what its box holds beyond its client height is a sideways scroll bar.
+      sidewaysBar: r.offsetHeight - r.clientHeight,
+      cut: [...r.querySelectorAll('button')].filter((b) => b.getBoundingClientRect().right > inner + 0.5).length,
+    };
+  });
+  assert.deepEqual(rail, { sidewaysBar: 0, cut: 0 }, 'the touch rail neither scrolls sideways nor cuts its buttons');
   await click('[data-testid="menu-file"]');
   await assertAtLeast([['.toolbar-menu-popup [role="menuitem"]', 0, 40]]);
   await click('.toolbar-menu-popup [data-key="settings"]');

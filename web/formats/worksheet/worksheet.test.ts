@@ -124,6 +124,9 @@ describe('layoutWorksheet', () => {
     const page = layoutWorksheet({ data: worksheetData(p, { designName: '' }), dateStr: 'today', previewSvg: 'worksheet.noPreview' }, texts, measure)[0]!;
     const all = textsOf(page);
     expect(all[0]).toBe('worksheet.untitled');
+    // A design that kept the default name is headed in the interface language.
+    const unnamed = layoutWorksheet({ data: worksheetData(p, { designName: 'Neues Design' }), dateStr: 'today', previewSvg: '' }, texts, measure)[0]!;
+    expect(textsOf(unnamed)[0]).toBe('app.newDesignName');
     expect(all).toContain('Tessaline · today');
     expect(all).toContain('1. worksheet.stopAtColor {"n":1} — stop.msg');
     expect(page.some((step) => step.kind === 'picture')).toBe(false);

@@ -4,7 +4,7 @@
 //
 //   const data = worksheetData(plan, { designName: 'Rose', hoopName: '130 × 180', hoopWidthMm: 130, hoopHeightMm: 180 });
 //   data.colors[0].threadMm;   // the colours' thread adds up to plan.stats.threadMm
-import type { Project } from '../../document/model';
+import { shownDesignName, type Project } from '../../document/model';
 import type { PlanThread, StitchPlan } from '../../engine/plan';
 import { hoopDisplayName } from '../../document/hoops';
 import { safeFileName } from '../../platform/fileNames';
@@ -194,6 +194,10 @@ export function projectWorksheetData(project: Project, plan: StitchPlan): Worksh
   });
   return data.patches.length > 0 ? data : { ...data, patches: bundledPatches(project) };
 }
+
+/** The sheet's heading: the design name as shown, the untitled text for a design without a name. */
+export const worksheetTitle = (designName: string, translate: (key: string) => string) =>
+  shownDesignName(designName, translate) || translate('worksheet.untitled');
 
 /** "<design> – <worksheet title>.pdf", the untitled text for a design without a name. */
 export function worksheetPdfName(designName: string, translate: (key: string) => string): string {

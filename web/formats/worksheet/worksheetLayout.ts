@@ -9,7 +9,7 @@ import { colorLabel } from '../../document/colors';
 import type { DesignObject, PaletteEntry } from '../../document/model';
 import type { Point } from '../../engine/geometry';
 import { multiHoopDiagramSvg, multiHoopRows, FABRIC_COLOR, FIRST_STITCH_COLOR, HOOP_COLOR, type MultiHoopLayout } from './multiHoopSheet';
-import type { WorksheetData } from './worksheetData';
+import { worksheetTitle, type WorksheetData } from './worksheetData';
 import type { WorksheetFormat } from './worksheetFormat';
 
 export const PAGE_WIDTH_MM = 210;
@@ -157,7 +157,7 @@ export function layoutWorksheet(input: WorksheetPageInput, texts: WorksheetTexts
 
   // 1. Title, product and date, a rule, the file label.
   const right = MARGIN_MM + CONTENT_WIDTH_MM;
-  text(MARGIN_MM, 21, data.designName || translate('worksheet.untitled'), 5.6, { bold: true });
+  text(MARGIN_MM, 21, worksheetTitle(data.designName, translate), 5.6, { bold: true });
   text(right, 21, `${PRODUCT_NAME} · ${input.dateStr}`, 3, { color: '#555', align: 'right' });
   y = 23.5;
   rule(y, '#bbbbbb', 0.2);

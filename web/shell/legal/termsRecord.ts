@@ -6,7 +6,7 @@
 // not that of the current binding text asks again.
 //
 //   if (termsNeeded(bindingTermsHash())) showGate();
-//   acceptTerms(bindingTermsHash(), '1.0.15', 'pl');
+//   acceptTerms(bindingTermsHash(), '1.0.15', 'en');
 import { readStored, writeStored } from '../../platform/storage';
 
 export const TERMS_RECORD_KEY = 'tessaline.eula.v1';

@@ -47,6 +47,15 @@ describe('openPaths', () => {
     expect(toasts[0]).toEqual(['ok', 'project.opened {"name":"Rose"}']);
   });
 
+  it('names a design that kept the default name in the interface language when it opens', async () => {
+    const unnamed = text(serializeProject(projectWith([], { designName: 'Neues Design' })));
+    // A file's stem names an unnamed design, unless the stem is the default name itself.
+    const { open, opened, toasts } = setup({ '/d/Neues Design.kiv': unnamed });
+    await open.openPaths(['/d/Neues Design.kiv']);
+    expect(opened[0]!.project.designName).toBe('Neues Design');
+    expect(toasts).toEqual([['ok', 'project.opened {"name":"app.newDesignName"}']]);
+  });
+
   it('reads the INF in lower case, then in upper case, for EXP and DST', async () => {
     const { open, stitchFiles } = setup({ '/d/a.exp': text('exp'), '/d/a.INF': inf, '/d/b.dst': text('dst'), '/d/b.inf': new Uint8Array(3) });
     await open.openPaths(['/d/a.exp', '/d/b.dst']);

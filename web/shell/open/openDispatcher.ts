@@ -8,7 +8,7 @@
 //   await open.openPaths(['/home/me/Rose.kiv']);
 import { decodeDocumentBytes } from '../../document/files/documentFiles';
 import { fileStem, parseProject } from '../../document/files/projectDocument';
-import type { Project } from '../../document/model';
+import { shownDesignName, type Project } from '../../document/model';
 import { errorMessage } from '../../engine/calculationText';
 import { DROP_EXTENSIONS } from '../../editor/tools/fileDrop';
 import { MAX_TABS } from '../../stores/project/projectState';
@@ -72,7 +72,7 @@ export function createOpenDispatcher(deps: OpenDependencies) {
           const project = parseProject(await decodeDocumentBytes(bytes), fileStem(name));
           deps.openProject(project, path);
           await deps.addRecent(project);
-          deps.notify('ok', deps.translate('project.opened', { name: project.designName }));
+          deps.notify('ok', deps.translate('project.opened', { name: shownDesignName(project.designName, deps.translate) }));
           return true;
         } catch (error) {
           deps.notify('err', deps.translate('project.errOpen', { msg: errorMessage(error) }));

@@ -29,7 +29,10 @@ export function closeDialogEntry(entry: DialogEntry): void {
   if (entry.returnFocus?.isConnected) entry.returnFocus.focus();
 }
 
-const FOCUSABLE = 'a[href], button:not(:disabled), input:not(:disabled), textarea:not(:disabled), select:not(:disabled), [tabindex]:not([tabindex="-1"])';
+// An element with tabindex -1 (the header's confirm mark, say) takes the focus only when clicked, never by Tab.
+const FOCUSABLE = ['a[href]', 'button:not(:disabled)', 'input:not(:disabled)', 'textarea:not(:disabled)', 'select:not(:disabled)', '[tabindex]']
+  .map((s) => `${s}:not([tabindex="-1"])`)
+  .join(', ');
 
 /** The focusable elements inside `root` that are shown, in document order. */
 export function focusableIn(root: HTMLElement): HTMLElement[] {

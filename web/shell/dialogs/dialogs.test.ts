@@ -22,8 +22,9 @@ describe('the dialog stack', () => {
     closeDialogEntry(lower);
   });
 
-  it('cycles Tab inside the dialog and does nothing without focusable elements', () => {
-    document.body.innerHTML = '<div id="d"><input id="x"><button id="y">y</button><button disabled>z</button></div><div id="e"></div>';
+  it('cycles Tab inside the dialog past disabled and tabindex -1 buttons, and does nothing without focusable elements', () => {
+    document.body.innerHTML =
+      '<div id="d"><input id="x"><button id="y">y</button><button disabled>z</button><button tabindex="-1">✓</button></div><div id="e"></div>';
     // happy-dom lays nothing out, so every element counts as shown.
     const d = document.getElementById('d')!;
     Object.defineProperty(HTMLElement.prototype, 'getClientRects', { configurable: true, value: () => [{}] });

@@ -53,7 +53,7 @@ describe('shape parameter grips', () => {
     expect(edited.params.inner).toBeCloseTo(0.45 * 1.5, 2);
   });
 
-  // #44: a click near a grip that did not move it still committed a value read from the pointer.
+  // A click near a grip that did not move it still committed a value read from the pointer.
   it('a press beside a grip released without moving edits nothing', () => {
     const g = generator('star');
     const [object] = shapeGeneratorObject('gen', g);

@@ -244,6 +244,34 @@ describe('the stitches while drawing and moving', () => {
   });
 });
 
+describe('shapes without their stitches', () => {
+  test('a selected fill shows its rows at its angle, and a satin line its round caps', async () => {
+    const satin = { mode: 'satin', widthMm: 4, spacingMm: 0.4, underlay: 'none', cap: 'both' };
+    const line = { subpaths: [{ closed: false, anchors: [corner(-40, 25), corner(40, 25)] }] };
+    await t.page(
+      '(p) => tessalineCanvas.load(p)',
+      design([
+        { id: 'fill', name: 'Fill', colorId: 'teal', visible: true, locked: false, params: { ...fill, angleDeg: 30 }, path: rect(-30, -35, 60, 45) },
+        { id: 'satin', name: 'Satin', colorId: 'plum', visible: true, locked: false, params: satin, path: line },
+      ]),
+    );
+    await t.page('() => tessalineCanvas.select(["fill"])');
+    // The toolbar's switch shows the shapes in place of their stitches.
+    await t.clickOn('[data-testid="view-stitches"]');
+    const shown = await until(
+      'the rows',
+      () =>
+        run.session
+          .script(`const rows = document.querySelector('.lq-fill-rows'); const p = rows && document.querySelector(rows.getAttribute('fill').slice(4, -1));
+        arguments[0](rows && { of: rows.dataset.rowsOf, turn: p.getAttribute('patternTransform'), caps: document.querySelectorAll('.lq-satin-cap').length })`),
+      5000,
+    );
+    assert.deepEqual(shown, { of: 'fill', turn: 'rotate(-30)', caps: 2 });
+    await screenshot('fill-rows-and-satin-caps');
+    await t.clickOn('[data-testid="view-stitches"]');
+  });
+});
+
 // Last in the file: the driver's right-button release reaches the page as a
 // left-button release, so the page holds the right button down from then on
 // and a later left press arrives as a chorded move instead of a press.

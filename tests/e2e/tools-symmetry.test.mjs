@@ -2,7 +2,8 @@
 // turn on mirrored drawing with the corner button and draw a rectangle, hold
 // the button to switch to joined drawing, pick a sector by its chip and see
 // the box previewed in every sector while it is drawn, drag
-// the axis centre, and spread two boxes apart from the properties panel;
+// the axis centre, drag a node of a mirrored member and see its mirror
+// images follow, and spread two boxes apart from the properties panel;
 // every step is one undo step.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
@@ -115,6 +116,28 @@ describe("the selection's symmetry", () => {
     assert.equal(after.undoSteps, before.undoSteps + 1);
     assert.equal(await t.count('[data-mirror-preview]'), 0, 'creating ends the preview');
     await t.undo();
+  });
+});
+
+describe('node editing a mirrored member', () => {
+  test('a dragged node shows the new outline on every mirror image; the release commits once', async () => {
+    await t.page('() => tessalineCanvas.select(["Box"])');
+    await until('the symmetry section', async () => (await t.count('[data-testid="symmetry-create"]')) === 1, 5000);
+    await t.clickOn('[data-testid="symmetry-create"]');
+    await t.page('() => tessalineCanvas.select(["Box"])');
+    await t.press('2');
+    const before = await t.designNow();
+    await t.gesture([await t.px(20, 20), await t.px(22, 18), await t.px(24, 16)], { release: false });
+    const shown = await until('the counterparts', async () => ((await t.count('[data-counterpart]')) === 5 ? 5 : null), 5000);
+    await screenshot('node-edit-counterparts');
+    await t.release();
+    assert.equal(shown, 5, 'all five mirror images follow the node');
+    const after = await t.designNow();
+    assert.equal(after.undoSteps, before.undoSteps + 1);
+    assert.equal(await t.count('[data-counterpart]'), 0);
+    await t.undo();
+    await t.undo();
+    await t.press('1');
   });
 });
 

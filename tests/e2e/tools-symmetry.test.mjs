@@ -8,7 +8,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { isolatedEnvironment, launch, screenshot as shoot, until } from './harness.mjs';
-import { canvasDriver } from './tools-actions.mjs';
+import { canvasDriver, CTRL } from './tools-actions.mjs';
 
 const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
 const rect = (x, y, w, h) => ({ subpaths: [{ closed: true, anchors: [corner(x, y), corner(x + w, y), corner(x + w, y + h), corner(x, y + h)] }] });
@@ -96,6 +96,36 @@ describe('the axis on the canvas', () => {
     const moved = await t.centreOf('.lq-axis-center');
     assert.ok(Math.abs(moved.x - start.x - 40) <= 2 && Math.abs(moved.y - start.y - 24) <= 2, `the centre followed: ${JSON.stringify(moved)}`);
     assert.equal((await t.designNow()).undoSteps, before.undoSteps + 1);
+    await t.undo();
+    assert.deepEqual(await t.centreOf('.lq-axis-center'), start);
+  });
+
+  test("typing in the axis's x field moves the axis on the canvas before Enter commits it", async () => {
+    const start = await t.centreOf('.lq-axis-center');
+    // The axis list of the selection's symmetry section selects the axis, which shows its fields.
+    await t.page('() => tessalineCanvas.select(["Box"])');
+    await t.clickOn('.axis-row button.name');
+    await until('the axis fields', async () => (await t.count('[data-testid="axis-x"] input')) === 1, 5000);
+    const before = await t.designNow();
+    await t.clickOn('[data-testid="axis-x"] input');
+    await t.press(CTRL, 'a');
+    await t.press('1', '5');
+    const scale = (await t.view()).viewport.scale;
+    const drafted = await until(
+      'the drafted axis',
+      async () => {
+        const c = await t.centreOf('.lq-axis-center');
+        return Math.abs(c.x - start.x - 15 * scale) <= 2 && c;
+      },
+      5000,
+    );
+    await screenshot('axis-field-draft');
+    assert.equal((await t.designNow()).undoSteps, before.undoSteps, 'a draft is no edit');
+    await t.press('\uE007');
+    assert.equal((await t.designNow()).undoSteps, before.undoSteps + 1, 'Enter commits once');
+    assert.deepEqual(await t.centreOf('.lq-axis-center'), drafted);
+    // Out of the field, so that Ctrl+Z undoes the edit and not the typing.
+    await session.script('document.activeElement.blur(); arguments[0]()');
     await t.undo();
     assert.deepEqual(await t.centreOf('.lq-axis-center'), start);
   });

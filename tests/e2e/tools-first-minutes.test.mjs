@@ -1,8 +1,8 @@
 // What a new user meets first on the canvas, done as they do it: every shape
 // of the tool rail's flyout picked and dragged out, a square intersected with
 // a line from the rail, a right click in a view turned by 90 degrees, the
-// finger switch with a finger that then selects and moves an object, a
-// freehand stroke drawn in thread that stays on screen until its stitches
+// finger switch with a finger that then selects and moves an object and a
+// second finger held as Shift while a rectangle is drawn, a freehand stroke drawn in thread that stays on screen until its stitches
 // show, and a move that carries the object's stitches along.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
@@ -158,6 +158,50 @@ describe('fingers', () => {
       `the box moved by the finger: ${JSON.stringify([before, moved])}`,
     );
     await screenshot('finger-moved');
+    await t.clickOn('.lq-grid-btn[data-help="finger"]');
+  });
+
+  test('with the finger switch on, a second finger held while a rectangle is drawn acts as Shift and squares it', async () => {
+    await t.page('(p) => tessalineCanvas.load(p)', design([]));
+    await t.clickOn('.lq-grid-btn[data-help="finger"]');
+    await t.clickOn('.tool-rail [data-help="shape"]');
+    await t.clickOn('.shape-flyout [data-shape="rect"]');
+    const steps = (await t.designNow()).undoSteps;
+    const [a, b, c, held] = [await t.px(-30, -20), await t.px(-10, -15), await t.px(0, -10), await t.px(40, 30)];
+    await run.session.script(
+      `const [a, b, c, held, done] = arguments; const f = document.querySelector('.lq-canvas-frame');
+    f.setPointerCapture = () => {};
+    const send = (type, id, p, buttons) => f.dispatchEvent(new PointerEvent(type, { pointerId: id, pointerType: 'touch', isPrimary: id === 41, clientX: p.x, clientY: p.y, button: 0, buttons, bubbles: true, cancelable: true }));
+    const frame = () => new Promise((r) => requestAnimationFrame(r));
+    (async () => {
+      send('pointerdown', 41, a, 1);
+      await frame();
+      send('pointermove', 41, b, 1);
+      await frame();
+      send('pointerdown', 42, held, 1);
+      await frame();
+      send('pointermove', 41, c, 1);
+      await frame();
+      send('pointerup', 41, c, 0);
+      await frame();
+      send('pointerup', 42, held, 0);
+      await frame();
+      delete f.setPointerCapture;
+      done(true);
+    })();`,
+      a,
+      b,
+      c,
+      held,
+    );
+    const d = await t.designNow();
+    assert.equal(d.objects.length, 1, 'the finger drew one rectangle');
+    const box = d.objects[0].bounds;
+    const [w, h] = [box.maxX - box.minX, box.maxY - box.minY];
+    // Dragged 30 × 10 mm: squared to 30 × 30 by the held finger, not 30 × 10.
+    assert.ok(Math.abs(w - h) < 0.5 && Math.abs(w - 30) < 1.5, `a square, not ${w} × ${h}`);
+    assert.equal(d.undoSteps, steps + 1, 'one step: the held finger undid nothing');
+    await screenshot('finger-held-square');
     await t.clickOn('.lq-grid-btn[data-help="finger"]');
   });
 });

@@ -141,7 +141,7 @@ TEST(PathBoolean, RestoresTheSourceCurves) {
   EXPECT_FALSE(pathBoolean(BooleanOp::Intersect, {rect(0, 0, 1, 1), rect(5, 5, 1, 1)}));
 }
 
-// #44: intersecting a square with a two-point line gave back the square, so
+// Intersecting a square with a two-point line gave back the square, so
 // the caller replaced both with it and the line was lost.
 TEST(PathBoolean, APathWithoutARingIsEmpty) {
   const model::Path square = rect(0, 0, 10, 10);

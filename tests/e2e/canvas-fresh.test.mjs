@@ -97,7 +97,9 @@ describe('a heavy design', () => {
         const after = tessalineCanvas.view();
         globalThis.panWhileComputing = after.workBusy === 'compute' && after.viewport.tx !== v.viewport.tx;
       }, 2); }`);
-    // Shift+Down twice moves them 10 mm down, the gold one over the gap below it.
+    // Shift+Down twice moves them 10 mm down, the gold one over the gap below it. The second press comes
+    // 200 ms after the first and starts the stitches afresh, so the panned view rests (and is drawn whole,
+    // from the stitches before the edit) while they are still being computed.
     await run.session.client.performActions([
       {
         type: 'key',
@@ -106,6 +108,7 @@ describe('a heavy design', () => {
           { type: 'keyDown', value: SHIFT },
           { type: 'keyDown', value: '\uE015' },
           { type: 'keyUp', value: '\uE015' },
+          { type: 'pause', duration: 200 },
           { type: 'keyDown', value: '\uE015' },
           { type: 'keyUp', value: '\uE015' },
           { type: 'keyUp', value: SHIFT },

@@ -2,12 +2,13 @@
 // turn on mirrored drawing with the corner button and draw a rectangle, hold
 // the button to switch to joined drawing, pick a sector by its chip and see
 // the box previewed in every sector while it is drawn, drag
-// the axis centre, and spread two boxes apart from the properties panel;
+// the axis centre, drag a node of a mirrored member and see its mirror
+// images follow, and spread two boxes apart from the properties panel;
 // every step is one undo step.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { isolatedEnvironment, launch, screenshot as shoot, until } from './harness.mjs';
-import { canvasDriver } from './tools-actions.mjs';
+import { canvasDriver, CTRL } from './tools-actions.mjs';
 
 const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
 const rect = (x, y, w, h) => ({ subpaths: [{ closed: true, anchors: [corner(x, y), corner(x + w, y), corner(x + w, y + h), corner(x, y + h)] }] });
@@ -98,6 +99,36 @@ describe('the axis on the canvas', () => {
     await t.undo();
     assert.deepEqual(await t.centreOf('.lq-axis-center'), start);
   });
+
+  test("typing in the axis's x field moves the axis on the canvas before Enter commits it", async () => {
+    const start = await t.centreOf('.lq-axis-center');
+    // The axis list of the selection's symmetry section selects the axis, which shows its fields.
+    await t.page('() => tessalineCanvas.select(["Box"])');
+    await t.clickOn('.axis-row button.name');
+    await until('the axis fields', async () => (await t.count('[data-testid="axis-x"] input')) === 1, 5000);
+    const before = await t.designNow();
+    await t.clickOn('[data-testid="axis-x"] input');
+    await t.press(CTRL, 'a');
+    await t.press('1', '5');
+    const scale = (await t.view()).viewport.scale;
+    const drafted = await until(
+      'the drafted axis',
+      async () => {
+        const c = await t.centreOf('.lq-axis-center');
+        return Math.abs(c.x - start.x - 15 * scale) <= 2 && c;
+      },
+      5000,
+    );
+    await screenshot('axis-field-draft');
+    assert.equal((await t.designNow()).undoSteps, before.undoSteps, 'a draft is no edit');
+    await t.press('\uE007');
+    assert.equal((await t.designNow()).undoSteps, before.undoSteps + 1, 'Enter commits once');
+    assert.deepEqual(await t.centreOf('.lq-axis-center'), drafted);
+    // Out of the field, so that Ctrl+Z undoes the edit and not the typing.
+    await session.script('document.activeElement.blur(); arguments[0]()');
+    await t.undo();
+    assert.deepEqual(await t.centreOf('.lq-axis-center'), start);
+  });
 });
 
 describe("the selection's symmetry", () => {
@@ -115,6 +146,28 @@ describe("the selection's symmetry", () => {
     assert.equal(after.undoSteps, before.undoSteps + 1);
     assert.equal(await t.count('[data-mirror-preview]'), 0, 'creating ends the preview');
     await t.undo();
+  });
+});
+
+describe('node editing a mirrored member', () => {
+  test('a dragged node shows the new outline on every mirror image; the release commits once', async () => {
+    await t.page('() => tessalineCanvas.select(["Box"])');
+    await until('the symmetry section', async () => (await t.count('[data-testid="symmetry-create"]')) === 1, 5000);
+    await t.clickOn('[data-testid="symmetry-create"]');
+    await t.page('() => tessalineCanvas.select(["Box"])');
+    await t.press('2');
+    const before = await t.designNow();
+    await t.gesture([await t.px(20, 20), await t.px(22, 18), await t.px(24, 16)], { release: false });
+    const shown = await until('the counterparts', async () => ((await t.count('[data-counterpart]')) === 5 ? 5 : null), 5000);
+    await screenshot('node-edit-counterparts');
+    await t.release();
+    assert.equal(shown, 5, 'all five mirror images follow the node');
+    const after = await t.designNow();
+    assert.equal(after.undoSteps, before.undoSteps + 1);
+    assert.equal(await t.count('[data-counterpart]'), 0);
+    await t.undo();
+    await t.undo();
+    await t.press('1');
   });
 });
 

@@ -114,7 +114,7 @@ describe('tints under the stitches', () => {
   });
 });
 
-// #44: a teddy appliqué with the fabric "#fff" (which the model accepts) threw
+// A teddy appliqué with the fabric "#fff" (which the model accepts) threw
 // on every frame, and the stitch canvas stayed blank.
 describe('fabric colours that are not six hex digits', () => {
   it.each([

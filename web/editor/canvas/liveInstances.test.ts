@@ -142,7 +142,7 @@ describe('live instance sets', () => {
     expect(h.errors).toHaveLength(1);
   });
 
-  // #44: after an edit of a heavy design, a frame drawn while the new set computed
+  // After an edit of a heavy design, a frame drawn while the new set computed
   // was kept as the picture of the new object list, so the new stitches never showed.
   it('tells whether the set it handed on last is the set of the current objects', async () => {
     const h = harness();

@@ -71,3 +71,30 @@ export async function requestIthLines(client: ComputeClient, job: IthJob, path: 
     return remember(path, key, { state: 'invalid', ...(message && { message }) });
   }
 }
+
+export interface ShownIthLines {
+  readonly lines: readonly (readonly Point[])[];
+  /** An older answer, shown dimmed while the one for the current parameters is asked for. */
+  readonly pending: boolean;
+}
+
+/**
+ * What each object's job draws (`slot` names the object and the job): its
+ * answer for the current parameters, or while that is pending the last
+ * answer it showed; an answer without lines clears it.
+ */
+export function createShownIthLines(): (slot: string, current: IthLines | undefined) => ShownIthLines | null {
+  const last = new Map<string, readonly (readonly Point[])[]>();
+  return (slot, current) => {
+    if (current?.state === 'ok') {
+      last.set(slot, current.lines);
+      return { lines: current.lines, pending: false };
+    }
+    if (current) {
+      last.delete(slot);
+      return null;
+    }
+    const kept = last.get(slot);
+    return kept ? { lines: kept, pending: true } : null;
+  };
+}

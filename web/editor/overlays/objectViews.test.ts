@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { StitchParams } from '../../document/model/params';
 import { linePath, object, rectPath } from '../../document/testing/fixtures';
-import { coveredPath, objectView } from './objectViews';
+import { coveredPath, objectView, satinCapEnds } from './objectViews';
 
 const palette = [{ id: 'c', hex: '#123456', name: 'C' }];
 const square = (params: Partial<StitchParams> & { mode: StitchParams['mode'] }, fields = {}) =>
@@ -32,6 +32,50 @@ describe('object views', () => {
     { name: 'locked objects fade', o: square({ mode: 'running' }, { locked: true }), view: { opacity: 0.75, fill: 'none' } },
   ])('$name', ({ o, view }) => {
     expect(objectView(o, palette, at)).toMatchObject(view);
+  });
+
+  const open = linePath({ x: 0, y: 0 }, { x: 9, y: 0 });
+  it.each([
+    [
+      'both',
+      {},
+      [
+        { x: 0, y: 0 },
+        { x: 9, y: 0 },
+      ],
+    ],
+    ['start', {}, [{ x: 0, y: 0 }]],
+    ['end', {}, [{ x: 9, y: 0 }]],
+    [
+      'auto',
+      {},
+      [
+        { x: 0, y: 0 },
+        { x: 9, y: 0 },
+      ],
+    ],
+    ['none', {}, []],
+    [undefined, {}, []],
+    ['both', { tiltDeg: 12 }, []],
+  ] as const)('an open satin with cap %s (%o) is capped at %o', (cap, more, ends) => {
+    expect(satinCapEnds(open, { cap, ...more })).toEqual(ends);
+    const v = objectView(object('o', open, { colorId: 'c', params: { mode: 'satin', widthMm: 3, cap, ...more } as StitchParams }), palette, at);
+    expect(v.caps).toEqual(ends.length ? { at: ends, radius: 1.5 } : null);
+  });
+
+  it('a closed satin gets no caps', () => {
+    expect(satinCapEnds(rectPath(0, 0, 10, 10), { cap: 'both' })).toEqual([]);
+  });
+
+  it.each([
+    ['rows along the fill angle, 6 px apart at least', { pattern: 'standard' }, { angleDeg: 30, gapMm: 3, shape: 'straight' }],
+    ['crossed rows for a crosshatch', { pattern: 'crosshatch' }, { angleDeg: 30, gapMm: 3, shape: 'crossed' }],
+    ['zigzag rows for chevrons', { pattern: 'chevron' }, { angleDeg: 30, gapMm: 3, shape: 'zigzag' }],
+    ['no rows where they follow the shape', { pattern: 'contour' }, null],
+  ])('a selected fill shows %s', (_name, more, rows) => {
+    const fill = square({ mode: 'fill', angleDeg: 30, spacingMm: 0.4, ...more } as never);
+    expect(objectView(fill, palette, { ...at, selected: true }).rows).toEqual(rows);
+    expect(objectView(fill, palette, at).rows).toBeNull();
   });
 
   it('with its stitches shown only the outline is drawn, in the accent colour when selected', () => {

@@ -2,8 +2,11 @@
 // stitch view on (and a mode other than "none") only its outline, in the
 // accent colour when selected; otherwise by stitch mode. Widths are in
 // millimetres at the current zoom: the thin line w = max(0.3, 1.2 / scale).
-// An appliqué's cover line leaves out its cover gaps.
-import type { Anchor, DesignObject, PaletteEntry, Path, SubPath } from '../../document/model';
+// An appliqué's cover line leaves out its cover gaps; an open satin gets its
+// end caps by its cap rule ("auto" caps both ends here: the free-end test
+// needs the engine's whole-design index), and a selected fill shows its rows.
+import type { Anchor, DesignObject, PaletteEntry, Path, Point, SubPath } from '../../document/model';
+import type { FillParams, SatinParams } from '../../document/model/params';
 
 export interface ObjectView {
   readonly id: string;
@@ -19,6 +22,32 @@ export interface ObjectView {
   readonly dots: number | null;
   readonly opacity: number;
   readonly outlineOnly: boolean;
+  /** Round caps at these open ends, radius in millimetres (an open satin's ends by its cap rule). */
+  readonly caps: { readonly at: readonly Point[]; readonly radius: number } | null;
+  /** A selected fill's rows: their angle (degrees, design y down), the gap between them and whether they cross. */
+  readonly rows: { readonly angleDeg: number; readonly gapMm: number; readonly shape: 'straight' | 'crossed' | 'zigzag' } | null;
+}
+
+/** The ends an open satin's cap rule puts round caps on: none for closed sub-paths, a tilted satin or no rule. */
+export function satinCapEnds(path: Path, p: Pick<SatinParams, 'cap' | 'tiltDeg'>): Point[] {
+  if (p.tiltDeg) return [];
+  const start = p.cap === 'both' || p.cap === 'start' || p.cap === 'auto';
+  const end = p.cap === 'both' || p.cap === 'end' || p.cap === 'auto';
+  return path.subpaths.flatMap((s) => {
+    const a = s.anchors;
+    if (s.closed || a.length < 2) return [];
+    return [...(start ? [a[0]!.p] : []), ...(end ? [a[a.length - 1]!.p] : [])];
+  });
+}
+
+/** A fill's row preview: rows along its angle, crossed for a crosshatch, zigzag for chevrons; none where rows follow the shape. */
+function fillRows(p: FillParams, scale: number): ObjectView['rows'] {
+  const pattern = p.pattern ?? 'standard';
+  if (pattern === 'contour' || pattern === 'meander') return null;
+  const shape = pattern === 'crosshatch' ? 'crossed' : pattern === 'chevron' ? 'zigzag' : 'straight';
+  // Real rows are too dense to see: every row that lies at least 6 px (and 1.5 mm) from the last is drawn.
+  const gapMm = Math.max(1.5, 6 / scale, p.spacingMm);
+  return { angleDeg: p.angleDeg, gapMm, shape };
 }
 
 const ACCENT = '#2f6fde';
@@ -42,6 +71,8 @@ export function objectView(o: DesignObject, palette: readonly PaletteEntry[], op
     dots: null,
     opacity: o.locked ? 0.75 : 1,
     outlineOnly: false,
+    caps: null,
+    rows: null,
   };
   const p = o.params;
   if (opts.stitchView && p.mode !== 'none') {
@@ -49,10 +80,12 @@ export function objectView(o: DesignObject, palette: readonly PaletteEntry[], op
   }
   switch (p.mode) {
     case 'fill':
-      return { ...base, fill: hex };
-    case 'satin':
+      return { ...base, fill: hex, rows: opts.selected ? fillRows(p, opts.scale) : null };
+    case 'satin': {
       if (closed) return { ...base, fill: hex };
-      return { ...base, strokeWidth: p.widthMm, cap: p.foam ? 'round' : 'butt' };
+      const ends = p.foam ? [] : satinCapEnds(o.path, p);
+      return { ...base, strokeWidth: p.widthMm, cap: p.foam ? 'round' : 'butt', caps: ends.length ? { at: ends, radius: p.widthMm / 2 } : null };
+    }
     case 'running':
       return base;
     case 'applique':

@@ -1,6 +1,7 @@
 // What the symmetry overlay reads from the tab: the tab's axis, whether its
 // angle handle shows, and the wedge of a sector for the joined-mode shading;
-// and deleting an axis with everything the tab showed of it.
+// the axis an axis field's draft previews; and deleting an axis with
+// everything the tab showed of it.
 import type { SymmetryAxis } from '../../document/model';
 import type { ProjectState } from '../../stores/project/projectState';
 import type { ProjectStore } from '../../stores/project/projectStore';
@@ -16,6 +17,15 @@ export function tabAxis(axes: Readonly<Record<string, SymmetryAxis>> | undefined
 /** The angle handle shows for the selected axis while no object or image is selected. */
 export const angleHandleShown = (state: Pick<ProjectState, 'selection' | 'imageSelected'>, sym: SymmetryView | undefined, axisId: string): boolean =>
   !!sym?.selected && sym.axisId === axisId && state.selection.length === 0 && !state.imageSelected;
+
+export type AxisField = 'count' | 'angleDeg' | 'x' | 'y';
+
+/** The axis as a field's value would leave it: the count whole, the centre moved along one coordinate. */
+export function axisWithField(axis: SymmetryAxis, field: AxisField, value: number): SymmetryAxis {
+  if (field === 'count') return { ...axis, count: Math.round(value) };
+  if (field === 'angleDeg') return { ...axis, angleDeg: value };
+  return { ...axis, center: field === 'x' ? { x: value, y: axis.center.y } : { x: axis.center.x, y: value } };
+}
 
 /** The two edge directions (radians, design y down) of sector k: from angleDeg + k·180/count to the next line. */
 export function sectorEdges(axis: Pick<SymmetryAxis, 'angleDeg' | 'count'>, sector: number): [number, number] {

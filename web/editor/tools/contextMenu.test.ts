@@ -1,6 +1,6 @@
 import { beforeAll, describe, expect, it } from 'vitest';
-import { line, object, rectPath, square, useTestEngine } from '../../document/testing/fixtures';
-import { menuEntries, menuPlace, type MenuEntry } from './contextMenu';
+import { line, object, projectWith, rectPath, square, useTestEngine } from '../../document/testing/fixtures';
+import { menuEntries, menuPlace, menuTarget, type MenuEntry } from './contextMenu';
 import { sortDrop } from './fileDrop';
 import { toolHarness } from './testing';
 
@@ -84,6 +84,18 @@ describe('context menu and file drop', () => {
     expect(list.map((e) => e?.key)).toEqual(['ctx.centerImage']);
     list[0]!.run();
     expect(h.host.store.get().project.image).toMatchObject({ xMm: -10, yMm: -5 });
+  });
+
+  const image = { dataUrl: 'data:image/png;base64,', xMm: -40, yMm: -40, widthMm: 80, heightMm: 80, opacity: 1, visible: true };
+  const onImage = projectWith([square('a', 0, 0)], { image });
+  it.each([
+    ['the object under the pointer', [], { x: 5, y: 5 }, { object: 'a' }],
+    ['nothing new for an object selected already', ['a'], { x: 5, y: 5 }, null],
+    ['the image on empty stage inside it', ['a'], { x: -30, y: -30 }, 'image'],
+    ['nothing outside the image', [], { x: -50, y: 0 }, null],
+  ])('a right click selects %s', (_name, selection, p, target) => {
+    expect(menuTarget(onImage, selection, p, 0.5)).toEqual(target);
+    expect(menuTarget({ ...onImage, image: { ...image, visible: false } }, selection, { x: -30, y: -30 }, 0.5)).toBeNull();
   });
 
   it.each([

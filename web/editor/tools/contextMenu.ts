@@ -4,11 +4,13 @@
 // shape operations report their outcome as a toast.
 import { writable } from 'svelte/store';
 import { canSplitParts, removeHoles, smoothOutlines, splitParts } from '../../document/booleans';
-import type { Point } from '../../document/model';
+import type { Point, Project } from '../../document/model';
 import type { ProjectStore } from '../../stores/project/projectStore';
 import { contourTool } from '../contour/contourTool';
 import { canOpenRedwork, openProjectRedwork } from '../redwork/openRedwork';
+import { objectAt } from './hitTest';
 import type { AnyMachine } from './machines';
+import { insideImage } from './select/imageDrag';
 import { NodeContext } from './node/nodeContext';
 
 export interface MenuEntry {
@@ -29,6 +31,18 @@ export const contextMenu = {
   open: (r: MenuRequest) => request.set(r),
   close: () => request.set(null),
 };
+
+/**
+ * What a right click selects before its menu opens: the object under the
+ * pointer (within `tolMm`) unless it is selected already, else the visible
+ * background image when the click lies on it, else nothing.
+ */
+export function menuTarget(project: Project, selection: readonly string[], p: Point, tolMm: number): { object: string } | 'image' | null {
+  const hit = objectAt(project, p, tolMm);
+  if (hit) return selection.includes(hit.id) ? null : { object: hit.id };
+  const img = project.image;
+  return img?.visible && insideImage(img, p) ? 'image' : null;
+}
 
 export interface MenuServices {
   readonly store: ProjectStore;

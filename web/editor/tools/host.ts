@@ -11,6 +11,7 @@ import type { Settings } from '../../stores/settings/defaults';
 import type { SymmetryAxis } from '../../document/model';
 import type { SymmetryView, ViewStateValue } from '../view/viewState';
 import type { Measurement } from './measure/measurement';
+import type { KeptStroke } from './freehand/keptStroke';
 
 /** A guide line in design millimetres. */
 export interface Guide {
@@ -131,6 +132,8 @@ export interface EditorHost {
   setAxisDraft(axis: SymmetryAxis | null): void;
   /** The engine's stitches of one object, as lines between jumps; absent where no engine computes them. */
   bake?(object: DesignObject): Promise<readonly (readonly Point[])[]>;
+  /** Shows a released stroke's stitches until the canvas draws its object's own; absent where nothing draws them. */
+  keepStroke?(stroke: KeptStroke): void;
 }
 
 /** Shows a hint at a point for `ms`, unless another hint replaced it meanwhile. */

@@ -7,13 +7,14 @@ import { createProjectStore } from '../../stores/project/projectStore';
 import { initialViewState, type SymmetryView, type ViewStateValue } from '../view/viewState';
 import { toScreen } from '../view/viewport';
 import { createOverlay, type EditorHost } from './host';
+import type { KeptStroke } from './freehand/keptStroke';
 import { toolMachine, type AnyMachine } from './machines';
 import type { ToolPointer } from './toolTypes';
 
 export const SCALE = 4;
 
 export interface ToolHarness {
-  host: EditorHost & { busy: boolean; freehandColor: string | null; axisDraft: unknown };
+  host: EditorHost & { busy: boolean; freehandColor: string | null; axisDraft: unknown; kept: KeptStroke | null };
   /** The view the tools read; tests may change it between events. */
   machine: AnyMachine;
   view: Mutable<ViewStateValue>;
@@ -69,6 +70,10 @@ export function toolHarness(
     },
     setAxisDraft(axis: unknown) {
       host.axisDraft = axis;
+    },
+    kept: null as KeptStroke | null,
+    keepStroke(stroke: KeptStroke) {
+      host.kept = stroke;
     },
   };
   const machine = toolMachine(tool, host)!;

@@ -43,4 +43,23 @@ describe('finger gestures', () => {
     expect(t.up(2, 20, v)).toEqual({ tool: false, command: null });
     expect(t.up(1, 30, v).tool).toBe(true);
   });
+
+  it('with fingers drawing, a further finger held during the drag acts as Shift until it lifts', () => {
+    const t = new TouchGestures(true);
+    t.down(1, { x: 0, y: 0 }, 0, v);
+    expect(t.modifierHeld()).toBe(false);
+    t.down(2, { x: 50, y: 0 }, 10, v);
+    expect(t.modifierHeld()).toBe(true);
+    t.up(2, 20, v);
+    expect(t.modifierHeld()).toBe(false);
+    t.down(2, { x: 50, y: 0 }, 30, v);
+    t.up(1, 40, v);
+    // With the tool's finger up, the finger left modifies nothing.
+    expect(t.modifierHeld()).toBe(false);
+    // Fingers that navigate are never a modifier.
+    const nav = new TouchGestures(false);
+    nav.down(1, { x: 0, y: 0 }, 0, v);
+    nav.down(2, { x: 50, y: 0 }, 0, v);
+    expect(nav.modifierHeld()).toBe(false);
+  });
 });

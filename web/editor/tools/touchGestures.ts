@@ -1,6 +1,7 @@
 // Fingers on the stage: with "fingers draw" off, one finger pans and two
 // pinch (the view's zoom about their middle); with it on, the first finger
-// uses the tool and any further finger is swallowed. Either way a quick tap
+// uses the tool and any further finger is swallowed, acting as Shift on the
+// tool's finger while it is held. Either way a quick tap
 // of two fingers (none moving more than 12 px, all up within 350 ms) is undo
 // and of three fingers redo.
 //
@@ -79,6 +80,11 @@ export class TouchGestures {
   /** Whether the finger is the one the tool follows. */
   isTool(id: number): boolean {
     return id === this.toolFinger;
+  }
+
+  /** Whether a further finger is held beside the tool's: it acts as Shift for the tool's finger. */
+  modifierHeld(): boolean {
+    return this.fingersDraw && this.toolFinger !== null && this.fingers.size > 1;
   }
 
   cancel(): void {

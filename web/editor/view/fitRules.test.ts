@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { DesignObject } from '../../document/model';
-import { fitAll, fitKeyOf, fitSelection, nextQuarters, onHoopOrRotation, onStageResize, panTo, pinchStep, WheelAccumulator, type StageState } from './fitRules';
+import { fitAll, fitKeyOf, fitSelection, nextQuarters, onHoopOrRotation, onStageResize, panTo, WheelAccumulator, type StageState } from './fitRules';
 import { toDesign, toScreen } from './viewport';
 
 const hoop = { widthMm: 100, heightMm: 100 };
@@ -81,38 +81,8 @@ describe('fit rules', () => {
     expect(acc.take()).toBeNull();
   });
 
-  it('rules 7 and 8: pinch scales by the finger distance and pans by the midpoint; a pan follows the pointer', () => {
+  it('rule 8: a pan follows the pointer from its start', () => {
     const v = { scale: 4, tx: 0, ty: 0 };
-    const p = pinchStep(
-      v,
-      [
-        { x: 0, y: 0 },
-        { x: 100, y: 0 },
-      ],
-      [
-        { x: 10, y: 0 },
-        { x: 210, y: 0 },
-      ],
-      4,
-      0,
-    );
-    expect(p.scale).toBe(8);
-    expect(toScreen(p, toDesign(v, { x: 50, y: 0 })).x).toBeCloseTo(110);
-    const turned = pinchStep(
-      v,
-      [
-        { x: 0, y: 0 },
-        { x: 100, y: 0 },
-      ],
-      [
-        { x: 0, y: 10 },
-        { x: 100, y: 10 },
-      ],
-      4,
-      1,
-    );
-    expect(turned.tx).toBeCloseTo(-10);
-    expect(turned.ty).toBeCloseTo(0);
     expect(panTo(v, { x: 5, y: 5 }, { x: 25, y: -5 })).toEqual({ scale: 4, tx: 20, ty: -10 });
   });
 });

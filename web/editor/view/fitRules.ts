@@ -1,15 +1,15 @@
 // The canvas's fit and zoom rules: what happens to the view when the stage
 // resizes, the hoop or rotation changes, a tab is switched, a fit key is
-// pressed, the view is rotated, the wheel turns, two fingers pinch or the
-// user pans. Each rule is a pure function from the view's values to the
-// action the canvas applies to the view state.
+// pressed, the view is rotated, the wheel turns or the user pans (two fingers
+// pinch through the touch gestures). Each rule is a pure function from the
+// view's values to the action the canvas applies to the view state.
 //
 //   const action = onStageResize(view, hoop, before, after);
 //   applyFitAction(viewState, action);
 
 import type { DesignObject, Path } from '../../document/model';
 import type { ViewState } from './viewState';
-import { clampZoom, fitBounds, fitHoop, rotateQuarter, rotatedSize, zoomAt, type Point, type Viewport } from './viewport';
+import { clampZoom, fitBounds, fitHoop, rotatedSize, zoomAt, type Point, type Viewport } from './viewport';
 
 export interface Size {
   readonly w: number;
@@ -161,20 +161,6 @@ export class WheelAccumulator {
     this.pending = null;
     return v;
   }
-}
-
-/** Rule 7: one pinch step from the fingers' last to their new positions (stage pixels, the pan turned into the stage). */
-export function pinchStep(v: Viewport, before: readonly [Point, Point], after: readonly [Point, Point], fitScale: number, quarters: number): Viewport {
-  const dist = (p: readonly [Point, Point]) => Math.hypot(p[1].x - p[0].x, p[1].y - p[0].y);
-  const mid = (p: readonly [Point, Point]) => ({ x: (p[0].x + p[1].x) / 2, y: (p[0].y + p[1].y) / 2 });
-  const d0 = dist(before);
-  const factor = d0 > 0 ? dist(after) / d0 : 1;
-  const m0 = mid(before);
-  const m1 = mid(after);
-  // The stage is turned by -90 q degrees on screen; a screen movement turns back by +90 q.
-  const pan = rotateQuarter({ x: m1.x - m0.x, y: m1.y - m0.y }, quarters);
-  const zoomed = zoomAt(v, m0, factor, fitScale);
-  return { scale: zoomed.scale, tx: zoomed.tx + pan.x, ty: zoomed.ty + pan.y };
 }
 
 /** Rule 8: the translation follows the pointer from the pan's start. */

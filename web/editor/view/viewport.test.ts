@@ -85,7 +85,7 @@ describe('viewport', () => {
     expect(rotatedSize(4, 3, 2)).toEqual({ w: 4, h: 3 });
   });
 
-  // #44: a right click in a turned view found no object under the pointer.
+  // A right click in a turned view found no object under the pointer.
   it.each([
     [0, { x: 0, y: 0 }],
     [1, { x: 200, y: 0 }],

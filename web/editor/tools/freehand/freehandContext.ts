@@ -16,6 +16,7 @@ import type { ToolPointer } from '../toolTypes';
 import { pressureWidthProfile } from './widthProfile';
 import { freehandSatinWidth } from './widthRail';
 import { ClosedStrokeBaker, runningPreview, satinZigzag } from './livePreview';
+import { keepsPreview } from './keptStroke';
 
 export const MAX_SAMPLES = 8192;
 export const FIT_BUDGET_MS = 8;
@@ -150,9 +151,19 @@ export class FreehandContext {
 
   finish(e: ToolPointer): void {
     const path = this.strokePath(e);
+    const lines = this.host.overlay.get().stitches;
+    const joined = activeJoinedSector(this.host) !== null;
     this.end();
     if (!path) return;
-    addDrawn(this.host, [drawnObject(this.host, 'freehand', path, this.params(path))]);
+    const object = drawnObject(this.host, 'freehand', path, this.params(path));
+    addDrawn(this.host, [object]);
+    const v = this.host.view();
+    const closed = path.subpaths.some((s) => s.closed);
+    const { project, activeTabId } = this.host.store.get();
+    if (!lines?.length || !keepsPreview({ closed, satin: v.freehandStitch === 'satin', stitchView: v.stitchView, liveCalc: v.liveCalc, joined })) return;
+    if (!project.objects.some((o) => o.id === object.id)) return;
+    const hex = project.palette.find((p) => p.id === object.colorId)?.hex ?? '#888888';
+    this.host.keepStroke?.({ id: object.id, tabId: activeTabId, hex, lines });
   }
 
   end(): void {

@@ -119,4 +119,19 @@ describe('freehand tool', () => {
     expect(h.objects()).toHaveLength(0);
     expect(h.host.busy).toBe(false);
   });
+
+  it('a satin stroke keeps its zigzag on screen for the new object after the release; a running line keeps nothing', () => {
+    const satin = toolHarness('freehand', [], { view: { freehandStitch: 'satin', freehandSatinWidthMm: 3 } });
+    draw(satin, stroke(60));
+    const object = satin.objects()[0]!;
+    const hex = satin.host.store.get().project.palette.find((p) => p.id === object.colorId)!.hex;
+    expect(satin.host.kept).toMatchObject({ id: object.id, hex });
+    expect(satin.host.kept!.lines[0]!.length).toBeGreaterThan(20);
+    expect(satin.host.overlay.get().stitches).toBeNull();
+
+    const running = toolHarness('freehand', []);
+    draw(running, stroke(60));
+    expect(running.objects()).toHaveLength(1);
+    expect(running.host.kept).toBeNull();
+  });
 });

@@ -14,7 +14,7 @@ describe('freehand width rail', () => {
   it('places the thumb where a press would set its width', () => {
     for (const w of [1, 2.3, 8]) expect(widthAtRail(railAtWidth(w, 140), 140)).toBeCloseTo(w);
   });
-  // #44: without a chosen width the rail showed 3 mm while strokes took the satin default.
+  // Without a chosen width the rail showed 3 mm while strokes took the satin default.
   it.each([
     ['the chosen width', 2.34, 5, 2.3],
     ['the satin default without one', null, 4.5, 4.5],

@@ -60,7 +60,7 @@ describe('measure, eyedropper and the context bar', () => {
     expect(h.steps()).toBe(0);
   });
 
-  // #44: a pick abandoned for another tool answered the next ordinary eyedropper click.
+  // A pick abandoned for another tool answered the next ordinary eyedropper click.
   it('an abandoned pick answers nothing: the next eyedropper click recolours the selection', () => {
     const h = toolHarness('eyedropper', [square('a', 0, 0, 10, { colorId: 'red' }), square('b', 20, 0, 10, { colorId: 'blue' })], { selection: ['b'] });
     let picked = '';

@@ -81,7 +81,7 @@ describe('symmetry axis handles', () => {
     expect(h.view.symmetryByTab[h.host.store.get().activeTabId]).toMatchObject({ axisId: 'ax', selected: true });
   });
 
-  // #44: a centre snapped to a hidden image, and to the axis's own mirrored copies, which move with it.
+  // A centre snapped to a hidden image, and to the axis's own mirrored copies, which move with it.
   it("snaps the centre to neither a hidden image nor the axis's mirrored copies", () => {
     const source = object('src', rectPath(20, 0, 4, 4), { symmetry: { linkId: 'l', sourceId: 'src', variant: 0 } });
     const copy = object('copy', rectPath(-24, 0, 4, 4), { symmetry: { linkId: 'l', sourceId: 'src', variant: 1 } });

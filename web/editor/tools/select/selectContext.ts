@@ -11,8 +11,8 @@ import { pxToMm, type EditorHost, type Guide, type SpacingMark } from '../host';
 import { bandBetween } from '../dragState';
 import type { ToolKey, ToolPointer } from '../toolTypes';
 import { scaleFactors } from './scaleFactors';
-import { handleAt, handlePoint, insideBounds, isCorner, oppositeOf, type HandleName } from './selectionFrame';
-import { gripValue, shapeGrips } from './shapeGrips';
+import { handleAt, handlePoint, insideBounds, isCorner, oppositeOf, selectionFrame, type HandleName } from './selectionFrame';
+import { grippedShape, gripValue, shapeGrips, showsGrips } from './shapeGrips';
 import { nearestTarget, snapDirection, snapMove, snapTargets, snapToSeams, type SnapTargets } from './snapping';
 import { shapeGeneratorPath } from '../../../document/generators/shapes';
 import type { ShapeGenerator } from '../../../document/model';
@@ -100,9 +100,13 @@ export class SelectContext {
   private get state() {
     return this.host.store.get();
   }
-  selectionBounds(): Bounds | null {
-    const b = boundsOf(this.state.project, this.state.selection);
-    return hasBounds(b) ? b : null;
+  /** The selection's frame, wider for a shape with grips (the more so for a finger). */
+  selectionBounds(touch = false): Bounds | null {
+    const { project, selection } = this.state;
+    const b = boundsOf(project, selection);
+    if (!hasBounds(b)) return null;
+    const v = this.host.view();
+    return selectionFrame(b, showsGrips(project, selection, v.shapeGripsLocked), v.viewport.scale, touch);
   }
   private tolMm(px = SNAP_PX): number {
     return pxToMm(this.host, px);
@@ -116,7 +120,7 @@ export class SelectContext {
     this.press = e;
     this.pressedMember = null;
     const { project, selection } = this.state;
-    const frame = this.selectionBounds();
+    const frame = this.selectionBounds(e.pointerType === 'touch');
     const handle = selection.length > 0 ? handleAt(frame, this.host.view().viewport, e.px, e.pointerType === 'touch') : null;
     if (this.axis.pressHandle(e)) return 'axisDragging';
     if (this.seam.press(e, false)) return 'seamDragging';
@@ -154,12 +158,7 @@ export class SelectContext {
 
   /** The one selected, unlocked, visible shape generator whose grips show, with its id. */
   gripShape(): { genId: string; generator: ShapeGenerator } | null {
-    const { project, selection } = this.state;
-    if (selection.length !== 1 || this.host.view().shapeGripsLocked) return null;
-    const o = project.objects.find((x) => x.id === selection[0]);
-    const g = o?.genId ? project.generators?.[o.genId] : undefined;
-    if (!o || o.locked || !o.visible || g?.kind !== 'shape') return null;
-    return { genId: o.genId!, generator: g as ShapeGenerator };
+    return grippedShape(this.state.project, this.state.selection, this.host.view().shapeGripsLocked);
   }
 
   private gripAt(e: ToolPointer): string | null {

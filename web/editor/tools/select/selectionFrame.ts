@@ -12,6 +12,16 @@ export const HANDLE_HALF_PX = 4;
 export const HANDLE_HALF_TOUCH_PX = 7;
 /** Distance of the rotation handle above the frame. */
 export const ROTATE_OFFSET_PX = 22;
+/** How much wider the frame of a selection with parameter grips is, so the grips on its edges stay clear of the handles. */
+export const GRIP_FRAME_PX = 20;
+export const GRIP_FRAME_TOUCH_PX = 36;
+
+/** The selection's frame: its bounds, widened by GRIP_FRAME_PX (touch: GRIP_FRAME_TOUCH_PX) at `scale` px/mm when it shows grips. */
+export function selectionFrame(b: Bounds, withGrips: boolean, scale: number, touch = false): Bounds {
+  if (!withGrips) return b;
+  const pad = (touch ? GRIP_FRAME_TOUCH_PX : GRIP_FRAME_PX) / 2 / scale;
+  return { minX: b.minX - pad, minY: b.minY - pad, maxX: b.maxX + pad, maxY: b.maxY + pad };
+}
 
 const OPPOSITE: Record<HandleName, HandleName> = { nw: 'se', n: 's', ne: 'sw', e: 'w', se: 'nw', s: 'n', sw: 'ne', w: 'e' };
 export const oppositeOf = (h: HandleName) => OPPOSITE[h];

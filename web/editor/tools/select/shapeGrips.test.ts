@@ -2,7 +2,8 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import { SHAPE_KINDS, shapeGeneratorObject } from '../../../document/generators/shapes';
 import type { ShapeGenerator } from '../../../document/model';
 import { FILL, useTestEngine } from '../../../document/testing/fixtures';
-import { toolHarness } from '../testing';
+import { boundsOf } from '../../../document/edits/transforms';
+import { SCALE, toolHarness } from '../testing';
 import { GRIPPED_SHAPES, gripValue, paramOf, shapeGrips } from './shapeGrips';
 
 beforeAll(useTestEngine);
@@ -53,7 +54,7 @@ describe('shape parameter grips', () => {
     expect(edited.params.inner).toBeCloseTo(0.45 * 1.5, 2);
   });
 
-  // #44: a click near a grip that did not move it still committed a value read from the pointer.
+  // A click near a grip that did not move it still committed a value read from the pointer.
   it('a press beside a grip released without moving edits nothing', () => {
     const g = generator('star');
     const [object] = shapeGeneratorObject('gen', g);
@@ -63,5 +64,24 @@ describe('shape parameter grips', () => {
     expect(h.machine.path).toBe('select.shapeParam');
     h.up(grip.at.x + 1, grip.at.y);
     expect(h.steps()).toBe(0);
+  });
+
+  it.each([
+    ['a mouse', 'mouse', 10],
+    ['a finger', 'touch', 18],
+  ] as const)('the frame of a shape with grips is wider: for %s its corner handle lies %i px beyond the shape', (_name, pointerType, outPx) => {
+    const g = generator('star');
+    const [object] = shapeGeneratorObject('gen', g);
+    const h = toolHarness('select', [object], { selection: [object.id], project: { generators: { gen: g } } });
+    const b = boundsOf(h.host.store.get().project, [object.id]);
+    const press = (px: number) => {
+      h.down(b.minX - px / SCALE, b.minY - px / SCALE, { pointerType });
+      const path = h.machine.path;
+      h.host.store.setSelection([object.id]);
+      h.machine.cancel();
+      return path;
+    };
+    expect(press(outPx)).toBe('select.scaling');
+    expect(press(0)).not.toBe('select.scaling');
   });
 });

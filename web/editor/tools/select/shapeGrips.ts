@@ -2,7 +2,7 @@
 // (from its box and parameters, turned with the shape's rotation and carried
 // by its placement) and the parameter value a pointer position gives, turned
 // back into the shape's own frame and clamped to the parameter's range.
-import type { Point, ShapeBox, ShapeGenerator } from '../../../document/model';
+import type { Point, Project, ShapeBox, ShapeGenerator } from '../../../document/model';
 import { mapPoint } from '../../../document/paths/paths';
 import { SHAPE_KINDS, trapezoidAngleRange } from '../../../document/generators/shapes';
 import type { Affine } from '../../../document/model';
@@ -205,3 +205,18 @@ export function gripValue(g: ShapeGenerator, key: string, pointer: Point): numbe
 
 /** The shape kinds with grips. */
 export const GRIPPED_SHAPES = Object.keys(RULES);
+
+/** The one selected shape whose grips are shown: visible, unlocked, a shape generator's, with the grips not locked. */
+export function grippedShape(project: Project, selection: readonly string[], gripsLocked: boolean): { genId: string; generator: ShapeGenerator } | null {
+  if (selection.length !== 1 || gripsLocked) return null;
+  const o = project.objects.find((x) => x.id === selection[0]);
+  const g = o?.genId ? project.generators?.[o.genId] : undefined;
+  if (!o || o.locked || !o.visible || g?.kind !== 'shape') return null;
+  return { genId: o.genId!, generator: g as ShapeGenerator };
+}
+
+/** Whether the selection shows parameter grips. */
+export const showsGrips = (project: Project, selection: readonly string[], gripsLocked: boolean): boolean => {
+  const shape = grippedShape(project, selection, gripsLocked);
+  return !!shape && shapeGrips(shape.generator).length > 0;
+};

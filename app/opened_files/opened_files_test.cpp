@@ -66,7 +66,7 @@ TEST(OpenedFilesCommand, DrainsTheQueue) {
   EXPECT_EQ((*registry.find("opened_files"))(call)->json(), nlohmann::json::array());
 }
 
-// #27: the INF beside a DST or EXP opened by path was refused as neither
+// The INF beside a DST or EXP opened by path was refused as neither
 // chosen nor openable, so its thread colours were silently lost.
 TEST(InfCompanion, ReadsOnlyTheSameStemInfBesideAGivenDstOrExp) {
   namespace fs = std::filesystem;

@@ -40,7 +40,7 @@ TEST(Exp, ReadsBackWithTrimsAndSkipsUnknownControlCodes) {
   EXPECT_EQ(records, (std::vector<MachineRecord>{{Command::Stitch, 10, -20}}));
 }
 
-// #21: files from other programs start with 0x80 0x02 records whose move was
+// Files from other programs start with 0x80 0x02 records whose move was
 // dropped, so their designs read 16 mm off.
 TEST(Exp, KeepsTheMoveOfEveryControlRecordAsAJump) {
   const auto records = readExp(testing::bytesOf("80 02 00 81 80 02 00 00 80 01 03 fd 80 80 07 00 0a 14"));

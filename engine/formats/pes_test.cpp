@@ -120,7 +120,7 @@ TEST(Pes, SameThreadBlocksShareOneSlotAndTheLaterIndex) {
   EXPECT_EQ(read->threadOrder.size(), 2u);
 }
 
-// #21: blocks picked their slot by the palette's colours, so two close
+// Blocks picked their slot by the palette's colours, so two close
 // colours (#ff0000, #fe0000) both showed as PEC colour 5.
 TEST(Pes, ChoosesPaletteIndexesByTheColoursAssignedToSlots) {
   auto blocksOf = [](const std::vector<Rgb>& colors) {

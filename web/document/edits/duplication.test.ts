@@ -27,7 +27,7 @@ describe('grid layout', () => {
     expect(one.cells).toEqual([{ dx: -5, dy: -5 }]);
   });
 
-  // #13: the grid had no cap on its copies; it is now held to the linear repeat's 500 cells and 10,000 objects.
+  // The grid had no cap on its copies; it is now held to the linear repeat's 500 cells and 10,000 objects.
   it('holds the grid to 500 cells and 10,000 objects', () => {
     const tiny = gridLayout(box(0.1, 0.1), { count: 5000, spacingMm: 0 }, { widthMm: 400, heightMm: 400 })!;
     expect(tiny.count).toBe(500);

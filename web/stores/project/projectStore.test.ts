@@ -278,7 +278,7 @@ describe('tabs and sessions', () => {
     expect(store.get().tabs).toHaveLength(1);
   });
 
-  // #13: deleting a file closed or reset its tab even with unsaved edits; a dirty tab now keeps them and only forgets the path.
+  // Deleting a file closed or reset its tab even with unsaved edits; a dirty tab now keeps them and only forgets the path.
   it('closeTabForPath keeps a dirty tab and its edits, closes a clean one and resets the only one', () => {
     const store = make();
     store.openProjectInNewTab(projectWith([]), '/d/clean.kiv');

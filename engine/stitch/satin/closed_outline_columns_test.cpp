@@ -119,8 +119,9 @@ TEST(ColumnStitcher, AlternatesSidesAndSewsNarrowStretchesAsCentreLines) {
 // by its rail column through the column stitcher), a ring by its
 // closed skeleton loop. The cover stays inside, about one stitch per
 // spacing of the longer edge; the underlay kinds stay inside the cover and
-// grow from the walk to the walk with zigzags. Outlines with corners or
-// meeting centre lines are left to the stroke-wise styles.
+// grow from the walk to the walk with zigzags. A polygon that does not cut
+// into strokes takes the same route; outlines with corners that do, and
+// smooth ones whose centre lines meet, are left to the stroke-wise styles.
 TEST(ClosedOutlineColumns, SmoothBandsAndRings) {
   const struct {
     const char* name;
@@ -128,6 +129,7 @@ TEST(ClosedOutlineColumns, SmoothBandsAndRings) {
     double edgeMm;  // the longer edge
   } cases[] = {
       {"capsule", smoothed(capsule(40, 5)), 40},
+      {"polygon capsule", capsule(40, 5), 40},
       // Too long for the rung grid even sampled coarsely: its rail column.
       {"long capsule", smoothed(capsule(400, 5)), 400},
       {"ring", smoothed(letterO()), 2 * 3.14159265358979323846 * 10},
@@ -159,7 +161,7 @@ TEST(ClosedOutlineColumns, SmoothBandsAndRings) {
       }
     }
   }
-  EXPECT_FALSE(closedOutlineColumns(capsule(40, 5), params("zigzag")));
+  EXPECT_FALSE(closedOutlineColumns(letterT(), params("zigzag")));
   EXPECT_FALSE(closedOutlineColumns(smoothed(figureEight()), params("zigzag")));
   EXPECT_FALSE(closedOutlineColumns(smoothed(letterT()), params("zigzag")));
 }

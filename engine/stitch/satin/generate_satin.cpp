@@ -20,6 +20,7 @@
 #include "engine/stitch/satin/contour_satin.h"
 #include "engine/stitch/satin/rail_column.h"
 #include "engine/stitch/satin/ribbon_band.h"
+#include "engine/stitch/satin/piece_band.h"
 #include "engine/stitch/satin/ring_column.h"
 #include "engine/stitch/satin/satin_clip.h"
 #include "engine/stitch/satin/satin_style.h"
@@ -46,9 +47,6 @@ constexpr double kSlopeProbe = 1e-3;
 constexpr std::size_t kMaxBranches = 64;
 // Stroke pieces are cut again at most this deep.
 constexpr int kMaxStrokeDepth = 3;
-constexpr double kDensifyMm = 4;
-constexpr double kShortStitchShare = 0.45;
-constexpr int kMaxShortStitches = 4;
 // How much a smoothed or bridged copy may lose, and must gain, against the
 // plain centre-line satin (coverage in percent, stitch lengths in mm).
 constexpr double kSmoothBareSlack = 0.5;
@@ -167,36 +165,6 @@ void centreLinePieces(const SatinParams& p, SatinPieces& out) {
     piece.cover = smallRingColumn(ring, p.spacingMm).run;
     if (piece.cover.size() >= 2) out.pieces.push_back(std::move(piece));
   }
-}
-
-// The ring with points inserted so that no edge exceeds step.
-geometry::Ring densified(const geometry::Ring& ring, double step) {
-  geometry::Ring out;
-  for (std::size_t i = 0; i < ring.size(); ++i) {
-    const Point a = ring[i], b = ring[(i + 1) % ring.size()];
-    const int parts = std::max(1, static_cast<int>(std::ceil(geometry::distance(a, b) / step)));
-    for (int k = 0; k < parts; ++k) out.push_back(geometry::lerp(a, b, static_cast<double>(k) / parts));
-  }
-  return out;
-}
-
-// The band a stroke piece is sewn along, if any: its ribbon band (relaxed
-// when a hole was joined in), with the extra rules for pieces cut by a ray.
-std::optional<Band> pieceBand(const StrokePiece& piece, double spacing) {
-  if (piece.rings.size() != 1) return std::nullopt;
-  std::optional<Band> band = consistentBand(piece.path, piece.bridged);
-  if (!piece.rayCut) return band;
-  const bool elongated = elongatedRing(piece.rings[0]);
-  if (!band && elongated) band = consistentBand(ringsPath({densified(piece.rings[0], kDensifyMm)}), piece.bridged);
-  if (band && !elongated) {
-    // A short piece whose rails run apart at an end sews short stitches there.
-    const Line run = railColumn(band->pair, {.spacing = spacing}).run;
-    int shortOnes = 0;
-    for (std::size_t i = 1; i < run.size(); ++i)
-      shortOnes += geometry::distance(run[i - 1], run[i]) < kShortStitchShare * band->bandWidthMm ? 1 : 0;
-    if (shortOnes >= kMaxShortStitches) band.reset();
-  }
-  return band;
 }
 
 // The shape cut into stroke pieces, each sewn as rails along its band or

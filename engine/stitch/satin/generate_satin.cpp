@@ -20,6 +20,7 @@
 #include "engine/stitch/satin/contour_satin.h"
 #include "engine/stitch/satin/rail_column.h"
 #include "engine/stitch/satin/ribbon_band.h"
+#include "engine/stitch/satin/optimal_rungs.h"
 #include "engine/stitch/satin/piece_band.h"
 #include "engine/stitch/satin/ring_column.h"
 #include "engine/stitch/satin/satin_clip.h"
@@ -174,7 +175,9 @@ bool strokeSatinPieces(const SatinParams& p, const FreeEndTest& isFreeEnd, int d
   const std::vector<StrokePiece> pieces = strokePieces(out.shape);
   for (const StrokePiece& piece : pieces) {
     if (std::optional<Band> band = pieceBand(piece, p.spacingMm)) {
-      SatinPiece sewn = railPiece(band->pair, p);
+      const geometry::RegionIndex index(piece.rings);
+      const std::optional<RailPair> square = withOptimalHints(band->pair, index);
+      SatinPiece sewn = railPiece(square ? *square : band->pair, p);
       if (sewn.cover.size() >= 2) {
         out.pieces.push_back(std::move(sewn));
         continue;

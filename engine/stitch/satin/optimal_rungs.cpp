@@ -174,4 +174,23 @@ std::optional<std::vector<Rung>> optimalRungs(const RailPair& rails, const geome
   return rungs;
 }
 
+std::optional<RailPair> withOptimalHints(const RailPair& rails, const geometry::RegionIndex& shape) {
+  constexpr double kHintStepMm = 1;
+  const std::optional<std::vector<Rung>> rungs = optimalRungs(rails, shape);
+  if (!rungs) return std::nullopt;
+  const ArcLine a(rails.a, false), b(rails.b, false);
+  if (!(a.length() > 0) || !(b.length() > 0)) return std::nullopt;
+  RailPair out{rails.a, rails.b, {}};
+  double lastA = 0, lastB = 0;
+  for (const Rung& r : *rungs) {
+    const double sa = a.project(r.a), sb = b.project(r.b);
+    if (sa <= lastA || sb <= lastB || std::max(sa - lastA, sb - lastB) < kHintStepMm) continue;
+    if (sa >= a.length() - kHintStepMm || sb >= b.length() - kHintStepMm) break;
+    out.hints.push_back({sa / a.length(), sb / b.length()});
+    lastA = sa;
+    lastB = sb;
+  }
+  return out;
+}
+
 }  // namespace engine::stitch::satin

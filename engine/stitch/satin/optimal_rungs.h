@@ -33,4 +33,11 @@ inline constexpr std::size_t kMaxRungCells = 900000;
 // Nothing when no path exists.
 std::optional<std::vector<Rung>> optimalRungs(const RailPair& rails, const geometry::RegionIndex& shape);
 
+// The rails with their cheapest rungs as rung hints in place of any they
+// had: every rung whose ends lie at least 1 mm along either rail from the
+// last hint's and further along both, so a rail column steps its rungs
+// square across the band instead of by equal fractions of the two rails.
+// Nothing when optimalRungs finds no rungs.
+std::optional<RailPair> withOptimalHints(const RailPair& rails, const geometry::RegionIndex& shape);
+
 }  // namespace engine::stitch::satin

@@ -6,6 +6,7 @@
 #include "engine/geometry/flatten.h"
 #include "engine/geometry/polyline.h"
 #include "engine/geometry/region_index.h"
+#include "engine/stitch/satin/centre_column.h"
 #include "engine/stitch/satin/contour_satin.h"
 #include "engine/stitch/satin/generate_satin.h"
 #include "engine/stitch/satin/rail_column.h"
@@ -440,6 +441,45 @@ TEST(GenerateSatin, DegenerateInput) {
       if (std::string(c.name) != "self-crossing ring") EXPECT_TRUE(runs.empty());
     }
   }
+}
+
+}  // namespace
+}  // namespace engine::stitch::satin
+
+namespace engine::stitch::satin {
+namespace {
+
+// A stroke 1 mm wide whose centre line runs on into a blob 2.5 mm wide and
+// out of it: the flared end is no part of the stroke, so its column stops
+// where the widths swell. Without the swell it runs to the branch's end.
+TEST(CentreColumn, LeavesOutAFlaredEnd) {
+  const geometry::Rings shape = {{{-0.2, -0.5},
+                                  {9.3, -0.5},
+                                  {9.3, -1.25},
+                                  {11.1, -1.25},
+                                  {11.1, -0.5},
+                                  {12, -0.5},
+                                  {12, 0.5},
+                                  {11.1, 0.5},
+                                  {11.1, 1.25},
+                                  {9.3, 1.25},
+                                  {9.3, 0.5},
+                                  {-0.2, 0.5}}};
+  const geometry::RegionIndex index(shape);
+  Branch b;
+  for (int i = 0; i < 40; ++i) {
+    b.points.push_back({i * 0.3, 0});
+    b.widths.push_back(i >= 31 && i <= 36 ? 2.5 : i > 36 ? 1.2 : 1.0);
+  }
+  const auto reach = [&](const Branch& branch) {
+    double far = 0;
+    for (Point q : centreColumn(branch, 0.4, 0, index).run) far = std::max(far, q.x);
+    return far;
+  };
+  EXPECT_NEAR(reach(b), 9.0, 0.3);
+  Branch plain = b;
+  std::fill(plain.widths.begin(), plain.widths.end(), 1.0);
+  EXPECT_GT(reach(plain), 11.5);
 }
 
 }  // namespace

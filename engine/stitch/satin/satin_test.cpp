@@ -287,6 +287,35 @@ TEST(RingColumn, OneHoleIsARingPairTwoAreNot) {
   EXPECT_TRUE(ringPairs(twoHoles).empty());
 }
 
+// Closed columns round a ring 3 mm wide (radii 7 and 10): at spacings that
+// would give an odd number of needles too, every stitch runs from one edge
+// to the other, the closing one at the seam as well.
+TEST(ClosedColumns, ChangeSidesAtTheSeam) {
+  const model::Path o = letterO();
+  const std::vector<RingPair> pairs = ringPairs(o);
+  ASSERT_EQ(pairs.size(), 1u);
+  const geometry::RegionIndex index(geometry::pathRings(o, 0.05));
+  Branch middle;
+  middle.points = circle({10, 10}, 8.5);
+  middle.widths.assign(middle.points.size(), 3);
+  middle.closed = true;
+  const auto outside = [](Point q) { return geometry::distance(q, {10, 10}) > 8.5; };
+  for (double spacing : {0.4, 0.41, 0.42, 0.43}) {
+    SCOPED_TRACE(spacing);
+    const std::pair<const char*, Line> runs[] = {
+        {"ring column", ringColumn(pairs[0], spacing, {}).run},
+        {"contour satin", contourSatin(circle({10, 10}, 8.5), true, {.width = 3, .spacing = spacing})},
+        {"centre column", centreColumn(middle, spacing, 0, index).run},
+    };
+    for (const auto& [name, run] : runs) {
+      SCOPED_TRACE(name);
+      ASSERT_GE(run.size(), 3u);
+      EXPECT_EQ(run.front(), run.back());
+      for (std::size_t i = 1; i < run.size(); ++i) EXPECT_NE(outside(run[i - 1]), outside(run[i])) << i;
+    }
+  }
+}
+
 TEST(RibbonBand, CapsuleCapsLieAtTheRoundEnds) {
   const auto band = ribbonBand(capsule(40, 4));
   ASSERT_TRUE(band);

@@ -139,8 +139,7 @@ TEST(ColumnStitcher, PicksRungsAtTheSpacingBetweenGivenRungs) {
 // rungs as hints they fan at the start and run square after it.
 TEST(OptimalRungs, HintsSquareTheRungsOfARailColumn) {
   const RailPair rails{{{0, 0}, {20, 0}}, {{-6, 3}, {20, 3}}, {}};
-  const geometry::RegionIndex index(geometry::Rings{{{0, 0}, {20, 0}, {20, 3}, {-6, 3}}});
-  const auto square = withOptimalHints(rails, index);
+  const auto square = withOptimalHints(rails, {{{0, 0}, {20, 0}, {20, 3}, {-6, 3}}});
   ASSERT_TRUE(square);
   EXPECT_FALSE(square->hints.empty());
   const auto leanOf = [](const RailPair& pair) {

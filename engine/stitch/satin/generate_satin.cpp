@@ -175,8 +175,7 @@ bool strokeSatinPieces(const SatinParams& p, const FreeEndTest& isFreeEnd, int d
   const std::vector<StrokePiece> pieces = strokePieces(out.shape);
   for (const StrokePiece& piece : pieces) {
     if (std::optional<Band> band = pieceBand(piece, p.spacingMm)) {
-      const geometry::RegionIndex index(piece.rings);
-      const std::optional<RailPair> square = withOptimalHints(band->pair, index);
+      const std::optional<RailPair> square = withOptimalHints(band->pair, piece.rings);
       SatinPiece sewn = railPiece(square ? *square : band->pair, p);
       if (sewn.cover.size() >= 2) {
         out.pieces.push_back(std::move(sewn));

@@ -188,13 +188,32 @@ bool strokeSatinPieces(const SatinParams& p, const FreeEndTest& isFreeEnd, int d
   return !pieces.empty();
 }
 
+bool allClosed(const model::Path& path) {
+  return !path.subpaths.empty() &&
+         std::all_of(path.subpaths.begin(), path.subpaths.end(), [](const model::Subpath& sub) { return sub.closed; });
+}
+
 // All sub-paths closed and the shape has centre lines.
 bool hasSkeletonBranches(const model::Path& path) {
-  if (path.subpaths.empty()) return false;
-  for (const model::Subpath& sub : path.subpaths) {
-    if (!sub.closed) return false;
+  return allClosed(path) && !skeletonBranches(geometry::pathRings(path, kShapeFlattenMm)).empty();
+}
+
+// True when no centre-line point and no small ring's centre lies at least
+// 0.5 mm inside the shape: an underlay would find no room in it.
+bool tooThinForUnderlay(const geometry::Rings& shape) {
+  constexpr double kRoomMm = 0.5;
+  const geometry::RegionIndex index(shape);
+  const auto roomAt = [&](Point c) { return index.contains(c) && index.distance(c) >= kRoomMm; };
+  const std::vector<Branch> branches = skeletonBranches(shape);
+  for (const Branch& b : branches) {
+    if (std::any_of(b.points.begin(), b.points.end(), roomAt)) return false;
   }
-  return !skeletonBranches(geometry::pathRings(path, kShapeFlattenMm)).empty();
+  for (const geometry::Ring& ring : smallRings(shape, branches)) {
+    Point centre{0, 0};
+    for (Point c : ring) centre = centre + c;
+    if (!ring.empty() && roomAt(centre * (1.0 / static_cast<double>(ring.size())))) return false;
+  }
+  return true;
 }
 
 bool anyCover(const SatinPieces& s) {
@@ -443,22 +462,25 @@ SatinPieces satinPieces(const model::Path& path, const SatinParams& p, const Fre
     }
   }
   if (s.style == "rails" || s.style == "centerline") s.shape = geometry::pathRings(path, kShapeFlattenMm);
+  // A closed shape too thin for an underlay anywhere is sewn without one.
+  SatinParams q = p;
+  if (!s.shape.empty() && p.underlay != "none" && allClosed(path) && tooThinForUnderlay(s.shape)) q.underlay = "none";
   if (s.style == "rails") {
     for (const RingPair& pair : ringPairs(path)) {
-      SatinPiece piece = ringPiece(pair, p);
+      SatinPiece piece = ringPiece(pair, q);
       if (piece.cover.size() >= 2) s.pieces.push_back(std::move(piece));
     }
     if (!anyCover(s)) {
       if (auto band = ribbonBand(path)) {
-        SatinPiece piece = railPiece(band->pair, p);
+        SatinPiece piece = railPiece(band->pair, q);
         if (piece.cover.size() >= 2) s.pieces.push_back(std::move(piece));
       }
     }
     if (anyCover(s)) return s;
   }
   if (s.style == "rails" || s.style == "centerline") {
-    if (depth < kMaxStrokeDepth && !isFigureEight(path)) strokeSatinPieces(p, isFreeEnd, depth, s);
-    if (!anyCover(s)) centreLinePieces(p, s);
+    if (depth < kMaxStrokeDepth && !isFigureEight(path)) strokeSatinPieces(q, isFreeEnd, depth, s);
+    if (!anyCover(s)) centreLinePieces(q, s);
     if (anyCover(s)) {
       s.style = "centerline";
       return s;

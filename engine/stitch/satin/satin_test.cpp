@@ -513,3 +513,27 @@ TEST(CentreColumn, LeavesOutAFlaredEnd) {
 
 }  // namespace
 }  // namespace engine::stitch::satin
+
+namespace engine::stitch::satin {
+namespace {
+
+// A closed "T" of strokes 0.8 mm wide has no centre line 0.5 mm inside it:
+// its satin sews no underlay, whichever is asked; at 3 mm it sews one.
+TEST(SatinGenerator, DropsTheUnderlayOfAShapeTooThinForOne) {
+  const auto letter = [](double w) {
+    return model::Path{{polyline(
+        {{0, 0}, {20, 0}, {20, w}, {10 + w / 2, w}, {10 + w / 2, 20}, {10 - w / 2, 20}, {10 - w / 2, w}, {0, w}},
+        true)}};
+  };
+  const auto sewn = [&](double w, const char* underlay) {
+    return generateSatin(
+        letter(w), readSatinParams({{"mode", "satin"}, {"style", "centerline"}, {"underlay", underlay}}, 8), {}, {});
+  };
+  EXPECT_FALSE(sewn(0.8, "none").empty());
+  EXPECT_EQ(sewn(0.8, "zigzag"), sewn(0.8, "none"));
+  EXPECT_EQ(sewn(0.8, "centerWalk"), sewn(0.8, "none"));
+  EXPECT_NE(sewn(3, "zigzag"), sewn(3, "none"));
+}
+
+}  // namespace
+}  // namespace engine::stitch::satin

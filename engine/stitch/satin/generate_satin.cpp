@@ -320,7 +320,9 @@ std::vector<Line> joinPieces(SatinPieces s, const SatinParams& p, const SatinCon
                           {.step = kTravelStepMm, .maxLen = maxLen, .router = route, .keepOrder = keepOrder});
   };
   if (!underlay.empty()) underlay = join(underlay, kLongTravelMm, true);
-  covers = join(covers, kShortTravelMm, true);
+  // Covers of the centre-line style, or sewn over an underlay, may change
+  // order: a chain of them is spliced into another wherever both ends link.
+  covers = join(covers, kShortTravelMm, !(s.style == "centerline" || !underlay.empty()));
   std::vector<Line> out = underlay;
   if (!out.empty()) {
     std::vector<Line> link = join({out.back(), covers.front()}, kLongTravelMm, true);

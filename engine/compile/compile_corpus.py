@@ -286,6 +286,16 @@ def satin_cases():
         case("satin-font-letters-default", [dict(o, params={"mode": "satin", "style": "auto", "widthMm": 2.5, "spacingMm": 0.24,
                                                               "underlay": "zigzag", "cap": "auto"})
                                             for o in font_letters("E5K")]),
+        # A loop whose centre line runs back into its own stem, a bar cut off
+        # along a ray, and a bowl beside a leg, at a new satin's parameters.
+        case("satin-font-letters-junctions", [dict(o, params={"mode": "satin", "style": "auto", "widthMm": 2.5, "spacingMm": 0.24,
+                                                                "underlay": "zigzag", "cap": "auto"})
+                                              for o in font_letters("6GR")]),
+        # A closed "T" of 0.8 mm strokes: too thin for the zigzag underlay asked.
+        case("satin-thin-closed", [satin("t", "red", [corners([(0, 0), (20, 0), (20, 0.8), (10.4, 0.8), (10.4, 20), (9.6, 20),
+                                                               (9.6, 0.8), (0, 0.8)], True)], style="centerline", underlay="zigzag")]),
+        # A polygon that cuts into no stroke pieces: the closed-outline columns.
+        case("satin-polygon-columns", [satin("c", "green", [corners(capsule, True)], spacingMm=0.24, underlay="centerZigzag")]),
         # A stem through a bar (the two arms joined across it) and a ribbon
         # bent at a right angle (rungs fanned round its corner).
         case("satin-cross-and-corner", [satin("x", "red", [corners([(6, 0), (9, 0), (9, 8.75), (15, 8.75), (15, 11.25), (9, 11.25),

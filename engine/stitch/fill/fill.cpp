@@ -141,10 +141,18 @@ std::vector<Line> gradientRuns(const Shape& shape, const FillParams& p, const Fi
   return splitGradientRuns(numberedRuns(rows), split, p.gradient, inside);
 }
 
-// Meander rows one by one, waved, then split between the parts.
+// Meander rows one by one (reaching past the outline by a wide wave's
+// amplitude, as in the plain meander), waved, split between the parts and
+// cleaned like the plain meander's runs.
 std::vector<Line> gradientMeander(const Shape& shape, const FillParams& p, const FillContext& ctx) {
   const FillRows rows{p.angleDeg, p.spacingMm, kMeanderStitchMm, {OffsetRule::Kind::None}, p.pullCompMm, p.pullCompPct};
-  const auto frame = rowFrame(shape.fill.rings, rows);
+  Rings rowRings = shape.fill.rings;
+  const double A = waveAmplitude("meander", p.spacingMm, kMeanderStitchMm);
+  if (A > kGrowRowsAboveMm) {
+    Rings grown = geometry::offsetRings(shape.fill.rings, shape.fill.holes, p.pullCompMm + A);
+    if (!grown.empty()) rowRings = std::move(grown);
+  }
+  const auto frame = rowFrame(rowRings, rows);
   if (!frame) return {};
   std::vector<Line> straight;
   for (const Row& row : frame->rows) {
@@ -154,7 +162,10 @@ std::vector<Line> gradientMeander(const Shape& shape, const FillParams& p, const
   Rings clip = p.pullCompMm > 0 ? geometry::offsetRings(shape.fill.rings, shape.fill.holes, p.pullCompMm) : Rings{};
   if (clip.empty()) clip = shape.fill.rings;
   const std::vector<Line> waved = waveRows(straight, clip, p.angleDeg, p.spacingMm, "meander", kMeanderStitchMm);
-  return gradientRuns(shape, p, ctx, waved, p.angleDeg, kMeanderStitchMm);
+  std::vector<Line> runs = gradientRuns(shape, p, ctx, waved, p.angleDeg, kMeanderStitchMm);
+  const CleanupParams cp{kMeanderStitchMm, p.pullCompMm};
+  for (Line& run : runs) run = cleanFillRun(run, cp, shape.index);
+  return runs;
 }
 
 // --- straight rows and the serpentine ---

@@ -250,6 +250,26 @@ TEST(FillQuality, GradientPartsTogetherCoverTheShapeEachOnItsSide) {
   }
 }
 
+// A gradient meander whose waves swing wider than 0.5 mm (spacing 2 mm) lays
+// its rows over the outline grown by the swing, as the plain meander does:
+// the crests clipped at the top and bottom edges run along them.
+TEST(FillQuality, WideGradientMeanderWavesReachTheEdgesAlongTheRows) {
+  std::size_t onEdges = 0;
+  for (const int part : {1, 2}) {
+    const nlohmann::json params = {{"angleDeg", 0},
+                                   {"pattern", "meander"},
+                                   {"spacingMm", 2},
+                                   {"underlay", "none"},
+                                   {"gradient", {{"colorId", "b"}, {"position", 0.5}, {"width", 0.3}, {"part", part}}}};
+    const auto runs = generateFill(shapes::square(20), readFillParams(params), {});
+    ASSERT_TRUE(runs);
+    for (const Line& run : *runs) {
+      for (Point q : run) onEdges += q.x > 1 && q.x < 19 && (q.y < 0.01 || q.y > 19.99) ? 1 : 0;
+    }
+  }
+  EXPECT_GT(onEdges, 10u);
+}
+
 TEST(FillQuality, SpikesNarrowerThanTheRowsStayInsideAndWithinTheStitchLength) {
   const model::Path star = narrowStar();
   const FillParams p = readFillParams({{"angleDeg", 0}, {"spacingMm", 0.4}, {"maxStitchLenMm", 3}});

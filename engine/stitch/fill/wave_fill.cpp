@@ -28,7 +28,6 @@ constexpr double kMeanderShare = 0.42;
 constexpr double kMeanderRowsPerWave = 2.4;
 constexpr double kMeanderMinWaveMm = 4;
 constexpr double kMeanderMinStepMm = 0.8;
-constexpr double kGrowRowsAboveMm = 0.5;
 constexpr double kCornerDeg = 45;
 constexpr double kFlatCross = 1e-9;
 constexpr double kShortInsideMm = 0.2;

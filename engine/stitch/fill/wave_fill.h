@@ -19,6 +19,10 @@ namespace engine::stitch::fill {
 // Meander rows are laid at this stitch length before they are waved.
 inline constexpr double kMeanderStitchMm = 4;
 
+// Waves swinging further than this get rows laid over the outline grown by
+// the amplitude, so that their crests reach the outline.
+inline constexpr double kGrowRowsAboveMm = 0.5;
+
 // How far the rows swing to each side: |spacing| x 0.42 for "meander",
 // max(0.5, stitchLen) / (2 sqrt 2) for "chevron".
 double waveAmplitude(const std::string& pattern, double spacing, double stitchLen);

@@ -147,7 +147,10 @@ std::vector<double> effectiveStations(const ArcLine& line, double spacing,
     effective[k] = effective[k - 1] + step + halfWidth(along[k]) * std::min(turn, kMaxTurnRad);
   }
   const double eTotal = effective.back();
-  const int n = std::max(1, static_cast<int>(num::jsRound(eTotal / spacing)));
+  int n = std::max(1, static_cast<int>(num::jsRound(eTotal / spacing)));
+  // A closed line's needles alternate sides all the way round only when
+  // their count is even; an odd one sews a stitch along one edge at the seam.
+  if (line.closed() && n % 2 == 1) ++n;
   std::vector<double> out;
   std::size_t k = 0;
   const int last = line.closed() ? n - 1 : n;

@@ -62,7 +62,8 @@ Line withoutSpikes(Line points, bool closed);
 // counting its length plus halfWidth(s) x min(turn, 0.3 rad), so that the
 // spacing holds at the outer edge of curves: the distances along the line
 // of max(1, round(total / spacing)) + 1 stations (open lines; closed ones
-// leave out the last, which repeats the first). Stations closer than
+// take an even count and leave out the last, which repeats the first, so
+// that alternating needles change sides at the seam too). Stations closer than
 // 0.1 mm to the previous one are skipped.
 std::vector<double> effectiveStations(const ArcLine& line, double spacing,
                                       const std::function<double(double along)>& halfWidth);

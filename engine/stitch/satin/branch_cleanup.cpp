@@ -584,15 +584,22 @@ std::vector<Branch> withoutOverlappingEnds(const std::vector<Branch>& branches) 
       Branch b = atEnd ? reversedBranch(out[i]) : out[i];
       const std::vector<double> s = arcs(b);
       const double look = std::min(kOverlapLookMm, s.back() / 2);
+      // The branch's own part well away from this end counts as another
+      // branch: a loop's end that reaches back across its own stroke (the
+      // bowl of a "6" into its stem) overlaps it the same way.
+      std::size_t far = 0;
+      while (far < s.size() && s[far] <= 2 * look + kOverlapLookMm) ++far;
+      const std::optional<Branch> own =
+          far + 2 <= b.points.size() ? std::optional<Branch>(slice(b, far, b.points.size() - 1)) : std::nullopt;
       // The stretch from the start that runs across another branch's band.
       std::size_t last = 0;
       double band = 0;
       bool any = false;
       for (std::size_t k = 0; k < b.points.size() && s[k] <= look; ++k) {
         bool across = false;
-        for (std::size_t j = 0; j < out.size() && !across; ++j) {
-          if (j == i) continue;
-          const Nearest n = nearestOn(out[j], b.points[k]);
+        for (std::size_t j = 0; j <= out.size() && !across; ++j) {
+          if (j == i || (j == out.size() && !own)) continue;
+          const Nearest n = nearestOn(j == out.size() ? *own : out[j], b.points[k]);
           const double c = std::min(1.0, std::abs(geometry::dot(directionAt(b, k), n.direction)));
           if (n.distance <= n.width / 2 + kBandMarginMm && std::acos(c) * 180 / kPi > kOverlapDeg) {
             across = true;
@@ -703,7 +710,8 @@ std::vector<Branch> sewingOrder(const std::vector<Branch>& branches) {
 
 std::vector<Branch> centreLineBranches(const std::vector<Branch>& branches, const geometry::Rings& rings,
                                        const geometry::RegionIndex& shape) {
-  if (parallelShare(branches) > kDoubledShare) return withExtendedEnds(branches, shape, kExtendWidthMm);
+  if (parallelShare(branches) > kDoubledShare)
+    return withoutCoveredBranches(withoutOverlappingEnds(withExtendedEnds(branches, shape, kExtendWidthMm)));
   if (branches.size() == 1 && !branches[0].closed) return branches;
   const std::vector<JunctionZone> zones = junctionZones(rings);
   std::vector<Branch> b = branches;

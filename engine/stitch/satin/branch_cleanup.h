@@ -54,7 +54,8 @@ std::vector<Branch> withExtendedEnds(std::vector<Branch> branches, const geometr
 
 // An end that runs across another branch's band (more than 25 degrees off
 // it) for more than 1.2 mm is trimmed back to reach max(0.8 mm, the band)
-// into it.
+// into it. The branch's own part more than 18 mm (at most three times its
+// half length) from the end counts as another branch.
 std::vector<Branch> withoutOverlappingEnds(const std::vector<Branch>& branches);
 
 // Branches lying for at least 80 % inside another branch's width discs are
@@ -70,13 +71,16 @@ std::vector<Branch> withLostParts(std::vector<Branch> kept, const std::vector<Br
 // moved just before the long branch nearest their middle.
 std::vector<Branch> sewingOrder(const std::vector<Branch>& branches);
 
-// The branches a centre-line satin sews, in their order. Branches that
-// double each other (parallelShare above 5 %) and a lone open branch are
-// sewn as they are (wide ones with extended ends); without junction zones
-// and bends too. Otherwise they are split at bends (without zones) and go
-// through the clean-up: sharp turns, parallel duplicates and zone cuts
-// (when there is more than one branch), short spurs, end extension,
-// overlapping ends, covered branches, lost parts, sewing order.
+// The branches a centre-line satin sews, in their order. A lone open
+// branch is sewn as it is; branches without junction zones or bends, wide
+// ones with extended ends. Branches that double each other (parallelShare
+// above 5 %) are sewn with extended ends (wide ones), then overlapping ends
+// are trimmed and covered branches left out: an end carried on across a
+// stroke would sew rungs aslant through the junction. Otherwise they are
+// split at bends (without zones) and go through the clean-up: sharp turns,
+// parallel duplicates and zone cuts (when there is more than one branch),
+// short spurs, end extension, overlapping ends, covered branches, lost
+// parts, sewing order.
 std::vector<Branch> centreLineBranches(const std::vector<Branch>& branches, const geometry::Rings& rings,
                                        const geometry::RegionIndex& shape);
 

@@ -78,6 +78,12 @@ TEST(BranchCleanup, EndsReachTheOutlineAndOverlapsAreTrimmed) {
   ASSERT_EQ(trimmed.size(), 2u);
   EXPECT_NEAR(trimmed[1].points.back().y, -1.5 + 1.6, 0.31);
   EXPECT_NEAR(trimmed[1].points.front().y, -10, 1e-9);
+  // So is a loop's end that runs 1.5 mm back across its own first stroke.
+  const std::vector<Branch> loop =
+      withoutOverlappingEnds({branch({{0, 0}, {20, 0}, {20, -15}, {10, -15}, {10, 1.5}}, 3)});
+  ASSERT_EQ(loop.size(), 1u);
+  EXPECT_NEAR(loop[0].points.back().y, -1.5 + 1.6, 0.31);
+  EXPECT_NEAR(loop[0].points.front().x, 0, 1e-9);
 }
 
 TEST(BranchCleanup, LostPartsComeBackAndShortBranchesGoBeforeTheirNeighbour) {

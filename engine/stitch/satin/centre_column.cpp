@@ -15,6 +15,44 @@ namespace {
 
 constexpr double kMinHalfMm = 0.15;
 constexpr int kReuseStations = 2;
+// Flared ends: where a branch runs into a junction or a blob its widths
+// swell and shrink again; that stretch is no part of its stroke.
+constexpr std::size_t kFlareMinPoints = 10;
+constexpr std::size_t kFlareLookPoints = 28;
+constexpr std::size_t kFlareKeepPoints = 6;
+constexpr double kFlareMinMedianMm = 0.4;
+constexpr double kFlareWide = 2;
+constexpr double kFlareNarrow = 1.4;
+
+// How many points at one end of the branch form a flared stretch: within
+// its last 28 points the widths rise beyond 2 m and fall again to at most
+// 1.4 m (m the median width); 0 when they do not.
+std::size_t flaredEnd(const Branch& b, double m, bool atEnd) {
+  const std::size_t n = b.points.size();
+  bool flared = false;
+  for (std::size_t k = 0; k < std::min(kFlareLookPoints, n); ++k) {
+    const double w = b.widths[atEnd ? n - 1 - k : k];
+    if (w > kFlareWide * m) {
+      flared = true;
+    } else if (flared && w <= kFlareNarrow * m) {
+      return k;
+    }
+  }
+  return 0;
+}
+
+// The open branch without its flared ends, when at least 6 points remain.
+Branch withoutFlaredEnds(const Branch& b) {
+  if (b.closed || b.points.size() < kFlareMinPoints) return b;
+  const double m = medianWidth(b);
+  if (!(m > kFlareMinMedianMm)) return b;
+  const std::size_t head = flaredEnd(b, m, false), tail = flaredEnd(b, m, true);
+  if ((head == 0 && tail == 0) || head + tail + kFlareKeepPoints > b.points.size()) return b;
+  Branch out = b;
+  out.points.assign(b.points.begin() + head, b.points.end() - tail);
+  out.widths.assign(b.widths.begin() + head, b.widths.end() - tail);
+  return out;
+}
 
 }  // namespace
 
@@ -30,7 +68,7 @@ CentreColumn centreColumn(const Branch& input, double spacing, double inset, con
   CentreColumn col;
   if (input.points.size() < 2) return col;
   const double step = std::max(0.1, std::min(spacing / 3, 0.2));
-  const Branch b = resampledBranch(input, step);
+  const Branch b = resampledBranch(withoutFlaredEnds(input), step);
   const ArcLine line(b.points, b.closed);
   const double total = line.length();
   if (!(total > 0)) return col;

@@ -15,6 +15,7 @@
 #include "engine/stitch/satin/rail_column.h"
 #include "engine/stitch/satin/ribbon_band.h"
 #include "engine/stitch/satin/satin_clip.h"
+#include "engine/stitch/satin/stroke_pieces.h"
 
 namespace engine::stitch::satin {
 
@@ -29,6 +30,7 @@ constexpr std::size_t kMaxChainBranches = 64;
 constexpr double kMinHalfWidthMm = 0.05;
 constexpr double kUnderlayLongestMm = 4;
 constexpr double kMeetMm = 0.7;
+constexpr double kPieceFlattenMm = 0.05;
 
 void appendBranch(Branch& chain, const Branch& b, bool reversedWay) {
   const std::size_t n = b.points.size();
@@ -213,10 +215,11 @@ std::optional<ClosedOutline> closedOutlineColumns(const model::Path& path, const
   const bool allClosed =
       std::all_of(path.subpaths.begin(), path.subpaths.end(), [](const model::Subpath& s) { return s.closed; });
   if (path.subpaths.empty()) return std::nullopt;
-  // Shapes with corners are cut into strokes and sewn along them.
-  for (const model::Subpath& sub : path.subpaths) {
-    if (std::any_of(sub.anchors.begin(), sub.anchors.end(), cornerAnchor)) return std::nullopt;
-  }
+  // A shape with corners that cuts into strokes is sewn stroke by stroke.
+  const bool corners = std::any_of(path.subpaths.begin(), path.subpaths.end(), [](const model::Subpath& sub) {
+    return std::any_of(sub.anchors.begin(), sub.anchors.end(), cornerAnchor);
+  });
+  if (allClosed && corners && !strokePieces(geometry::pathRings(path, kPieceFlattenMm)).empty()) return std::nullopt;
   if (allClosed) {
     sewn.rings = geometry::pathRings(path, kFlattenMm);
   } else if (auto rails = openRails(path)) {

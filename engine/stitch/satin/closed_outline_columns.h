@@ -39,8 +39,8 @@ std::vector<Branch> skeletonChains(const geometry::Rings& rings);
 // given, else by its rail column through the column stitcher; shapes whose
 // centre lines do not meet (rings, a single stroke) by their skeleton
 // chains, rungs across each chain's points at its width. Shapes with corner
-// anchors or meeting centre lines give nothing: they are sewn stroke by
-// stroke.
+// anchors that cut into stroke pieces, and shapes whose centre lines meet,
+// give nothing: they are sewn stroke by stroke.
 // The cover is clipped to the shape and the largest stitch; the underlay
 // (unless "none") is the column underlay of the cover's columns, clipped
 // with stitches of at most min(4, largest stitch). Nothing when no column

@@ -11,6 +11,7 @@
 #include "engine/stitch/satin/column_underlay.h"
 #include "engine/stitch/satin/generate_satin.h"
 #include "engine/stitch/satin/optimal_rungs.h"
+#include "engine/stitch/satin/rail_column.h"
 #include "engine/stitch/satin/ribbon_band.h"
 #include "engine/stitch/satin/satin_test_shapes.h"
 
@@ -115,12 +116,51 @@ TEST(ColumnStitcher, AlternatesSidesAndSewsNarrowStretchesAsCentreLines) {
   EXPECT_EQ(closed.front().y, closed.back().y);
 }
 
+// Rungs given 0.16 mm apart across a straight band 3 mm wide: the cover
+// needles lie the spacing apart along the band, at 0.24 mm as at 0.4 mm,
+// not at the next rung beyond each spacing (0.32 mm for 0.24 mm).
+TEST(ColumnStitcher, PicksRungsAtTheSpacingBetweenGivenRungs) {
+  const std::vector<Point> ring = {{0, -1.5}, {20, -1.5}, {20, 1.5}, {0, 1.5}};
+  const geometry::RegionIndex index(geometry::Rings{ring});
+  std::vector<Rung> rungs;
+  for (int i = 0; i <= 125; ++i) rungs.push_back(rungBetween({i * 0.16, -1.5}, {i * 0.16, 1.5}));
+  for (double spacing : {0.24, 0.4}) {
+    SCOPED_TRACE(spacing);
+    ColumnContext context{&index, spacing, {}};
+    const Line cover = columnStitcher(rungs, context, {.rungsAsGiven = true});
+    ASSERT_GE(cover.size(), 3u);
+    for (std::size_t i = 2; i + 1 < cover.size(); ++i) EXPECT_NEAR(cover[i].x - cover[i - 1].x, spacing, 0.02);
+    EXPECT_NEAR(static_cast<double>(cover.size() - 1), 20 / spacing, 2);
+  }
+}
+
+// Rails that start 6 mm apart along the band: stepped by equal fractions
+// of the two rails the rungs lean across it all the way; with the cheapest
+// rungs as hints they fan at the start and run square after it.
+TEST(OptimalRungs, HintsSquareTheRungsOfARailColumn) {
+  const RailPair rails{{{0, 0}, {20, 0}}, {{-6, 3}, {20, 3}}, {}};
+  const auto square = withOptimalHints(rails, {{{0, 0}, {20, 0}, {20, 3}, {-6, 3}}});
+  ASSERT_TRUE(square);
+  EXPECT_FALSE(square->hints.empty());
+  const auto leanOf = [](const RailPair& pair) {
+    const Line run = railColumn(pair, {.spacing = 0.4}).run;
+    double lean = 0;
+    for (std::size_t i = 1; i < run.size(); ++i) {
+      if (run[i].x > 6 && run[i].x < 18) lean = std::max(lean, std::abs(run[i].x - run[i - 1].x));
+    }
+    return lean;
+  };
+  EXPECT_GT(leanOf(rails), 2);
+  EXPECT_LT(leanOf(*square), 0.5);
+}
+
 // Smooth closed outlines: a capsule by its cheapest rungs (a very long one
 // by its rail column through the column stitcher), a ring by its
 // closed skeleton loop. The cover stays inside, about one stitch per
 // spacing of the longer edge; the underlay kinds stay inside the cover and
-// grow from the walk to the walk with zigzags. Outlines with corners or
-// meeting centre lines are left to the stroke-wise styles.
+// grow from the walk to the walk with zigzags. A polygon that does not cut
+// into strokes takes the same route; outlines with corners that do, and
+// smooth ones whose centre lines meet, are left to the stroke-wise styles.
 TEST(ClosedOutlineColumns, SmoothBandsAndRings) {
   const struct {
     const char* name;
@@ -128,6 +168,7 @@ TEST(ClosedOutlineColumns, SmoothBandsAndRings) {
     double edgeMm;  // the longer edge
   } cases[] = {
       {"capsule", smoothed(capsule(40, 5)), 40},
+      {"polygon capsule", capsule(40, 5), 40},
       // Too long for the rung grid even sampled coarsely: its rail column.
       {"long capsule", smoothed(capsule(400, 5)), 400},
       {"ring", smoothed(letterO()), 2 * 3.14159265358979323846 * 10},
@@ -159,7 +200,7 @@ TEST(ClosedOutlineColumns, SmoothBandsAndRings) {
       }
     }
   }
-  EXPECT_FALSE(closedOutlineColumns(capsule(40, 5), params("zigzag")));
+  EXPECT_FALSE(closedOutlineColumns(letterT(), params("zigzag")));
   EXPECT_FALSE(closedOutlineColumns(smoothed(figureEight()), params("zigzag")));
   EXPECT_FALSE(closedOutlineColumns(smoothed(letterT()), params("zigzag")));
 }

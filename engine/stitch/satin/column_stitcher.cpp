@@ -177,21 +177,44 @@ Rung underlayChord(const Rung& r) {
   return out;
 }
 
-// The rungs picked whenever a, b or c moved by `spacing` since the last
-// pick, and the last rung.
+double movedSince(const Rung& last, const Rung& r) {
+  return std::max({geometry::distance(r.a, last.a), geometry::distance(r.b, last.b), geometry::distance(r.c, last.c)});
+}
+
+Rung blended(const Rung& x, const Rung& y, double t) {
+  Rung r = x;
+  r.a = geometry::lerp(x.a, y.a, t);
+  r.b = geometry::lerp(x.b, y.b, t);
+  r.c = geometry::lerp(x.c, y.c, t);
+  r.widthMm = x.widthMm + (y.widthMm - x.widthMm) * t;
+  r.innerMix = x.innerMix + (y.innerMix - x.innerMix) * t;
+  return r;
+}
+
+// Rungs where a, b or c has moved by `spacing` since the last pick, and the
+// last rung. A pick lies where the move reaches the spacing between two
+// rungs (found by bisection), not at the next rung beyond it: rungs given
+// 0.16 mm apart would otherwise be picked every 0.32 mm at a spacing of
+// 0.24 mm, and the cover would sew a third thinner than asked.
 std::vector<Rung> picked(const std::vector<Rung>& rungs, double spacing) {
+  constexpr int kBisections = 30;
   std::vector<Rung> out;
-  for (std::size_t i = 0; i < rungs.size(); ++i) {
-    const Rung& r = rungs[i];
-    if (out.empty() || i + 1 == rungs.size()) {
-      out.push_back(r);
-      continue;
+  if (rungs.empty()) return out;
+  out.push_back(rungs.front());
+  for (std::size_t i = 1; i < rungs.size(); ++i) {
+    const Rung &from = rungs[i - 1], &to = rungs[i];
+    double t = 0;
+    while (movedSince(out.back(), to) >= spacing) {
+      double lo = t, hi = 1;
+      for (int k = 0; k < kBisections; ++k) {
+        const double mid = (lo + hi) / 2;
+        (movedSince(out.back(), blended(from, to, mid)) >= spacing ? hi : lo) = mid;
+      }
+      t = hi;
+      out.push_back(blended(from, to, t));
     }
-    const Rung& last = out.back();
-    const double moved =
-        std::max({geometry::distance(r.a, last.a), geometry::distance(r.b, last.b), geometry::distance(r.c, last.c)});
-    if (moved >= spacing) out.push_back(r);
   }
+  if (rungs.size() > 1 && movedSince(out.back(), rungs.back()) > 0) out.push_back(rungs.back());
   return out;
 }
 

@@ -20,6 +20,8 @@
 #include "engine/stitch/satin/contour_satin.h"
 #include "engine/stitch/satin/rail_column.h"
 #include "engine/stitch/satin/ribbon_band.h"
+#include "engine/stitch/satin/optimal_rungs.h"
+#include "engine/stitch/satin/piece_band.h"
 #include "engine/stitch/satin/ring_column.h"
 #include "engine/stitch/satin/satin_clip.h"
 #include "engine/stitch/satin/satin_style.h"
@@ -46,9 +48,6 @@ constexpr double kSlopeProbe = 1e-3;
 constexpr std::size_t kMaxBranches = 64;
 // Stroke pieces are cut again at most this deep.
 constexpr int kMaxStrokeDepth = 3;
-constexpr double kDensifyMm = 4;
-constexpr double kShortStitchShare = 0.45;
-constexpr int kMaxShortStitches = 4;
 // How much a smoothed or bridged copy may lose, and must gain, against the
 // plain centre-line satin (coverage in percent, stitch lengths in mm).
 constexpr double kSmoothBareSlack = 0.5;
@@ -169,36 +168,6 @@ void centreLinePieces(const SatinParams& p, SatinPieces& out) {
   }
 }
 
-// The ring with points inserted so that no edge exceeds step.
-geometry::Ring densified(const geometry::Ring& ring, double step) {
-  geometry::Ring out;
-  for (std::size_t i = 0; i < ring.size(); ++i) {
-    const Point a = ring[i], b = ring[(i + 1) % ring.size()];
-    const int parts = std::max(1, static_cast<int>(std::ceil(geometry::distance(a, b) / step)));
-    for (int k = 0; k < parts; ++k) out.push_back(geometry::lerp(a, b, static_cast<double>(k) / parts));
-  }
-  return out;
-}
-
-// The band a stroke piece is sewn along, if any: its ribbon band (relaxed
-// when a hole was joined in), with the extra rules for pieces cut by a ray.
-std::optional<Band> pieceBand(const StrokePiece& piece, double spacing) {
-  if (piece.rings.size() != 1) return std::nullopt;
-  std::optional<Band> band = consistentBand(piece.path, piece.bridged);
-  if (!piece.rayCut) return band;
-  const bool elongated = elongatedRing(piece.rings[0]);
-  if (!band && elongated) band = consistentBand(ringsPath({densified(piece.rings[0], kDensifyMm)}), piece.bridged);
-  if (band && !elongated) {
-    // A short piece whose rails run apart at an end sews short stitches there.
-    const Line run = railColumn(band->pair, {.spacing = spacing}).run;
-    int shortOnes = 0;
-    for (std::size_t i = 1; i < run.size(); ++i)
-      shortOnes += geometry::distance(run[i - 1], run[i]) < kShortStitchShare * band->bandWidthMm ? 1 : 0;
-    if (shortOnes >= kMaxShortStitches) band.reset();
-  }
-  return band;
-}
-
 // The shape cut into stroke pieces, each sewn as rails along its band or
 // else again as a centre-line satin one level deeper. False when the shape
 // does not split.
@@ -206,7 +175,8 @@ bool strokeSatinPieces(const SatinParams& p, const FreeEndTest& isFreeEnd, int d
   const std::vector<StrokePiece> pieces = strokePieces(out.shape);
   for (const StrokePiece& piece : pieces) {
     if (std::optional<Band> band = pieceBand(piece, p.spacingMm)) {
-      SatinPiece sewn = railPiece(band->pair, p);
+      const std::optional<RailPair> square = withOptimalHints(band->pair, piece.rings);
+      SatinPiece sewn = railPiece(square ? *square : band->pair, p);
       if (sewn.cover.size() >= 2) {
         out.pieces.push_back(std::move(sewn));
         continue;
@@ -218,13 +188,32 @@ bool strokeSatinPieces(const SatinParams& p, const FreeEndTest& isFreeEnd, int d
   return !pieces.empty();
 }
 
+bool allClosed(const model::Path& path) {
+  return !path.subpaths.empty() &&
+         std::all_of(path.subpaths.begin(), path.subpaths.end(), [](const model::Subpath& sub) { return sub.closed; });
+}
+
 // All sub-paths closed and the shape has centre lines.
 bool hasSkeletonBranches(const model::Path& path) {
-  if (path.subpaths.empty()) return false;
-  for (const model::Subpath& sub : path.subpaths) {
-    if (!sub.closed) return false;
+  return allClosed(path) && !skeletonBranches(geometry::pathRings(path, kShapeFlattenMm)).empty();
+}
+
+// True when no centre-line point and no small ring's centre lies at least
+// 0.5 mm inside the shape: an underlay would find no room in it.
+bool tooThinForUnderlay(const geometry::Rings& shape) {
+  constexpr double kRoomMm = 0.5;
+  const geometry::RegionIndex index(shape);
+  const auto roomAt = [&](Point c) { return index.contains(c) && index.distance(c) >= kRoomMm; };
+  const std::vector<Branch> branches = skeletonBranches(shape);
+  for (const Branch& b : branches) {
+    if (std::any_of(b.points.begin(), b.points.end(), roomAt)) return false;
   }
-  return !skeletonBranches(geometry::pathRings(path, kShapeFlattenMm)).empty();
+  for (const geometry::Ring& ring : smallRings(shape, branches)) {
+    Point centre{0, 0};
+    for (Point c : ring) centre = centre + c;
+    if (!ring.empty() && roomAt(centre * (1.0 / static_cast<double>(ring.size())))) return false;
+  }
+  return true;
 }
 
 bool anyCover(const SatinPieces& s) {
@@ -331,7 +320,9 @@ std::vector<Line> joinPieces(SatinPieces s, const SatinParams& p, const SatinCon
                           {.step = kTravelStepMm, .maxLen = maxLen, .router = route, .keepOrder = keepOrder});
   };
   if (!underlay.empty()) underlay = join(underlay, kLongTravelMm, true);
-  covers = join(covers, kShortTravelMm, true);
+  // Covers of the centre-line style, or sewn over an underlay, may change
+  // order: a chain of them is spliced into another wherever both ends link.
+  covers = join(covers, kShortTravelMm, !(s.style == "centerline" || !underlay.empty()));
   std::vector<Line> out = underlay;
   if (!out.empty()) {
     std::vector<Line> link = join({out.back(), covers.front()}, kLongTravelMm, true);
@@ -473,22 +464,25 @@ SatinPieces satinPieces(const model::Path& path, const SatinParams& p, const Fre
     }
   }
   if (s.style == "rails" || s.style == "centerline") s.shape = geometry::pathRings(path, kShapeFlattenMm);
+  // A closed shape too thin for an underlay anywhere is sewn without one.
+  SatinParams q = p;
+  if (!s.shape.empty() && p.underlay != "none" && allClosed(path) && tooThinForUnderlay(s.shape)) q.underlay = "none";
   if (s.style == "rails") {
     for (const RingPair& pair : ringPairs(path)) {
-      SatinPiece piece = ringPiece(pair, p);
+      SatinPiece piece = ringPiece(pair, q);
       if (piece.cover.size() >= 2) s.pieces.push_back(std::move(piece));
     }
     if (!anyCover(s)) {
       if (auto band = ribbonBand(path)) {
-        SatinPiece piece = railPiece(band->pair, p);
+        SatinPiece piece = railPiece(band->pair, q);
         if (piece.cover.size() >= 2) s.pieces.push_back(std::move(piece));
       }
     }
     if (anyCover(s)) return s;
   }
   if (s.style == "rails" || s.style == "centerline") {
-    if (depth < kMaxStrokeDepth && !isFigureEight(path)) strokeSatinPieces(p, isFreeEnd, depth, s);
-    if (!anyCover(s)) centreLinePieces(p, s);
+    if (depth < kMaxStrokeDepth && !isFigureEight(path)) strokeSatinPieces(q, isFreeEnd, depth, s);
+    if (!anyCover(s)) centreLinePieces(q, s);
     if (anyCover(s)) {
       s.style = "centerline";
       return s;

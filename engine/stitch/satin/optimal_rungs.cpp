@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/compile/lru_cache.h"
+#include "engine/geometry/keys.h"
 #include "engine/geometry/numeric.h"
 #include "engine/stitch/satin/arc_line.h"
 
@@ -12,7 +14,6 @@ namespace engine::stitch::satin {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kSampleMm = 0.16;
 constexpr double kCoarsestSampleMm = 0.4;
 constexpr double kTangentMm = 0.8;
 constexpr double kHookTurnDeg = 60;
@@ -74,17 +75,19 @@ double squaredCos(Point u, Point t) {
 
 }  // namespace
 
-std::optional<std::vector<Rung>> optimalRungs(const RailPair& rails, const geometry::RegionIndex& shape) {
+std::optional<std::vector<Rung>> optimalRungs(const RailPair& rails, const geometry::RegionIndex& shape,
+                                              double sampleMm) {
   const ArcLine lineA(rails.a, false), lineB(rails.b, false);
   if (!(lineA.length() > 0) || !(lineB.length() > 0)) return std::nullopt;
-  double sample = kSampleMm;
+  double sample = sampleMm;
   int m = 0, n = 0;
   while (true) {
     m = static_cast<int>(std::ceil(lineA.length() / sample)) + 1;
     n = static_cast<int>(std::ceil(lineB.length() / sample)) + 1;
     if (static_cast<double>(m) * n <= static_cast<double>(kMaxRungCells)) break;
-    if (sample >= kCoarsestSampleMm) return std::nullopt;
-    sample = std::min(kCoarsestSampleMm, sample * std::sqrt(static_cast<double>(m) * n / kMaxRungCells) * 1.01);
+    if (sample >= std::max(sampleMm, kCoarsestSampleMm)) return std::nullopt;
+    sample = std::min(std::max(sampleMm, kCoarsestSampleMm),
+                      sample * std::sqrt(static_cast<double>(m) * n / kMaxRungCells) * 1.01);
   }
   const Rail A = sampled(lineA, m), B = sampled(lineB, n);
   const bool hook = hooked(lineA, A, rails.b) || hooked(lineB, B, rails.a);
@@ -115,6 +118,10 @@ std::optional<std::vector<Rung>> optimalRungs(const RailPair& rails, const geome
       const Point u = b - a;
       const double k = geometry::length(u);
       if (k > longest) continue;
+      // A pair no path reaches needs no inside test (the costly part).
+      const bool reached = (i == 0 && j == 0) || (i > 0 && j > 0 && std::isfinite(cost[at(i - 1, j - 1)])) ||
+                           (i > 0 && std::isfinite(cost[at(i - 1, j)])) || (j > 0 && std::isfinite(cost[at(i, j - 1)]));
+      if (!reached) continue;
       if (!inside(geometry::lerp(a, b, 0.5)) || !inside(geometry::lerp(a, b, 0.2)) ||
           !inside(geometry::lerp(a, b, 0.8)))
         continue;
@@ -172,6 +179,41 @@ std::optional<std::vector<Rung>> optimalRungs(const RailPair& rails, const geome
   }
   std::reverse(rungs.begin(), rungs.end());
   return rungs;
+}
+
+std::optional<RailPair> withOptimalHints(const RailPair& rails, const geometry::Rings& shape) {
+  constexpr double kHintStepMm = 1;
+  // Hints a millimetre apart need no finer rail samples than these.
+  constexpr double kHintSampleMm = 0.4;
+  constexpr std::size_t kCacheEntries = 256;
+  constexpr double kCacheBytes = 8e6;
+  static compile::LruCache<std::optional<RailPair>> cache(kCacheEntries, kCacheBytes);
+  std::string key;
+  geometry::appendRingBits(key, {rails.a, rails.b});
+  key += '|';
+  geometry::appendRingBits(key, shape);
+  if (const std::optional<RailPair>* hit = cache.get(key)) return *hit;
+  std::optional<RailPair> out;
+  const ArcLine a(rails.a, false), b(rails.b, false);
+  const std::optional<std::vector<Rung>> rungs = a.length() > 0 && b.length() > 0
+                                                     ? optimalRungs(rails, geometry::RegionIndex(shape), kHintSampleMm)
+                                                     : std::nullopt;
+  if (rungs) {
+    out = RailPair{rails.a, rails.b, {}};
+    double lastA = 0, lastB = 0;
+    for (const Rung& r : *rungs) {
+      const double sa = a.project(r.a), sb = b.project(r.b);
+      if (sa <= lastA || sb <= lastB || std::max(sa - lastA, sb - lastB) < kHintStepMm) continue;
+      if (sa >= a.length() - kHintStepMm || sb >= b.length() - kHintStepMm) break;
+      out->hints.push_back({sa / a.length(), sb / b.length()});
+      lastA = sa;
+      lastB = sb;
+    }
+  }
+  cache.put(
+      key, out,
+      static_cast<double>(key.size() + 16 * (out ? out->hints.size() : 0)) + 32.0 * (rails.a.size() + rails.b.size()));
+  return out;
 }
 
 }  // namespace engine::stitch::satin

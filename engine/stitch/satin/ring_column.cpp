@@ -92,7 +92,9 @@ RingColumn ringColumn(const RingPair& pair, double spacing, const RingColumnOpti
   if (!(outer.length() > 0) || !(in.length() > 0)) return col;
   const double start = in.project(pair.outer.front());
   const double mean = (outer.length() + in.length()) / 2;
-  const int n = std::max(4, static_cast<int>(num::jsRound(mean / std::max(kMinSpacingMm, spacing))));
+  int n = std::max(4, static_cast<int>(num::jsRound(mean / std::max(kMinSpacingMm, spacing))));
+  // An even count, so that the needles alternate rings across the seam too.
+  n += n % 2;
   std::vector<Rung> rungs;
   col.minWidthMm = INFINITY;
   for (int k = 0; k < n; ++k) {

@@ -68,7 +68,8 @@ TEST(SatinItems, LeadInFromTheNeedleUpTo60Millimetres) {
         EXPECT_LE(geometry::distance(items->front().points[i - 1], items->front().points[i]), 8 + 1e-9);
       }
     } else {
-      EXPECT_EQ(start, first);
+      EXPECT_NEAR(start.x, first.x, 1e-9);
+      EXPECT_NEAR(start.y, first.y, 1e-9);
     }
   }
 }

@@ -1,9 +1,9 @@
 // Capitals and digits of a free font (satin_letters.json, exported by
 // tools/export_satin_letters.py) sewn in the styles "auto" and
-// "centerline", and at a new satin's parameters: each letter's bare area and longest stitch stay within the
-// limits of satin_letter_limits.json, and every run stays inside the
-// letter. Renders and the measured values go to build/satin-letters/ for
-// review.
+// "centerline", and at a new satin's parameters: each letter's bare area, longest stitch and number of
+// runs (each run after the first a jump or trim) stay within the limits of
+// satin_letter_limits.json, and every run stays inside the letter. Renders and the measured values go to
+// build/satin-letters/ for review.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -99,7 +99,9 @@ TEST(SatinLetters, CoverageAndLongestStitchWithinLimits) {
         }
       }
       const double bare = uncoveredPercent(rings, runs);
-      measured[style][ch] = {{"uncoveredPct", std::ceil(bare * 10) / 10}, {"longestMm", std::ceil(longest * 10) / 10}};
+      measured[style][ch] = {{"uncoveredPct", std::ceil(bare * 10) / 10},
+                             {"longestMm", std::ceil(longest * 10) / 10},
+                             {"runs", runs.size()}};
       render(out + "/" + style + "-" + ch + ".png", rings, runs);
       ASSERT_FALSE(runs.empty());
       EXPECT_EQ(outside, 0u);
@@ -109,6 +111,7 @@ TEST(SatinLetters, CoverageAndLongestStitchWithinLimits) {
       };
       EXPECT_LE(bare, number("uncoveredPct"));
       EXPECT_LE(longest, number("longestMm"));
+      EXPECT_LE(static_cast<double>(runs.size()), number("runs"));
     }
   }
   // The measured values beside the renders, for reviewing a change of limits.

@@ -6,6 +6,7 @@
 #include "engine/geometry/flatten.h"
 #include "engine/geometry/polyline.h"
 #include "engine/geometry/region_index.h"
+#include "engine/stitch/satin/centre_column.h"
 #include "engine/stitch/satin/contour_satin.h"
 #include "engine/stitch/satin/generate_satin.h"
 #include "engine/stitch/satin/rail_column.h"
@@ -286,6 +287,35 @@ TEST(RingColumn, OneHoleIsARingPairTwoAreNot) {
   EXPECT_TRUE(ringPairs(twoHoles).empty());
 }
 
+// Closed columns round a ring 3 mm wide (radii 7 and 10): at spacings that
+// would give an odd number of needles too, every stitch runs from one edge
+// to the other, the closing one at the seam as well.
+TEST(ClosedColumns, ChangeSidesAtTheSeam) {
+  const model::Path o = letterO();
+  const std::vector<RingPair> pairs = ringPairs(o);
+  ASSERT_EQ(pairs.size(), 1u);
+  const geometry::RegionIndex index(geometry::pathRings(o, 0.05));
+  Branch middle;
+  middle.points = circle({10, 10}, 8.5);
+  middle.widths.assign(middle.points.size(), 3);
+  middle.closed = true;
+  const auto outside = [](Point q) { return geometry::distance(q, {10, 10}) > 8.5; };
+  for (double spacing : {0.4, 0.41, 0.42, 0.43}) {
+    SCOPED_TRACE(spacing);
+    const std::pair<const char*, Line> runs[] = {
+        {"ring column", ringColumn(pairs[0], spacing, {}).run},
+        {"contour satin", contourSatin(circle({10, 10}, 8.5), true, {.width = 3, .spacing = spacing})},
+        {"centre column", centreColumn(middle, spacing, 0, index).run},
+    };
+    for (const auto& [name, run] : runs) {
+      SCOPED_TRACE(name);
+      ASSERT_GE(run.size(), 3u);
+      EXPECT_EQ(run.front(), run.back());
+      for (std::size_t i = 1; i < run.size(); ++i) EXPECT_NE(outside(run[i - 1]), outside(run[i])) << i;
+    }
+  }
+}
+
 TEST(RibbonBand, CapsuleCapsLieAtTheRoundEnds) {
   const auto band = ribbonBand(capsule(40, 4));
   ASSERT_TRUE(band);
@@ -440,6 +470,69 @@ TEST(GenerateSatin, DegenerateInput) {
       if (std::string(c.name) != "self-crossing ring") EXPECT_TRUE(runs.empty());
     }
   }
+}
+
+}  // namespace
+}  // namespace engine::stitch::satin
+
+namespace engine::stitch::satin {
+namespace {
+
+// A stroke 1 mm wide whose centre line runs on into a blob 2.5 mm wide and
+// out of it: the flared end is no part of the stroke, so its column stops
+// where the widths swell. Without the swell it runs to the branch's end.
+TEST(CentreColumn, LeavesOutAFlaredEnd) {
+  const geometry::Rings shape = {{{-0.2, -0.5},
+                                  {9.3, -0.5},
+                                  {9.3, -1.25},
+                                  {11.1, -1.25},
+                                  {11.1, -0.5},
+                                  {12, -0.5},
+                                  {12, 0.5},
+                                  {11.1, 0.5},
+                                  {11.1, 1.25},
+                                  {9.3, 1.25},
+                                  {9.3, 0.5},
+                                  {-0.2, 0.5}}};
+  const geometry::RegionIndex index(shape);
+  Branch b;
+  for (int i = 0; i < 40; ++i) {
+    b.points.push_back({i * 0.3, 0});
+    b.widths.push_back(i >= 31 && i <= 36 ? 2.5 : i > 36 ? 1.2 : 1.0);
+  }
+  const auto reach = [&](const Branch& branch) {
+    double far = 0;
+    for (Point q : centreColumn(branch, 0.4, 0, index).run) far = std::max(far, q.x);
+    return far;
+  };
+  EXPECT_NEAR(reach(b), 9.0, 0.3);
+  Branch plain = b;
+  std::fill(plain.widths.begin(), plain.widths.end(), 1.0);
+  EXPECT_GT(reach(plain), 11.5);
+}
+
+}  // namespace
+}  // namespace engine::stitch::satin
+
+namespace engine::stitch::satin {
+namespace {
+
+// A closed "T" of strokes 0.8 mm wide has no centre line 0.5 mm inside it:
+// its satin sews no underlay, whichever is asked; at 3 mm it sews one.
+TEST(SatinGenerator, DropsTheUnderlayOfAShapeTooThinForOne) {
+  const auto letter = [](double w) {
+    return model::Path{{polyline(
+        {{0, 0}, {20, 0}, {20, w}, {10 + w / 2, w}, {10 + w / 2, 20}, {10 - w / 2, 20}, {10 - w / 2, w}, {0, w}},
+        true)}};
+  };
+  const auto sewn = [&](double w, const char* underlay) {
+    return generateSatin(
+        letter(w), readSatinParams({{"mode", "satin"}, {"style", "centerline"}, {"underlay", underlay}}, 8), {}, {});
+  };
+  EXPECT_FALSE(sewn(0.8, "none").empty());
+  EXPECT_EQ(sewn(0.8, "zigzag"), sewn(0.8, "none"));
+  EXPECT_EQ(sewn(0.8, "centerWalk"), sewn(0.8, "none"));
+  EXPECT_NE(sewn(3, "zigzag"), sewn(3, "none"));
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <cmath>
 #include <optional>
 
+#include "engine/compile/lru_cache.h"
 #include "engine/geometry/flatten.h"
+#include "engine/geometry/keys.h"
 #include "engine/geometry/numeric.h"
 #include "engine/geometry/polyline.h"
 #include "engine/geometry/region.h"
@@ -45,6 +47,8 @@ constexpr double kMinCutAreaMm2 = 2;
 constexpr double kLengthPerRay = 2.4;
 constexpr double kElongated = 20;  // perimeter squared over area
 constexpr std::size_t kMaxPieces = 64;
+constexpr std::size_t kCacheEntries = 256;
+constexpr double kCacheBytes = 16e6;
 // Beyond these the shape is no letter-like stroke: it is not cut (its
 // centre lines or the contour style sew it), which bounds the pairing work.
 constexpr std::size_t kMaxOutlinePoints = 20000;
@@ -488,7 +492,9 @@ model::Path ringsPath(const Rings& rings) {
   return path;
 }
 
-std::vector<StrokePiece> strokePieces(const Rings& rings) {
+namespace {
+
+std::vector<StrokePiece> cutPieces(const Rings& rings) {
   const std::vector<bool> holeFlag = geometry::holeFlags(rings);
   std::vector<Piece> pieces;
   Rings holes;
@@ -617,6 +623,24 @@ std::vector<StrokePiece> strokePieces(const Rings& rings) {
     if (a.first != b.first) return a.first;
     return a.butts != b.butts ? a.butts > b.butts : a.areaMm2 < b.areaMm2;
   });
+  return out;
+}
+
+}  // namespace
+
+std::vector<StrokePiece> strokePieces(const Rings& rings) {
+  // The closed-outline columns ask whether a shape cuts into pieces, and the
+  // centre-line style then sews those pieces: both ask with the same rings.
+  static compile::LruCache<std::vector<StrokePiece>> cache(kCacheEntries, kCacheBytes);
+  std::string key;
+  geometry::appendRingBits(key, rings);
+  if (const std::vector<StrokePiece>* hit = cache.get(key)) return *hit;
+  std::vector<StrokePiece> out = cutPieces(rings);
+  double bytes = static_cast<double>(key.size());
+  for (const StrokePiece& piece : out) {
+    for (const Ring& r : piece.rings) bytes += 48.0 * static_cast<double>(r.size());
+  }
+  cache.put(key, out, bytes);
   return out;
 }
 

@@ -1,0 +1,178 @@
+// The stitches of the stitch-out picture, kept on a layer of their own so
+// that a growing position paints only the new stitches: the line look's
+// stamp (plain lines per thread colour) and the thread look's layer (drawn
+// by the thread renderer). Going back, another plan or another scale
+// re-strokes from the start.
+//
+//   const layer = look === 'thread' && renderer ? new ThreadLayer(renderer, film) : new LineStamp();
+//   layer.paint(ctx, plan, index, view);      // then the jumps on top
+import { composeAffine } from '../../document/affine';
+import type { Affine } from '../../document/model';
+import type { StitchPlan } from '../../engine/plan';
+import type { StitchRenderer } from '../render/stitchRenderer';
+import type { FilmInstances } from './filmPlan';
+import { designExtent, setAffine, type FilmView } from './scene';
+
+export interface StitchLayer {
+  /** Draws the stitches before `index` onto `ctx` as the view shows them. */
+  paint(ctx: CanvasRenderingContext2D, plan: StitchPlan, index: number, view: FilmView): void;
+  /** How often the layer was drawn again from the start. */
+  readonly restrokes: number;
+  dispose(): void;
+}
+
+export type CanvasFactory = (width: number, height: number) => HTMLCanvasElement;
+
+export const documentCanvas: CanvasFactory = (width, height) => Object.assign(document.createElement('canvas'), { width, height });
+
+/** The line width of the line look: 0.35 mm at the view's scale, kept between 0.7 and 2.4 pixels. */
+export const lineWidthPx = (pxPerMm: number): number => Math.min(2.4, Math.max(0.7, 0.35 * pxPerMm));
+
+const MISSING_THREAD = '#444';
+/** How far the scale may move from the stamped one before the stamp is stroked again. */
+export const RESTROKE_FACTOR = 1.35;
+const MAX_STAMP_PX = 4096;
+const STAMP_MARGIN_MM = 2;
+
+/** The thread colour of every command: its block's colour in the thread order. */
+function commandColours(plan: StitchPlan): string[] {
+  let block = 0;
+  return plan.stitches.map((s) => {
+    if (s.cmd === 'colorChange') block++;
+    return plan.threadOrder[block]?.hex ?? MISSING_THREAD;
+  });
+}
+
+/**
+ * The line look: the plan's segments stroked once onto a stamp in design
+ * orientation, which every paint projects through the view. While the
+ * position grows and the scale stays within 1.35 of the stamped one only the
+ * new segments are stroked.
+ */
+export class LineStamp implements StitchLayer {
+  restrokes = 0;
+  private stamp: HTMLCanvasElement | null = null;
+  private plan: StitchPlan | null = null;
+  private colours: string[] = [];
+  private drawn = 0;
+  private askedScale = 0;
+  /** Stamp pixels to design millimetres. */
+  private toDesign: Affine = [1, 0, 0, 1, 0, 0];
+  private pxPerMm = 1;
+
+  constructor(private readonly createCanvas: CanvasFactory = documentCanvas) {}
+
+  paint(ctx: CanvasRenderingContext2D, plan: StitchPlan, index: number, view: FilmView): void {
+    const ratio = view.scale / this.askedScale;
+    if (plan !== this.plan || index < this.drawn || !(ratio <= RESTROKE_FACTOR && ratio >= 1 / RESTROKE_FACTOR)) this.restroke(plan, view.scale);
+    if (index > this.drawn) this.stroke(this.drawn, index);
+    this.drawn = Math.max(this.drawn, index);
+    ctx.save();
+    setAffine(ctx, composeAffine(view.matrix, this.toDesign));
+    ctx.drawImage(this.stamp!, 0, 0);
+    ctx.restore();
+  }
+
+  dispose(): void {
+    if (this.stamp) Object.assign(this.stamp, { width: 0, height: 0 });
+    this.stamp = null;
+    this.plan = null;
+  }
+
+  private restroke(plan: StitchPlan, scale: number): void {
+    this.restrokes++;
+    const e = designExtent(plan, { widthMm: 1, heightMm: 1 });
+    const [w, h] = [e.maxX - e.minX + 2 * STAMP_MARGIN_MM, e.maxY - e.minY + 2 * STAMP_MARGIN_MM];
+    const px = Math.min(scale, MAX_STAMP_PX / Math.max(w, h));
+    const [sw, sh] = [Math.max(1, Math.ceil(w * px)), Math.max(1, Math.ceil(h * px))];
+    if (!this.stamp) this.stamp = this.createCanvas(sw, sh);
+    Object.assign(this.stamp, { width: sw, height: sh }); // also clears it
+    this.toDesign = [1 / px, 0, 0, 1 / px, e.minX - STAMP_MARGIN_MM, e.minY - STAMP_MARGIN_MM];
+    this.pxPerMm = px;
+    this.askedScale = scale;
+    this.plan = plan;
+    this.colours = commandColours(plan);
+    this.drawn = 0;
+  }
+
+  /** Strokes the segments ending at commands from..to-1, one path per run of one colour. */
+  private stroke(from: number, to: number): void {
+    const ctx = this.stamp!.getContext('2d')!;
+    const s = this.plan!.stitches;
+    const [ox, oy] = [this.toDesign[4], this.toDesign[5]];
+    const px = this.pxPerMm;
+    ctx.lineWidth = lineWidthPx(px);
+    ctx.lineCap = 'round';
+    ctx.lineJoin = 'round';
+    let colour = '';
+    let open = false;
+    let last = -1;
+    for (let k = Math.max(1, from); k < to; k++) {
+      if (s[k]!.cmd !== 'stitch' || s[k - 1]!.cmd !== 'stitch') continue;
+      const c = this.colours[k]!;
+      if (c !== colour && open) ctx.stroke();
+      if (c !== colour || last !== k - 1) {
+        if (c !== colour) {
+          ctx.beginPath();
+          ctx.strokeStyle = c;
+          colour = c;
+        }
+        ctx.moveTo((s[k - 1]!.x - ox) * px, (s[k - 1]!.y - oy) * px);
+      }
+      ctx.lineTo((s[k]!.x - ox) * px, (s[k]!.y - oy) * px);
+      open = true;
+      last = k;
+    }
+    if (open) ctx.stroke();
+  }
+}
+
+/**
+ * The thread look: the renderer draws the new segments (those counted
+ * between the drawn position and the new one) and they are laid onto a
+ * layer the size of the view's content area, which is turned into place.
+ */
+export class ThreadLayer implements StitchLayer {
+  restrokes = 0;
+  private layer: HTMLCanvasElement | null = null;
+  private key = '';
+  private drawn = 0;
+
+  constructor(
+    private readonly renderer: StitchRenderer,
+    private readonly instances: FilmInstances,
+    private readonly createCanvas: CanvasFactory = documentCanvas,
+  ) {
+    renderer.upload(instances.set);
+  }
+
+  paint(ctx: CanvasRenderingContext2D, _plan: StitchPlan, index: number, view: FilmView): void {
+    const { contentWidth: w, contentHeight: h, scale, centre } = view;
+    const key = `${w}|${h}|${scale}|${centre.x}|${centre.y}`;
+    const counts = this.instances.countAtIndex;
+    const at = (i: number) => counts[Math.min(Math.max(0, i), counts.length - 1)]!;
+    if (!this.layer) this.layer = this.createCanvas(w, h);
+    const layerCtx = this.layer.getContext('2d')!;
+    if (key !== this.key || index < this.drawn) {
+      this.restrokes++;
+      Object.assign(this.layer, { width: w, height: h });
+      this.key = key;
+      this.drawn = 0;
+    }
+    const [from, to] = [at(this.drawn), at(index)];
+    if (to > from) {
+      this.renderer.draw(scale, w / 2 - centre.x * scale, h / 2 - centre.y * scale, w, h, 1, { start: from, count: to - from });
+      layerCtx.drawImage(this.renderer.canvas, 0, 0);
+    }
+    this.drawn = index;
+    ctx.save();
+    setAffine(ctx, view.contentMatrix);
+    ctx.drawImage(this.layer, 0, 0);
+    ctx.restore();
+  }
+
+  dispose(): void {
+    if (this.layer) Object.assign(this.layer, { width: 0, height: 0 });
+    this.layer = null;
+  }
+}

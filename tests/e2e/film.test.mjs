@@ -7,7 +7,7 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { basename, join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { isolatedEnvironment, launch, screenshot, startPortal, until } from './harness.mjs';
 
@@ -35,7 +35,14 @@ const click = async (selector) => session.client.elementClick(await session.elem
 const shot = (name) => screenshot(session, `film-${name}`);
 const inPanel = (selector) => `[data-testid="film-panel"] ${selector}`;
 const objectCount = () => page(() => tessalineCanvas.project().objects.length);
-const ctrl = (key) => session.client.performActions([{ type: 'key', id: 'k', actions: ['\uE009', key].map((value) => ({ type: 'keyDown', value })).concat([key, '\uE009'].map((value) => ({ type: 'keyUp', value }))) }]);
+const ctrl = (key) =>
+  session.client.performActions([
+    {
+      type: 'key',
+      id: 'k',
+      actions: ['\uE009', key].map((value) => ({ type: 'keyDown', value })).concat([key, '\uE009'].map((value) => ({ type: 'keyUp', value }))),
+    },
+  ]);
 const choose = (selector, value) =>
   page(
     (s, v) => {
@@ -48,14 +55,31 @@ const choose = (selector, value) =>
     value,
   );
 const exporting = () => present(inPanel('[data-testid="film-progress"]'));
+/** Answers the next save dialog with `path` (the portal answers its n-th dialog with the n-th entry). */
+const answerNext = (...paths) => portal.answer([...portal.calls().map(() => null), ...paths]);
 const exportingDone = (ms) => until('the recording ends', async () => !(await exporting()), ms);
 
 /** The video's stream facts as ffprobe and gst-discoverer-1.0 read them. */
 function probe(path) {
   const info = JSON.parse(
-    execFileSync('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-count_frames', '-show_entries', 'stream=codec_name,width,height,r_frame_rate,nb_read_frames:format=duration', '-of', 'json', path], {
-      encoding: 'utf8',
-    }),
+    execFileSync(
+      'ffprobe',
+      [
+        '-v',
+        'error',
+        '-select_streams',
+        'v:0',
+        '-count_frames',
+        '-show_entries',
+        'stream=codec_name,width,height,r_frame_rate,nb_read_frames:format=duration',
+        '-of',
+        'json',
+        path,
+      ],
+      {
+        encoding: 'utf8',
+      },
+    ),
   );
   const discovered = execFileSync('gst-discoverer-1.0', [path], { encoding: 'utf8' });
   return { stream: info.streams[0], duration: Number(info.format.duration), discovered };
@@ -90,7 +114,11 @@ test('the film panel puts the stage in place of the canvas and leaving brings th
   assert.deepEqual(rail, { film: true, disabled: 'true' });
 
   // The plan arrives and the player stands at its end: the stage shows the whole design.
-  await until('the plan in the player', async () => Number((await page(() => document.querySelector('[data-testid="film-stage"]').dataset.index)) ?? 0) > 500, 60000);
+  await until(
+    'the plan in the player',
+    async () => Number((await page(() => document.querySelector('[data-testid="film-stage"]').dataset.index)) ?? 0) > 500,
+    60000,
+  );
   const colours = () =>
     page(() => {
       const c = document.querySelector('[data-testid="film-stage-canvas"]');
@@ -118,9 +146,14 @@ test('a 20 s film is saved through the save dialog as a real video', async () =>
   await click('[data-testid="rail-film"]');
   await until('the film panel', () => present(inPanel('[data-testid="film-save-video"]:not([disabled])')), 60000);
   assert.equal(await choose(inPanel('[data-testid="film-duration"]'), '20'), '20');
-  const mp4 = join(isolated.home, 'Tulip-film.mp4');
-  const webm = join(isolated.home, 'Tulip-film.webm');
-  portal.answer([mp4, webm]);
+  // The film takes the first codec the platform encodes: H.264 in MP4, else VP9 or VP8 in WebM.
+  const h264 = await page(async () => {
+    document.createElement('video').canPlayType('video/mp4');
+    const config = { codec: 'avc1.640028', width: 1080, height: 1080, bitrate: 8e6, framerate: 30, latencyMode: 'realtime', avc: { format: 'avc' } };
+    return (await VideoEncoder.isConfigSupported(config)).supported;
+  });
+  const saved = join(isolated.home, h264 ? 'Tulip-film.mp4' : 'Tulip-film.webm');
+  answerNext(saved);
   const started = Date.now();
   await click(inPanel('[data-testid="film-save-video"]'));
   await until('the recording starts', exporting, 10000);
@@ -130,11 +163,11 @@ test('a 20 s film is saved through the save dialog as a real video', async () =>
   const calls = portal.calls();
   assert.equal(calls.length, 1, 'one save dialog');
   const name = calls[0].options.current_name;
-  const saved = name.endsWith('.mp4') ? mp4 : webm;
   assert.ok(existsSync(saved), `${name} was written`);
   const { stream, duration, discovered } = probe(saved);
   console.log(`film: ${name} in ${seconds.toFixed(1)} s: ${JSON.stringify(stream)}, ${duration} s`);
-  assert.equal(stream.codec_name, name.endsWith('.mp4') ? 'h264' : stream.codec_name);
+  assert.equal(name, basename(saved));
+  assert.ok(h264 ? stream.codec_name === 'h264' : ['vp9', 'vp8'].includes(stream.codec_name), stream.codec_name);
   assert.deepEqual([stream.width, stream.height, stream.r_frame_rate], [1080, 1080, '30/1']);
   // No stops in this design: 601 frames of 1/30 s.
   assert.equal(Number(stream.nb_read_frames), 601);
@@ -146,10 +179,14 @@ test('a 20 s film is saved through the save dialog as a real video', async () =>
 
 test('a film cancelled half-way saves nothing; a picture saves as PNG', async () => {
   const cancelled = join(isolated.home, 'Cancelled.mp4');
-  portal.answer([cancelled]);
+  answerNext(cancelled);
   const dialogsBefore = portal.calls().length;
   await click(inPanel('[data-testid="film-save-video"]'));
-  await until('the recording moves', async () => /Recording video … ([1-9]\d*)%/.test((await page(() => document.querySelector('[data-testid="film-progress"]')?.textContent)) ?? ''), 30000);
+  await until(
+    'the recording moves',
+    async () => /Recording video … ([1-9]\d*)%/.test((await page(() => document.querySelector('[data-testid="film-progress"]')?.textContent)) ?? ''),
+    30000,
+  );
   await click(inPanel('[data-testid="film-cancel"]'));
   await exportingDone(20000);
   await new Promise((r) => setTimeout(r, 500));
@@ -157,9 +194,12 @@ test('a film cancelled half-way saves nothing; a picture saves as PNG', async ()
   assert.ok(!existsSync(cancelled));
 
   const still = join(isolated.home, 'Tulip-film.png');
-  portal.answer([still]);
+  answerNext(still);
   await click(inPanel('[data-testid="film-save-still"]'));
-  await until('the picture', () => existsSync(still), 20000);
+  await until('the picture', () => existsSync(still), 20000).catch(async (e) => {
+    const toasts = await page(() => [...document.querySelectorAll('[data-testid="toast"]')].map((t) => t.textContent));
+    throw new Error(`${e.message}; dialogs ${JSON.stringify(portal.calls().slice(dialogsBefore))}; notices ${JSON.stringify(toasts)}`);
+  });
   const png = readFileSync(still);
   assert.equal(png.subarray(1, 4).toString('latin1'), 'PNG');
   assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [1080, 1080]);

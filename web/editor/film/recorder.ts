@@ -17,7 +17,7 @@ import { driveFilm, filmFrameCount, filmFrames, frameSize, FRAME_US, FILM_FPS, t
 import { FramePainter, type Scene } from './framePainter';
 import { designExtent, fitView, type HoopSize, type SceneBase } from './scene';
 import type { FilmFormat, StageStateValue } from './stageState';
-import { documentCanvas, LineStamp, ThreadLayer, type StitchLayer } from './stitchLayers';
+import { documentCanvas, LineStamp, ThreadLayer, type CanvasFactory, type StitchLayer } from './stitchLayers';
 
 export const VIDEO_BITRATE = 8_000_000;
 export const STEP_TIMEOUT_MS = 15_000;
@@ -51,6 +51,8 @@ const encoderConfig = (c: FilmCodec, width: number, height: number): VideoEncode
   height,
   bitrate: VIDEO_BITRATE,
   framerate: FILM_FPS,
+  // The platform's H.264 encoder is four times as fast this way, at the same bit rate.
+  latencyMode: 'realtime',
   ...(c.mux === 'avc' && { avc: { format: 'avc' } }),
 });
 
@@ -107,7 +109,7 @@ export interface FrameEncoder {
 }
 
 /** The platform's video encoder over the frame canvas, muxed by mediabunny into the sink. */
-export async function webCodecsEncoder(canvas: HTMLCanvasElement, codec: FilmCodec, sink: FilmSink, timeoutMs = STEP_TIMEOUT_MS): Promise<FrameEncoder> {
+export async function webCodecsEncoder(canvas: HTMLCanvasElement | OffscreenCanvas, codec: FilmCodec, sink: FilmSink, timeoutMs = STEP_TIMEOUT_MS): Promise<FrameEncoder> {
   const format = codec.ext === 'mp4' ? new Mp4OutputFormat({ fastStart: 'in-memory' }) : new WebMOutputFormat({ appendOnly: !sink.patch });
   const output = new Output({ format, target: new StreamTarget(sinkWriter(sink, timeoutMs), { chunked: true, chunkSize: MUX_CHUNK_BYTES }) });
   const source = new EncodedVideoPacketSource(codec.mux);
@@ -215,11 +217,18 @@ export interface FilmInput {
 export const FILM_FABRIC_GROW_MM = 200;
 export const FILM_HOOP_PX = 2;
 
+/**
+ * The film's 2D canvases: off-screen ones where the page has them, which the
+ * encoder and drawImage read several times faster than a document's canvas.
+ */
+const filmCanvasOf: CanvasFactory = (width, height) =>
+  typeof OffscreenCanvas === 'undefined' ? documentCanvas(width, height) : (new OffscreenCanvas(width, height) as unknown as HTMLCanvasElement);
+
 /** The frame canvas of a film with its painter: the thread look where WebGL2 works, else the line look. */
 function filmCanvas(input: FilmInput) {
   const extent = designExtent(input.plan, input.hoop);
   const { width, height } = frameSize(input.format, extent, input.hoop);
-  const canvas = documentCanvas(width, height);
+  const canvas = filmCanvasOf(width, height);
   const ctx = canvas.getContext('2d')!;
   const view = fitView(width, height, extent, input.rotationQuarters, Math.round(0.06 * Math.min(width, height)));
   let renderer: StitchRenderer | null = null;
@@ -227,11 +236,11 @@ function filmCanvas(input: FilmInput) {
   try {
     if (input.settings.look !== 'thread' || !isWebGl2Available()) throw new Error('line look');
     renderer = new StitchRenderer(documentCanvas(view.contentWidth, view.contentHeight), planProvider().budget);
-    layer = new ThreadLayer(renderer, input.instances);
+    layer = new ThreadLayer(renderer, input.instances, filmCanvasOf);
   } catch {
-    layer = new LineStamp();
+    layer = new LineStamp(filmCanvasOf);
   }
-  const painter = new FramePainter({ fabricGrowMm: FILM_FABRIC_GROW_MM, hoopWidthPx: FILM_HOOP_PX });
+  const painter = new FramePainter({ fabricGrowMm: FILM_FABRIC_GROW_MM, hoopWidthPx: FILM_HOOP_PX }, 1, filmCanvasOf);
   const scene: Scene = {
     plan: input.plan,
     showJumps: input.settings.showJumps,
@@ -280,7 +289,8 @@ export async function paintFilmStill(input: FilmInput, index: number): Promise<F
   const film = filmCanvas(input);
   try {
     film.paint(index > 0 ? index : input.plan.stitches.length);
-    const blob = await new Promise<Blob | null>((resolve) => film.canvas.toBlob(resolve, 'image/png'));
+    const canvas = film.canvas as HTMLCanvasElement | OffscreenCanvas;
+    const blob = 'convertToBlob' in canvas ? await canvas.convertToBlob({ type: 'image/png' }) : await new Promise<Blob | null>((resolve) => canvas.toBlob(resolve, 'image/png'));
     if (!blob) throw new FilmError('recorder-failed');
     return { filename: `${input.stem}.png`, mime: 'image/png', bytes: new Uint8Array(await blob.arrayBuffer()) };
   } finally {

@@ -127,10 +127,15 @@ export class LineStamp implements StitchLayer {
   }
 }
 
+/** Tiles are powers of two from 64 pixels on a side, so a handful of sizes recur. */
+const tileSide = (v: number) => 2 ** Math.ceil(Math.log2(Math.max(64, v)));
+
 /**
  * The thread look: the renderer draws the new segments (those counted
  * between the drawn position and the new one) and they are laid onto a
  * layer the size of the view's content area, which is turned into place.
+ * New segments are drawn on a tile just around them: reading a WebGL canvas
+ * back costs by its size, and a frame adds a few stitches.
  */
 export class ThreadLayer implements StitchLayer {
   restrokes = 0;
@@ -160,15 +165,38 @@ export class ThreadLayer implements StitchLayer {
       this.drawn = 0;
     }
     const [from, to] = [at(this.drawn), at(index)];
-    if (to > from) {
-      this.renderer.draw(scale, w / 2 - centre.x * scale, h / 2 - centre.y * scale, w, h, 1, { start: from, count: to - from });
-      layerCtx.drawImage(this.renderer.canvas, 0, 0);
-    }
+    if (to > from) this.drawSegments(layerCtx, from, to, view);
     this.drawn = index;
     ctx.save();
     setAffine(ctx, view.contentMatrix);
     ctx.drawImage(this.layer, 0, 0);
     ctx.restore();
+  }
+
+  private drawSegments(layerCtx: CanvasRenderingContext2D, from: number, to: number, view: FilmView): void {
+    const { contentWidth: w, contentHeight: h, scale, centre } = view;
+    const [tx, ty] = [w / 2 - centre.x * scale, h / 2 - centre.y * scale];
+    const segs = this.instances.set.segs;
+    let [minX, minY, maxX, maxY] = [Infinity, Infinity, -Infinity, -Infinity];
+    for (let k = from * 4; k < to * 4; k += 2) {
+      minX = Math.min(minX, segs[k]!);
+      maxX = Math.max(maxX, segs[k]!);
+      minY = Math.min(minY, segs[k + 1]!);
+      maxY = Math.max(maxY, segs[k + 1]!);
+    }
+    // The thread's width and its shadow reach past the points.
+    const pad = Math.ceil(scale) + 4;
+    const x0 = Math.floor(minX * scale + tx - pad);
+    const y0 = Math.floor(minY * scale + ty - pad);
+    const [tw, th] = [tileSide((maxX - minX) * scale + 2 * pad), tileSide((maxY - minY) * scale + 2 * pad)];
+    const range = { start: from, count: to - from };
+    if (tw * th * 2 >= w * h) {
+      this.renderer.draw(scale, tx, ty, w, h, 1, range);
+      layerCtx.drawImage(this.renderer.canvas, 0, 0);
+    } else {
+      this.renderer.draw(scale, tx - x0, ty - y0, tw, th, 1, range);
+      layerCtx.drawImage(this.renderer.canvas, x0, y0);
+    }
   }
 
   dispose(): void {

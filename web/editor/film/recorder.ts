@@ -109,7 +109,12 @@ export interface FrameEncoder {
 }
 
 /** The platform's video encoder over the frame canvas, muxed by mediabunny into the sink. */
-export async function webCodecsEncoder(canvas: HTMLCanvasElement | OffscreenCanvas, codec: FilmCodec, sink: FilmSink, timeoutMs = STEP_TIMEOUT_MS): Promise<FrameEncoder> {
+export async function webCodecsEncoder(
+  canvas: HTMLCanvasElement | OffscreenCanvas,
+  codec: FilmCodec,
+  sink: FilmSink,
+  timeoutMs = STEP_TIMEOUT_MS,
+): Promise<FrameEncoder> {
   const format = codec.ext === 'mp4' ? new Mp4OutputFormat({ fastStart: 'in-memory' }) : new WebMOutputFormat({ appendOnly: !sink.patch });
   const output = new Output({ format, target: new StreamTarget(sinkWriter(sink, timeoutMs), { chunked: true, chunkSize: MUX_CHUNK_BYTES }) });
   const source = new EncodedVideoPacketSource(codec.mux);
@@ -290,7 +295,10 @@ export async function paintFilmStill(input: FilmInput, index: number): Promise<F
   try {
     film.paint(index > 0 ? index : input.plan.stitches.length);
     const canvas = film.canvas as HTMLCanvasElement | OffscreenCanvas;
-    const blob = 'convertToBlob' in canvas ? await canvas.convertToBlob({ type: 'image/png' }) : await new Promise<Blob | null>((resolve) => canvas.toBlob(resolve, 'image/png'));
+    const blob =
+      'convertToBlob' in canvas
+        ? await canvas.convertToBlob({ type: 'image/png' })
+        : await new Promise<Blob | null>((resolve) => canvas.toBlob(resolve, 'image/png'));
     if (!blob) throw new FilmError('recorder-failed');
     return { filename: `${input.stem}.png`, mime: 'image/png', bytes: new Uint8Array(await blob.arrayBuffer()) };
   } finally {

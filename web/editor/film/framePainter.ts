@@ -1,6 +1,8 @@
 // One stitch-out picture at a position: the base under the stitches (kept
 // while nothing under the stitches changes), the stitch layer, and the jumps.
-// The stage paints it on every change; the film paints one per frame.
+// The stage paints it on every change; the film paints one per frame. While
+// the position only grows on the same target, only the new stitches are
+// painted onto the picture there.
 //
 //   const painter = new FramePainter({ fabricGrowMm: 200, hoopWidthPx: 2 });
 //   painter.paint(ctx, scene, index, view, layer);
@@ -52,6 +54,8 @@ function baseKey(base: SceneBase, index: number, view: FilmView): string {
 export class FramePainter {
   private base: HTMLCanvasElement | null = null;
   private key = '';
+  /** The target that holds the last picture, and its position. */
+  private shown: { ctx: CanvasRenderingContext2D; index: number; key: string } | null = null;
   /** How often the base was painted anew. */
   basePaints = 0;
 
@@ -64,6 +68,14 @@ export class FramePainter {
 
   paint(ctx: CanvasRenderingContext2D, scene: Scene, index: number, view: FilmView, layer: StitchLayer | null): void {
     const key = baseKey(scene.base, index, view);
+    const last = this.shown;
+    const showsLast = last?.ctx === ctx && last.key === `${key}|${scene.showJumps}` && index >= last.index;
+    if (showsLast && scene.plan && layer?.extend(ctx, scene.plan, index, view)) {
+      if (scene.showJumps) paintJumps(ctx, scene.plan.stitches, index, view, this.dpr, last.index);
+      this.shown = { ...last, index };
+      return;
+    }
+    this.shown = { ctx, index, key: `${key}|${scene.showJumps}` };
     if (!this.base) this.base = this.createCanvas(view.width, view.height);
     if (key !== this.key) {
       Object.assign(this.base, { width: view.width, height: view.height });
@@ -80,9 +92,15 @@ export class FramePainter {
     if (scene.showJumps) paintJumps(ctx, scene.plan.stitches, index, view, this.dpr);
   }
 
+  /** The target no longer holds the last picture (it was cleared or resized). */
+  forget(): void {
+    this.shown = null;
+  }
+
   dispose(): void {
     if (this.base) Object.assign(this.base, { width: 0, height: 0 });
     this.base = null;
     this.key = '';
+    this.shown = null;
   }
 }

@@ -36,11 +36,10 @@ export interface FilmCodec {
   readonly mime: 'video/mp4' | 'video/webm';
 }
 
-/** In order of preference: H.264 in MP4 (high, main, baseline profile), then VP9, then VP8 in WebM. */
+/** In order of preference: H.264 in MP4 (constrained baseline, the fastest to encode, then main profile), then VP9, then VP8 in WebM. */
 export const FILM_CODECS: readonly FilmCodec[] = [
-  { codec: 'avc1.640028', mux: 'avc', ext: 'mp4', mime: 'video/mp4' },
+  { codec: 'avc1.42e028', mux: 'avc', ext: 'mp4', mime: 'video/mp4' },
   { codec: 'avc1.4d0028', mux: 'avc', ext: 'mp4', mime: 'video/mp4' },
-  { codec: 'avc1.420028', mux: 'avc', ext: 'mp4', mime: 'video/mp4' },
   { codec: 'vp09.00.40.08', mux: 'vp9', ext: 'webm', mime: 'video/webm' },
   { codec: 'vp8', mux: 'vp8', ext: 'webm', mime: 'video/webm' },
 ];

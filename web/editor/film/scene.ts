@@ -174,12 +174,12 @@ export function paintBase(ctx: CanvasRenderingContext2D, base: SceneBase, index:
   }
 }
 
-/** The jumps among commands 0..index-1 as dashed lines with a light halo, in device pixels. */
-export function paintJumps(ctx: CanvasRenderingContext2D, stitches: StitchPlan['stitches'], index: number, view: FilmView, dpr = 1): void {
+/** The jumps among commands from..index-1 as dashed lines with a light halo, in device pixels. */
+export function paintJumps(ctx: CanvasRenderingContext2D, stitches: StitchPlan['stitches'], index: number, view: FilmView, dpr = 1, from = 0): void {
   const m = view.matrix;
   const path = new Path2D();
   let any = false;
-  for (let k = 1; k < Math.min(index, stitches.length); k++) {
+  for (let k = Math.max(1, from); k < Math.min(index, stitches.length); k++) {
     if (stitches[k]!.cmd !== 'jump') continue;
     const [a, b] = [stitches[k - 1]!, stitches[k]!];
     path.moveTo(m[0] * a.x + m[2] * a.y + m[4], m[1] * a.x + m[3] * a.y + m[5]);

@@ -73,6 +73,26 @@ describe('the stage picture', () => {
   });
 });
 
+describe('painting a growing position', () => {
+  it('paints only the new stitches onto the picture it painted last, and everything after going back', () => {
+    const plan = planOf(Array.from({ length: 40 }, () => 'stitch' as const));
+    const { doc } = fakeDocument();
+    const painter = new FramePainter({ fabricGrowMm: 200, hoopWidthPx: 2 }, 1, (w, h) => fakeCanvas(w, h) as unknown as HTMLCanvasElement, doc);
+    const layer = new LineStamp((w, h) => fakeCanvas(w, h) as unknown as HTMLCanvasElement);
+    const target = fakeCanvas(300, 300);
+    const ctx = target.getContext('2d');
+    const view = fitView(300, 300, designExtent(plan, hoop), 0, 18);
+    const counted = () => ({ images: callsNamed(target.calls, 'drawImage').length, lines: callsNamed(target.calls, 'lineTo').length });
+    painter.paint(ctx, sceneOf(plan), 10, view, layer);
+    expect(counted()).toEqual({ images: 2, lines: 0 }); // the base, then the stamp
+    painter.paint(ctx, sceneOf(plan), 30, view, layer);
+    expect(counted()).toEqual({ images: 2, lines: 20 });
+    painter.paint(ctx, sceneOf(plan), 5, view, layer);
+    expect(counted()).toEqual({ images: 4, lines: 20 });
+    expect(layer.restrokes).toBe(2);
+  });
+});
+
 describe('appliqué pieces', () => {
   const piece = {
     id: 'a',

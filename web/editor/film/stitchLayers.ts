@@ -16,6 +16,13 @@ import { designExtent, setAffine, type FilmView } from './scene';
 export interface StitchLayer {
   /** Draws the stitches before `index` onto `ctx` as the view shows them. */
   paint(ctx: CanvasRenderingContext2D, plan: StitchPlan, index: number, view: FilmView): void;
+  /**
+   * Brings the layer on to `index`, drawing only the new stitches, onto `ctx`
+   * too (which shows the layer as it was); false, drawing nothing, when the
+   * layer must be drawn again from the start (going back, another plan or
+   * view).
+   */
+  extend(ctx: CanvasRenderingContext2D, plan: StitchPlan, index: number, view: FilmView): boolean;
   /** How often the layer was drawn again from the start. */
   readonly restrokes: number;
   dispose(): void;
@@ -63,14 +70,31 @@ export class LineStamp implements StitchLayer {
   constructor(private readonly createCanvas: CanvasFactory = documentCanvas) {}
 
   paint(ctx: CanvasRenderingContext2D, plan: StitchPlan, index: number, view: FilmView): void {
-    const ratio = view.scale / this.askedScale;
-    if (plan !== this.plan || index < this.drawn || !(ratio <= RESTROKE_FACTOR && ratio >= 1 / RESTROKE_FACTOR)) this.restroke(plan, view.scale);
-    if (index > this.drawn) this.stroke(this.drawn, index);
+    if (this.stale(plan, index, view.scale)) this.restroke(plan, view.scale);
+    if (index > this.drawn) this.stroke(this.stamp!.getContext('2d')!, this.drawn, index);
     this.drawn = Math.max(this.drawn, index);
     ctx.save();
     setAffine(ctx, composeAffine(view.matrix, this.toDesign));
     ctx.drawImage(this.stamp!, 0, 0);
     ctx.restore();
+  }
+
+  extend(ctx: CanvasRenderingContext2D, plan: StitchPlan, index: number, view: FilmView): boolean {
+    if (this.stale(plan, index, view.scale)) return false;
+    if (index > this.drawn) {
+      this.stroke(this.stamp!.getContext('2d')!, this.drawn, index);
+      ctx.save();
+      setAffine(ctx, composeAffine(view.matrix, this.toDesign));
+      this.stroke(ctx, this.drawn, index);
+      ctx.restore();
+    }
+    this.drawn = index;
+    return true;
+  }
+
+  private stale(plan: StitchPlan, index: number, scale: number): boolean {
+    const ratio = scale / this.askedScale;
+    return plan !== this.plan || index < this.drawn || !(ratio <= RESTROKE_FACTOR && ratio >= 1 / RESTROKE_FACTOR);
   }
 
   dispose(): void {
@@ -95,9 +119,8 @@ export class LineStamp implements StitchLayer {
     this.drawn = 0;
   }
 
-  /** Strokes the segments ending at commands from..to-1, one path per run of one colour. */
-  private stroke(from: number, to: number): void {
-    const ctx = this.stamp!.getContext('2d')!;
+  /** Strokes the segments ending at commands from..to-1 in stamp pixels, one path per run of one colour. */
+  private stroke(ctx: CanvasRenderingContext2D, from: number, to: number): void {
     const s = this.plan!.stitches;
     const [ox, oy] = [this.toDesign[4], this.toDesign[5]];
     const px = this.pxPerMm;
@@ -152,8 +175,8 @@ export class ThreadLayer implements StitchLayer {
   }
 
   paint(ctx: CanvasRenderingContext2D, _plan: StitchPlan, index: number, view: FilmView): void {
-    const { contentWidth: w, contentHeight: h, scale, centre } = view;
-    const key = `${w}|${h}|${scale}|${centre.x}|${centre.y}`;
+    const { contentWidth: w, contentHeight: h } = view;
+    const key = this.keyOf(view);
     const counts = this.instances.countAtIndex;
     const at = (i: number) => counts[Math.min(Math.max(0, i), counts.length - 1)]!;
     if (!this.layer) this.layer = this.createCanvas(w, h);
@@ -173,7 +196,27 @@ export class ThreadLayer implements StitchLayer {
     ctx.restore();
   }
 
-  private drawSegments(layerCtx: CanvasRenderingContext2D, from: number, to: number, view: FilmView): void {
+  extend(ctx: CanvasRenderingContext2D, _plan: StitchPlan, index: number, view: FilmView): boolean {
+    if (!this.layer || this.keyOf(view) !== this.key || index < this.drawn) return false;
+    const counts = this.instances.countAtIndex;
+    const [from, to] = [counts[Math.min(this.drawn, counts.length - 1)]!, counts[Math.min(index, counts.length - 1)]!];
+    if (to > from) {
+      const at = this.drawSegments(this.layer.getContext('2d')!, from, to, view);
+      ctx.save();
+      setAffine(ctx, view.contentMatrix);
+      ctx.drawImage(this.renderer.canvas, at.x, at.y);
+      ctx.restore();
+    }
+    this.drawn = index;
+    return true;
+  }
+
+  private keyOf(view: FilmView): string {
+    return `${view.contentWidth}|${view.contentHeight}|${view.scale}|${view.centre.x}|${view.centre.y}`;
+  }
+
+  /** Draws the segments on the renderer's canvas and lays them onto the layer; answers where they went. */
+  private drawSegments(layerCtx: CanvasRenderingContext2D, from: number, to: number, view: FilmView): { x: number; y: number } {
     const { contentWidth: w, contentHeight: h, scale, centre } = view;
     const [tx, ty] = [w / 2 - centre.x * scale, h / 2 - centre.y * scale];
     const segs = this.instances.set.segs;
@@ -193,10 +236,11 @@ export class ThreadLayer implements StitchLayer {
     if (tw * th * 2 >= w * h) {
       this.renderer.draw(scale, tx, ty, w, h, 1, range);
       layerCtx.drawImage(this.renderer.canvas, 0, 0);
-    } else {
-      this.renderer.draw(scale, tx - x0, ty - y0, tw, th, 1, range);
-      layerCtx.drawImage(this.renderer.canvas, x0, y0);
+      return { x: 0, y: 0 };
     }
+    this.renderer.draw(scale, tx - x0, ty - y0, tw, th, 1, range);
+    layerCtx.drawImage(this.renderer.canvas, x0, y0);
+    return { x: x0, y: y0 };
   }
 
   dispose(): void {

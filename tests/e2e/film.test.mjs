@@ -129,6 +129,14 @@ test('the film panel puts the stage in place of the canvas and leaving brings th
     });
   await until('the stage shows stitches on its background', async () => (await colours()) > 20, 10000);
   await shot('stage');
+  await click(inPanel('[data-testid="film-look-line"]'));
+  await until(
+    'the stage in the line look',
+    async () => (await page(() => document.querySelector('[data-testid="film-stage"]').dataset.look)) === 'line' && (await colours()) > 4,
+    10000,
+  );
+  await shot('stage-line');
+  await click(inPanel('[data-testid="film-look-thread"]'));
 
   // Ctrl+C copies nothing while the stage runs: a paste later adds nothing.
   await ctrl('c');
@@ -139,6 +147,10 @@ test('the film panel puts the stage in place of the canvas and leaving brings th
   await ctrl('v');
   await new Promise((r) => setTimeout(r, 300));
   assert.equal(await objectCount(), 2);
+  // The same keys on the canvas copy and paste.
+  await ctrl('c');
+  await ctrl('v');
+  await until('the pasted copy', async () => (await objectCount()) === 3, 5000);
   await shot('canvas-back');
 });
 

@@ -9,7 +9,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
 import { basename, join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { isolatedEnvironment, launch, screenshot, startPortal, until } from './harness.mjs';
+import { isolatedEnvironment, launch, repo, screenshot, startPortal, until } from './harness.mjs';
 
 const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
 const rect = (x, y, w, h) => ({ subpaths: [{ closed: true, anchors: [corner(x, y), corner(x + w, y), corner(x + w, y + h), corner(x, y + h)] }] });
@@ -29,6 +29,8 @@ const design = {
 };
 
 let isolated, session, portal;
+/** Whether the platform encodes any of the film's codecs. */
+let anyCodec = true;
 const page = (body, ...args) => session.page(body, ...args);
 const present = (selector) => page('(s) => !!document.querySelector(s)', selector);
 const click = async (selector) => session.client.elementClick(await session.element(selector));
@@ -154,16 +156,33 @@ test('the film panel puts the stage in place of the canvas and leaving brings th
   await shot('canvas-back');
 });
 
-test('a 20 s film is saved through the save dialog as a real video', async () => {
+test('a 20 s film is saved through the save dialog as a real video', async (t) => {
   await click('[data-testid="rail-film"]');
   await until('the film panel', () => present(inPanel('[data-testid="film-save-video"]:not([disabled])')), 60000);
   assert.equal(await choose(inPanel('[data-testid="film-duration"]'), '20'), '20');
   // The film takes the first codec the platform encodes: H.264 in MP4, else VP9 or VP8 in WebM.
-  const h264 = await page(async () => {
+  const offered = await page(async () => {
     document.createElement('video').canPlayType('video/mp4');
-    const config = { codec: 'avc1.640028', width: 1080, height: 1080, bitrate: 8e6, framerate: 30, latencyMode: 'realtime', avc: { format: 'avc' } };
-    return (await VideoEncoder.isConfigSupported(config)).supported;
+    const codecs = { h264: 'avc1.42e028', vp9: 'vp09.00.40.08', vp8: 'vp8' };
+    const answers = {};
+    for (const [name, codec] of Object.entries(codecs)) {
+      const config = {
+        codec,
+        width: 1080,
+        height: 1080,
+        bitrate: 8e6,
+        framerate: 30,
+        latencyMode: 'realtime',
+        ...(name === 'h264' && { avc: { format: 'avc' } }),
+      };
+      answers[name] = (await VideoEncoder.isConfigSupported(config)).supported;
+    }
+    return answers;
   });
+  for (const [name, on] of Object.entries(offered)) if (!on) t.diagnostic(`${name}: refused by this platform's encoder`);
+  anyCodec = Object.values(offered).some(Boolean);
+  if (!anyCodec) return t.skip('H.264, VP9 and VP8 refused by this platform: no film to record');
+  const h264 = offered.h264;
   const saved = join(isolated.home, h264 ? 'Tulip-film.mp4' : 'Tulip-film.webm');
   answerNext(saved);
   const started = Date.now();
@@ -186,31 +205,35 @@ test('a 20 s film is saved through the save dialog as a real video', async () =>
   assert.ok(Math.abs(duration - 601 / 30) < 1 / 30 + 1e-3, `duration ${duration}`);
   assert.match(discovered, /video #\d+: (H\.264|VP9|VP8)/);
   assert.match(discovered, /Width: 1080\s+Height: 1080/);
+  // The film half-way through, to look at beside the screenshots.
+  execFileSync('ffmpeg', ['-v', 'error', '-y', '-ss', '10', '-i', saved, '-frames:v', '1', join(repo, 'build/e2e/screenshots/film-frame-10s.png')]);
   await until('the saved notice', () => page(() => document.body.textContent.includes('Video saved.')), 5000);
 });
 
-test('a film cancelled half-way saves nothing; a picture saves as PNG', async () => {
-  const cancelled = join(isolated.home, 'Cancelled.mp4');
-  answerNext(cancelled);
-  const dialogsBefore = portal.calls().length;
-  await click(inPanel('[data-testid="film-save-video"]'));
-  await until(
-    'the recording moves',
-    async () => /Recording video … ([1-9]\d*)%/.test((await page(() => document.querySelector('[data-testid="film-progress"]')?.textContent)) ?? ''),
-    30000,
-  );
-  await click(inPanel('[data-testid="film-cancel"]'));
-  await exportingDone(20000);
-  await new Promise((r) => setTimeout(r, 500));
-  assert.equal(portal.calls().length, dialogsBefore, 'no save dialog');
-  assert.ok(!existsSync(cancelled));
-
+test('a film cancelled half-way saves nothing; a picture saves as PNG', async (t) => {
+  if (!anyCodec) t.diagnostic('no codec offered: the cancelled film is not tried');
+  else {
+    const cancelled = join(isolated.home, 'Cancelled.mp4');
+    answerNext(cancelled);
+    const dialogsBefore = portal.calls().length;
+    await click(inPanel('[data-testid="film-save-video"]'));
+    await until(
+      'the recording moves',
+      async () => /Recording video … ([1-9]\d*)%/.test((await page(() => document.querySelector('[data-testid="film-progress"]')?.textContent)) ?? ''),
+      30000,
+    );
+    await click(inPanel('[data-testid="film-cancel"]'));
+    await exportingDone(20000);
+    await new Promise((r) => setTimeout(r, 500));
+    assert.equal(portal.calls().length, dialogsBefore, 'no save dialog');
+    assert.ok(!existsSync(cancelled));
+  }
   const still = join(isolated.home, 'Tulip-film.png');
   answerNext(still);
   await click(inPanel('[data-testid="film-save-still"]'));
   await until('the picture', () => existsSync(still), 20000).catch(async (e) => {
     const toasts = await page(() => [...document.querySelectorAll('[data-testid="toast"]')].map((t) => t.textContent));
-    throw new Error(`${e.message}; dialogs ${JSON.stringify(portal.calls().slice(dialogsBefore))}; notices ${JSON.stringify(toasts)}`);
+    throw new Error(`${e.message}; dialogs ${JSON.stringify(portal.calls())}; notices ${JSON.stringify(toasts)}`);
   });
   const png = readFileSync(still);
   assert.equal(png.subarray(1, 4).toString('latin1'), 'PNG');

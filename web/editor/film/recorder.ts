@@ -222,11 +222,16 @@ export const FILM_FABRIC_GROW_MM = 200;
 export const FILM_HOOP_PX = 2;
 
 /**
- * The film's 2D canvases: off-screen ones where the page has them, which the
- * encoder and drawImage read several times faster than a document's canvas.
+ * The film's 2D canvases: off-screen ones where the page has them, kept in
+ * memory rather than on the graphics card (`willReadFrequently`). The
+ * encoder reads every frame back, several times faster from either.
  */
-const filmCanvasOf: CanvasFactory = (width, height) =>
-  typeof OffscreenCanvas === 'undefined' ? documentCanvas(width, height) : (new OffscreenCanvas(width, height) as unknown as HTMLCanvasElement);
+const filmCanvasOf: CanvasFactory = (width, height) => {
+  const canvas = typeof OffscreenCanvas === 'undefined' ? documentCanvas(width, height) : (new OffscreenCanvas(width, height) as unknown as HTMLCanvasElement);
+  // The first context asked for fixes the canvas's kind; later calls answer this one.
+  canvas.getContext('2d', { willReadFrequently: true });
+  return canvas;
+};
 
 /** The frame canvas of a film with its painter: the thread look where WebGL2 works, else the line look. */
 function filmCanvas(input: FilmInput) {

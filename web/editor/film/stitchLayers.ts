@@ -165,6 +165,10 @@ export class ThreadLayer implements StitchLayer {
   private layer: HTMLCanvasElement | null = null;
   private key = '';
   private drawn = 0;
+  /** The picture was extended past the layer, which then lacks those stitches. */
+  private layerBehind = false;
+  /** The tile only grows: a canvas of a new size costs a new drawing buffer. */
+  private tile = { width: 64, height: 64 };
 
   constructor(
     private readonly renderer: StitchRenderer,
@@ -181,11 +185,12 @@ export class ThreadLayer implements StitchLayer {
     const at = (i: number) => counts[Math.min(Math.max(0, i), counts.length - 1)]!;
     if (!this.layer) this.layer = this.createCanvas(w, h);
     const layerCtx = this.layer.getContext('2d')!;
-    if (key !== this.key || index < this.drawn) {
+    if (key !== this.key || index < this.drawn || this.layerBehind) {
       this.restrokes++;
       Object.assign(this.layer, { width: w, height: h });
       this.key = key;
       this.drawn = 0;
+      this.layerBehind = false;
     }
     const [from, to] = [at(this.drawn), at(index)];
     if (to > from) this.drawSegments(layerCtx, from, to, view);
@@ -201,11 +206,14 @@ export class ThreadLayer implements StitchLayer {
     const counts = this.instances.countAtIndex;
     const [from, to] = [counts[Math.min(this.drawn, counts.length - 1)]!, counts[Math.min(index, counts.length - 1)]!];
     if (to > from) {
-      const at = this.drawSegments(this.layer.getContext('2d')!, from, to, view);
+      // Onto the picture only: each read of the renderer's canvas costs, and
+      // the layer is drawn again from the start should it be needed.
+      const at = this.drawSegments(null, from, to, view);
       ctx.save();
       setAffine(ctx, view.contentMatrix);
       ctx.drawImage(this.renderer.canvas, at.x, at.y);
       ctx.restore();
+      this.layerBehind = true;
     }
     this.drawn = index;
     return true;
@@ -216,7 +224,7 @@ export class ThreadLayer implements StitchLayer {
   }
 
   /** Draws the segments on the renderer's canvas and lays them onto the layer; answers where they went. */
-  private drawSegments(layerCtx: CanvasRenderingContext2D, from: number, to: number, view: FilmView): { x: number; y: number } {
+  private drawSegments(layerCtx: CanvasRenderingContext2D | null, from: number, to: number, view: FilmView): { x: number; y: number } {
     const { contentWidth: w, contentHeight: h, scale, centre } = view;
     const [tx, ty] = [w / 2 - centre.x * scale, h / 2 - centre.y * scale];
     const segs = this.instances.set.segs;
@@ -231,15 +239,19 @@ export class ThreadLayer implements StitchLayer {
     const pad = Math.ceil(scale) + 4;
     const x0 = Math.floor(minX * scale + tx - pad);
     const y0 = Math.floor(minY * scale + ty - pad);
-    const [tw, th] = [tileSide((maxX - minX) * scale + 2 * pad), tileSide((maxY - minY) * scale + 2 * pad)];
+    this.tile = {
+      width: Math.max(this.tile.width, tileSide((maxX - minX) * scale + 2 * pad)),
+      height: Math.max(this.tile.height, tileSide((maxY - minY) * scale + 2 * pad)),
+    };
+    const [tw, th] = [this.tile.width, this.tile.height];
     const range = { start: from, count: to - from };
     if (tw * th * 2 >= w * h) {
       this.renderer.draw(scale, tx, ty, w, h, 1, range);
-      layerCtx.drawImage(this.renderer.canvas, 0, 0);
+      layerCtx?.drawImage(this.renderer.canvas, 0, 0);
       return { x: 0, y: 0 };
     }
     this.renderer.draw(scale, tx - x0, ty - y0, tw, th, 1, range);
-    layerCtx.drawImage(this.renderer.canvas, x0, y0);
+    layerCtx?.drawImage(this.renderer.canvas, x0, y0);
     return { x: x0, y: y0 };
   }
 

@@ -6,7 +6,8 @@ import { appliquePieces, buildFilmInstances, filmStops, pieceState } from './fil
 import { FramePainter, type Scene } from './framePainter';
 import { designExtent, fitView, HOOP_COLOUR, paintPieces, type SceneBase } from './scene';
 import { initialStage } from './stageState';
-import { LineStamp } from './stitchLayers';
+import { LineStamp, ThreadLayer } from './stitchLayers';
+import type { StitchRenderer } from '../render/stitchRenderer';
 import { callsNamed, fakeCanvas, fakeDocument, installPath2D, type FakeCanvas } from './testing/fakeCanvas';
 import { planOf } from './testing/plans';
 
@@ -89,6 +90,35 @@ describe('painting a growing position', () => {
     expect(counted()).toEqual({ images: 2, lines: 20 });
     painter.paint(ctx, sceneOf(plan), 5, view, layer);
     expect(counted()).toEqual({ images: 4, lines: 20 });
+    expect(layer.restrokes).toBe(2);
+  });
+});
+
+describe('the thread look', () => {
+  it('draws only the segments counted since the last position, on a tile around them', () => {
+    const plan = planOf(Array.from({ length: 40 }, () => 'stitch' as const));
+    const draws: { count: number; start: number; width: number }[] = [];
+    const glCanvas = fakeCanvas(1, 1);
+    const renderer = {
+      canvas: glCanvas,
+      upload: () => undefined,
+      draw: (_s: number, _x: number, _y: number, width: number, _h: number, _d: number, range: { start: number; count: number }) =>
+        draws.push({ ...range, width }),
+    } as unknown as StitchRenderer;
+    const layer = new ThreadLayer(renderer, buildFilmInstances(plan), (w, h) => fakeCanvas(w, h) as unknown as HTMLCanvasElement);
+    const target = fakeCanvas(600, 600).getContext('2d');
+    const view = fitView(600, 600, designExtent(plan, hoop), 0, 36);
+    layer.paint(target, plan, 10, view);
+    expect(layer.extend(target, plan, 14, view)).toBe(true);
+    expect(layer.extend(target, plan, 12, view)).toBe(false);
+    expect(draws.map(({ start, count }) => [start, count])).toEqual([
+      [0, 9],
+      [9, 4],
+    ]);
+    expect(draws[1]!.width).toBeLessThan(600);
+    // The layer lacks what went onto the picture alone: it is drawn again from the start.
+    layer.paint(target, plan, 12, view);
+    expect(draws.at(-1)).toMatchObject({ start: 0, count: 11 });
     expect(layer.restrokes).toBe(2);
   });
 });

@@ -139,6 +139,10 @@ test('the film panel puts the stage in place of the canvas and leaving brings th
   );
   await shot('stage-line');
   await click(inPanel('[data-testid="film-look-thread"]'));
+  await click(inPanel('[data-testid="film-bg-fabric"]'));
+  await until('the stage on fabric', async () => (await colours()) > 20, 10000);
+  await shot('stage-fabric');
+  await click(inPanel('[data-testid="film-bg-color"]'));
 
   // Ctrl+C copies nothing while the stage runs: a paste later adds nothing.
   await ctrl('c');

@@ -17,6 +17,9 @@ packages=(
   libavahi-client-dev
   # the engine as WebAssembly, and the page
   emscripten node-acorn nodejs
+  # the stitch-out film: the page's video encoders (H.264 needs -ugly and -bad)
+  # and the films read back in tests (gst-discoverer-1.0, ffprobe)
+  gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-plugins-base-apps ffmpeg
   # running the application in tests
   xvfb xauth webkit2gtk-driver dbus dbus-x11 at-spi2-core x11-utils
   # the desktop entry and file types of make install, and their test

@@ -59,6 +59,7 @@ if [[ -x build/native/app/tessaline ]]; then
   NO_AT_BRIDGE=1 node tests/e2e/panels-bench.mjs
   # A stitch tab's whole-design move of 100,000 stitches: arrow key to the painted frame.
   NO_AT_BRIDGE=1 node tests/e2e/player-move-bench.mjs
+  NO_AT_BRIDGE=1 node tests/e2e/film-bench.mjs
   # The page's restore of a kept sign-in at start on gnome-keyring and the account double (target: under 250 ms).
   NO_AT_BRIDGE=1 node tests/e2e/account-bench.mjs 5
 fi

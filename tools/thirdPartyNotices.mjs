@@ -67,7 +67,7 @@ function debianPackage(name, version) {
 
 export function thirdPartyNoticesText(webRoot) {
   const row = (p) => `- **${p.name}** ${p.version}: ${p.licence}`;
-  const npm = npmPackages(join(webRoot, 'node_modules'), ['svelte', 'opentype.js']);
+  const npm = npmPackages(join(webRoot, 'node_modules'), ['svelte', 'opentype.js', 'mediabunny']);
   const starterFontLicence = readFileSync(join(webRoot, '../engine/fonts/starter/OFL.txt'), 'utf8').trim();
   const versions = installedVersions(DEBIAN_PACKAGES);
   const debian = DEBIAN_PACKAGES.filter((name) => versions.has(name)).map((name) => debianPackage(name, versions.get(name)));

@@ -3,6 +3,7 @@
 #include "app/account/commands.h"
 #include "app/document_recovery/commands.h"
 #include "app/documents_folder/commands.h"
+#include "app/film_files/commands.h"
 #include "app/handoff/commands.h"
 #include "app/ios_documents/commands.h"
 #include "app/ios_export/commands.h"
@@ -34,6 +35,7 @@ Registry register_all_commands() {
   ios_documents::register_commands(registry);
   ios_export::register_commands(registry);
   account::register_commands(registry);
+  film_files::register_commands(registry);
   updates::register_commands(registry);
   return registry;
 }

@@ -109,7 +109,7 @@ test('commands answer JSON values, raw bytes and errors', async () => {
     ['a mistyped argument', 'stitch_font_library_write', { json: 5 }, 400, /stitch_font_library_write.*json/],
     ['a body error', 'stitch_font_library_write', { json: '{}' }, 400, /^font-storage-invalid$/],
     ['an unchosen path', 'read_opened_file', { path: join(designs, 'notes.txt') }, 400, /^path was not chosen in this session$/],
-    ['a command without its body yet', 'film_begin', {}, 400, /^unavailable$/],
+    ['a body error of the film store', 'film_begin', { name: 'clip.MP4' }, 400, /^film-name$/],
   ];
   for (const [name, command, args, status, text] of cases) {
     const answer = await session.invoke(command, args);

@@ -3,7 +3,8 @@
 // machine stop, announces colour changes for 1.6 s, and steps by stitch or
 // by run of jumps. The preview panel and the stitch-file editor drive one
 // each from their animation frames; time comes in as milliseconds, so tests
-// pass their own clock.
+// pass their own clock. The stitch-out film's player rests at a stop for the
+// stop's pause and then plays on (`restAtStops`).
 //
 //   const player = new StitchPlayer();
 //   player.setPlan(plan);                   // a stitch plan, or the plan of a stitch document's blocks
@@ -51,6 +52,8 @@ export class StitchPlayer {
   private plan: PlayerPlan = { stitches: [], threadOrder: [] };
   private accumulator = 0;
   private last: number | null = null;
+  private pauseAtStop: ((stopIndex: number) => number) | null = null;
+  private restUntil = 0;
   private listeners = new Set<(s: PlayerState) => void>();
   state: PlayerState = { i: 0, n: 0, playing: false, speed: 1, stopNotice: null, colorNotice: null };
 
@@ -68,10 +71,17 @@ export class StitchPlayer {
     this.set({ n, i: atEnd ? n : Math.min(this.state.i, n), playing: this.state.playing && !atEnd, stopNotice: null });
   }
 
+  /** With a pause per stop (ms), playing rests after each stop for that long and goes on; null halts there. */
+  restAtStops(pauseOf: ((stopIndex: number) => number) | null): void {
+    this.pauseAtStop = pauseOf;
+    this.restUntil = 0;
+  }
+
   play(now: number): void {
     const restart = this.state.i >= this.state.n;
     this.last = now;
     this.accumulator = 0;
+    this.restUntil = 0;
     this.set({ playing: this.state.n > 0, i: restart ? 0 : this.state.i, stopNotice: null });
   }
 
@@ -95,7 +105,13 @@ export class StitchPlayer {
       if (colorNotice !== this.state.colorNotice) this.set({ colorNotice });
       return;
     }
-    const elapsed = Math.max(0, now - (this.last ?? now)) / 1000;
+    if (now < this.restUntil) {
+      this.last = now;
+      if (colorNotice !== this.state.colorNotice) this.set({ colorNotice });
+      return;
+    }
+    // A rest that ended since the last frame counts only from its end.
+    const elapsed = Math.max(0, now - Math.max(this.last ?? now, this.restUntil)) / 1000;
     this.last = now;
     this.accumulator += elapsed * BASE_STITCHES_PER_SECOND * this.state.speed;
     const whole = Math.floor(this.accumulator);
@@ -112,13 +128,17 @@ export class StitchPlayer {
       if (stitches[k]!.cmd === 'stop') {
         to = k + 1;
         stop = this.stopNoticeAt(k);
+        if (this.pauseAtStop) {
+          this.restUntil = now + this.pauseAtStop(k);
+          this.accumulator = 0;
+        }
         break;
       }
     }
     const changed = this.colorChangeIn(from, to, now);
     this.set({
       i: to,
-      playing: stop === null && to < this.state.n,
+      playing: (stop === null || this.pauseAtStop !== null) && to < this.state.n,
       stopNotice: stop,
       colorNotice: changed ?? colorNotice,
     });
@@ -126,6 +146,7 @@ export class StitchPlayer {
 
   /** Any manual move stops playback and clears the stop notice. */
   seek(i: number): void {
+    this.restUntil = 0;
     this.set({ i: Math.min(Math.max(Math.round(i), 0), this.state.n), playing: false, stopNotice: null });
   }
 

@@ -1,0 +1,80 @@
+// The stitch-out film's speed in the real application under Xvfb: a design
+// of about 50,000 stitches recorded as a 20 s film of 1080 x 1080 in the
+// thread look, then in the line look, each timed from the press on "Save
+// video" to the written file (the save dialog is a scripted portal, which
+// answers at once). Target: the thread look with H.264 under 20 s.
+//   node tests/e2e/film-bench.mjs
+import { execFileSync } from 'node:child_process';
+import { existsSync, statSync } from 'node:fs';
+import { join } from 'node:path';
+import { isolatedEnvironment, launch, startPortal, until } from './harness.mjs';
+
+const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
+const rect = (x, y, w, h) => ({ subpaths: [{ closed: true, anchors: [corner(x, y), corner(x + w, y), corner(x + w, y + h), corner(x, y + h)] }] });
+const fill = { mode: 'fill', angleDeg: 0, spacingMm: 0.12, maxStitchLenMm: 3.5, pullCompMm: 0, underlay: 'none' };
+const design = {
+  designName: 'Field',
+  image: null,
+  palette: [{ id: 'c', hex: '#3b6ea5', name: 'Blue', locked: false }],
+  hoop: { name: 'Bench', widthMm: 200, heightMm: 200 },
+  objects: [{ id: 'field', name: 'Field', colorId: 'c', visible: true, locked: false, params: fill, path: rect(-75, -75, 150, 150) }],
+};
+
+const isolated = isolatedEnvironment();
+const env = { ...isolated.env, GTK_USE_PORTAL: '1' };
+const portal = await startPortal(isolated.home, env);
+const session = await launch({ env, termsAccepted: true });
+const page = (body, ...args) => session.page(body, ...args);
+const click = async (selector) => session.client.elementClick(await session.element(selector));
+const present = (selector) => page('(s) => !!document.querySelector(s)', selector);
+
+async function record(look) {
+  await page((l) => (document.querySelector(`[data-testid="film-look-${l}"]`).click(), true), look);
+  const h264 = await page(async () => {
+    document.createElement('video').canPlayType('video/mp4');
+    const config = { codec: 'avc1.640028', width: 1080, height: 1080, bitrate: 8e6, framerate: 30, latencyMode: 'realtime', avc: { format: 'avc' } };
+    return (await VideoEncoder.isConfigSupported(config)).supported;
+  });
+  const file = join(isolated.home, `Field-${look}.${h264 ? 'mp4' : 'webm'}`);
+  portal.answer([...portal.calls().map(() => null), file]);
+  const started = Date.now();
+  await page(() => (document.querySelector('[data-testid="film-save-video"]').click(), true));
+  await until('the film', () => existsSync(file) && statSync(file).size > 0, 300000);
+  const seconds = (Date.now() - started) / 1000;
+  const codec = execFileSync('ffprobe', ['-v', 'error', '-select_streams', 'v:0', '-show_entries', 'stream=codec_name', '-of', 'csv=p=0', file], {
+    encoding: 'utf8',
+  }).trim();
+  return { look, codec, seconds, perFrameMs: Math.round((seconds * 1000) / 601) };
+}
+
+try {
+  await until('the canvas hook', () => page(() => !!globalThis.tessalineCanvas), 40000);
+  await page('(p) => { tessalineCanvas.load(p); return true; }', design);
+  await click('[data-testid="rail-film"]');
+  await until('the plan', () => present('[data-testid="film-save-video"]:not([disabled])'), 120000);
+  const stitches = await page(() =>
+    Number(
+      document
+        .querySelector('[data-testid="player-counter"]')
+        .textContent.match(/of ([\d,.]+)/)[1]
+        .replace(/[,.]/g, ''),
+    ),
+  );
+  await page(() => {
+    const s = document.querySelector('[data-testid="film-duration"]');
+    s.value = '20';
+    s.dispatchEvent(new Event('change', { bubbles: true }));
+    return true;
+  });
+  const thread = await record('thread');
+  await until('the panel free', async () => !(await present('[data-testid="film-progress"]')), 30000);
+  const line = await record('line');
+  console.log(`film bench: ${stitches} stitches, 20 s at 1080 x 1080`);
+  for (const r of [thread, line]) console.log(`  ${r.look} look, ${r.codec}: ${r.seconds.toFixed(1)} s (${r.perFrameMs} ms a frame)`);
+  const met = thread.codec === 'h264' && thread.seconds < 20;
+  console.log(`  target (thread look, H.264, under 20 s): ${met ? 'met' : 'missed'}`);
+} finally {
+  await session.close().catch(() => {});
+  await portal.stop();
+  isolated.remove();
+}

@@ -1,0 +1,247 @@
+// The stitch-out video of a new user's design in the real application: the
+// "Stitch-out video" panel puts the stage in place of the canvas (the tool
+// rail marked disabled, Ctrl+C doing nothing), leaving it brings the canvas
+// back; a 20 s film saved through the save dialog (a scripted file-chooser
+// portal) is read back with ffprobe and gst-discoverer; a film cancelled
+// half-way saves nothing; a picture is saved as PNG.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, readFileSync } from 'node:fs';
+import { basename, join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { isolatedEnvironment, launch, repo, screenshot, startPortal, until } from './harness.mjs';
+
+const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
+const rect = (x, y, w, h) => ({ subpaths: [{ closed: true, anchors: [corner(x, y), corner(x + w, y), corner(x + w, y + h), corner(x, y + h)] }] });
+const fill = { mode: 'fill', angleDeg: 30, spacingMm: 0.5, maxStitchLenMm: 4, pullCompMm: 0.2, underlay: 'none' };
+const design = {
+  designName: 'Tulip',
+  image: null,
+  palette: [
+    { id: 'rose', hex: '#c2185b', name: 'Rose', locked: false },
+    { id: 'leaf', hex: '#2e7d32', name: 'Leaf', locked: false },
+  ],
+  hoop: { name: 'Test', widthMm: 100, heightMm: 100 },
+  objects: [
+    { id: 'petal', name: 'Petal', colorId: 'rose', visible: true, locked: false, params: fill, path: rect(-30, -35, 60, 40) },
+    { id: 'leaf', name: 'Leaf', colorId: 'leaf', visible: true, locked: false, params: fill, path: rect(-20, 10, 40, 20) },
+  ],
+};
+
+let isolated, session, portal;
+/** Whether the platform encodes any of the film's codecs. */
+let anyCodec = true;
+const page = (body, ...args) => session.page(body, ...args);
+const present = (selector) => page('(s) => !!document.querySelector(s)', selector);
+const click = async (selector) => session.client.elementClick(await session.element(selector));
+const shot = (name) => screenshot(session, `film-${name}`);
+const inPanel = (selector) => `[data-testid="film-panel"] ${selector}`;
+const objectCount = () => page(() => tessalineCanvas.project().objects.length);
+const ctrl = (key) =>
+  session.client.performActions([
+    {
+      type: 'key',
+      id: 'k',
+      actions: ['\uE009', key].map((value) => ({ type: 'keyDown', value })).concat([key, '\uE009'].map((value) => ({ type: 'keyUp', value }))),
+    },
+  ]);
+const choose = (selector, value) =>
+  page(
+    (s, v) => {
+      const select = document.querySelector(s);
+      select.value = v;
+      select.dispatchEvent(new Event('change', { bubbles: true }));
+      return select.value;
+    },
+    selector,
+    value,
+  );
+const exporting = () => present(inPanel('[data-testid="film-progress"]'));
+/** Answers the next save dialog with `path` (the portal answers its n-th dialog with the n-th entry). */
+const answerNext = (...paths) => portal.answer([...portal.calls().map(() => null), ...paths]);
+const exportingDone = (ms) => until('the recording ends', async () => !(await exporting()), ms);
+
+/** The video's stream facts as ffprobe and gst-discoverer-1.0 read them. */
+function probe(path) {
+  const info = JSON.parse(
+    execFileSync(
+      'ffprobe',
+      [
+        '-v',
+        'error',
+        '-select_streams',
+        'v:0',
+        '-count_frames',
+        '-show_entries',
+        'stream=codec_name,width,height,r_frame_rate,nb_read_frames:format=duration',
+        '-of',
+        'json',
+        path,
+      ],
+      {
+        encoding: 'utf8',
+      },
+    ),
+  );
+  const discovered = execFileSync('gst-discoverer-1.0', [path], { encoding: 'utf8' });
+  return { stream: info.streams[0], duration: Number(info.format.duration), discovered };
+}
+
+before(async () => {
+  isolated = isolatedEnvironment();
+  const env = { ...isolated.env, GTK_USE_PORTAL: '1' };
+  portal = await startPortal(isolated.home, env);
+  session = await launch({ env, termsAccepted: true });
+  await until('the editor', () => present('[data-testid="app-frame"]'), 40000);
+  await until('the canvas hook', () => page(() => !!globalThis.tessalineCanvas), 30000);
+  await page('(p) => { tessalineCanvas.load(p); return true; }', design);
+  await until('the loaded design', async () => (await objectCount()) === 2, 10000);
+});
+
+after(async () => {
+  await session?.close().catch(() => {});
+  await portal?.stop();
+  isolated?.remove();
+});
+
+test('the film panel puts the stage in place of the canvas and leaving brings the canvas back', async () => {
+  await page(() => (tessalineCanvas.select(['petal']), true));
+  await click('[data-testid="rail-film"]');
+  await until('the stage', () => present('[data-testid="film-stage"]'));
+  assert.equal(await present('[data-testid="canvas-editor"]'), false);
+  const rail = await page(() => {
+    const nav = document.querySelector('[data-testid="tool-rail"]');
+    return { film: nav.classList.contains('is-film'), disabled: nav.getAttribute('aria-disabled') };
+  });
+  assert.deepEqual(rail, { film: true, disabled: 'true' });
+
+  // The plan arrives and the player stands at its end: the stage shows the whole design.
+  await until(
+    'the plan in the player',
+    async () => Number((await page(() => document.querySelector('[data-testid="film-stage"]').dataset.index)) ?? 0) > 500,
+    60000,
+  );
+  const colours = () =>
+    page(() => {
+      const c = document.querySelector('[data-testid="film-stage-canvas"]');
+      const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+      const seen = new Set();
+      for (let i = 0; i < d.length; i += 4 * 97) seen.add((d[i] >> 4) * 256 + (d[i + 1] >> 4) * 16 + (d[i + 2] >> 4));
+      return seen.size;
+    });
+  await until('the stage shows stitches on its background', async () => (await colours()) > 20, 10000);
+  await shot('stage');
+  await click(inPanel('[data-testid="film-look-line"]'));
+  await until(
+    'the stage in the line look',
+    async () => (await page(() => document.querySelector('[data-testid="film-stage"]').dataset.look)) === 'line' && (await colours()) > 4,
+    10000,
+  );
+  await shot('stage-line');
+  await click(inPanel('[data-testid="film-look-thread"]'));
+  await click(inPanel('[data-testid="film-bg-fabric"]'));
+  await until('the stage on fabric', async () => (await colours()) > 20, 10000);
+  await shot('stage-fabric');
+  await click(inPanel('[data-testid="film-bg-color"]'));
+
+  // Ctrl+C copies nothing while the stage runs: a paste later adds nothing.
+  await ctrl('c');
+  await click('[data-testid="rail-film"]');
+  await until('the canvas back', () => present('[data-testid="canvas-editor"]'));
+  assert.equal(await present('[data-testid="film-stage"]'), false);
+  assert.equal(await page(() => document.querySelector('[data-testid="tool-rail"]').getAttribute('aria-disabled')), 'false');
+  await ctrl('v');
+  await new Promise((r) => setTimeout(r, 300));
+  assert.equal(await objectCount(), 2);
+  // The same keys on the canvas copy and paste.
+  await ctrl('c');
+  await ctrl('v');
+  await until('the pasted copy', async () => (await objectCount()) === 3, 5000);
+  await shot('canvas-back');
+});
+
+test('a 20 s film is saved through the save dialog as a real video', async (t) => {
+  await click('[data-testid="rail-film"]');
+  await until('the film panel', () => present(inPanel('[data-testid="film-save-video"]:not([disabled])')), 60000);
+  assert.equal(await choose(inPanel('[data-testid="film-duration"]'), '20'), '20');
+  // The film takes the first codec the platform encodes: H.264 in MP4, else VP9 or VP8 in WebM.
+  const offered = await page(async () => {
+    document.createElement('video').canPlayType('video/mp4');
+    const codecs = { h264: 'avc1.42e028', vp9: 'vp09.00.40.08', vp8: 'vp8' };
+    const answers = {};
+    for (const [name, codec] of Object.entries(codecs)) {
+      const config = {
+        codec,
+        width: 1080,
+        height: 1080,
+        bitrate: 8e6,
+        framerate: 30,
+        latencyMode: 'realtime',
+        ...(name === 'h264' && { avc: { format: 'avc' } }),
+      };
+      answers[name] = (await VideoEncoder.isConfigSupported(config)).supported;
+    }
+    return answers;
+  });
+  for (const [name, on] of Object.entries(offered)) if (!on) t.diagnostic(`${name}: refused by this platform's encoder`);
+  anyCodec = Object.values(offered).some(Boolean);
+  if (!anyCodec) return t.skip('H.264, VP9 and VP8 refused by this platform: no film to record');
+  const h264 = offered.h264;
+  const saved = join(isolated.home, h264 ? 'Tulip-film.mp4' : 'Tulip-film.webm');
+  answerNext(saved);
+  const started = Date.now();
+  await click(inPanel('[data-testid="film-save-video"]'));
+  await until('the recording starts', exporting, 10000);
+  await shot('recording');
+  await exportingDone(120000);
+  const seconds = (Date.now() - started) / 1000;
+  const calls = portal.calls();
+  assert.equal(calls.length, 1, 'one save dialog');
+  const name = calls[0].options.current_name;
+  assert.ok(existsSync(saved), `${name} was written`);
+  const { stream, duration, discovered } = probe(saved);
+  console.log(`film: ${name} in ${seconds.toFixed(1)} s: ${JSON.stringify(stream)}, ${duration} s`);
+  assert.equal(name, basename(saved));
+  assert.ok(h264 ? stream.codec_name === 'h264' : ['vp9', 'vp8'].includes(stream.codec_name), stream.codec_name);
+  assert.deepEqual([stream.width, stream.height, stream.r_frame_rate], [1080, 1080, '30/1']);
+  // No stops in this design: 601 frames of 1/30 s.
+  assert.equal(Number(stream.nb_read_frames), 601);
+  assert.ok(Math.abs(duration - 601 / 30) < 1 / 30 + 1e-3, `duration ${duration}`);
+  assert.match(discovered, /video #\d+: (H\.264|VP9|VP8)/);
+  assert.match(discovered, /Width: 1080\s+Height: 1080/);
+  // The film half-way through, to look at beside the screenshots.
+  execFileSync('ffmpeg', ['-v', 'error', '-y', '-ss', '10', '-i', saved, '-frames:v', '1', join(repo, 'build/e2e/screenshots/film-frame-10s.png')]);
+  await until('the saved notice', () => page(() => document.body.textContent.includes('Video saved.')), 5000);
+});
+
+test('a film cancelled half-way saves nothing; a picture saves as PNG', async (t) => {
+  if (!anyCodec) t.diagnostic('no codec offered: the cancelled film is not tried');
+  else {
+    const cancelled = join(isolated.home, 'Cancelled.mp4');
+    answerNext(cancelled);
+    const dialogsBefore = portal.calls().length;
+    await click(inPanel('[data-testid="film-save-video"]'));
+    await until(
+      'the recording moves',
+      async () => /Recording video … ([1-9]\d*)%/.test((await page(() => document.querySelector('[data-testid="film-progress"]')?.textContent)) ?? ''),
+      30000,
+    );
+    await click(inPanel('[data-testid="film-cancel"]'));
+    await exportingDone(20000);
+    await new Promise((r) => setTimeout(r, 500));
+    assert.equal(portal.calls().length, dialogsBefore, 'no save dialog');
+    assert.ok(!existsSync(cancelled));
+  }
+  const still = join(isolated.home, 'Tulip-film.png');
+  answerNext(still);
+  await click(inPanel('[data-testid="film-save-still"]'));
+  await until('the picture', () => existsSync(still), 20000).catch(async (e) => {
+    const toasts = await page(() => [...document.querySelectorAll('[data-testid="toast"]')].map((t) => t.textContent));
+    throw new Error(`${e.message}; dialogs ${JSON.stringify(portal.calls())}; notices ${JSON.stringify(toasts)}`);
+  });
+  const png = readFileSync(still);
+  assert.equal(png.subarray(1, 4).toString('latin1'), 'PNG');
+  assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [1080, 1080]);
+  assert.equal(portal.calls().at(-1).options.current_name, 'Tulip-film.png');
+  await shot('after-picture');
+});

@@ -1,0 +1,190 @@
+import { describe, expect, it, vi } from 'vitest';
+import type { Stitch, StopHint } from '../../engine/plan';
+import { filmStops } from './filmPlan';
+import { filmErrorKey, saveFilmResult } from './filmSave';
+import { FilmError, memorySink, MEMORY_SINK_LIMIT, type FilmSink } from './filmSinks';
+import { filmFrameCount, filmFrames, FILM_FPS, frameSize, type FilmFrame } from './filmTiming';
+import { runRecording, sinkWriter, type FrameEncoder } from './recorder';
+import { designExtent, fitView } from './scene';
+import { planOf } from './testing/plans';
+
+const MiB = 1024 * 1024;
+
+/** 9,000 commands with a placement stop after 3,000 and a trim stop after 6,000. */
+function fabricPlan() {
+  const cmds: Stitch['cmd'][] = Array.from({ length: 9000 }, (_, k) => (k === 3000 || k === 6000 ? 'stop' : 'stitch'));
+  const hints: StopHint[] = [
+    { stitchIndex: 3000, messageKey: 'applique.hint.placeFabric', objectId: 'a' },
+    { stitchIndex: 6000, messageKey: 'applique.hint.trimFabric', objectId: 'a' },
+  ];
+  return planOf(cmds, hints);
+}
+
+/** An encoder that encodes nothing, and a sink that records what became of it. */
+function fakes() {
+  const encoder: FrameEncoder & { frames: number[]; cancelled: boolean } = {
+    frames: [],
+    cancelled: false,
+    async encode(k) {
+      this.frames.push(k);
+    },
+    async finish() {},
+    async cancel() {
+      this.cancelled = true;
+    },
+  };
+  const inner = memorySink('rose-film.mp4', 'video/mp4');
+  const sink: FilmSink & { discarded: boolean } = {
+    discarded: false,
+    append: inner.append,
+    finish: inner.finish,
+    async discard() {
+      sink.discarded = true;
+      await inner.discard();
+    },
+  };
+  return { encoder, sink };
+}
+
+describe('the film schedule', () => {
+  it('shows 9,000 stitches in 20 s and holds each fabric stop 1.2 s: about 22.4 s', () => {
+    const plan = fabricPlan();
+    const stops = filmStops(plan);
+    const frames = [...filmFrames(plan.stitches.length, stops, 20)];
+    expect(frames).toHaveLength(filmFrameCount(plan.stitches.length, stops, 20));
+    expect(frames.length / FILM_FPS).toBeCloseTo(22.43, 2);
+    for (const stop of stops) expect(frames.filter((f) => f.index === stop.index + 1)).toHaveLength(36);
+    expect(frames.filter((f) => f.held).length).toBe(70);
+    // The position never goes back and ends with the whole plan.
+    expect(frames.every((f, k) => k === 0 || f.index >= frames[k - 1]!.index)).toBe(true);
+    expect(frames.at(-1)!.index).toBe(9000);
+  });
+
+  it('records a design 100 x 50 mm at 1080 x 540 and fits it turned by a quarter into the swapped area', () => {
+    const extent = { minX: -50, minY: -25, maxX: 50, maxY: 25 };
+    const hoop = { widthMm: 130, heightMm: 181 };
+    expect(frameSize('motif', extent, hoop)).toEqual({ width: 1080, height: 540 });
+    expect(frameSize('motif', { ...extent, maxY: -25 + 100 / 3 }, hoop)).toEqual({ width: 1080, height: 360 });
+    expect(frameSize('hoop', extent, hoop)).toEqual({ width: 776, height: 1080 });
+    expect(frameSize('9:16', extent, hoop)).toEqual({ width: 1080, height: 1920 });
+
+    const margin = Math.round(0.06 * 540);
+    const turned = fitView(1080, 540, extent, 1, margin);
+    expect([turned.contentWidth, turned.contentHeight]).toEqual([540, 1080]);
+    expect(turned.scale).toBeCloseTo((540 - 2 * margin) / 100);
+    // The design's right end lands at the top of the frame, centred across.
+    const [m, p] = [turned.matrix, { x: 50, y: 0 }];
+    expect(m[0] * p.x + m[2] * p.y + m[4]).toBeCloseTo(540);
+    expect(m[1] * p.x + m[3] * p.y + m[5]).toBeCloseTo(margin);
+    expect(designExtent(null, hoop)).toEqual({ minX: -65, minY: -90.5, maxX: 65, maxY: 90.5 });
+  });
+});
+
+describe('a recording', () => {
+  it('paints each new picture once, encodes every frame and joins the pieces', async () => {
+    const { encoder, sink } = fakes();
+    const painted: number[] = [];
+    const frames: FilmFrame[] = [
+      { index: 0, held: false },
+      { index: 3, held: false },
+      { index: 3, held: true },
+      { index: 5, held: false },
+    ];
+    encoder.finish = async () => {
+      await sink.append(new Uint8Array([0, 0, 0, 8]), 0);
+      await sink.append(new Uint8Array([102, 116, 121, 112]), 1);
+    };
+    const progress = vi.fn();
+    const film = await runRecording({ frames, total: 4, paint: (i) => painted.push(i), encoder, sink, progress, signal: new AbortController().signal });
+    expect(painted).toEqual([0, 3, 5]);
+    expect(encoder.frames).toEqual([0, 1, 2, 3]);
+    expect(progress).toHaveBeenLastCalledWith(1);
+    expect(film).toEqual({ filename: 'rose-film.mp4', mime: 'video/mp4', bytes: new Uint8Array([0, 0, 0, 8, 102, 116, 121, 112]) });
+    expect(sink.discarded).toBe(false);
+  });
+
+  it('answers null when aborted during a stop pause, and saves nothing', async () => {
+    const plan = fabricPlan();
+    const stops = filmStops(plan);
+    const { encoder, sink } = fakes();
+    const controller = new AbortController();
+    const schedule = [...filmFrames(plan.stitches.length, stops, 20)];
+    expect([schedule[219]!.index, schedule[219]!.held]).toEqual([3001, true]);
+    const film = await runRecording({
+      frames: filmFrames(plan.stitches.length, stops, 20),
+      total: filmFrameCount(plan.stitches.length, stops, 20),
+      paint: () => undefined,
+      encoder: {
+        ...encoder,
+        async encode(k) {
+          encoder.frames.push(k);
+        },
+      },
+      sink,
+      progress: () => encoder.frames.length === 220 && controller.abort(),
+      signal: controller.signal,
+    });
+    expect(film).toBeNull();
+    expect(encoder.frames.length).toBe(220);
+    expect(sink.discarded).toBe(true);
+  });
+
+  it('fails a 9 MiB slice with "recorder-memory-limit" and discards the sink', async () => {
+    const { encoder, sink } = fakes();
+    const writer = sinkWriter(sink).getWriter();
+    encoder.finish = async () => {
+      await writer.write({ type: 'write', data: new Uint8Array(1024), position: 0 });
+      await writer.write({ type: 'write', data: new Uint8Array(9 * MiB), position: 1024 });
+    };
+    const run = runRecording({
+      frames: [{ index: 0, held: false }],
+      total: 1,
+      paint: () => undefined,
+      encoder,
+      sink,
+      progress: () => undefined,
+      signal: new AbortController().signal,
+    });
+    await expect(run).rejects.toThrow('recorder-memory-limit');
+    expect(sink.discarded).toBe(true);
+    expect(encoder.cancelled).toBe(true);
+  });
+
+  it('patches bytes already written, refuses gaps, and limits the memory sink to 128 MiB', async () => {
+    const sink = memorySink('a.webm', 'video/webm');
+    const writer = sinkWriter(sink).getWriter();
+    await writer.write({ type: 'write', data: new Uint8Array([1, 2, 3, 4]), position: 0 });
+    await writer.write({ type: 'write', data: new Uint8Array([9, 9, 5, 6]), position: 2 });
+    await expect(writer.write({ type: 'write', data: new Uint8Array([7]), position: 10 })).rejects.toThrow('recorder-failed');
+    expect((await sink.finish()).bytes).toEqual(new Uint8Array([1, 2, 9, 9, 5, 6]));
+
+    const full = memorySink('b.mp4', 'video/mp4');
+    await full.append(new Uint8Array(MEMORY_SINK_LIMIT - 1), 0);
+    await expect(full.append(new Uint8Array(2), 1)).rejects.toThrow('recorder-memory-limit');
+    await expect(memorySink('c.mp4', 'video/mp4').finish()).rejects.toThrow('recorder-empty');
+  });
+});
+
+describe('what the panel says', () => {
+  it.each([
+    ['recorder-unavailable', false, 'film.recorderFail'],
+    ['recorder-empty', false, 'film.recorderFail'],
+    ['recorder-timeout', false, 'film.writeTimeout'],
+    ['recorder-memory-limit', false, 'film.writeTooLarge'],
+    ['film-size-or-sequence', false, 'film.writeTooLarge'],
+    ['recorder-failed', false, 'film.writeFailed'],
+    ['film-write', false, 'film.writeFailed'],
+    ['recorder-failed', true, null],
+  ])('%s (aborted: %s) shows %s', (code, aborted, key) => {
+    expect(filmErrorKey(new FilmError(code), aborted)).toBe(key);
+  });
+
+  it('says a film was saved only when the save dialog was not cancelled', async () => {
+    const film = { filename: 'a-film.mp4', mime: 'video/mp4', bytes: new Uint8Array([1]) };
+    const services = (answer: string | null) => ({ exportFile: vi.fn(async () => answer), chooseTarget: vi.fn(), publish: vi.fn() });
+    const saved = services('/home/u/a-film.mp4');
+    expect(await saveFilmResult(film, saved)).toBe('saved');
+    expect(saved.exportFile).toHaveBeenCalledWith('a-film.mp4', film.bytes);
+    expect(await saveFilmResult(film, services(null))).toBe('cancelled');
+  });
+});

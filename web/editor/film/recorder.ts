@@ -1,0 +1,311 @@
+// The stitch-out film recorder: paints the film's frames on the fixed-rate
+// schedule, encodes each with the platform's video encoder (H.264, else VP9,
+// else VP8), muxes them into MP4 or WebM and hands the file to a sink.
+// Every encoder flush and every sink call has 15 s; a held frame at a stop
+// is encoded again without painting.
+//
+//   const film = await recordFilm(input, (p) => showProgress(p), signal);   // null when aborted
+//   const still = await paintFilmStill(input, index);                       // a PNG
+import { EncodedPacket, EncodedVideoPacketSource, Mp4OutputFormat, Output, StreamTarget, WebMOutputFormat, type StreamTargetChunk } from 'mediabunny';
+import type { StitchPlan } from '../../engine/plan';
+import { isIPad } from '../../platform/platform';
+import { planProvider } from '../../stores/compute/planProvider';
+import { isWebGl2Available, StitchRenderer } from '../render/stitchRenderer';
+import { filmStops, type AppliquePiece, type FilmInstances } from './filmPlan';
+import { FilmError, memorySink, nativeSink, type FilmResult, type FilmSink } from './filmSinks';
+import { driveFilm, filmFrameCount, filmFrames, frameSize, FRAME_US, FILM_FPS, type FilmFrame } from './filmTiming';
+import { FramePainter, type Scene } from './framePainter';
+import { designExtent, fitView, type HoopSize, type SceneBase } from './scene';
+import type { FilmFormat, StageStateValue } from './stageState';
+import { documentCanvas, LineStamp, ThreadLayer, type CanvasFactory, type StitchLayer } from './stitchLayers';
+
+export const VIDEO_BITRATE = 8_000_000;
+export const STEP_TIMEOUT_MS = 15_000;
+export const DISCARD_TIMEOUT_MS = 5_000;
+export const MAX_SLICE_BYTES = 8 * 1024 * 1024;
+const MUX_CHUNK_BYTES = 2 * 1024 * 1024;
+const KEY_FRAME_EVERY = 2 * FILM_FPS;
+const MAX_QUEUED_FRAMES = 4;
+
+export interface FilmCodec {
+  /** The encoder's codec string. */
+  readonly codec: string;
+  /** The muxer's name for it. */
+  readonly mux: 'avc' | 'vp9' | 'vp8';
+  readonly ext: 'mp4' | 'webm';
+  readonly mime: 'video/mp4' | 'video/webm';
+}
+
+/** In order of preference: H.264 in MP4 (constrained baseline, the fastest to encode, then main profile), then VP9, then VP8 in WebM. */
+export const FILM_CODECS: readonly FilmCodec[] = [
+  { codec: 'avc1.42e028', mux: 'avc', ext: 'mp4', mime: 'video/mp4' },
+  { codec: 'avc1.4d0028', mux: 'avc', ext: 'mp4', mime: 'video/mp4' },
+  { codec: 'vp09.00.40.08', mux: 'vp9', ext: 'webm', mime: 'video/webm' },
+  { codec: 'vp8', mux: 'vp8', ext: 'webm', mime: 'video/webm' },
+];
+
+const encoderConfig = (c: FilmCodec, width: number, height: number): VideoEncoderConfig => ({
+  codec: c.codec,
+  width,
+  height,
+  bitrate: VIDEO_BITRATE,
+  framerate: FILM_FPS,
+  // The platform's H.264 encoder is four times as fast this way, at the same bit rate.
+  latencyMode: 'realtime',
+  ...(c.mux === 'avc' && { avc: { format: 'avc' } }),
+});
+
+/** The first codec the platform encodes at that size, or null (also without an encoder at all). */
+export async function chooseCodec(width: number, height: number, codecs: readonly FilmCodec[] = FILM_CODECS): Promise<FilmCodec | null> {
+  if (typeof VideoEncoder === 'undefined' || typeof VideoFrame === 'undefined') return null;
+  // WebKitGTK's encoder runs on the platform's media framework, which a media
+  // element's type query starts; an encoder asked first ends the web process.
+  globalThis.document?.createElement('video').canPlayType('video/mp4');
+  for (const c of codecs) {
+    try {
+      if ((await VideoEncoder.isConfigSupported(encoderConfig(c, width, height))).supported) return c;
+    } catch {
+      // A codec string the platform does not know: the next one.
+    }
+  }
+  return null;
+}
+
+/** The promise, or `code` once `ms` pass first. */
+export function withTimeout<T>(promise: Promise<T>, ms: number, code = 'recorder-timeout'): Promise<T> {
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const late = new Promise<never>((_, reject) => (timer = setTimeout(() => reject(new FilmError(code)), ms)));
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
+
+/**
+ * The muxer's output as sink calls: a write at the end is the next numbered
+ * piece (copied, at most 8 MiB, 15 s to store); a write over bytes already
+ * handed on patches them where the sink can. Writes arrive one at a time.
+ */
+export function sinkWriter(sink: FilmSink, timeoutMs = STEP_TIMEOUT_MS): WritableStream<StreamTargetChunk> {
+  let size = 0;
+  let sequence = 0;
+  return new WritableStream<StreamTargetChunk>({
+    async write({ data, position }) {
+      if (data.byteLength > MAX_SLICE_BYTES) throw new FilmError('recorder-memory-limit');
+      const before = Math.max(0, Math.min(size, position + data.byteLength) - position);
+      if (position > size || (before > 0 && !sink.patch)) throw new FilmError('recorder-failed');
+      if (before > 0) sink.patch!(position, data.subarray(0, before));
+      if (before === data.byteLength) return;
+      const rest = data.slice(before);
+      await withTimeout(sink.append(rest, sequence++), timeoutMs);
+      size += rest.byteLength;
+    },
+  });
+}
+
+/** What the recording drives: encode the frame canvas as frame k, then flush everything into the sink. */
+export interface FrameEncoder {
+  encode(k: number): Promise<void>;
+  finish(): Promise<void>;
+  cancel(): Promise<void>;
+}
+
+/** The platform's video encoder over the frame canvas, muxed by mediabunny into the sink. */
+export async function webCodecsEncoder(
+  canvas: HTMLCanvasElement | OffscreenCanvas,
+  codec: FilmCodec,
+  sink: FilmSink,
+  timeoutMs = STEP_TIMEOUT_MS,
+): Promise<FrameEncoder> {
+  const format = codec.ext === 'mp4' ? new Mp4OutputFormat({ fastStart: 'in-memory' }) : new WebMOutputFormat({ appendOnly: !sink.patch });
+  const output = new Output({ format, target: new StreamTarget(sinkWriter(sink, timeoutMs), { chunked: true, chunkSize: MUX_CHUNK_BYTES }) });
+  const source = new EncodedVideoPacketSource(codec.mux);
+  output.addVideoTrack(source, { frameRate: FILM_FPS });
+  await output.start();
+  let failure: unknown = null;
+  let packets: Promise<void> = Promise.resolve();
+  let pending = 0;
+  const encoder = new VideoEncoder({
+    output: (chunk, meta) => {
+      pending++;
+      packets = packets
+        .then(() => (failure ? undefined : source.add(EncodedPacket.fromEncodedChunk(chunk), meta)))
+        .catch((e: unknown) => void (failure ??= e))
+        .finally(() => pending--);
+    },
+    error: (e) => void (failure ??= e),
+  });
+  encoder.configure(encoderConfig(codec, canvas.width, canvas.height));
+  const check = () => {
+    if (failure) throw failure instanceof FilmError ? failure : new FilmError('recorder-failed');
+  };
+  const idle = () => new Promise((resolve) => setTimeout(resolve, 1));
+  return {
+    async encode(k) {
+      check();
+      const frame = new VideoFrame(canvas, { timestamp: Math.round(k * FRAME_US), duration: Math.round(FRAME_US) });
+      try {
+        encoder.encode(frame, { keyFrame: k % KEY_FRAME_EVERY === 0 });
+      } finally {
+        frame.close();
+      }
+      while (!failure && (encoder.encodeQueueSize > MAX_QUEUED_FRAMES || pending > MAX_QUEUED_FRAMES)) await idle();
+      check();
+    },
+    async finish() {
+      await withTimeout(encoder.flush(), timeoutMs);
+      await withTimeout(packets, timeoutMs);
+      check();
+      await withTimeout(output.finalize(), timeoutMs);
+    },
+    async cancel() {
+      if (encoder.state !== 'closed') encoder.close();
+      await output.cancel().catch(() => undefined);
+    },
+  };
+}
+
+/**
+ * Runs one recording: each frame painted (unless it holds the picture before)
+ * and encoded, then the encoder finished into the sink and the sink finished.
+ * Answers the film, null when aborted; on any outcome but a film the sink is
+ * discarded (5 s, failures ignored).
+ */
+export async function runRecording(run: {
+  readonly frames: Iterable<FilmFrame>;
+  readonly total: number;
+  readonly paint: (index: number) => void;
+  readonly encoder: FrameEncoder;
+  readonly sink: FilmSink;
+  readonly progress: (fraction: number) => void;
+  readonly signal: AbortSignal;
+  readonly timeoutMs?: number;
+}): Promise<FilmResult | null> {
+  const { encoder, sink, signal } = run;
+  let result: FilmResult | null = null;
+  try {
+    const done = await driveFilm(
+      run.frames,
+      run.total,
+      async (frame, k) => {
+        if (!frame.held) run.paint(frame.index);
+        await encoder.encode(k);
+      },
+      run.progress,
+      signal,
+    );
+    if (!done) return null;
+    await encoder.finish();
+    result = await withTimeout(sink.finish(), run.timeoutMs ?? STEP_TIMEOUT_MS);
+    return result;
+  } finally {
+    if (!result) {
+      await encoder.cancel().catch(() => undefined);
+      await withTimeout(sink.discard(), DISCARD_TIMEOUT_MS).catch(() => undefined);
+    }
+  }
+}
+
+/** What a film is made of: the plan and its instances, the stage's settings and the view's turn. */
+export interface FilmInput {
+  readonly plan: StitchPlan;
+  readonly instances: FilmInstances;
+  readonly pieces: readonly AppliquePiece[];
+  readonly hoop: HoopSize;
+  readonly settings: Pick<StageStateValue, 'look' | 'bgKind' | 'bgColor' | 'fabric' | 'fabricHex' | 'imageOpacity' | 'showHoop' | 'showJumps'>;
+  readonly image: SceneBase['image'];
+  readonly rotationQuarters: number;
+  readonly format: FilmFormat;
+  readonly durationS: number;
+  /** The file name without extension. */
+  readonly stem: string;
+}
+
+export const FILM_FABRIC_GROW_MM = 200;
+export const FILM_HOOP_PX = 2;
+
+/**
+ * The film's 2D canvases: off-screen ones where the page has them, kept in
+ * memory rather than on the graphics card (`willReadFrequently`). The
+ * encoder reads every frame back, several times faster from either.
+ */
+const filmCanvasOf: CanvasFactory = (width, height) => {
+  const canvas = typeof OffscreenCanvas === 'undefined' ? documentCanvas(width, height) : (new OffscreenCanvas(width, height) as unknown as HTMLCanvasElement);
+  // The first context asked for fixes the canvas's kind; later calls answer this one.
+  canvas.getContext('2d', { willReadFrequently: true });
+  return canvas;
+};
+
+/** The frame canvas of a film with its painter: the thread look where WebGL2 works, else the line look. */
+function filmCanvas(input: FilmInput) {
+  const extent = designExtent(input.plan, input.hoop);
+  const { width, height } = frameSize(input.format, extent, input.hoop);
+  const canvas = filmCanvasOf(width, height);
+  const ctx = canvas.getContext('2d')!;
+  const view = fitView(width, height, extent, input.rotationQuarters, Math.round(0.06 * Math.min(width, height)));
+  let renderer: StitchRenderer | null = null;
+  let layer: StitchLayer;
+  try {
+    if (input.settings.look !== 'thread' || !isWebGl2Available()) throw new Error('line look');
+    renderer = new StitchRenderer(documentCanvas(view.contentWidth, view.contentHeight), planProvider().budget);
+    layer = new ThreadLayer(renderer, input.instances, filmCanvasOf);
+  } catch {
+    layer = new LineStamp(filmCanvasOf);
+  }
+  const painter = new FramePainter({ fabricGrowMm: FILM_FABRIC_GROW_MM, hoopWidthPx: FILM_HOOP_PX }, 1, filmCanvasOf);
+  const scene: Scene = {
+    plan: input.plan,
+    showJumps: input.settings.showJumps,
+    base: { ...input.settings, image: input.image, hoop: input.hoop, extent, pieces: input.pieces },
+  };
+  return {
+    canvas,
+    paint: (index: number) => painter.paint(ctx, scene, index, view, layer),
+    dispose() {
+      layer.dispose();
+      painter.dispose();
+      renderer?.dispose();
+      if (renderer) Object.assign(renderer.canvas, { width: 0, height: 0 });
+      Object.assign(canvas, { width: 0, height: 0 });
+    },
+  };
+}
+
+/** Records the film; null when aborted. Fails with a FilmError ("recorder-unavailable" without an encoder). */
+export async function recordFilm(input: FilmInput, progress: (fraction: number) => void, signal: AbortSignal): Promise<FilmResult | null> {
+  const film = filmCanvas(input);
+  try {
+    const codec = await chooseCodec(film.canvas.width, film.canvas.height);
+    if (!codec) throw new FilmError('recorder-unavailable');
+    const filename = `${input.stem}.${codec.ext}`;
+    const sink = isIPad() ? nativeSink(filename, codec.mime) : memorySink(filename, codec.mime);
+    const encoder = await webCodecsEncoder(film.canvas, codec, sink);
+    const n = input.plan.stitches.length;
+    const stops = filmStops(input.plan);
+    return await runRecording({
+      frames: filmFrames(n, stops, input.durationS),
+      total: filmFrameCount(n, stops, input.durationS),
+      paint: film.paint,
+      encoder,
+      sink,
+      progress,
+      signal,
+    });
+  } finally {
+    film.dispose();
+  }
+}
+
+/** One frame of the chosen format at `index` (the whole plan at 0) as a PNG named "<stem>.png". */
+export async function paintFilmStill(input: FilmInput, index: number): Promise<FilmResult> {
+  const film = filmCanvas(input);
+  try {
+    film.paint(index > 0 ? index : input.plan.stitches.length);
+    const canvas = film.canvas as HTMLCanvasElement | OffscreenCanvas;
+    const blob =
+      'convertToBlob' in canvas
+        ? await canvas.convertToBlob({ type: 'image/png' })
+        : await new Promise<Blob | null>((resolve) => canvas.toBlob(resolve, 'image/png'));
+    if (!blob) throw new FilmError('recorder-failed');
+    return { filename: `${input.stem}.png`, mime: 'image/png', bytes: new Uint8Array(await blob.arrayBuffer()) };
+  } finally {
+    film.dispose();
+  }
+}

@@ -3,7 +3,8 @@
 // menu has its colours mapped to catalogue threads in the palette dialog, is
 // exported as PES and opened again with those colours; the first of two
 // objects is given a machine stop, and the exported DST holds that one stop;
-// the preview is zoomed and dragged; an in-the-hoop object becomes an
+// the preview is zoomed and dragged, and enlarged its statistics and colours
+// float over it; an in-the-hoop object becomes an
 // envelope and its fold is moved; every section of its panel is collapsed
 // and opened again. File dialogs are answered by the scripted portal.
 import assert from 'node:assert/strict';
@@ -189,6 +190,19 @@ test('the preview zooms and drags', async () => {
   await session.client.releaseActions();
   await until('dragged by the pointer', async () => (await attr('[data-testid="preview-canvas"]', 'data-view')) === '2.25 60 30');
   await shot('preview-dragged');
+
+  // Enlarged, the statistics and the colours float over the picture and collapse to their titles.
+  await click('[data-testid="preview-enlarge"]');
+  await until('the overlay panels', async () => (await count('.preview-panel.enlarged .overlays .overlay-panel')) === 2);
+  assert.equal(await count('.preview-panel.enlarged > .stats'), 0);
+  await click('[data-testid="preview-overlay-stats-toggle"]');
+  await until('the statistics collapsed', async () => (await count('[data-testid="preview-overlay-stats"] .stats')) === 0);
+  assert.equal(await count('[data-testid="preview-overlay-colors"] [data-testid="preview-colors"]'), 1);
+  await shot('preview-enlarged');
+  await click('[data-testid="preview-overlay-stats-toggle"]');
+  await until('the statistics open', async () => (await count('[data-testid="preview-overlay-stats"] .stats')) === 1);
+  await click('[data-testid="preview-enlarge"]');
+  await until('back in the sidebar', async () => !(await present('.preview-panel.enlarged')));
 });
 
 test('an in-the-hoop envelope moves its fold, and every section of its panel collapses and opens again', async () => {
@@ -206,6 +220,19 @@ test('an in-the-hoop envelope moves its fold, and every section of its panel col
   await until('the position shown', async () => Number((await inputValue('[data-testid="ith-fold-position"] input')).replace(',', '.')) === 30);
   await typeNumber('ith-fold-hemMm', 12);
   await until('the hem', async () => (await fold()).hemMm === 12);
+  // A 12 mm hem leaves the back pieces of a fold at 30 % no room; 5 mm fits.
+  await until('the fold refused', () => present('[data-testid="ith-envelope-failure"]'), 20000);
+  assert.match(await page(() => document.querySelector('[data-testid="ith-cut-state"]').textContent), /split at the fold line/);
+  await shot('envelope-refused');
+  await typeNumber('ith-fold-hemMm', 5);
+  await until('the hem of 5 mm', async () => (await fold()).hemMm === 5);
+  await until('the fold accepted', async () => !(await present('[data-testid="ith-envelope-failure"]')), 20000);
+  // The envelope stitches: the status bar counts them.
+  await until(
+    'the stitches counted',
+    async () => /Stitches: \d/.test(await page(() => document.querySelector('[data-testid="status-stitches"]').textContent)),
+    20000,
+  );
   await shot('envelope');
 
   const titles = await page(() => [...document.querySelectorAll('[data-testid="properties-panel"] .section-toggle')].map((b) => b.textContent.trim()));
@@ -242,5 +269,6 @@ test('a fill pasted into the stitch file as a live block changes its stitches wi
   const before = await stitches();
   await pick('[data-testid="shape-pattern"]', 'crosshatch');
   await until('the recomputed block', async () => (await stitches()) !== before, 20000);
+  assert.equal(await inputValue('[data-testid="shape-pattern"]'), 'crosshatch');
   await shot('live-pattern');
 });

@@ -6,10 +6,15 @@ import { flushSync, mount, unmount } from 'svelte';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import type { DesignObject } from '../../document/model';
 import { FILL, projectWith, square, useTestEngine } from '../../document/testing/fixtures';
+import { loadTestEngine } from '../../document/testing/engine';
+import { installSatinStyleEngine } from '../../engine/satinStyles';
 import { projectStore } from '../../stores/project/projectStore';
 import PropertiesPanel from './PropertiesPanel.svelte';
 
-beforeAll(useTestEngine);
+beforeAll(async () => {
+  await useTestEngine();
+  installSatinStyleEngine(await loadTestEngine());
+});
 
 let mounted: Record<string, unknown> | null = null;
 afterEach(() => {
@@ -92,5 +97,29 @@ describe('the properties panel', () => {
     expect([...document.querySelectorAll('[data-testid="ith-issue"]')].map((e) => e.textContent)).toEqual([
       'ITH objects must not overlap or sit inside one another. Move them apart.',
     ]);
+  });
+
+  it('warns when a satin sewn between two edges is wider than its longest stitch', () => {
+    const corner = (x: number, y: number) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
+    const ring = (r: number) => ({
+      closed: true,
+      anchors: Array.from({ length: 48 }, (_, i) => corner(r * Math.cos((i * Math.PI) / 24), r * Math.sin((i * Math.PI) / 24))),
+    });
+    const satin = (id: string, inner: number, extra: object = {}) =>
+      square(id, 0, 0, 10, {
+        path: { subpaths: [ring(20), ring(inner)] },
+        params: { mode: 'satin', widthMm: 3, spacingMm: 0.4, ...extra } as DesignObject['params'],
+      });
+    const band = () => document.querySelector('[data-testid="satin-band"]')?.textContent ?? null;
+    // A 10 mm column over the 8 mm longest satin stitch; the object's own 12 mm; a 5 mm column.
+    showWith([satin('w', 10), satin('own', 10, { maxStitchLenMm: 12 }), satin('n', 15)], ['w']);
+    expect(band()).toBe('The band is wider than the longest satin stitch in places.');
+    for (const id of ['own', 'n']) {
+      unmount(mounted!);
+      projectStore().setSelection([id]);
+      mounted = mount(PropertiesPanel, { target: document.body, props: {} });
+      flushSync();
+      expect([id, band()]).toEqual([id, null]);
+    }
   });
 });

@@ -3,7 +3,8 @@
 // menu has its colours mapped to catalogue threads in the palette dialog, is
 // exported as PES and opened again with those colours; the first of two
 // objects is given a machine stop, and the exported DST holds that one stop;
-// the preview is zoomed and dragged, and enlarged its statistics and colours
+// a pen reorders the object list by a row's grip; the preview is zoomed
+// and dragged, and enlarged its statistics and colours
 // float over it; an in-the-hoop object becomes an
 // envelope and its fold is moved; every section of its panel is collapsed
 // and opened again. File dialogs are answered by the scripted portal.
@@ -165,6 +166,45 @@ test('a stop after the first of two boxes is the one stop of the exported DST', 
   const stops = records.flatMap((r, i) => (r[0] === 0 && r[1] === 0 && r[2] === 0xc3 ? [i] : []));
   assert.equal(stops.length, 1, `one stop record in ${records.length}`);
   assert.ok(stops[0] > records.length * 0.3 && stops[0] < records.length * 0.7, `the stop at record ${stops[0]} of ${records.length}`);
+});
+
+test("a pen reorders the object list by a row's grip", async () => {
+  await click('[data-testid="rail-objects"]');
+  await until('the rows', async () => (await count('[data-testid="obj-row"]')) === 2);
+  const order = async () => (await project()).objects.map((o) => o.id).join();
+  /** A pen drag from the grip of one row to the upper part of another. */
+  async function gripDrag(from, onto) {
+    const [a, b] = await page(
+      (from, onto) =>
+        [`.obj-row[data-object-id="${from}"] [data-testid="obj-grip"]`, `.obj-row[data-object-id="${onto}"]`].map((s) => {
+          const r = document.querySelector(s).getBoundingClientRect();
+          return { x: r.left + r.width / 2, y: r.top + r.height / 2, top: r.top };
+        }),
+      from,
+      onto,
+    );
+    const dy = Math.round(b.top + 4 - a.y);
+    await session.client.performActions([
+      {
+        type: 'pointer',
+        id: 'pen',
+        parameters: { pointerType: 'pen' },
+        actions: [
+          { type: 'pointerMove', duration: 0, x: Math.round(a.x), y: Math.round(a.y) },
+          { type: 'pointerDown', button: 0 },
+          ...Array.from({ length: 8 }, (_, i) => ({ type: 'pointerMove', duration: 30, x: Math.round(a.x), y: Math.round(a.y + (dy * (i + 1)) / 8) })),
+          { type: 'pointerUp', button: 0 },
+        ],
+      },
+    ]);
+    await session.client.releaseActions();
+  }
+  assert.equal(await order(), 'a,b');
+  await gripDrag('b', 'a');
+  await until('the right box first', async () => (await order()) === 'b,a');
+  await shot('grip-reordered');
+  await gripDrag('a', 'b');
+  await until('the left box first again', async () => (await order()) === 'a,b');
 });
 
 test('the preview zooms and drags', async () => {

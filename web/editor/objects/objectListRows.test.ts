@@ -34,7 +34,9 @@ function gripDrag(id: string, onto: HTMLElement, dy: number) {
   grip.setPointerCapture = () => {};
   vi.spyOn(document, 'elementFromPoint').mockReturnValue(onto);
   const at = (type: string, y: number) =>
-    (type === 'pointerdown' ? grip : window).dispatchEvent(new PointerEvent(type, { pointerId: 1, pointerType: 'touch', button: 0, clientX: 10, clientY: y, bubbles: true }));
+    (type === 'pointerdown' ? grip : window).dispatchEvent(
+      new PointerEvent(type, { pointerId: 1, pointerType: 'touch', button: 0, clientX: 10, clientY: y, bubbles: true }),
+    );
   at('pointerdown', 100);
   at('pointermove', 100 + dy / 2);
   at('pointermove', 100 + dy);

@@ -210,6 +210,8 @@ test("a pen reorders the object list by a row's grip", async () => {
 test('the preview zooms and drags', async () => {
   await click('[data-testid="rail-preview"]');
   await until('the preview plan', () => present('[data-testid="preview-panel"] [data-testid="player-counter"]'), 30000);
+  // The statistics under the picture settle its size before it is dragged.
+  await until('the statistics', () => present('[data-testid="preview-panel"] > .stats'), 30000);
   await click('[data-testid="preview-panel"] .zoom button:first-child');
   await click('[data-testid="preview-panel"] .zoom button:first-child');
   await until('zoomed in', async () => (await attr('[data-testid="preview-canvas"]', 'data-view')) === '2.25 0 0');
@@ -243,6 +245,12 @@ test('the preview zooms and drags', async () => {
   await until('the statistics open', async () => (await count('[data-testid="preview-overlay-stats"] .stats')) === 1);
   await click('[data-testid="preview-enlarge"]');
   await until('back in the sidebar', async () => !(await present('.preview-panel.enlarged')));
+
+  // Turning the canvas view fits the preview again; three more turns bring the canvas back.
+  for (let turn = 1; turn <= 4; turn++) {
+    await click('[data-testid="view-rotate"]');
+    if (turn === 1) await until('the preview fitted', async () => (await attr('[data-testid="preview-canvas"]', 'data-view')) === '1 0 0');
+  }
 });
 
 test('an in-the-hoop envelope moves its fold, and every section of its panel collapses and opens again', async () => {

@@ -3,7 +3,8 @@
 // menu has its colours mapped to catalogue threads in the palette dialog, is
 // exported as PES and opened again with those colours; the first of two
 // objects is given a machine stop, and the exported DST holds that one stop;
-// a pen reorders the object list by a row's grip; the preview is zoomed
+// a pen reorders the object list by a row's grip, and a finger's tap on a
+// row's eye hides the row once; the preview is zoomed
 // and dragged, and enlarged its statistics and colours
 // float over it; an in-the-hoop object becomes an
 // envelope and its fold is moved; every section of its panel is collapsed
@@ -205,6 +206,38 @@ test("a pen reorders the object list by a row's grip", async () => {
   await shot('grip-reordered');
   await gripDrag('a', 'b');
   await until('the left box first again', async () => (await order()) === 'a,b');
+
+  /** A finger's tap on row `id`'s eye, sliding `dx` px before it lifts. */
+  async function tapEye(id, dx) {
+    const at = await page((s) => {
+      const r = document.querySelector(s).getBoundingClientRect();
+      return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };
+    }, `.obj-row[data-object-id="${id}"] [data-testid="obj-visible"]`);
+    await session.client.performActions([
+      {
+        type: 'pointer',
+        id: 'finger',
+        parameters: { pointerType: 'touch' },
+        actions: [
+          { type: 'pointerMove', duration: 0, x: at.x, y: at.y },
+          { type: 'pointerDown', button: 0 },
+          { type: 'pointerMove', duration: 40, x: at.x + dx, y: at.y },
+          { type: 'pointerUp', button: 0 },
+        ],
+      },
+    ]);
+    await session.client.releaseActions();
+  }
+  const visible = async (id) => (await project()).objects.find((o) => o.id === id).visible;
+  await tapEye('b', 0);
+  await until('the right box hidden by one tap', async () => (await visible('b')) === false);
+  await new Promise((r) => setTimeout(r, 600));
+  assert.equal(await visible('b'), false, 'the tap acted once');
+  await tapEye('b', 30);
+  await new Promise((r) => setTimeout(r, 600));
+  assert.equal(await visible('b'), false, 'a finger that slid 30 px does not act');
+  await tapEye('b', 0);
+  await until('the right box shown again', async () => (await visible('b')) === true);
 });
 
 test('the preview zooms and drags', async () => {

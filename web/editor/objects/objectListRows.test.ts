@@ -1,7 +1,8 @@
 // @vitest-environment happy-dom
 // The object list, mounted: a finger reorders a row by its grip (a short
 // twitch reorders nothing), and a selected group aligns as a whole or, with
-// the switch off, member by member.
+// the switch off, member by member. A row's button acts on a finger's
+// release when it moved at most 10 px, once, and never selects the row.
 import { flushSync, mount, unmount } from 'svelte';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { firstPoints, ids, projectWith, square, useTestEngine } from '../../document/testing/fixtures';
@@ -45,7 +46,32 @@ function gripDrag(id: string, onto: HTMLElement, dy: number) {
   flushSync();
 }
 
+/** A finger on `button`: pressed, slid `dx` px, released, then the browser's click. */
+function tap(button: HTMLElement, dx: number) {
+  const at = (type: string, x: number) =>
+    button.dispatchEvent(new PointerEvent(type, { pointerId: 2, pointerType: 'touch', button: 0, clientX: x, clientY: 50, bubbles: true }));
+  at('pointerdown', 100);
+  at('pointermove', 100 + dx);
+  at('pointerup', 100 + dx);
+  button.click();
+  flushSync();
+}
+
 describe('the object list', () => {
+  it("acts on a row button when the finger moved at most 10 px, once, and leaves the row's selection alone", () => {
+    const store = show([square('a', 0, 0), square('b', 20, 0)], ['a']);
+    const visible = () => store.get().project.objects.find((o) => o.id === 'b')!.visible;
+    const button = () => row('b').querySelector<HTMLElement>('[data-testid="obj-visible"]')!;
+    tap(button(), 10);
+    expect(visible()).toBe(false);
+    expect(store.get().selection).toEqual(['a']);
+    tap(button(), 11);
+    expect(visible()).toBe(false);
+    button().click();
+    flushSync();
+    expect(visible()).toBe(true);
+  });
+
   it('moves a row dragged by its grip before the row it is dropped on', () => {
     const store = show([square('a', 0, 0), square('b', 20, 0), square('c', 40, 0)]);
     gripDrag('c', row('a'), -60);

@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
-// The properties panel, mounted on a selection: the machine stop after the
-// selection, the fill angle's dial while a guide sets the rows, and the fill
+// The properties panel, mounted on a selection: the trim after the
+// selection, the machine stop after the selection, the fill angle's dial while a guide sets the rows, and the fill
 // patterns a gradient cannot take.
 import { flushSync, mount, unmount } from 'svelte';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
@@ -38,6 +38,22 @@ const objectById = (id: string) =>
     .project.objects.find((o) => o.id === id)!;
 
 describe('the properties panel', () => {
+  it('shows a mixed trim for a mixed selection, sets every object with one choice, and clears it with "auto"', () => {
+    showWith([square('a', 0, 0, 10, { trimAfter: 'trim' }), square('b', 20, 0, 10, { trimAfter: 'jump' })], ['a', 'b']);
+    const trim = () => document.querySelector<HTMLSelectElement>('[data-testid="trim-after"]')!;
+    expect(trim().value).toBe('mixed');
+    const choose = (value: string) => {
+      trim().value = value;
+      trim().dispatchEvent(new Event('change', { bubbles: true }));
+      flushSync();
+    };
+    choose('jump');
+    expect(['a', 'b'].map((id) => objectById(id).trimAfter)).toEqual(['jump', 'jump']);
+    expect(trim().value).toBe('jump');
+    choose('auto');
+    expect(['a', 'b'].map((id) => objectById(id).trimAfter)).toEqual([undefined, undefined]);
+  });
+
   it('stops the machine after the last visible stitched object of the selection', () => {
     const hidden = square('c', 40, 0, 10, { name: 'Hidden', visible: false });
     showWith([square('a', 0, 0, 10, { name: 'First' }), square('b', 20, 0, 10, { name: 'Second' }), hidden], ['a', 'b', 'c']);

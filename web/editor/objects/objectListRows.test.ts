@@ -2,7 +2,8 @@
 // The object list, mounted: a finger reorders a row by its grip (a short
 // twitch reorders nothing), and a selected group aligns as a whole or, with
 // the switch off, member by member. A row's button acts on a finger's
-// release when it moved at most 10 px, once, and never selects the row.
+// release when it moved at most 10 px, once, and never selects the row. A
+// group's eye hides or shows all its members.
 import { flushSync, mount, unmount } from 'svelte';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { firstPoints, ids, projectWith, square, useTestEngine } from '../../document/testing/fixtures';
@@ -82,6 +83,18 @@ describe('the object list', () => {
     const store = show([square('a', 0, 0), square('b', 20, 0), square('c', 40, 0)]);
     gripDrag('c', row('a'), -3);
     expect(ids(store.get().project)).toEqual(['a', 'b', 'c']);
+  });
+
+  it("hides every member with a group's eye, and a partly hidden group's eye shows them all", () => {
+    const store = show([square('a', 0, 0, 10, { groupId: 'g' }), square('b', 20, 0, 10, { groupId: 'g', visible: false }), square('c', 40, 0)]);
+    const shown = () => store.get().project.objects.map((o) => o.visible);
+    const eye = () => document.querySelector<HTMLElement>('[data-testid="group-visible"]')!;
+    eye().click();
+    flushSync();
+    expect(shown()).toEqual([true, true, true]);
+    eye().click();
+    flushSync();
+    expect(shown()).toEqual([false, false, true]);
   });
 
   it('aligns a selected group as a whole, or its members one by one with the switch off', () => {

@@ -27,6 +27,15 @@ const json& modeDefaults(std::string_view mode) {
   return record[key];
 }
 
+const json& omittedDefault(std::string_view mode, std::string_view key) {
+  static const json none;
+  const json& omitted = engineDefaults()["omitted"];
+  const auto m = omitted.find(std::string(mode));
+  if (m == omitted.end()) return none;
+  const auto k = m->find(std::string(key));
+  return k == m->end() ? none : *k;
+}
+
 const std::vector<Hoop>& defaultHoops() {
   static const std::vector<Hoop> hoops = [] {
     std::vector<Hoop> list;

@@ -24,6 +24,11 @@ const json& engineDefaults();
 // "applique"; "ith" for the in-the-hoop defaults); an empty object otherwise.
 const json& modeDefaults(std::string_view mode);
 
+// What the engine sews with for a key that a stored record of the mode
+// ("fill", "satin", "running", "applique") leaves out: the record's
+// "omitted" entry, which the page's panels show too. Null when it names none.
+const json& omittedDefault(std::string_view mode, std::string_view key);
+
 // The built-in hoops in their order; the default hoop is the first.
 const std::vector<Hoop>& defaultHoops();
 const Hoop& defaultHoop();

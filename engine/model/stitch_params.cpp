@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/model/defaults.h"
 #include "engine/model/ith_params.h"
 #include "engine/model/internal/record_rules.h"
 
@@ -288,7 +289,9 @@ Result<J> appliqueParams(const J& r, std::string_view place) {
   out["placementStitchLenMm"] = r["placementStitchLenMm"];
   out["tackStitchLenMm"] = r["tackStitchLenMm"];
   const J* cover = field(r, "coverStitch");
-  out["coverStitch"] = isOneOf(cover, {"satin", "running", "none"}) ? *cover : J("satin");
+  out["coverStitch"] = isOneOf(cover, {"satin", "running", "none"})
+                           ? *cover
+                           : J(omittedDefault("applique", "coverStitch").get<std::string>());
   out["coverWidthMm"] = r["coverWidthMm"];
   out["coverSpacingMm"] = r["coverSpacingMm"];
   numberOr(r, out, "coverRunStitchLenMm", 2.5);

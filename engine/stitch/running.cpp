@@ -30,6 +30,8 @@ double numberOr(const json& j, const char* key, double fallback) {
 
 RunningParams readRunningParams(const json& params, const model::Snap& snap) {
   const json& d = model::modeDefaults("running");
+  // A key the record leaves out is sewn as the engine defaults file says.
+  const auto omitted = [](const char* key) -> const json& { return model::omittedDefault("running", key); };
   RunningParams p;
   p.stitchLenMm = numberOr(params, "stitchLenMm", d["stitchLenMm"].get<double>());
   if (params.is_object() && params.contains("route") && params["route"].is_string()) {
@@ -43,17 +45,18 @@ RunningParams readRunningParams(const json& params, const model::Snap& snap) {
   if (!kind) {
     const bool bean =
         params.is_object() && params.contains("bean") && params["bean"].is_boolean() && params["bean"].get<bool>();
-    kind = bean ? Kind::Bean : Kind::Plain;
+    kind = bean ? Kind::Bean : styleKindFromName(omitted("style").get<std::string>()).value_or(Kind::Plain);
   }
   p.style.kind = *kind;
-  p.style.widthMm = numberOr(params, "styleWidthMm", *kind == Kind::Chain ? 0.6 : 2);
+  p.style.widthMm = numberOr(params, "styleWidthMm",
+                             omitted(*kind == Kind::Chain ? "chainStyleWidthMm" : "styleWidthMm").get<double>());
   double pitch = std::max(p.stitchLenMm, 1.5);
   if (*kind == Kind::Cross) pitch = p.style.widthMm * 1.6;
-  if (*kind == Kind::Rope) pitch = 0.35;
+  if (*kind == Kind::Rope) pitch = omitted("ropeStylePitchMm").get<double>();
   if (*kind == Kind::Chain) pitch = p.style.widthMm;
   p.style.pitchMm = numberOr(params, "stylePitchMm", pitch);
-  p.style.handStrength = numberOr(params, "handStrength", 0.5);
-  p.redworkGapMm = numberOr(params, "redworkGapMm", 0);
+  p.style.handStrength = numberOr(params, "handStrength", omitted("handStrength").get<double>());
+  p.redworkGapMm = numberOr(params, "redworkGapMm", omitted("redworkGapMm").get<double>());
   p.dynamicStrength = numberOr(params, "dynamicStrength", snap.runningDynamicStrength);
   return p;
 }

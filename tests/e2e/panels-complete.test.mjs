@@ -3,7 +3,10 @@
 // menu has its colours mapped to catalogue threads in the palette dialog, is
 // exported as PES and opened again with those colours; the first of two
 // objects is given a machine stop, and the exported DST holds that one stop;
-// the preview is zoomed and dragged; an in-the-hoop object becomes an
+// a pen reorders the object list by a row's grip, and a finger's tap on a
+// row's eye hides the row once; the preview is zoomed
+// and dragged, and enlarged its statistics and colours
+// float over it; an in-the-hoop object becomes an
 // envelope and its fold is moved; every section of its panel is collapsed
 // and opened again. File dialogs are answered by the scripted portal.
 import assert from 'node:assert/strict';
@@ -166,9 +169,82 @@ test('a stop after the first of two boxes is the one stop of the exported DST', 
   assert.ok(stops[0] > records.length * 0.3 && stops[0] < records.length * 0.7, `the stop at record ${stops[0]} of ${records.length}`);
 });
 
+test("a pen reorders the object list by a row's grip", async () => {
+  await click('[data-testid="rail-objects"]');
+  await until('the rows', async () => (await count('[data-testid="obj-row"]')) === 2);
+  const order = async () => (await project()).objects.map((o) => o.id).join();
+  /** A pen drag from the grip of one row to the upper part of another. */
+  async function gripDrag(from, onto) {
+    const [a, b] = await page(
+      (from, onto) =>
+        [`.obj-row[data-object-id="${from}"] [data-testid="obj-grip"]`, `.obj-row[data-object-id="${onto}"]`].map((s) => {
+          const r = document.querySelector(s).getBoundingClientRect();
+          return { x: r.left + r.width / 2, y: r.top + r.height / 2, top: r.top };
+        }),
+      from,
+      onto,
+    );
+    const dy = Math.round(b.top + 4 - a.y);
+    await session.client.performActions([
+      {
+        type: 'pointer',
+        id: 'pen',
+        parameters: { pointerType: 'pen' },
+        actions: [
+          { type: 'pointerMove', duration: 0, x: Math.round(a.x), y: Math.round(a.y) },
+          { type: 'pointerDown', button: 0 },
+          ...Array.from({ length: 8 }, (_, i) => ({ type: 'pointerMove', duration: 30, x: Math.round(a.x), y: Math.round(a.y + (dy * (i + 1)) / 8) })),
+          { type: 'pointerUp', button: 0 },
+        ],
+      },
+    ]);
+    await session.client.releaseActions();
+  }
+  assert.equal(await order(), 'a,b');
+  await gripDrag('b', 'a');
+  await until('the right box first', async () => (await order()) === 'b,a');
+  await shot('grip-reordered');
+  await gripDrag('a', 'b');
+  await until('the left box first again', async () => (await order()) === 'a,b');
+
+  /** A finger's tap on row `id`'s eye, sliding `dx` px before it lifts. */
+  async function tapEye(id, dx) {
+    const at = await page((s) => {
+      const r = document.querySelector(s).getBoundingClientRect();
+      return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };
+    }, `.obj-row[data-object-id="${id}"] [data-testid="obj-visible"]`);
+    await session.client.performActions([
+      {
+        type: 'pointer',
+        id: 'finger',
+        parameters: { pointerType: 'touch' },
+        actions: [
+          { type: 'pointerMove', duration: 0, x: at.x, y: at.y },
+          { type: 'pointerDown', button: 0 },
+          { type: 'pointerMove', duration: 40, x: at.x + dx, y: at.y },
+          { type: 'pointerUp', button: 0 },
+        ],
+      },
+    ]);
+    await session.client.releaseActions();
+  }
+  const visible = async (id) => (await project()).objects.find((o) => o.id === id).visible;
+  await tapEye('b', 0);
+  await until('the right box hidden by one tap', async () => (await visible('b')) === false);
+  await new Promise((r) => setTimeout(r, 600));
+  assert.equal(await visible('b'), false, 'the tap acted once');
+  await tapEye('b', 30);
+  await new Promise((r) => setTimeout(r, 600));
+  assert.equal(await visible('b'), false, 'a finger that slid 30 px does not act');
+  await tapEye('b', 0);
+  await until('the right box shown again', async () => (await visible('b')) === true);
+});
+
 test('the preview zooms and drags', async () => {
   await click('[data-testid="rail-preview"]');
   await until('the preview plan', () => present('[data-testid="preview-panel"] [data-testid="player-counter"]'), 30000);
+  // The statistics under the picture settle its size before it is dragged.
+  await until('the statistics', () => present('[data-testid="preview-panel"] > .stats'), 30000);
   await click('[data-testid="preview-panel"] .zoom button:first-child');
   await click('[data-testid="preview-panel"] .zoom button:first-child');
   await until('zoomed in', async () => (await attr('[data-testid="preview-canvas"]', 'data-view')) === '2.25 0 0');
@@ -189,6 +265,25 @@ test('the preview zooms and drags', async () => {
   await session.client.releaseActions();
   await until('dragged by the pointer', async () => (await attr('[data-testid="preview-canvas"]', 'data-view')) === '2.25 60 30');
   await shot('preview-dragged');
+
+  // Enlarged, the statistics and the colours float over the picture and collapse to their titles.
+  await click('[data-testid="preview-enlarge"]');
+  await until('the overlay panels', async () => (await count('.preview-panel.enlarged .overlays .overlay-panel')) === 2);
+  assert.equal(await count('.preview-panel.enlarged > .stats'), 0);
+  await click('[data-testid="preview-overlay-stats-toggle"]');
+  await until('the statistics collapsed', async () => (await count('[data-testid="preview-overlay-stats"] .stats')) === 0);
+  assert.equal(await count('[data-testid="preview-overlay-colors"] [data-testid="preview-colors"]'), 1);
+  await shot('preview-enlarged');
+  await click('[data-testid="preview-overlay-stats-toggle"]');
+  await until('the statistics open', async () => (await count('[data-testid="preview-overlay-stats"] .stats')) === 1);
+  await click('[data-testid="preview-enlarge"]');
+  await until('back in the sidebar', async () => !(await present('.preview-panel.enlarged')));
+
+  // Turning the canvas view fits the preview again; three more turns bring the canvas back.
+  for (let turn = 1; turn <= 4; turn++) {
+    await click('[data-testid="view-rotate"]');
+    if (turn === 1) await until('the preview fitted', async () => (await attr('[data-testid="preview-canvas"]', 'data-view')) === '1 0 0');
+  }
 });
 
 test('an in-the-hoop envelope moves its fold, and every section of its panel collapses and opens again', async () => {
@@ -206,6 +301,19 @@ test('an in-the-hoop envelope moves its fold, and every section of its panel col
   await until('the position shown', async () => Number((await inputValue('[data-testid="ith-fold-position"] input')).replace(',', '.')) === 30);
   await typeNumber('ith-fold-hemMm', 12);
   await until('the hem', async () => (await fold()).hemMm === 12);
+  // A 12 mm hem leaves the back pieces of a fold at 30 % no room; 5 mm fits.
+  await until('the fold refused', () => present('[data-testid="ith-envelope-failure"]'), 20000);
+  assert.match(await page(() => document.querySelector('[data-testid="ith-cut-state"]').textContent), /split at the fold line/);
+  await shot('envelope-refused');
+  await typeNumber('ith-fold-hemMm', 5);
+  await until('the hem of 5 mm', async () => (await fold()).hemMm === 5);
+  await until('the fold accepted', async () => !(await present('[data-testid="ith-envelope-failure"]')), 20000);
+  // The envelope stitches: the status bar counts them.
+  await until(
+    'the stitches counted',
+    async () => /Stitches: \d/.test(await page(() => document.querySelector('[data-testid="status-stitches"]').textContent)),
+    20000,
+  );
   await shot('envelope');
 
   const titles = await page(() => [...document.querySelectorAll('[data-testid="properties-panel"] .section-toggle')].map((b) => b.textContent.trim()));
@@ -242,5 +350,6 @@ test('a fill pasted into the stitch file as a live block changes its stitches wi
   const before = await stitches();
   await pick('[data-testid="shape-pattern"]', 'crosshatch');
   await until('the recomputed block', async () => (await stitches()) !== before, 20000);
+  assert.equal(await inputValue('[data-testid="shape-pattern"]'), 'crosshatch');
   await shot('live-pattern');
 });

@@ -9,6 +9,12 @@ import type * as B from './bindingTypes';
 import type { EngineReply } from './reply';
 
 /** The functions the engine's binding exports, under their C++ names. */
+/** The widest column of the two edges a satin outline is sewn between (0: it is no band), and whether its edges are unclear. */
+export interface SatinBand {
+  readonly widestMm: number;
+  readonly ambiguous: boolean;
+}
+
 export interface EngineModule {
   engineVersion(): string;
   /** The codes an error reply may carry, one per line (engine/error_codes.h). */
@@ -84,6 +90,8 @@ export interface EngineModule {
   ): EngineReply<B.BindingPolylines>;
   /** The satin style a path is sewn in (engine/stitch/satin/satin_style.h). */
   resolveSatinStyle(path: Float64Array, requested: string): string;
+  /** How a satin outline reads as a band between two edges (engine/wasm/satin_binding.cpp). */
+  satinBand(path: Float64Array): SatinBand;
   /** The drawing importers and picture tracers (engine/import/, engine/trace/). */
   importSvg(text: string): EngineReply<B.ImportedDrawing>;
   importDxf(text: string): EngineReply<B.ImportedDrawing>;

@@ -8,6 +8,7 @@ describe('satin styles per path record', () => {
   it('asks the engine once per path and requested style, and answers seeds without asking', () => {
     const asked: string[] = [];
     installSatinStyleEngine({
+      satinBand: () => ({ widestMm: 0, ambiguous: false }),
       resolveSatinStyle: (_flat, requested) => {
         asked.push(requested);
         return requested === 'contour' ? 'contour' : 'centerline';

@@ -1,5 +1,6 @@
 // The satin style of each satin path on the page's thread: which column
-// builder sews it ("rails", "centerline" or "contour"). Answers are kept per
+// builder sews it ("rails", "centerline" or "contour"), and how its outline
+// reads as a band between two edges. Answers are kept per
 // path record (held weakly) and requested style, so a path that did not
 // change is never analysed twice; the stitch worker's "satin-styles"
 // answers seed the same cache.
@@ -7,17 +8,19 @@
 //   installSatinStyleEngine(engine);
 //   const style = satinStyleOf(object.path, object.params.style);   // "rails"
 //   seedSatinStyle(path, 'auto', 'centerline');                      // from a worker reply
+//   satinBandOf(object.path);                                         // {widestMm: 9.2, ambiguous: false}
 import type { Path } from '../document/model';
-import type { EngineModule } from './engine';
+import type { EngineModule, SatinBand } from './engine';
 import { engineSlot } from './engineSlot';
 import { packPath } from '../document/model/packedPath';
 
 export type SatinStyle = 'rails' | 'centerline' | 'contour';
 
-type SatinStyleEngine = Pick<EngineModule, 'resolveSatinStyle'>;
+type SatinStyleEngine = Pick<EngineModule, 'resolveSatinStyle' | 'satinBand'>;
 
 const slot = engineSlot<SatinStyleEngine>('satin styles');
 const cache = new WeakMap<object, Map<string, SatinStyle>>();
+const bands = new WeakMap<object, SatinBand>();
 
 /** Gives this module the engine copy it calls. */
 export function installSatinStyleEngine(module: SatinStyleEngine): void {
@@ -45,4 +48,11 @@ export function satinStyleOf(path: Path, requested?: unknown): SatinStyle {
   const resolved = slot.get().resolveSatinStyle(packPath(path), key) as SatinStyle;
   seedSatinStyle(path, key, resolved);
   return resolved;
+}
+
+/** How a satin path reads as a band between two edges, from the cache or the engine. */
+export function satinBandOf(path: Path): SatinBand {
+  let band = bands.get(path);
+  if (!band) bands.set(path, (band = slot.get().satinBand(packPath(path))));
+  return band;
 }

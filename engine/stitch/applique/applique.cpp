@@ -232,6 +232,8 @@ std::vector<Line> satinCover(const AnchoredRing& r, const model::Subpath& sub,
 AppliqueParams readAppliqueParams(const json& params) {
   const json& d = model::modeDefaults("applique");
   AppliqueParams p;
+  // A record without a cover stitch is sewn as the engine defaults file says.
+  p.coverStitch = model::omittedDefault("applique", "coverStitch").get<std::string>();
   p.placementStitchLenMm = number(params, "placementStitchLenMm", number(d, "placementStitchLenMm", 2.5));
   p.tackStitchLenMm = number(params, "tackStitchLenMm", number(d, "tackStitchLenMm", 2));
   if (params.is_object() && params.contains("coverStitch") && params["coverStitch"].is_string()) {

@@ -11,6 +11,7 @@
 #include "engine/geometry/polyline.h"
 #include "engine/geometry/region_index.h"
 #include "engine/geometry/ring.h"
+#include "engine/model/defaults.h"
 #include "engine/stitch/fill/angle_line_fill.h"
 #include "engine/stitch/fill/contour_fill.h"
 #include "engine/stitch/fill/corridor_router.h"
@@ -177,7 +178,9 @@ std::vector<Line> straightRows(const Shape& shape, const FillParams& p, const Fi
   // Angle lines, from the guide or drawn: with a gradient their rows are split.
   const auto bent = [&](const std::vector<AngleLine>& lines) {
     std::vector<Line> rows;
-    std::vector<Line> runs = angleLineRows(shape, p, lines, "normal", rule, L, gradient ? &rows : nullptr);
+    std::vector<Line> runs =
+        angleLineRows(shape, p, lines, model::omittedDefault("fill", "fanDensity").get<std::string>(), rule, L,
+                      gradient ? &rows : nullptr);
     if (runs.empty() || !gradient) return cleaned(std::move(runs), shape, L);
     return gradientRuns(shape, p, ctx, rows, effectiveFillAngle(p), L);
   };
@@ -351,7 +354,9 @@ std::vector<Line> satinRows(const Shape& shape, const FillParams& p, double maxS
   rp.offsetRule.kind = split > 0 ? OffsetRule::Kind::Random : OffsetRule::Kind::None;
   rp.offsetRule.strength = S;
   std::vector<Line> runs;
-  if (angleLinesApply(p)) runs = angleLineRows(shape, p, p.fillAngleLines, "off", rp.offsetRule, S);
+  if (angleLinesApply(p))
+    runs = angleLineRows(shape, p, p.fillAngleLines,
+                         model::omittedDefault("fill", "satinPatternFanDensity").get<std::string>(), rp.offsetRule, S);
   if (runs.empty()) runs = rowFill(shape.fill.rings, rp);
   for (Line& r : runs) r = pruneShortStitches(r, S, shape.index);
   if (split <= 0) return runs;

@@ -7,6 +7,7 @@
 #include "engine/geometry/affine.h"
 #include "engine/geometry/numeric.h"
 #include "engine/geometry/region.h"
+#include "engine/model/defaults.h"
 
 namespace engine::stitch::fill {
 
@@ -54,6 +55,12 @@ const json* arrayOf(const json& params, const char* key) {
 
 FillParams readFillParams(const json& params) {
   FillParams p;
+  // A key the record leaves out is sewn as the engine defaults file says.
+  const auto omitted = [](const char* key) -> const json& { return model::omittedDefault("fill", key); };
+  p.pattern = omitted("pattern").get<std::string>();
+  p.underlay = omitted("underlay").get<std::string>();
+  p.patternAngleDeg = omitted("patternAngleDeg").get<double>();
+  p.pullCompPct = omitted("pullCompPct").get<double>();
   if (!params.is_object()) return p;
   readNumber(params, "angleDeg", p.angleDeg);
   readNumber(params, "spacingMm", p.spacingMm);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "engine/model/defaults.h"
 #include "engine/model/satin_width.h"
 
 namespace engine::stitch::satin {
@@ -32,6 +33,12 @@ std::vector<bool> closedFlags(const model::Path& path) {
 
 SatinParams readSatinParams(const json& params, double maxSatinStitchMm) {
   SatinParams p;
+  // A key the record leaves out is sewn as the engine defaults file says.
+  const auto omitted = [](const char* key) -> const json& { return model::omittedDefault("satin", key); };
+  p.style = omitted("style").get<std::string>();
+  p.cap = omitted("cap").get<std::string>();
+  p.underlay = omitted("underlay").get<std::string>();
+  p.tiltDeg = omitted("tiltDeg").get<double>();
   if (!params.is_object()) return p;
   readNumber(params, "widthMm", p.widthMm);
   p.widthMm = std::abs(p.widthMm);

@@ -113,10 +113,14 @@ describe('align and distribute', () => {
     expect(distributeSelection(row(), ['a', 'b'], 'h')).toBeNull();
   });
 
-  it('treats a group as one unit', () => {
+  it('treats a group as one unit, or its members one by one', () => {
     const p = projectWith([square('a', 0, 0, 10, { groupId: 'g' }), square('b', 20, 0, 10, { groupId: 'g' }), square('c', 0, 30, 4)]);
     const r = byId(alignSelection(p, ['a', 'b', 'c'], 'right')!);
-    expect(firstPoints(r.a!)[0]!.x).toBe(0);
-    expect(firstPoints(r.c!)[0]!.x).toBe(26);
+    expect([firstPoints(r.a!)[0]!.x, firstPoints(r.c!)[0]!.x]).toEqual([0, 26]);
+    const apart = byId(alignSelection(p, ['a', 'b', 'c'], 'right', false)!);
+    expect([apart.a, apart.b, apart.c].map((o) => firstPoints(o!)[0]!.x)).toEqual([20, 20, 26]);
+    // A group alone has nothing to align against as a whole; its members align among themselves.
+    expect(alignSelection(p, ['a', 'b'], 'left')).toBeNull();
+    expect(firstPoints(byId(alignSelection(p, ['a', 'b'], 'left', false)!).b!)[0]!.x).toBe(0);
   });
 });

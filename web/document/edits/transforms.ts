@@ -390,13 +390,13 @@ export interface SelectionUnit {
   readonly bounds: Bounds;
 }
 
-/** The editable selected objects grouped by group id (an ungrouped object alone), with their bounds. */
-export function selectionUnits(project: Project, selection: readonly string[]): SelectionUnit[] {
+/** The editable selected objects grouped by group id (an ungrouped object alone; every object alone unless `wholeGroups`), with their bounds. */
+export function selectionUnits(project: Project, selection: readonly string[], wholeGroups = true): SelectionUnit[] {
   const ids = transformable(project, selection, 'move');
   const units = new Map<string, string[]>();
   for (const o of project.objects) {
     if (!ids.has(o.id)) continue;
-    const key = o.groupId ? `g:${o.groupId}` : `o:${o.id}`;
+    const key = o.groupId && wholeGroups ? `g:${o.groupId}` : `o:${o.id}`;
     units.set(key, [...(units.get(key) ?? []), o.id]);
   }
   return [...units.values()].map((unitIds) => ({ ids: unitIds, bounds: boundsOf(project, unitIds) })).filter((u) => hasBounds(u.bounds));
@@ -421,8 +421,9 @@ function moveUnits(project: Project, moves: ReadonlyMap<string, Point>): Project
 
 export type AlignMode = 'left' | 'centerH' | 'right' | 'top' | 'middle' | 'bottom';
 
-export function alignSelection(project: Project, selection: readonly string[], mode: AlignMode | string): Project | null {
-  const units = selectionUnits(project, selection);
+/** Aligns the selected units (a group moves as a whole unless `wholeGroups` is false) to an edge or centre of their joint bounds. */
+export function alignSelection(project: Project, selection: readonly string[], mode: AlignMode | string, wholeGroups = true): Project | null {
+  const units = selectionUnits(project, selection, wholeGroups);
   if (units.length < 2) return null;
   const all = units.reduce((b, u) => unionBounds(b, u.bounds), EMPTY_BOUNDS);
   const tc = boundsCenter(all);

@@ -123,19 +123,56 @@ describe('screen-relative arrangement', () => {
 });
 
 describe('thumbnails', () => {
-  const palette = [{ id: 'c', hex: '#ffffff', name: 'White' }];
+  const palette = [
+    { id: 'c', hex: '#ffffff', name: 'White' },
+    { id: 'g', hex: '#336699', name: 'Blue' },
+  ];
+  const plain = (o: DesignObject) => ({ d: `d:${o.id}` });
+  const open = (x: number, y: number, w: number): Path => ({ subpaths: [{ closed: false, anchors: [corner(x, y), corner(x + w, y)] }] });
+  const satin = (extra: object, path = open(0, 0, 20)) => object('s', { path, params: { mode: 'satin', widthMm: 3, ...extra } as DesignObject['params'] });
   it('turn with the view and grow the box by 8 % + 0.2 mm + half a satin width', () => {
     const wide = object('w', { path: box(0, 0, 20, 10) });
-    const flat = thumbnailOf(wide, { palette }, 0, '')!;
+    const flat = thumbnailOf([wide], { palette }, 0, plain)!;
     expect(flat.viewBox.split(' ').map(Number)).toEqual([-1.8, -1.8, 23.6, 13.6]);
-    const turned = thumbnailOf(wide, { palette }, 1, '')!;
+    const turned = thumbnailOf([wide], { palette }, 1, plain)!;
     expect(turned.viewBox.split(' ').map(Number)).toEqual([-11.8, -1.8, 13.6, 23.6]);
     expect(turned.rotate).toBe(90);
-    const satin = thumbnailOf(object('s', { path: box(0, 0, 20, 10), params: { mode: 'satin', widthMm: 3 } as DesignObject['params'] }), { palette }, 0, '')!;
-    expect([satin.paint, satin.strokeWidth, Number(satin.viewBox.split(' ')[0])]).toEqual(['stroke', 3, -3.3]);
+    const stroked = thumbnailOf([satin({})], { palette }, 0, plain)!;
+    expect([stroked.shapes[0]!.paint, stroked.shapes[0]!.strokeWidth, Number(stroked.viewBox.split(' ')[0])]).toEqual(['stroke', 3, -3.3]);
+  });
+
+  it.each([
+    ['an open satin is stroked at its width', satin({}), undefined, 'stroke', 'd:s'],
+    ['a closed satin is filled', satin({}, box(0, 0, 20, 10)), undefined, 'fill', 'd:s'],
+    [
+      'a satin drawn as its shape fills the shape',
+      satin({
+        widthProfile: [
+          { position: 0, widthMm: 2 },
+          { position: 1, widthMm: 6 },
+        ],
+      }),
+      'shape',
+      'fill',
+      'shape',
+    ],
+    ['a running line is outlined', object('r'), undefined, 'outline', 'd:r'],
+  ])('%s', (_name, o, satinShape, paint, d) => {
+    const shape = thumbnailOf([o], { palette }, 0, (x) => ({ ...plain(x), ...(satinShape && { satinShape }) }))!.shapes[0]!;
+    expect([shape.paint, shape.d]).toEqual([paint, d]);
   });
 
   it('put a white thread on the dark backdrop in the light theme', () => {
-    expect(thumbnailOf(object('a'), { palette }, 0, '')!.backdrop).toEqual({ light: 'dark', dark: 'dark' });
+    expect(thumbnailOf([object('a')], { palette }, 0, plain)!.backdrop).toEqual({ light: 'dark', dark: 'dark' });
+  });
+
+  it('share one box among several objects, and carry the colour of the generator that made the first', () => {
+    const motifs = [object('m1', { path: box(0, 0, 10, 10), genId: 'gen' }), object('m2', { path: box(30, 0, 10, 10) })];
+    const generators = { gen: { kind: 'shape', colorId: 'g' } } as never;
+    const shared = thumbnailOf(motifs, { palette, generators }, 0, plain)!;
+    expect(shared.shapes.map((s) => s.d)).toEqual(['d:m1', 'd:m2']);
+    shared.viewBox.split(' ').forEach((v, i) => expect(Number(v)).toBeCloseTo([-3.4, -3.4, 46.8, 16.8][i]!, 9));
+    expect(shared.bar).toBe('#336699');
+    expect(thumbnailOf([object('a')], { palette }, 0, plain)!.bar).toBeNull();
   });
 });

@@ -120,45 +120,100 @@ function nextAfter(project: Pick<Project, 'objects'>, id: string): string | null
   return project.objects[i + 1]?.id ?? null;
 }
 
-export interface Thumbnail {
-  readonly viewBox: string;
-  readonly rotate: number;
+export interface ThumbShape {
   readonly d: string;
   readonly paint: 'fill' | 'stroke' | 'outline';
   readonly color: string;
   readonly strokeWidth: number;
+}
+
+export interface Thumbnail {
+  readonly viewBox: string;
+  readonly rotate: number;
+  readonly shapes: readonly ThumbShape[];
+  /** The colour of the generator that made the object, or null. */
+  readonly bar: string | null;
   /** The backdrop it needs in the light and in the dark theme. */
   readonly backdrop: { readonly light: 'light' | 'dark'; readonly dark: 'light' | 'dark' };
 }
 
-/**
- * An object's thumbnail: its path turned with the view, in a box grown by
- * 8 % of the larger extent + 0.2 mm + half a satin's width; fills and
- * appliqués filled, satins stroked at their width, the rest outlined.
- */
-export function thumbnailOf(object: DesignObject, project: Pick<Project, 'palette'>, quarters: number, d: string): Thumbnail | null {
-  const b = pathBounds(object.path);
-  if (!(b.maxX >= b.minX)) return null;
+/** An object's path data, and for a satin shaped by a width profile the data of the shape it covers (absent when it cannot be built). */
+export interface ThumbDrawing {
+  readonly d: string;
+  readonly satinShape?: string;
+}
+
+function satinHalfWidth(p: DesignObject['params'], shaped: boolean): number {
+  if (p.mode !== 'satin') return 0;
+  const profile = shaped ? [...(p.widthProfile ?? []), ...(p.subpathWidthProfiles ?? []).flat()] : [];
+  return Math.max(0.1, profile.length ? Math.max(...profile.map((s) => s.widthMm)) : (p.widthMm ?? 0)) / 2;
+}
+
+function thumbShape(object: DesignObject, palette: Project['palette'], drawing: ThumbDrawing): ThumbShape {
   const p = object.params;
-  const satinWidth = p.mode === 'satin' ? Math.max(0.1, p.widthMm ?? 0) : 0;
-  const corners = [quarterTurn({ x: b.minX, y: b.minY }, quarters), quarterTurn({ x: b.maxX, y: b.maxY }, quarters)];
-  const minX = Math.min(corners[0]!.x, corners[1]!.x);
-  const minY = Math.min(corners[0]!.y, corners[1]!.y);
-  const w = Math.abs(corners[0]!.x - corners[1]!.x);
-  const h = Math.abs(corners[0]!.y - corners[1]!.y);
-  const grow = 0.08 * Math.max(w, h) + 0.2 + satinWidth / 2;
-  const color = pickColorOf(object, project.palette);
-  const paint = p.mode === 'fill' || p.mode === 'applique' ? 'fill' : p.mode === 'satin' ? 'stroke' : 'outline';
+  const color = pickColorOf(object, palette);
+  const filled = (d: string): ThumbShape => ({ d, paint: 'fill', color, strokeWidth: 0 });
+  if (p.mode === 'fill' || p.mode === 'applique') return filled(drawing.d);
+  if (p.mode === 'satin') {
+    if (drawing.satinShape) return filled(drawing.satinShape);
+    if (object.path.subpaths.length > 0 && object.path.subpaths.every((s) => s.closed)) return filled(drawing.d);
+    return { d: drawing.d, paint: 'stroke', color, strokeWidth: satinHalfWidth(p, false) * 2 };
+  }
+  return { d: drawing.d, paint: 'outline', color, strokeWidth: 1.2 };
+}
+
+/**
+ * The thumbnail of one object, or of several (an in-the-hoop object's
+ * motifs) sharing one box: their paths turned with the view, in a box grown
+ * by 8 % of the larger extent + 0.2 mm + half the widest satin. Fills,
+ * appliqués (in their fabric), closed satins and satins drawn as their
+ * shape are filled; an open satin is a stroke of its width; the rest are
+ * outlined. An object a generator made carries a bar in the generator's
+ * colour. Null when nothing has bounds.
+ */
+export function thumbnailOf(
+  objects: readonly DesignObject[],
+  project: Pick<Project, 'palette' | 'generators'>,
+  quarters: number,
+  draw: (o: DesignObject) => ThumbDrawing,
+): Thumbnail | null {
+  let minX = Infinity,
+    minY = Infinity,
+    maxX = -Infinity,
+    maxY = -Infinity,
+    half = 0;
+  const shapes: ThumbShape[] = [];
+  for (const o of objects) {
+    const b = pathBounds(o.path);
+    if (!(b.maxX >= b.minX)) continue;
+    for (const c of [quarterTurn({ x: b.minX, y: b.minY }, quarters), quarterTurn({ x: b.maxX, y: b.maxY }, quarters)]) {
+      minX = Math.min(minX, c.x);
+      minY = Math.min(minY, c.y);
+      maxX = Math.max(maxX, c.x);
+      maxY = Math.max(maxY, c.y);
+    }
+    const drawing = draw(o);
+    half = Math.max(half, satinHalfWidth(o.params, drawing.satinShape !== undefined));
+    shapes.push(thumbShape(o, project.palette, drawing));
+  }
+  if (shapes.length === 0) return null;
+  const w = maxX - minX;
+  const h = maxY - minY;
+  const grow = 0.08 * Math.max(w, h) + 0.2 + half;
+  const first = objects[0]!;
+  const generator = first.genId ? (project.generators?.[first.genId] as { colorId?: unknown } | undefined) : undefined;
+  const barColor = typeof generator?.colorId === 'string' ? project.palette.find((e) => e.id === generator.colorId)?.hex : undefined;
+  const color = shapes[0]!.color;
   return {
     viewBox: `${minX - grow} ${minY - grow} ${w + 2 * grow} ${h + 2 * grow}`,
     rotate: turns(quarters) * 90,
-    d,
-    paint,
-    color,
-    strokeWidth: paint === 'stroke' ? satinWidth : 1.2,
+    shapes,
+    bar: barColor ?? (generator ? MISSING_BAR : null),
     backdrop: { light: contrastTone(color, 'light'), dark: contrastTone(color, 'dark') },
   };
 }
+
+const MISSING_BAR = '#888';
 
 export type DropTarget = { readonly kind: 'object'; readonly id: string } | { readonly kind: 'group'; readonly id: string } | { readonly kind: 'outside' };
 

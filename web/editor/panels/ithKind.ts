@@ -16,7 +16,8 @@ const sewsBack = (s: unknown) => ((s as Json | null)?.layerIds as unknown[] | un
 /**
  * The params with the kind changed. To or from "envelope", or away from
  * "zip-pouch", the set is rebuilt from `template` (the design model's
- * template for the kind and outline), keeping the motif steps, the prepared
+ * template for the kind and outline), keeping the motif steps (sewn where
+ * the template sews its own, before the back layers), the prepared
  * parts with their attachments (the attach step goes back before the first
  * step that sews the back layer), and the seam values. Any other change
  * empties the openings for "raw-edge" (else keeps them, or takes the
@@ -29,9 +30,13 @@ export function withIthKind(params: IthParams, kind: Kind, template: (kind: Kind
     const fresh = template(kind);
     const motifs = params.steps.filter(isMotifStep);
     const attach = params.steps.filter(isAttachStep);
-    const steps = [...fresh.steps.filter((s) => !isMotifStep(s) && !isAttachStep(s))];
-    const finish = steps.findIndex((s) => (s as Json).id === 'finish');
-    steps.splice(finish < 0 ? steps.length : finish, 0, ...motifs);
+    // The motifs are sewn where the template sews its own (before the back layers are laid on), else before the back, else before the finish.
+    const kept = (s: unknown) => !isMotifStep(s) && !isAttachStep(s);
+    const motifAt = fresh.steps.findIndex(isMotifStep);
+    const steps = fresh.steps.filter(kept);
+    const fallback = [steps.findIndex(sewsBack), steps.findIndex((s) => (s as Json).id === 'finish')].find((i) => i >= 0) ?? steps.length;
+    const place = motifAt >= 0 ? fresh.steps.slice(0, motifAt).filter(kept).length : fallback;
+    steps.splice(place, 0, ...(motifs.length > 0 ? motifs : fresh.steps.filter(isMotifStep)));
     if (attach.length > 0) {
       const back = steps.findIndex(sewsBack);
       steps.splice(back < 0 ? steps.length : back, 0, ...attach);

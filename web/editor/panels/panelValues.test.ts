@@ -2,7 +2,20 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { delayedCommit, gradientSeed, newGradient, snapPosition } from './gradientControls';
 import { MemoryStorage } from '../../platform/testing/memoryStorage';
 import { fieldsOf, shownNumber } from './paramFields';
-import { dialAngle, lineAngle, sewnFanDensity, loadPresets, PULL_COMP_KEY, savePresets, transformScale, turnedImage, withPreset } from './panelValues';
+import { square } from '../../document/testing/fixtures';
+import type { DesignObject } from '../../document/model';
+import {
+  dialAngle,
+  lineAngle,
+  satinBandWarning,
+  sewnFanDensity,
+  loadPresets,
+  PULL_COMP_KEY,
+  savePresets,
+  transformScale,
+  turnedImage,
+  withPreset,
+} from './panelValues';
 
 let storage: MemoryStorage;
 beforeEach(() => {
@@ -106,5 +119,28 @@ describe('what the panels show for keys a record leaves out', () => {
     const params = { mode: 'fill', angleDeg: 0, spacingMm: 0.4, pattern: 'satin', satinSplitMm: 12 } as never;
     const split = fieldsOf(params).numbers.find((f) => f.key === 'satinSplitMm')!;
     expect([8, 20].map((max) => shownNumber(split, params, { maxSatinStitchMm: max, runningDynamicStrength: 4 }))).toEqual([8, 12]);
+  });
+});
+
+describe('the satin band warning', () => {
+  const satin = (style?: string, maxStitchLenMm?: number) =>
+    square('s', 0, 0, 10, {
+      params: { mode: 'satin', widthMm: 3, spacingMm: 0.4, ...(style && { style }), ...(maxStitchLenMm && { maxStitchLenMm }) } as DesignObject['params'],
+    });
+  it.each([
+    ['a band 10 mm wide over 8 mm stitches', satin(), 'rails', { widestMm: 10, ambiguous: false }, 'satin.bandTooWide'],
+    ['the same band with 12 mm stitches of its own', satin(undefined, 12), 'rails', { widestMm: 10, ambiguous: false }, null],
+    ['a contour satin, never read as a band', satin('contour'), 'contour', { widestMm: 10, ambiguous: false }, null],
+    ['an automatic satin whose edges are unclear', satin(), 'contour', { widestMm: 0, ambiguous: true }, 'satin.bandAmbiguous'],
+    ['a centre-line satin whose edges are unclear', satin('centerline'), 'centerline', { widestMm: 0, ambiguous: true }, null],
+  ] as const)('%s', (_name, object, style, band, warning) => {
+    expect(
+      satinBandWarning(
+        [object],
+        8,
+        () => style,
+        () => band,
+      ),
+    ).toBe(warning);
   });
 });

@@ -6,10 +6,11 @@
 //   turnedImage(0, -90);                 // 270
 //   dialAngle({ x: 0, y: -1 });          // 90: straight up
 import { boundsOf } from '../../document/edits/transforms';
-import type { DesignObject, Project } from '../../document/model';
+import type { DesignObject, Path, Project } from '../../document/model';
 import type { FillParams } from '../../document/model/params';
 import { hasBounds } from '../../document/paths/paths';
 import { engineOmitted } from '../../engine/defaults';
+import type { SatinBand } from '../../engine/engine';
 import { fitsOneHooping } from './multiHoopFields';
 import { readStored, writeStored } from '../../platform/storage';
 
@@ -122,4 +123,33 @@ export function joinedTrail(project: Project, o: DesignObject): { number: number
 /** The object a machine stop "after the selection" follows: the last visible stitched one, in stitch order. */
 export function stopAfterTarget(selected: readonly DesignObject[]): DesignObject | undefined {
   return selected.filter((o) => o.visible && o.params.mode !== 'none').at(-1);
+}
+
+/**
+ * The warning of the satins a panel edits about the band they are sewn as:
+ * "satin.bandTooWide" when an outline sewn between two edges is wider in
+ * places than the longest satin stitch (the object's, else the setting), so
+ * its stitches are split; else "satin.bandAmbiguous" when an automatic
+ * satin's outline reads as a band only loosely, so its edges are unclear and
+ * another style sews it. Null when neither applies.
+ */
+export function satinBandWarning(
+  objects: readonly DesignObject[],
+  maxSatinStitchMm: number,
+  styleOf: (path: Path, requested: string) => string,
+  bandOf: (path: Path) => SatinBand,
+): 'satin.bandTooWide' | 'satin.bandAmbiguous' | null {
+  let ambiguous = false;
+  for (const o of objects) {
+    const p = o.params;
+    if (p.mode !== 'satin') continue;
+    const requested = p.style ?? engineOmitted.satin.style;
+    if (requested === 'contour') continue;
+    const band = bandOf(o.path);
+    const longest = (p.maxStitchLenMm ?? 0) > 0 ? p.maxStitchLenMm! : maxSatinStitchMm;
+    const rails = styleOf(o.path, requested) === 'rails';
+    if (rails && band.widestMm > longest + 1e-9) return 'satin.bandTooWide';
+    ambiguous ||= !rails && requested === 'auto' && band.ambiguous;
+  }
+  return ambiguous ? 'satin.bandAmbiguous' : null;
 }

@@ -1,15 +1,20 @@
 // @vitest-environment happy-dom
-// The properties panel, mounted on a selection: the machine stop after the
-// selection, the fill angle's dial while a guide sets the rows, and the fill
+// The properties panel, mounted on a selection: the trim after the
+// selection, the machine stop after the selection, the fill angle's dial while a guide sets the rows, and the fill
 // patterns a gradient cannot take.
 import { flushSync, mount, unmount } from 'svelte';
 import { afterEach, beforeAll, describe, expect, it } from 'vitest';
 import type { DesignObject } from '../../document/model';
 import { FILL, projectWith, square, useTestEngine } from '../../document/testing/fixtures';
+import { loadTestEngine } from '../../document/testing/engine';
+import { installSatinStyleEngine } from '../../engine/satinStyles';
 import { projectStore } from '../../stores/project/projectStore';
 import PropertiesPanel from './PropertiesPanel.svelte';
 
-beforeAll(useTestEngine);
+beforeAll(async () => {
+  await useTestEngine();
+  installSatinStyleEngine(await loadTestEngine());
+});
 
 let mounted: Record<string, unknown> | null = null;
 afterEach(() => {
@@ -33,6 +38,22 @@ const objectById = (id: string) =>
     .project.objects.find((o) => o.id === id)!;
 
 describe('the properties panel', () => {
+  it('shows a mixed trim for a mixed selection, sets every object with one choice, and clears it with "auto"', () => {
+    showWith([square('a', 0, 0, 10, { trimAfter: 'trim' }), square('b', 20, 0, 10, { trimAfter: 'jump' })], ['a', 'b']);
+    const trim = () => document.querySelector<HTMLSelectElement>('[data-testid="trim-after"]')!;
+    expect(trim().value).toBe('mixed');
+    const choose = (value: string) => {
+      trim().value = value;
+      trim().dispatchEvent(new Event('change', { bubbles: true }));
+      flushSync();
+    };
+    choose('jump');
+    expect(['a', 'b'].map((id) => objectById(id).trimAfter)).toEqual(['jump', 'jump']);
+    expect(trim().value).toBe('jump');
+    choose('auto');
+    expect(['a', 'b'].map((id) => objectById(id).trimAfter)).toEqual([undefined, undefined]);
+  });
+
   it('stops the machine after the last visible stitched object of the selection', () => {
     const hidden = square('c', 40, 0, 10, { name: 'Hidden', visible: false });
     showWith([square('a', 0, 0, 10, { name: 'First' }), square('b', 20, 0, 10, { name: 'Second' }), hidden], ['a', 'b', 'c']);
@@ -92,5 +113,29 @@ describe('the properties panel', () => {
     expect([...document.querySelectorAll('[data-testid="ith-issue"]')].map((e) => e.textContent)).toEqual([
       'ITH objects must not overlap or sit inside one another. Move them apart.',
     ]);
+  });
+
+  it('warns when a satin sewn between two edges is wider than its longest stitch', () => {
+    const corner = (x: number, y: number) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
+    const ring = (r: number) => ({
+      closed: true,
+      anchors: Array.from({ length: 48 }, (_, i) => corner(r * Math.cos((i * Math.PI) / 24), r * Math.sin((i * Math.PI) / 24))),
+    });
+    const satin = (id: string, inner: number, extra: object = {}) =>
+      square(id, 0, 0, 10, {
+        path: { subpaths: [ring(20), ring(inner)] },
+        params: { mode: 'satin', widthMm: 3, spacingMm: 0.4, ...extra } as DesignObject['params'],
+      });
+    const band = () => document.querySelector('[data-testid="satin-band"]')?.textContent ?? null;
+    // A 10 mm column over the 8 mm longest satin stitch; the object's own 12 mm; a 5 mm column.
+    showWith([satin('w', 10), satin('own', 10, { maxStitchLenMm: 12 }), satin('n', 15)], ['w']);
+    expect(band()).toBe('The band is wider than the longest satin stitch in places.');
+    for (const id of ['own', 'n']) {
+      unmount(mounted!);
+      projectStore().setSelection([id]);
+      mounted = mount(PropertiesPanel, { target: document.body, props: {} });
+      flushSync();
+      expect([id, band()]).toEqual([id, null]);
+    }
   });
 });

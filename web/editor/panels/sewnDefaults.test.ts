@@ -18,14 +18,20 @@ beforeAll(async () => {
 const snap = snapOf(engineDefaults);
 const limits = { maxSatinStitchMm: snap.maxSatinStitchMm, runningDynamicStrength: snap.runningDynamicStrength };
 
+// An open line for running and for a satin along a line (its cap, tilt and underlay matter
+// there); a square for the rest (a satin's style matters on a closed shape).
+const alongLine = (params: StitchParams) =>
+  params.mode === 'running' || (params.mode === 'satin' && (params as { pathRole?: string }).pathRole === 'centerline');
 const shapeFor = (params: StitchParams) =>
-  params.mode === 'running'
+  alongLine(params)
     ? line(
         'a',
         [
           { x: 0, y: 0 },
           { x: 12, y: 4 },
           { x: 20, y: 0 },
+          { x: 14, y: 10 },
+          { x: 4, y: 2 },
         ],
         { params },
       )
@@ -43,6 +49,7 @@ const RECORDS: StitchParams[] = [
   { mode: 'fill', angleDeg: 30, spacingMm: 0.5, maxStitchLenMm: 3, pullCompMm: 0.1, underlay: 'zigzag' } as StitchParams,
   { mode: 'fill', angleDeg: 30, spacingMm: 0.5, maxStitchLenMm: 3, pullCompMm: 0.1, pattern: 'satin', underlay: 'none' } as StitchParams,
   { mode: 'satin', widthMm: 3, spacingMm: 0.4, underlay: 'none', style: 'auto' } as StitchParams,
+  { mode: 'satin', widthMm: 3, spacingMm: 0.4, underlay: 'none', style: 'auto', pathRole: 'centerline' } as StitchParams,
   { mode: 'running', stitchLenMm: 2, route: 'redwork' } as StitchParams,
   { mode: 'running', stitchLenMm: 2, style: 'hand' } as StitchParams,
   ...(['cross', 'rope', 'chain'] as const).map((style) => ({ mode: 'running', stitchLenMm: 2, style }) as StitchParams),
@@ -52,6 +59,9 @@ const RECORDS: StitchParams[] = [
 describe('the values panels show for keys a record leaves out', () => {
   it('are the ones the engine sews with, for every choice and number of every mode', () => {
     const checked: string[] = [];
+    // The keys whose value changes the stitches of some record: a key that never does proves nothing above.
+    const mattered = new Set<string>();
+    const differs = (params: StitchParams, stitches: unknown) => JSON.stringify(sewn(params)) !== JSON.stringify(stitches);
     for (const record of RECORDS) {
       const fields = fieldsOf(record);
       const shown = (f: { shown?: (p: never) => boolean }, p: StitchParams) => !f.shown || f.shown(p as never);
@@ -62,12 +72,18 @@ describe('the values panels show for keys a record leaves out', () => {
         const stitches = sewn(bare);
         expect(stitches.length, `${record.mode}.${field.key}`).toBeGreaterThan(2);
         expect(sewn({ ...bare, [field.key]: shownChoice(field, bare) } as StitchParams), `${record.mode}.${field.key}`).toEqual(stitches);
+        const others = field.options(bare as never).filter((v: string) => v !== shownChoice(field, bare));
+        if (others.some((v: string) => differs({ ...bare, [field.key]: v } as StitchParams, stitches))) mattered.add(`${record.mode}.${field.key}`);
       }
       for (const field of fields.numbers.filter((f) => f.fallback)) {
         const bare = without(record, field.key);
         if (!shown(field, bare)) continue;
         checked.push(`${record.mode}.${field.key}`);
-        expect(sewn({ ...bare, [field.key]: shownNumber(field, bare, limits) } as StitchParams), `${record.mode}.${field.key}`).toEqual(sewn(bare));
+        const value = shownNumber(field, bare, limits);
+        expect(sewn({ ...bare, [field.key]: value } as StitchParams), `${record.mode}.${field.key}`).toEqual(sewn(bare));
+        const { min, max } = field.range(bare as never, limits);
+        const other = value + (max - min) / 4 <= max ? value + (max - min) / 4 : value - (max - min) / 4;
+        if (differs({ ...bare, [field.key]: other } as StitchParams, sewn(bare))) mattered.add(`${record.mode}.${field.key}`);
       }
     }
     expect(new Set(checked)).toEqual(
@@ -93,6 +109,10 @@ describe('the values panels show for keys a record leaves out', () => {
         'applique.fabric',
       ]),
     );
+    // Not shown by these records to change the stitches: the fabric texture is drawn, not sewn, and
+    // the dynamic strength and the redwork gap leave this short line as it is. Their comparisons
+    // above hold but prove little.
+    expect([...new Set(checked)].filter((k) => !mattered.has(k))).toEqual(['running.dynamicStrength', 'running.redworkGapMm', 'applique.fabric']);
   });
 
   it('shows the fan density the direction lines are sewn with', () => {

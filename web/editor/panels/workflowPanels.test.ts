@@ -87,25 +87,35 @@ describe('the in-the-hoop panel', () => {
     ]);
   });
 
-  it('rebuilds an envelope from the template, keeping the seam values and motif steps', () => {
-    const withMotif = { ...params, steps: [...params.steps.slice(0, 1), { id: 'm', kind: 'motif' }, params.steps[1]!] };
-    const template = {
-      ...params,
-      kind: 'envelope' as const,
-      stitchLenMm: 2.5,
-      passes: 1 as const,
-      steps: [
-        { id: 'fold', kind: 'action' },
-        { id: 'finish', kind: 'finish' },
+  it.each([
+    [
+      'where the template sews its own',
+      [
+        { id: 'fix', kind: 'fix' },
+        { id: 'tm', kind: 'motif' },
+        { id: 'back', kind: 'action', layerIds: ['back'] },
       ],
-    };
+      ['fix', 'm', 'back', 'finish'],
+    ],
+    [
+      'before the back layer',
+      [
+        { id: 'fix', kind: 'fix' },
+        { id: 'back', kind: 'action', layerIds: ['back'] },
+      ],
+      ['fix', 'm', 'back', 'finish'],
+    ],
+    ['before the finish', [{ id: 'fold', kind: 'action' }], ['fold', 'm', 'finish']],
+  ])('rebuilds an envelope from the template, keeping the seam values and the motif steps %s', (_name, first, order) => {
+    const withMotif = { ...params, steps: [...params.steps.slice(0, 1), { id: 'm', kind: 'motif' }, params.steps[1]!] };
+    const template = { ...params, kind: 'envelope' as const, stitchLenMm: 2.5, passes: 1 as const, steps: [...first, { id: 'finish', kind: 'finish' }] };
     const env = withIthKind(
       withMotif,
       'envelope',
       () => template,
       () => [],
     );
-    expect([env.kind, env.stitchLenMm, env.passes, env.steps.map((s) => (s as { id: string }).id)]).toEqual(['envelope', 2, 2, ['fold', 'm', 'finish']]);
+    expect([env.kind, env.stitchLenMm, env.passes, env.steps.map((s) => (s as { id: string }).id)]).toEqual(['envelope', 2, 2, order]);
   });
 
   it('clamps opening lengths to the ring less 0.1 mm and keeps positions modulo 100 %', () => {

@@ -12,9 +12,10 @@ import ColorButton from './ColorButton.svelte';
 import ColorPicker from './ColorPicker.svelte';
 import PalettePanel from './PalettePanel.svelte';
 import type { PaletteTarget } from './paletteEdits';
-import { loadTemplates } from './paletteTemplates';
+import { loadTemplates, saveTemplates } from './paletteTemplates';
 import { recentColors } from './recentColors';
 import TemplateManager from './TemplateManager.svelte';
+import { stitchFileStore } from '../../stores/stitchFile/stitchFileStore';
 
 let mounted: Record<string, unknown> | null = null;
 beforeEach(() => {
@@ -112,6 +113,21 @@ describe('the template manager', () => {
     press(button('Remove', $('[role="menu"]')!));
     expect([loadTemplates(), all('[data-testid="template-row"]').length]).toEqual([[], 0]);
   });
+
+  it('opens its actions menu on the first entry, and closes it on a press outside or on Escape', () => {
+    saveTemplates([{ id: 't1', name: 'Sea', colors: [blue] }]);
+    show(TemplateManager, { mode: 'defaults', palette: [red], onAppend: () => {} });
+    const menuButton = () => $<HTMLButtonElement>('[data-testid="template-row"] [aria-haspopup="menu"]')!;
+    press(menuButton());
+    expect(document.activeElement?.textContent?.trim()).toBe('Edit template');
+    document.body.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true }));
+    flushSync();
+    expect($('[role="menu"]')).toBeNull();
+    press(menuButton());
+    $('[role="menu"]')!.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+    flushSync();
+    expect([$('[role="menu"]'), document.activeElement]).toEqual([null, menuButton()]);
+  });
 });
 
 describe('the colour picker', () => {
@@ -132,6 +148,15 @@ describe('the colour picker', () => {
     flushSync();
     expect(onConfirm).toHaveBeenCalledWith('#a0b0c0');
     expect(recentColors(undefined)[0]).toBe('#a0b0c0');
+  });
+
+  it("offers a stitch file's own recent colours while its tab is active", () => {
+    const files = stitchFileStore();
+    files.openDoc({ name: 'rose.dst', sourceFormat: 'dst', blocks: [], palette: [], recentColors: ['#abcdef', '#010203'] });
+    flushSync();
+    open('#123456');
+    expect(all('.recent-swatch').map((b) => b.title)).toEqual(['#abcdef', '#010203']);
+    files.setActive(null);
   });
 
   it('puts back the last good colour when the hex field is left holding no colour, and starts from the fallback for a bad one', () => {

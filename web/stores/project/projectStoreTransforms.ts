@@ -34,7 +34,8 @@ export function transformActions(core: StoreCore) {
   const actions = {
     translateSelection: (dx: number, dy: number) => core.guarded(() => core.commit(translateSelection(core.project(), core.state.selection, dx, dy))),
     centerSelection: () => core.guarded(() => core.commit(centerSelection(core.project(), core.state.selection))),
-    alignSelection: (mode: AlignMode) => core.guarded(() => core.commit(alignSelection(core.project(), core.state.selection, mode))),
+    alignSelection: (mode: AlignMode, wholeGroups = true) =>
+      core.guarded(() => core.commit(alignSelection(core.project(), core.state.selection, mode, wholeGroups))),
     distributeSelection: (axis: 'h' | 'v', mode: 'center' | 'gaps' = 'center') =>
       core.guarded(() => core.commit(distributeSelection(core.project(), core.state.selection, axis, mode))),
     spreadObjects: (percent: number) => core.guarded(() => core.commit(spreadObjects(core.project(), core.state.selection, percent))),

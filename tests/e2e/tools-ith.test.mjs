@@ -1,7 +1,10 @@
 // The in-the-hoop overlay in the real window, as a new user meets it: a box
 // is given the in-the-hoop stitch type in the properties panel, and the
 // canvas draws its seam with the opening and the stitch worker's cut line
-// around it, with no "not available" note.
+// around it, with no "not available" note. A design from another version
+// whose one object is of a kind this build cannot sew, or whose in-the-hoop
+// outline is unusable, loads with live calculation on and leaves the window
+// answering, the panel telling why.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { screenshot, until } from './harness.mjs';
@@ -47,4 +50,38 @@ test("a box turned in-the-hoop shows its seam, opening and the worker's cut line
   assert.equal(await t.count('[data-testid="ith-unavailable"]'), 0, 'every line kind is answered');
   assert.ok((await t.count('.lq-ith-opening')) > 0, 'the turning opening is left out of the seam');
   await screenshot(session, 'tools-ith-lines');
+});
+
+const ithDesign = (params, anchors, closed = true) => ({
+  designName: 'P',
+  image: null,
+  hoop: { name: 'T', widthMm: 100, heightMm: 100 },
+  palette: [{ id: 'c', hex: '#1565c0', name: 'C', locked: false }],
+  objects: [{ id: 'p', name: 'p', colorId: 'c', visible: true, locked: false, path: { subpaths: [{ closed, anchors }] }, params }],
+});
+const ith = { mode: 'ith', stitchLenMm: 2.5, passes: 1, frontSeamOffsetMm: 0, allowanceMm: 6, openings: [], layers: [], steps: [], preparedPartIds: [] };
+const square = [corner(-20, -20), corner(20, -20), corner(20, 20), corner(-20, 20)];
+
+test('a design whose calculation is refused loads with live calculation on, and the window keeps answering', async () => {
+  await t.page('() => tessalineCanvas.setLiveCalc(true)');
+  const cases = [
+    { name: 'zip-pouch', design: ithDesign({ ...ith, kind: 'zip-pouch' }, square), note: 'This project type will be available in a later version.' },
+    {
+      name: 'open-turn-flat',
+      design: ithDesign({ ...ith, kind: 'turn-flat' }, [corner(-20, 0), corner(20, 0)], false),
+      note: 'ITH requires a closed outline with at least three points.',
+    },
+  ];
+  for (const c of cases) {
+    await t.page('(p) => tessalineCanvas.load(p)', c.design);
+    // A second of the page's own timers and frames: a loop on every failure would hold them (and this call) back.
+    const asked = Date.now();
+    await t.page('() => new Promise((done) => setTimeout(() => requestAnimationFrame(() => done(true)), 1000))');
+    assert.ok(Date.now() - asked < 4000, `${c.name}: the window answers`);
+    await t.page('(ids) => tessalineCanvas.select(ids)', ['p']);
+    const said = () => session.page(() => [...document.querySelectorAll('[data-testid="ith-panel"] .danger')].map((e) => e.textContent.trim()));
+    await until(`${c.name}: the panel's note`, async () => (await said()).includes(c.note), 10000);
+    await screenshot(session, `tools-ith-refused-${c.name}`);
+  }
+  await t.page('() => tessalineCanvas.setLiveCalc(false)');
 });

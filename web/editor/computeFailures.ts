@@ -5,8 +5,8 @@
 //
 //   reportFailure(tabId, 'canvas', error);
 //   clearFailure(tabId, 'canvas');             // the next success
-//   $computeFailures.retry                      // re-run when it changes
-import { writable } from 'svelte/store';
+//   $computeRetries                             // re-run when it changes
+import { derived, writable } from 'svelte/store';
 import { toCalculationError, type CalculationStage } from '../engine/diagnostics';
 
 export const FAILURE_SCOPES = ['canvas', 'heat', 'preview-heat', 'check', 'counts', 'preview', 'footprints', 'export'] as const;
@@ -40,6 +40,12 @@ export const failureKey = (tabId: string, scope: FailureScope): string => `${tab
 
 const store = writable<ComputeFailuresValue>({ byKey: new Map(), retry: 0 });
 export const computeFailures = { subscribe: store.subscribe };
+/**
+ * The retry counter alone, for computations to re-run on: it changes on a
+ * retry only, where `computeFailures` changes on every report too, so a
+ * computation that fails again at once would otherwise re-run without end.
+ */
+export const computeRetries = derived(store, (s) => s.retry);
 
 const withMap = (edit: (m: Map<string, ComputeFailure>) => boolean) =>
   store.update((s) => {

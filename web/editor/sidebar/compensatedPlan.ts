@@ -14,7 +14,7 @@ import { planOwners, type StitchPlan } from '../../engine/plan';
 import { planProvider } from '../../stores/compute/planProvider';
 import { projectStore } from '../../stores/project/projectStore';
 import { settingsStore } from '../../stores/settings/settingsStore';
-import { clearFailure, computeFailures, reportFailure } from '../computeFailures';
+import { clearFailure, computeRetries, reportFailure } from '../computeFailures';
 import { viewState } from '../view/viewState';
 
 /** The active tab and project, told only when either changes (a new selection does not restart the plan job). */
@@ -36,7 +36,7 @@ export function compensatedPlan(): Readable<StitchPlan | null> {
     active: activeProject(),
     liveCalculation: derived(viewState, (v) => v.liveCalc),
     settingsKey: derived(settingsStore(), () => planProvider().planSettingsKey()),
-    retry: derived(computeFailures, (f) => f.retry),
+    retry: computeRetries,
     reportProblem: reportFailure,
     clearProblem: clearFailure,
   })(true);

@@ -4,96 +4,44 @@
 // from the rail follows the turned view, a touch-first window has its larger
 // targets, and the test matrix keeps its numbers in range. File dialogs are
 // answered (cancelled) by the scripted portal.
-import assert from "node:assert/strict";
-import { after, before, test } from "node:test";
-import {
-  isolatedEnvironment,
-  launch,
-  screenshot,
-  startPortal,
-  until,
-} from "./harness.mjs";
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { isolatedEnvironment, launch, screenshot, startPortal, until } from './harness.mjs';
 
-const corner = (x, y) => ({
-  p: { x, y },
-  hIn: null,
-  hOut: null,
-  smooth: false,
-});
-const rect = (x, y, w, h) => ({
-  subpaths: [
-    {
-      closed: true,
-      anchors: [
-        corner(x, y),
-        corner(x + w, y),
-        corner(x + w, y + h),
-        corner(x, y + h),
-      ],
-    },
-  ],
-});
-const fill = {
-  mode: "fill",
-  pattern: "standard",
-  angleDeg: 45,
-  spacingMm: 0.4,
-  maxStitchLenMm: 4,
-  underlay: "none",
-  pullCompMm: 0,
-};
-const object = (id, colorId, path) => ({
-  id,
-  name: id,
-  colorId,
-  visible: true,
-  locked: false,
-  params: fill,
-  path,
-});
+const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
+const rect = (x, y, w, h) => ({ subpaths: [{ closed: true, anchors: [corner(x, y), corner(x + w, y), corner(x + w, y + h), corner(x, y + h)] }] });
+const fill = { mode: 'fill', pattern: 'standard', angleDeg: 45, spacingMm: 0.4, maxStitchLenMm: 4, underlay: 'none', pullCompMm: 0 };
+const object = (id, colorId, path) => ({ id, name: id, colorId, visible: true, locked: false, params: fill, path });
 /** A tall block on the left and a small flag at its top right: a mirror shows at once which way it went. */
 const flagDesign = {
-  designName: "Flag",
+  designName: 'Flag',
   image: null,
-  hoop: { name: "Test (100 × 100 mm)", widthMm: 100, heightMm: 100 },
+  hoop: { name: 'Test (100 × 100 mm)', widthMm: 100, heightMm: 100 },
   palette: [
-    { id: "pole", hex: "#1565c0", name: "Pole", locked: false },
-    { id: "flag", hex: "#c62828", name: "Flag", locked: false },
+    { id: 'pole', hex: '#1565c0', name: 'Pole', locked: false },
+    { id: 'flag', hex: '#c62828', name: 'Flag', locked: false },
   ],
-  objects: [
-    object("pole", "pole", rect(-30, -30, 20, 60)),
-    object("flag", "flag", rect(10, -30, 10, 10)),
-  ],
+  objects: [object('pole', 'pole', rect(-30, -30, 20, 60)), object('flag', 'flag', rect(10, -30, 10, 10))],
 };
 
 let isolated, portal, session;
-const env = () => ({ ...isolated.env, GTK_USE_PORTAL: "1" });
+const env = () => ({ ...isolated.env, GTK_USE_PORTAL: '1' });
 const shot = (name) => screenshot(session, `frame-entries-${name}`);
 const page = (body, ...args) => session.page(body, ...args);
-const present = (selector) =>
-  page("(s) => !!document.querySelector(s)", selector);
-const text = (selector) =>
-  page(
-    "(s) => document.querySelector(s)?.textContent?.trim() ?? null",
-    selector,
-  );
+const present = (selector) => page('(s) => !!document.querySelector(s)', selector);
+const text = (selector) => page('(s) => document.querySelector(s)?.textContent?.trim() ?? null', selector);
 const toastText = () => text('[data-testid="toast"] span');
-const dismissToasts = () =>
-  page(() =>
-    document
-      .querySelectorAll('[data-testid="toast"] button')
-      .forEach((b) => b.click()),
-  );
+const dismissToasts = () => page(() => document.querySelectorAll('[data-testid="toast"] button').forEach((b) => b.click()));
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
-const ESC = "\uE00C";
+const ESC = '\uE00C';
 const keys = (...values) =>
   session.client.performActions([
     {
-      type: "key",
-      id: "keys",
+      type: 'key',
+      id: 'keys',
       actions: values.flatMap((v) => [
-        { type: "keyDown", value: v },
-        { type: "keyUp", value: v },
+        { type: 'keyDown', value: v },
+        { type: 'keyUp', value: v },
       ]),
     },
   ]);
@@ -103,46 +51,29 @@ async function click(selector) {
 }
 async function menuKeys(name) {
   await click(`[data-testid="menu-${name}"]`);
-  await until(`the ${name} menu`, () => present(".toolbar-menu-popup"));
+  await until(`the ${name} menu`, () => present('.toolbar-menu-popup'));
   const found = await page(() =>
-    [...document.querySelectorAll(".toolbar-menu-popup [data-key]")].map(
-      (e) => ({
-        key: e.dataset.key,
-        disabled: e.disabled || e.getAttribute("aria-disabled") === "true",
-      }),
-    ),
+    [...document.querySelectorAll('.toolbar-menu-popup [data-key]')].map((e) => ({
+      key: e.dataset.key,
+      disabled: e.disabled || e.getAttribute('aria-disabled') === 'true',
+    })),
   );
   await click(`[data-testid="menu-${name}"]`);
-  await until(
-    "the menu closed",
-    async () => !(await present(".toolbar-menu-popup")),
-  );
+  await until('the menu closed', async () => !(await present('.toolbar-menu-popup')));
   return found;
 }
 /** Closes whatever a click opened: dialogs one after the other, then a menu. */
 async function closeAll() {
-  for (
-    let i = 0;
-    i < 4 && (await present(".modal-backdrop, .toolbar-menu-popup"));
-    i++
-  ) {
+  for (let i = 0; i < 4 && (await present('.modal-backdrop, .toolbar-menu-popup')); i++) {
     await keys(ESC);
     await pause(150);
   }
 }
 /** What a click left on screen that a user must never see. */
 async function assertNoFault(what) {
-  assert.equal(
-    await present(".crash-screen"),
-    false,
-    `${what} shows the crash screen`,
-  );
-  const said = (await toastText()) ?? "";
-  assert.doesNotMatch(
-    said,
-    /stitch type|cannot be calculated/i,
-    `${what} answers with the stitch-type message`,
-  );
+  assert.equal(await present('.crash-screen'), false, `${what} shows the crash screen`);
+  const said = (await toastText()) ?? '';
+  assert.doesNotMatch(said, /stitch type|cannot be calculated/i, `${what} answers with the stitch-type message`);
   return said;
 }
 
@@ -152,15 +83,9 @@ before(async () => {
   // Every file dialog of these tests is cancelled.
   portal.answer(Array(40).fill(null));
   session = await launch({ env: env(), termsAccepted: true });
-  await page(() => localStorage.setItem("loomquill.locale", "en"));
+  await page(() => localStorage.setItem('loomquill.locale', 'en'));
   await session.client.refresh();
-  await until(
-    "the editor",
-    async () =>
-      (await present('[data-testid="app-frame"]')) &&
-      (await page(() => !!globalThis.tessalineCanvas)),
-    40000,
-  );
+  await until('the editor', async () => (await present('[data-testid="app-frame"]')) && (await page(() => !!globalThis.tessalineCanvas)), 40000);
 });
 
 after(async () => {
@@ -170,62 +95,49 @@ after(async () => {
 });
 
 test('a first start in English names the new tab "New design", and Save still asks for a name', async () => {
-  assert.equal(await text('[data-testid="tab"] .tab-name'), "New design");
+  assert.equal(await text('[data-testid="tab"] .tab-name'), 'New design');
   assert.equal(await page(() => tessalineCanvas.design().objects.length), 0);
-  await page(
-    '(p) => tessalineCanvas.load({ ...p, designName: "Neues Design" })',
-    flagDesign,
-  );
-  assert.equal(
-    await text('[data-testid="tab"] .tab-name'),
-    "New design",
-    "the stored default name shows in English",
-  );
+  await page('(p) => tessalineCanvas.load({ ...p, designName: "Neues Design" })', flagDesign);
+  assert.equal(await text('[data-testid="tab"] .tab-name'), 'New design', 'the stored default name shows in English');
   await click('[data-testid="menu-file"]');
   await click('.toolbar-menu-popup [data-key="save"]');
-  await until("the name question", () => present('[data-testid="nudge-name"]'));
-  await shot("name-question");
+  await until('the name question', () => present('[data-testid="nudge-name"]'));
+  await shot('name-question');
   await closeAll();
 });
 
-test("every toolbar and rail entry clicked once shows neither the crash screen nor a stitch-type message", async () => {
-  await page("(p) => tessalineCanvas.load(p)", flagDesign);
+test('every toolbar and rail entry clicked once shows neither the crash screen nor a stitch-type message', async () => {
+  await page('(p) => tessalineCanvas.load(p)', flagDesign);
   const answered = {};
-  for (const name of ["file", "edit", "import", "export"]) {
+  for (const name of ['file', 'edit', 'import', 'export']) {
     for (const { key, disabled } of await menuKeys(name)) {
-      if (disabled || key.startsWith("recent")) continue;
+      if (disabled || key.startsWith('recent')) continue;
       await dismissToasts();
-      await page("(p) => tessalineCanvas.load(p)", flagDesign);
-      await page(() => tessalineCanvas.select(["pole"]));
+      await page('(p) => tessalineCanvas.load(p)', flagDesign);
+      await page(() => tessalineCanvas.select(['pole']));
       await click(`[data-testid="menu-${name}"]`);
       await click(`.toolbar-menu-popup [data-key="${key}"]`);
       await pause(600);
       answered[`${name}.${key}`] = await assertNoFault(`${name} ▸ ${key}`);
-      if (key === "help" || name === "import") await shot(`${name}-${key}`);
+      if (key === 'help' || name === 'import') await shot(`${name}-${key}`);
       await closeAll();
     }
   }
   assert.equal(
-    (await menuKeys("file")).some((e) => e.key === "handoff"),
+    (await menuKeys('file')).some((e) => e.key === 'handoff'),
     true,
-    "Send to device in the shell, where hand-off is offered",
+    'Send to device in the shell, where hand-off is offered',
   );
-  assert.doesNotMatch(
-    answered["file.help"],
-    /not available/,
-    "File ▸ Manual opens the manual",
-  );
+  assert.doesNotMatch(answered['file.help'], /not available/, 'File ▸ Manual opens the manual');
   assert.ok(
-    portal.calls().some((c) => c.method === "OpenFile"),
-    "Import ▸ SVG asks the system for a file",
+    portal.calls().some((c) => c.method === 'OpenFile'),
+    'Import ▸ SVG asks the system for a file',
   );
 
-  await page("(p) => tessalineCanvas.load(p)", flagDesign);
-  await page(() => tessalineCanvas.select(["pole", "flag"]));
+  await page('(p) => tessalineCanvas.load(p)', flagDesign);
+  await page(() => tessalineCanvas.select(['pole', 'flag']));
   const rail = await page(() =>
-    [...document.querySelectorAll('[data-testid="tool-rail"] button')].map(
-      (b) => ({ help: b.dataset.help, disabled: b.disabled }),
-    ),
+    [...document.querySelectorAll('[data-testid="tool-rail"] button')].map((b) => ({ help: b.dataset.help, disabled: b.disabled })),
   );
   for (const { help, disabled } of rail) {
     if (disabled) continue;
@@ -234,129 +146,77 @@ test("every toolbar and rail entry clicked once shows neither the crash screen n
     await pause(300);
     answered[`rail.${help}`] = await assertNoFault(`rail ${help}`);
     await closeAll();
-    await page(() => tessalineCanvas.setTool("select"));
+    await page(() => tessalineCanvas.setTool('select'));
   }
-  assert.doesNotMatch(answered["rail.text"], /not available/);
+  assert.doesNotMatch(answered['rail.text'], /not available/);
 });
 
-test("after a quarter turn of the view, mirroring from the rail flips the design left-right on screen", async () => {
-  await page("(p) => tessalineCanvas.load(p)", flagDesign);
+test('after a quarter turn of the view, mirroring from the rail flips the design left-right on screen', async () => {
+  await page('(p) => tessalineCanvas.load(p)', flagDesign);
   await click('[data-testid="view-rotate"]');
-  await until(
-    "a turned view",
-    async () =>
-      (await page(() => tessalineCanvas.view().rotationQuarters)) % 2 === 1,
-  );
-  await page(() => tessalineCanvas.select(["pole", "flag"]));
+  await until('a turned view', async () => (await page(() => tessalineCanvas.view().rotationQuarters)) % 2 === 1);
+  await page(() => tessalineCanvas.select(['pole', 'flag']));
   await pause(400);
-  await shot("turned-before-mirror");
-  const flag = async () =>
-    (await page(() => tessalineCanvas.design())).objects.find(
-      (o) => o.id === "flag",
-    ).bounds;
+  await shot('turned-before-mirror');
+  const flag = async () => (await page(() => tessalineCanvas.design())).objects.find((o) => o.id === 'flag').bounds;
   const before = await flag();
   await click('[data-testid="tool-rail"] [data-help="mirrorH"]');
-  await until(
-    "the mirrored flag",
-    async () => (await flag()).minY !== before.minY,
-  );
+  await until('the mirrored flag', async () => (await flag()).minY !== before.minY);
   const after = await flag();
   // Turned a quarter, the screen's left-right runs along the design's y: only y flips (about the selection's centre, 0).
-  assert.deepEqual(
-    [after.minX, after.maxX, after.minY, after.maxY],
-    [before.minX, before.maxX, -before.maxY, -before.minY],
-  );
+  assert.deepEqual([after.minX, after.maxX, after.minY, after.maxY], [before.minX, before.maxX, -before.maxY, -before.minY]);
   await pause(400);
-  await shot("turned-after-mirror");
+  await shot('turned-after-mirror');
   await click('[data-testid="view-rotate"]');
   await click('[data-testid="view-rotate"]');
   await click('[data-testid="view-rotate"]');
-  await until(
-    "the view upright",
-    async () =>
-      (await page(() => tessalineCanvas.view().rotationQuarters)) === 0,
-  );
+  await until('the view upright', async () => (await page(() => tessalineCanvas.view().rotationQuarters)) === 0);
 });
 
-test("the test matrix keeps its columns and rows within their ranges", async () => {
+test('the test matrix keeps its columns and rows within their ranges', async () => {
   await click('[data-testid="menu-file"]');
   await click('.toolbar-menu-popup [data-key="testMatrix"]');
-  await until("the test matrix", () =>
-    present('[data-testid="matrix-create"]'),
-  );
+  await until('the test matrix', () => present('[data-testid="matrix-create"]'));
   const type = async (selector, value) => {
     const el = await session.element(selector);
     await session.client.elementClear(el);
     await session.client.elementSendKeys(el, `${value}\uE007`);
   };
-  await type('[data-testid="matrix-row-0"] input', "0.01");
-  await type('[data-testid="matrix-row-2"] input', "5");
-  await type('[data-testid="matrix-length-1"] input', "12");
-  const shown = (testid) =>
-    page(
-      '(t) => Number(document.querySelector(`[data-testid="${t}"] input`).value)',
-      testid,
-    );
-  await until(
-    "the clamped fields",
-    async () => (await shown("matrix-row-0")) === 0.15,
-  );
-  assert.equal(await shown("matrix-row-2"), 1);
-  assert.equal(await shown("matrix-length-1"), 7);
-  await shot("test-matrix");
+  await type('[data-testid="matrix-row-0"] input', '0.01');
+  await type('[data-testid="matrix-row-2"] input', '5');
+  await type('[data-testid="matrix-length-1"] input', '12');
+  const shown = (testid) => page('(t) => Number(document.querySelector(`[data-testid="${t}"] input`).value)', testid);
+  await until('the clamped fields', async () => (await shown('matrix-row-0')) === 0.15);
+  assert.equal(await shown('matrix-row-2'), 1);
+  assert.equal(await shown('matrix-length-1'), 7);
+  await shot('test-matrix');
   await click('[data-testid="matrix-mode-quilt"]');
-  await until(
-    "the quilt rows",
-    async () => (await shown("matrix-row-0")) === 5,
-  );
-  assert.equal(
-    await shown("matrix-length-1"),
-    5,
-    "a quilt stitch is at most 5 mm",
-  );
+  await until('the quilt rows', async () => (await shown('matrix-row-0')) === 5);
+  assert.equal(await shown('matrix-length-1'), 5, 'a quilt stitch is at most 5 mm');
   await click('[data-testid="matrix-mode-fill"]');
-  await type('[data-testid="matrix-row-0"] input', "0.01");
+  await type('[data-testid="matrix-row-0"] input', '0.01');
   await click('[data-testid="matrix-create"]');
-  await until(
-    "the matrix tab",
-    async () =>
-      (await page(() => tessalineCanvas.design().objects.length)) === 9,
-  );
+  await until('the matrix tab', async () => (await page(() => tessalineCanvas.design().objects.length)) === 9);
 });
 
-test("a touch-first window has its larger targets", async () => {
+test('a touch-first window has its larger targets', async () => {
   // The window under test is not touch-first; the classes its start-up sets there show the larger targets.
-  await page(() =>
-    [document.documentElement, document.querySelector(".app-shell")].forEach(
-      (e) => e.classList.add("touch-primary"),
-    ),
-  );
-  const size = (selector) =>
-    page(
-      "(s) => { const r = document.querySelector(s).getBoundingClientRect(); return [r.width, r.height]; }",
-      selector,
-    );
+  await page(() => [document.documentElement, document.querySelector('.app-shell')].forEach((e) => e.classList.add('touch-primary')));
+  const size = (selector) => page('(s) => { const r = document.querySelector(s).getBoundingClientRect(); return [r.width, r.height]; }', selector);
   const [railW, railH] = await size('[data-testid="tool-rail"] button');
   assert.ok(railW >= 40 && railH >= 40, `rail button ${railW} x ${railH}`);
   const [, tabH] = await size('[data-testid="tab"]');
   assert.ok(tabH >= 40, `tab ${tabH}`);
   await click('[data-testid="menu-file"]');
   await click('.toolbar-menu-popup [data-key="settings"]');
-  await until("the settings", () => present(".settings-dialog"));
+  await until('the settings', () => present('.settings-dialog'));
   const [, checkH] = await size('.settings-dialog input[type="checkbox"]');
   assert.ok(checkH >= 22, `check box ${checkH}`);
   const [, selectH] = await size('[data-testid="settings-language"]');
   assert.ok(selectH >= 36, `language choice ${selectH}`);
-  assert.ok(
-    await present('[data-testid="settings-calc-pause-hint"]'),
-    "the calculation-pause hint",
-  );
-  await shot("touch-settings");
+  assert.ok(await present('[data-testid="settings-calc-pause-hint"]'), 'the calculation-pause hint');
+  await shot('touch-settings');
   await closeAll();
-  await shot("touch-editor");
-  await page(() =>
-    [document.documentElement, document.querySelector(".app-shell")].forEach(
-      (e) => e.classList.remove("touch-primary"),
-    ),
-  );
+  await shot('touch-editor');
+  await page(() => [document.documentElement, document.querySelector('.app-shell')].forEach((e) => e.classList.remove('touch-primary')));
 });

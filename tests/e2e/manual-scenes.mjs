@@ -123,6 +123,39 @@ export const SCENES = [
     },
   },
   {
+    name: 'design-bereich',
+    async run(h) {
+      await h.panel('design');
+      await pause(400);
+      return '.sidebar';
+    },
+  },
+  {
+    name: 'umspannen-bereich',
+    async run(h) {
+      await h.panel('rehoop');
+      await pause(400);
+      return '.sidebar';
+    },
+  },
+  {
+    name: 'schriften-bereich',
+    async run(h) {
+      await h.panel('fonts');
+      await pause(800);
+      return '.sidebar';
+    },
+  },
+  ...['testMatrix', 'shortcuts', 'text'].map((kind) => ({
+    name: `dialog-${kind.toLowerCase()}`,
+    async run(h) {
+      await h.page((k) => tessalineFrame.openDialog(k), kind);
+      await until(`the ${kind} dialog`, () => h.present('.modal'));
+      await pause(800);
+      return '.modal';
+    },
+  })),
+  {
     name: 'dialog-einstellungen',
     async run(h) {
       await h.page(() => tessalineFrame.openDialog('settings'));

@@ -122,8 +122,8 @@ test('the manual’s page shows a chapter; a search opens the section of the cho
 test('in another interface language the manual is that language’s, at the place last read', async () => {
   await page(() => localStorage.setItem('loomquill.locale', 'en'));
   await session.client.refresh();
-  await until('the English manual', async () => (await text('.help-title')) === 'Manual', 30000);
-  assert.equal(await text('[data-chapter="00-einleitung"]'), 'Introduction');
+  await until('the English manual', async () => (await text('[data-chapter="00-einleitung"]')) === 'Introduction', 30000);
+  assert.equal(await text('.help-title'), 'Manual');
   assert.equal(await page(() => document.querySelector('[data-chapter-shown]')?.dataset.chapterShown), '16-vorschau');
   await shot('english');
   await page(() => localStorage.setItem('loomquill.locale', 'de'));

@@ -191,6 +191,8 @@ export async function shootScenes(session, folder) {
   for (const scene of SCENES) {
     await h.fresh();
     const selector = await scene.run(h);
+    // The canvas drawn whole (not a picture still moving to its new view), then one more frame.
+    await h.page(() => tessalineCanvas.rest());
     await pause(300);
     await session.element(selector);
     const rect = await h.page((s) => {

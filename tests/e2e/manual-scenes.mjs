@@ -85,6 +85,27 @@ export const SCENES = [
       return '.toolbar-menu-popup';
     },
   },
+  ...['edit', 'import', 'export'].map((menu) => ({
+    name: `menu-${menu}`,
+    async run(h) {
+      await h.page(() => tessalineCanvas.select(['roof']));
+      await h.click(`[data-testid="menu-${menu}"]`);
+      await until(`the ${menu} menu`, () => h.present('.toolbar-menu-popup'));
+      await pause(300);
+      return '.toolbar-menu-popup';
+    },
+  })),
+  {
+    name: 'symmetrie-abschnitt',
+    async run(h) {
+      await h.panel('props');
+      await h.page(() => tessalineCanvas.select(['door']));
+      await until('the symmetry section', () => h.present('[data-testid="selection-arrangement"]'));
+      await h.page(() => document.querySelector('[data-testid="selection-arrangement"]').scrollIntoView({ block: 'start' }));
+      await pause(300);
+      return '.sidebar';
+    },
+  },
   {
     name: 'werkzeuge-leiste',
     run: async () => '[data-testid="tool-rail"]',

@@ -136,6 +136,26 @@ export const SCENES = [
     },
   },
   {
+    name: 'formen-auswahl',
+    async run(h) {
+      await h.click('[data-testid="tool-rail"] [data-help="shape"]');
+      await until('the shapes', () => h.present('.shape-flyout'));
+      await pause(300);
+      return '.shape-flyout';
+    },
+  },
+  {
+    name: 'testmuster-stichrichtung',
+    async run(h) {
+      await h.click('[data-testid="menu-file"]');
+      await h.click('.toolbar-menu-popup [data-key="testDonut"]');
+      await until('the test pattern', () => h.page(() => tessalineCanvas.design().objects.length > 3));
+      await h.page(() => document.querySelectorAll('[data-testid="toast"] button').forEach((b) => b.click()));
+      await pause(1500);
+      return 'main.app-canvas';
+    },
+  },
+  {
     name: 'pruefung',
     async run(h) {
       await h.panel('check');

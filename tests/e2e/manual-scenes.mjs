@@ -156,6 +156,28 @@ export const SCENES = [
     },
   },
   {
+    name: 'vorschau-gross',
+    async run(h) {
+      await h.panel('preview');
+      await h.click('[data-testid="preview-enlarge"]');
+      await until('the enlarged preview', () => h.present('.preview-panel.enlarged'));
+      await pause(1500);
+      return '.preview-panel.enlarged';
+    },
+    // The enlarged preview stays until Escape; the next scene starts without it.
+    after: (h) => h.key('\uE00C'),
+  },
+  {
+    name: 'dialog-raster',
+    async run(h) {
+      await h.page(() => tessalineCanvas.select(['door']));
+      await h.page(() => tessalineFrame.openDialog('grid'));
+      await until('the grid dialog', () => h.present('.modal'));
+      await pause(500);
+      return '.modal';
+    },
+  },
+  {
     name: 'pruefung',
     async run(h) {
       await h.panel('check');
@@ -243,6 +265,7 @@ export async function shootScenes(session, folder) {
     }, selector);
     const path = join(folder, `${scene.name}.png`);
     writeFileSync(path, cropPng(Buffer.from(await session.client.takeScreenshot(), 'base64'), rect));
+    await scene.after?.(h);
     written.push(path);
   }
   return written;

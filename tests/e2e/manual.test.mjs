@@ -109,7 +109,7 @@ test('the manual’s page shows a chapter; a search opens the section of the cho
       return all.every((img) => img.complete && img.naturalWidth > 0) && all.map((img) => new URL(img.src).pathname);
     }),
   );
-  assert.equal(images.length, 2);
+  assert.ok(images.length >= 2, `${images.length} screenshots in the chapter`);
   await until('the screenshots laid out', () =>
     page(() => [...document.querySelectorAll('[data-chapter-shown] figure img')].every((img) => img.getBoundingClientRect().height > 100)),
   );

@@ -3,7 +3,7 @@ SHELL := /bin/bash
 export NODE_PATH := /usr/share/nodejs
 TIMED := tools/timed.sh
 
-.PHONY: deps build build-native build-wasm build-web build-asan build-fuzz run test bench install package package-test clean
+.PHONY: deps build build-native build-wasm build-web build-asan build-fuzz run test bench manual-shots install package package-test clean
 
 deps:
 	@$(TIMED) "set-up" tools/deps.sh
@@ -41,6 +41,10 @@ test: build
 
 bench: build
 	@tools/run-bench.sh
+
+# The manual's screenshots, taken anew from the built application in every language.
+manual-shots: build
+	@$(TIMED) "manual screenshots" node tests/e2e/manual-shots.mjs
 
 # The executable, desktop entry, file types and icons under PREFIX (default ~/.local).
 install: build

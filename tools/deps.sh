@@ -31,6 +31,8 @@ packages=(
   # the LAN transfer tests: the openssl tool as the other TLS end, and
   # avahi-daemon in network namespaces of the tests' own (never started here)
   openssl avahi-daemon avahi-utils iproute2 util-linux
+  # the manual's screenshots, compressed by make manual-shots
+  pngquant
   # the worksheet: Arial-metric letters for its pages, and reading its PDFs back in tests
   fonts-liberation2 qpdf poppler-utils
   # printing goes through CUPS' lpr; the tests start a scheduler of their own

@@ -18,6 +18,8 @@ node tools/wasm-bench.mjs build/wasm/engine/wasm/tessaline-engine.mjs build/benc
 # The sidebar: a selection change to the properties panel, a catalogue search keystroke,
 # nearest threads of 100 colours, the object list of 500 objects (in a DOM without layout).
 (cd web && npx vitest bench --run editor/panels/panels.bench.ts)
+# The manual: one search keystroke over the whole German manual (target: under 5 ms).
+(cd web && npx vitest bench --run manual/manual.bench.ts)
 # Image tracing: the trace worker's round trip for a 1,000 x 1,000 picture of eight colours, from the
 # pixels sent to the unpacked regions (target: under 1 s).
 (cd web && npx vitest bench --run import/traceWorker.bench.ts)

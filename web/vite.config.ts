@@ -3,6 +3,7 @@ import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vitest/config';
 import { thirdPartyNotices } from '../tools/thirdPartyNotices.mjs';
+import { manualPlugin } from './manual/manualPlugin';
 
 const here = (p: string) => fileURLToPath(new URL(p, import.meta.url));
 
@@ -17,7 +18,7 @@ export default defineConfig({
   // The account and update settings of the build (tools/account-config.mjs writes them).
   envDir: here('../build/account'),
   base: './',
-  plugins: [svelte(), thirdPartyNotices(here('.'))],
+  plugins: [svelte(), thirdPartyNotices(here('.')), manualPlugin(here('manual'), here('locales'))],
   define: {
     __TESSALINE_ACCOUNT_SERVICE_BASE__: JSON.stringify(accountServiceBase),
     __TESSALINE_VERSION__: JSON.stringify(version),

@@ -153,7 +153,7 @@ test('every toolbar and rail entry clicked once shows neither the crash screen n
     true,
     'Send to device in the shell, where hand-off is offered',
   );
-  assert.match(answered['file.help'], /“Manual” is not available in this version\./);
+  assert.doesNotMatch(answered['file.help'], /not available/, 'File ▸ Manual opens the manual');
   assert.ok(
     portal.calls().some((c) => c.method === 'OpenFile'),
     'Import ▸ SVG asks the system for a file',

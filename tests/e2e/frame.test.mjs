@@ -387,18 +387,6 @@ test('the Edit menu lists the canvas selection actions, and Delete and the calcu
   await until('calculation running', async () => (await text('[data-testid="toolbar-calc-pause"]')) === 'Pause');
 });
 
-test('entries whose feature is not part of this build say so in their own words, with one toast', async () => {
-  const entries = [['file', 'help', 'Manual']];
-  for (const [name, key, feature] of entries) {
-    await dismissToasts();
-    await menu(name, key);
-    assert.equal(await toast(/not available/), `“${feature}” is not available in this version.`, `${name} > ${key}`);
-    assert.equal(await present('.modal-backdrop'), false, `${name} > ${key} leaves no dialog open`);
-  }
-  await shot('unavailable');
-  await dismissToasts();
-});
-
 test('the settings edit the default palette, the stitch defaults and show the account page', async () => {
   await menu('file', 'settings');
   await until('the settings', () => present('.settings-dialog'));

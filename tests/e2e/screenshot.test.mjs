@@ -4,9 +4,9 @@
 // renderer or its compositing turned off never completes one on a still page,
 // so a shell that forced either would leave every screenshot unanswered.
 import assert from 'node:assert/strict';
-import { inflateSync } from 'node:zlib';
 import { after, before, test } from 'node:test';
 import { isolatedEnvironment, launch, screenshot, until } from './harness.mjs';
+import { decodePng } from './png.mjs';
 
 let isolated, session;
 
@@ -19,41 +19,6 @@ after(async () => {
   await session?.close().catch(() => {});
   isolated?.remove();
 });
-
-/** Width, height and the RGB(A) rows of an 8-bit, non-interlaced PNG. */
-function decodePng(png) {
-  assert.equal(png.toString('latin1', 1, 4), 'PNG');
-  const width = png.readUInt32BE(16),
-    height = png.readUInt32BE(20);
-  const [depth, colour, , , interlace] = png.subarray(24, 29);
-  assert.ok(depth === 8 && (colour === 2 || colour === 6) && interlace === 0, `PNG depth ${depth}, colour type ${colour}`);
-  const channels = colour === 6 ? 4 : 3;
-  const chunks = [];
-  for (let at = 8; at < png.length;) {
-    const length = png.readUInt32BE(at),
-      type = png.toString('latin1', at + 4, at + 8);
-    if (type === 'IDAT') chunks.push(png.subarray(at + 8, at + 8 + length));
-    at += 12 + length;
-  }
-  const raw = inflateSync(Buffer.concat(chunks));
-  const stride = width * channels;
-  const pixels = Buffer.alloc(stride * height);
-  for (let y = 0; y < height; y++) {
-    const filter = raw[y * (stride + 1)];
-    for (let x = 0; x < stride; x++) {
-      const value = raw[y * (stride + 1) + 1 + x];
-      const left = x >= channels ? pixels[y * stride + x - channels] : 0;
-      const up = y > 0 ? pixels[(y - 1) * stride + x] : 0;
-      const upLeft = x >= channels && y > 0 ? pixels[(y - 1) * stride + x - channels] : 0;
-      const p = left + up - upLeft;
-      const paeth =
-        Math.abs(p - left) <= Math.abs(p - up) && Math.abs(p - left) <= Math.abs(p - upLeft) ? left : Math.abs(p - up) <= Math.abs(p - upLeft) ? up : upLeft;
-      const predicted = [0, left, up, (left + up) >> 1, paeth][filter];
-      pixels[y * stride + x] = (value + predicted) & 0xff;
-    }
-  }
-  return { width, height, rgb: (x, y) => [...pixels.subarray((y * width + x) * channels, (y * width + x) * channels + 3)] };
-}
 
 /**
  * Waits until the page has painted its last change, nothing on it moves (no

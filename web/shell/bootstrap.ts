@@ -16,7 +16,6 @@ import Root from './Root.svelte';
 import { isTouchPrimary } from '../platform/platform';
 import { startTabletLanguageSync } from '../platform/tabletLanguage';
 import { installViewportGuard } from './viewportGuard';
-import { manualView } from './helpWindow';
 
 /** Performance marks and measures of the start-up, read by the start-up benchmark. */
 const STARTUP_MARKS = {
@@ -57,8 +56,8 @@ function timedEngineLoad() {
 }
 
 async function loadManual(): Promise<LoadedView> {
-  if (!manualView) throw new Error('the manual is not part of this build');
-  return { component: (await manualView()).default, props: {}, frame: isTouchPrimary() ? 'app-shell touch-primary' : 'app-shell' };
+  const manual = await import('../manual/HelpView.svelte');
+  return { component: manual.default, props: {}, frame: isTouchPrimary() ? 'app-shell touch-primary' : 'app-shell' };
 }
 
 /**

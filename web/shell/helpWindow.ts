@@ -1,6 +1,5 @@
 // The manual's own window, labelled "help".
 
-import type { Component } from 'svelte';
 import { currentAppearance } from './appearance';
 import { translate } from '../platform/i18n';
 import { isShell, isTablet } from '../platform/platform';
@@ -14,10 +13,6 @@ export const HELP_WINDOW = {
   minWidth: 560,
   minHeight: 420,
 } as const;
-
-type ManualView = () => Promise<{ default: Component<any> }>;
-/** The manual's view, where this build has the manual; the Manual entry says it is not available otherwise. */
-export const manualView: ManualView | null = import.meta.glob<{ default: Component<any> }>('../manual/HelpView.svelte')['../manual/HelpView.svelte'] ?? null;
 
 let opening: Promise<void> | null = null;
 

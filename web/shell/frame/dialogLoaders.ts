@@ -22,4 +22,6 @@ export const dialogLoaders: Partial<Record<DialogKind, () => Promise<DialogModul
   image: () => import('../../import/ImageImportDialog.svelte'),
   worksheet: () => import('../../editor/worksheet/WorksheetDialog.svelte'),
   stitchWorksheet: () => import('../../editor/worksheet/StitchWorksheetDialog.svelte'),
+  // The manual inside the main window, where its own window cannot open; the frame shows it in place of everything.
+  help: () => import('../../manual/HelpView.svelte'),
 };

@@ -1,13 +1,11 @@
-// The dialogs of this build by kind, each dialog's code loaded on first use;
-// a kind whose dialog is not part of this build answers with the "not
-// available" toast instead of opening nothing.
+// The dialogs by kind, each dialog's code loaded on first use.
 import type { Component } from 'svelte';
 import type { DialogKind } from '../../editor/dialogRequests';
 
 type DialogModule = { default: Component<any> };
 
-/** The dialogs of this build by kind; the others are answered as unavailable. */
-export const dialogLoaders: Partial<Record<DialogKind, () => Promise<DialogModule>>> = {
+/** Every dialog kind's loader. */
+export const dialogLoaders: Record<DialogKind, () => Promise<DialogModule>> = {
   shortcuts: () => import('../dialogs/ShortcutsDialog.svelte'),
   about: () => import('../dialogs/AboutDialog.svelte'),
   hoop: () => import('../dialogs/HoopDialog.svelte'),

@@ -397,8 +397,10 @@ std::string assignmentKey(const model::Project& p) {
 
 namespace {
 
-// The remembered assignment of a project with in-the-hoop objects.
-const Remembered& rememberedAssignment(const model::Project& project) {
+// The assignment of a project with in-the-hoop objects, remembered where its
+// key fits the memo's weight limit (a project of heavy records is assigned
+// afresh each time).
+Remembered rememberedAssignment(const model::Project& project) {
   static compile::LruCache<Remembered> memo(8, 8 << 20);
   const std::string key = assignmentKey(project);
   if (const Remembered* hit = memo.get(key)) return *hit;
@@ -409,8 +411,8 @@ const Remembered& rememberedAssignment(const model::Project& project) {
       r.params.emplace_back(i, std::move(a.project.objects[i].params));
     }
   }
-  memo.put(key, std::move(r), static_cast<double>(key.size()));
-  return *memo.get(key);
+  memo.put(key, r, static_cast<double>(key.size()));
+  return r;
 }
 
 // The project with the remembered params in place, its records kept in step.
@@ -431,7 +433,7 @@ model::Project withParams(const model::Project& project, const Remembered& r) {
 
 MotifAssignment assignMotifs(const model::Project& project) {
   if (!hasIthObject(project)) return {project, {}, {}, false};
-  const Remembered& r = rememberedAssignment(project);
+  const Remembered r = rememberedAssignment(project);
   return {withParams(project, r), r.owners, r.issues, !r.params.empty()};
 }
 
@@ -448,7 +450,7 @@ std::optional<compile::CalculationError> firstIthIssue(const MotifAssignment& as
 
 compile::CalcResult<std::optional<model::Project>> normalisedIthProject(const model::Project& project) {
   if (!hasIthObject(project)) return std::optional<model::Project>{};
-  const Remembered& r = rememberedAssignment(project);
+  const Remembered r = rememberedAssignment(project);
   if (!r.issues.empty()) return *firstIthIssue({model::Project{}, {}, r.issues, false});
   if (r.params.empty()) return std::optional<model::Project>{};
   return std::optional(withParams(project, r));

@@ -148,6 +148,17 @@ TEST(IthMotifs, StepsListTheirMotifsInProjectOrder) {
   EXPECT_FALSE(assignMotifs(a.project).changed);
 }
 
+// A project whose records outweigh the assignment memo (8 MiB of keys) was
+// not remembered, and the assignment then read the entry it had not stored.
+TEST(IthMotifs, AProjectTooHeavyToRememberIsStillAssigned) {
+  const json heavy = with(motif("a", 1), {{"note", std::string(9 << 20, 'x')}});
+  for (int pass = 0; pass < 2; ++pass) {
+    const MotifAssignment a = assigned({holder("i", 0, 10), heavy, motif("b", 5)});
+    EXPECT_TRUE(a.issues.empty());
+    EXPECT_EQ(a.owners, (std::map<std::string, std::string>{{"a", "i"}, {"b", "i"}}));
+  }
+}
+
 // An article whose motif lies half outside exported without a word: the
 // compile and the package now refuse it, and moving the motif inside lets
 // both through with the motif sewn in its step.

@@ -77,7 +77,7 @@ describe('shape booleans and cuts', () => {
     ).toBe(status);
   });
 
-  // #44: a square intersected with a two-point line gave back the square and deleted the line.
+  // A square intersected with a two-point line gave back the square and deleted the line.
   it.each([
     [
       'a bent open line counts as closed by its chord',

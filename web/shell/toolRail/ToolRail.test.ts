@@ -1,5 +1,5 @@
 // @vitest-environment happy-dom
-// #44: every shape of the flyout but rectangle and ellipse drew a star, because
+// Every shape of the flyout but rectangle and ellipse drew a star, because
 // the pick never reached the shape tool. Driven as a person does: the shape
 // button, then a shape of the flyout.
 import { flushSync, mount, unmount } from 'svelte';

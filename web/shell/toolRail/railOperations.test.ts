@@ -31,7 +31,7 @@ describe('the rail operations', () => {
     expect(notify).toHaveBeenCalledWith(...toast);
   });
 
-  // #44: a union the store refused (a mirrored object) still said it was applied.
+  // A union the store refused (a mirrored object) still said it was applied.
   it('says nothing of an edit set the store refused', () => {
     const notify = vi.fn();
     runBoolean(store(['a', 'b'], true).s, 'union', notify, t);

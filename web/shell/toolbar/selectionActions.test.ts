@@ -47,7 +47,7 @@ describe('delete and cancel', () => {
     view.setSymmetryPreview({ tabId: store.get().activeTabId, axisId, selection: ['a'] });
     deleteSelection(ctx);
     expect(store.get().project.symmetryAxes?.[axisId]).toBeUndefined();
-    // #44: the Delete key left the axis's draft and mirrored preview behind.
+    // The Delete key left the axis's draft and mirrored preview behind.
     expect([get(view).symmetryAxisDraft, get(view).symmetryPreview]).toEqual([null, null]);
     expect(store.get().project.objects).toHaveLength(3);
     store.selectImage();

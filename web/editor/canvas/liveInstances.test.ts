@@ -7,13 +7,14 @@ import { engineDefaults, snapOf } from '../../engine/defaults';
 import type { InstanceMisses } from '../../stores/compute/computeClient';
 import type { JobEngine } from '../../engine/stitchJobs';
 import type { InstanceSet } from '../render/instanceSet';
-import { createLiveInstances, missPlan, PAGE_THREAD_MISSES } from './liveInstances';
+import { createLiveInstances, instanceSettingsKey, missPlan, PAGE_THREAD_MISSES } from './liveInstances';
 
 let engine: EngineModule;
 beforeAll(async () => {
   engine = await loadTestEngine();
 });
 const snap = snapOf(engineDefaults);
+const KEY = instanceSettingsKey(snap);
 
 function harness() {
   const slots = new Map<string, { a: unknown; b: unknown; key: string; value: unknown }>();
@@ -72,7 +73,7 @@ describe('live instance sets', () => {
       ]),
       square('c', 20, 0),
     ]);
-    h.live.update({ tabId: 't', objects: p.objects, palette: p.palette, liveCalc: true });
+    h.live.update({ tabId: 't', objects: p.objects, palette: p.palette, settingsKey: KEY, liveCalc: true });
     expect(h.computed).toEqual([[0, 1, 2]]);
     const edited = p.objects.map((o) =>
       o.id === 'b'
@@ -85,12 +86,12 @@ describe('live instance sets', () => {
           }
         : o,
     );
-    h.live.update({ tabId: 't', objects: edited, palette: p.palette, liveCalc: true });
+    h.live.update({ tabId: 't', objects: edited, palette: p.palette, settingsKey: KEY, liveCalc: true });
     expect(h.computed[1]).toEqual([1]);
     expect(h.sets).toHaveLength(2);
     expect(h.sets[1]!.set.ranges.get('b')!.count).toBeGreaterThan(0);
     // Back to the first list: every run is cached, nothing is computed.
-    h.live.update({ tabId: 't', objects: p.objects, palette: p.palette, liveCalc: true });
+    h.live.update({ tabId: 't', objects: p.objects, palette: p.palette, settingsKey: KEY, liveCalc: true });
     expect(h.computed).toHaveLength(2);
     expect(Array.from(h.sets[2]!.set.segs)).toEqual(Array.from(h.sets[0]!.set.segs));
   });
@@ -113,11 +114,11 @@ describe('live instance sets', () => {
   it('drops worker results for a changed object list, tab or live calculation; failures are reported', async () => {
     const h = harness();
     const p = projectWith(fills(12));
-    h.live.update({ tabId: 't', objects: p.objects, palette: p.palette, liveCalc: true });
+    h.live.update({ tabId: 't', objects: p.objects, palette: p.palette, settingsKey: KEY, liveCalc: true });
     h.idles.shift()!();
     expect(h.jobs).toHaveLength(1);
     const moved = p.objects.map((o, i) => (i === 0 ? { ...o, name: 'moved' } : o));
-    h.live.update({ tabId: 't', objects: moved, palette: p.palette, liveCalc: true });
+    h.live.update({ tabId: 't', objects: moved, palette: p.palette, settingsKey: KEY, liveCalc: true });
     expect(h.jobs[0]!.released).toBe(true);
     h.jobs[0]!.resolve({ runs: p.objects.map(() => []), hexes: p.objects.map(() => []) });
     await Promise.resolve();
@@ -125,14 +126,14 @@ describe('live instance sets', () => {
     expect(h.sets).toHaveLength(0);
 
     h.idles.shift()!();
-    h.live.update({ tabId: 't', objects: moved, palette: p.palette, liveCalc: false });
+    h.live.update({ tabId: 't', objects: moved, palette: p.palette, settingsKey: KEY, liveCalc: false });
     h.jobs[1]!.resolve({ runs: [], hexes: [] });
     await new Promise((r) => setTimeout(r));
     expect(h.sets).toHaveLength(0);
 
-    h.live.update({ tabId: 'other', objects: moved, palette: p.palette, liveCalc: true });
+    h.live.update({ tabId: 'other', objects: moved, palette: p.palette, settingsKey: KEY, liveCalc: true });
     h.idles.shift()!();
-    h.live.update({ tabId: 'third', objects: moved, palette: p.palette, liveCalc: true });
+    h.live.update({ tabId: 'third', objects: moved, palette: p.palette, settingsKey: KEY, liveCalc: true });
     h.jobs[2]!.reject(new Error('worker died'));
     await new Promise((r) => setTimeout(r));
     expect(h.errors).toHaveLength(0);
@@ -147,24 +148,58 @@ describe('live instance sets', () => {
   it('tells whether the set it handed on last is the set of the current objects', async () => {
     const h = harness();
     const p = projectWith(fills(12));
-    h.live.update({ tabId: 't', objects: p.objects, palette: p.palette, liveCalc: true });
+    h.live.update({ tabId: 't', objects: p.objects, palette: p.palette, settingsKey: KEY, liveCalc: true });
     expect(h.live.showsCurrent()).toBe(false);
     h.idles.shift()!();
     h.jobs[0]!.resolve({ runs: p.objects.map(() => []), hexes: p.objects.map(() => []) });
     await new Promise((r) => setTimeout(r));
     expect(h.live.showsCurrent()).toBe(true);
     const edited = p.objects.map((o, i) => (i === 0 ? square('f0', 1, 1, 6) : o));
-    h.live.update({ tabId: 't', objects: edited, palette: p.palette, liveCalc: true });
+    h.live.update({ tabId: 't', objects: edited, palette: p.palette, settingsKey: KEY, liveCalc: true });
     expect(h.live.showsCurrent()).toBe(false);
     h.idles.shift()!();
     expect(h.sets).toHaveLength(2);
     expect(h.live.showsCurrent()).toBe(true);
   });
 
+  // A new maximum satin stitch left the stitches of the old settings on the
+  // canvas until the next edit, and a frame of them was kept as the picture
+  // of the new settings.
+  it('a new settings key recomputes every object, and the old set is not current meanwhile', async () => {
+    const light = harness();
+    const p = projectWith(fills(3));
+    light.live.update({ tabId: 't', objects: p.objects, palette: p.palette, settingsKey: KEY, liveCalc: true });
+    light.live.update({ tabId: 't', objects: p.objects, palette: p.palette, settingsKey: '7|1', liveCalc: true });
+    expect(light.computed).toEqual([
+      [0, 1, 2],
+      [0, 1, 2],
+    ]);
+    expect(light.sets).toHaveLength(2);
+    expect(light.live.runsFor({ tabId: 't', objects: p.objects, palette: p.palette, settingsKey: '7|1', liveCalc: true })).not.toBeNull();
+    expect(light.live.runsFor({ tabId: 't', objects: p.objects, palette: p.palette, settingsKey: KEY, liveCalc: true })).toBeNull();
+
+    const heavy = harness();
+    const q = projectWith(fills(12));
+    heavy.live.update({ tabId: 't', objects: q.objects, palette: q.palette, settingsKey: KEY, liveCalc: true });
+    heavy.idles.shift()!();
+    heavy.jobs[0]!.resolve({ runs: q.objects.map(() => []), hexes: q.objects.map(() => []) });
+    await new Promise((r) => setTimeout(r));
+    expect(heavy.live.showsCurrent()).toBe(true);
+    heavy.live.update({ tabId: 't', objects: q.objects, palette: q.palette, settingsKey: '7|1', liveCalc: true });
+    expect(heavy.live.showsCurrent()).toBe(false);
+    heavy.idles.shift()!();
+    expect(heavy.jobs[1]!.missIdx).toHaveLength(12);
+    // A result asked for under the old key is dropped once the key changed again.
+    heavy.live.update({ tabId: 't', objects: q.objects, palette: q.palette, settingsKey: '8|1', liveCalc: true });
+    heavy.jobs[1]!.resolve({ runs: q.objects.map(() => []), hexes: q.objects.map(() => []) });
+    await new Promise((r) => setTimeout(r));
+    expect(heavy.sets).toHaveLength(1);
+  });
+
   it('turning live calculation off starts nothing', () => {
     const h = harness();
     const p = projectWith(fills(2));
-    h.live.update({ tabId: 't', objects: p.objects, palette: p.palette, liveCalc: false });
+    h.live.update({ tabId: 't', objects: p.objects, palette: p.palette, settingsKey: KEY, liveCalc: false });
     expect(h.computed).toHaveLength(0);
     expect(h.sets).toHaveLength(0);
   });

@@ -3,10 +3,11 @@
 // only. Small work runs on the page thread (at once, or in an idle callback
 // when the design is heavy but only a few light objects miss); the rest goes
 // to the stitch worker as "instance-misses". A result computed for another
-// tab, object list or while live calculation was switched off is dropped.
+// tab, object list or settings key, or while live calculation was switched
+// off, is dropped.
 //
 //   const live = createLiveInstances(deps);
-//   live.update({ tabId, objects, palette, liveCalc });   // on every change
+//   live.update({ tabId, objects, palette, settingsKey, liveCalc });   // on every change
 //   live.dispose();
 import type { DesignObject, PaletteEntry } from '../../document/model';
 import type { ComputeClient } from '../../stores/compute/computeClient';
@@ -22,6 +23,8 @@ export interface LiveInputs {
   readonly tabId: string;
   readonly objects: readonly DesignObject[];
   readonly palette: readonly PaletteEntry[];
+  /** `instanceSettingsKey` of the settings the stitches are computed with: a new key recomputes every object. */
+  readonly settingsKey: string;
   readonly liveCalc: boolean;
 }
 
@@ -74,7 +77,12 @@ export function createLiveInstances(deps: LiveDeps) {
     return hit && hit.key === key && hit.palette === palette ? hit.runs : undefined;
   };
   const stillCurrent = (inputs: LiveInputs) =>
-    current !== null && current.tabId === inputs.tabId && current.objects === inputs.objects && current.liveCalc && inputs.liveCalc;
+    current !== null &&
+    current.tabId === inputs.tabId &&
+    current.objects === inputs.objects &&
+    current.settingsKey === inputs.settingsKey &&
+    current.liveCalc &&
+    inputs.liveCalc;
   const cancelPending = () => {
     if (pendingIdle !== undefined) stopIdle(pendingIdle);
     pendingIdle = undefined;
@@ -143,12 +151,13 @@ export function createLiveInstances(deps: LiveDeps) {
         previous.tabId === inputs.tabId &&
         previous.objects === inputs.objects &&
         previous.palette === inputs.palette &&
+        previous.settingsKey === inputs.settingsKey &&
         previous.liveCalc === inputs.liveCalc
       )
         return;
       cancelPending();
       if (!inputs.liveCalc) return;
-      const key = instanceSettingsKey(deps.snapshot());
+      const key = inputs.settingsKey;
       const hit = deps.plans.slotGet<InstanceSet>('gl-inst', inputs.tabId, inputs.objects, inputs.palette, key);
       if (hit) {
         shownTab = inputs.tabId;
@@ -177,9 +186,8 @@ export function createLiveInstances(deps: LiveDeps) {
     },
     /** The drawable objects with their runs, when every one is cached (the 2D look draws runs). */
     runsFor(inputs: LiveInputs): { objects: DesignObject[]; runs: ObjectRuns[] } | null {
-      const key = instanceSettingsKey(deps.snapshot());
       const objects = drawableObjects(inputs.objects);
-      const runs = objects.map((o) => cachedRuns(o, key, inputs.palette));
+      const runs = objects.map((o) => cachedRuns(o, inputs.settingsKey, inputs.palette));
       return runs.every((r) => r !== undefined) ? { objects, runs: runs as ObjectRuns[] } : null;
     },
     /** Whether the last set shown belongs to the tab (a tab switch clears the picture until its set is ready). */
@@ -190,7 +198,12 @@ export function createLiveInstances(deps: LiveDeps) {
      * must not be kept as the picture of the new object list.
      */
     showsCurrent: () =>
-      shownFor !== null && current !== null && shownFor.tabId === current.tabId && shownFor.objects === current.objects && shownFor.palette === current.palette,
+      shownFor !== null &&
+      current !== null &&
+      shownFor.tabId === current.tabId &&
+      shownFor.objects === current.objects &&
+      shownFor.palette === current.palette &&
+      shownFor.settingsKey === current.settingsKey,
     dispose(): void {
       cancelPending();
       current = null;

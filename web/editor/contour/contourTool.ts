@@ -12,7 +12,7 @@ import type { DesignObject } from '../../document/model';
 import { loadEngineModule } from '../../engine/engine';
 import { projectStore, type ProjectStore } from '../../stores/project/projectStore';
 import { settingsStore } from '../../stores/settings/settingsStore';
-import { stitchFileStore } from '../../stores/stitchFile/stitchFileStore';
+import { whenStitchTabOpens } from '../../stores/stitchFile/stitchTabOpens';
 import { arrangement } from '../overlays/arrangement';
 import { viewState } from '../view/viewState';
 import { translate } from '../../platform/i18n';
@@ -129,13 +129,7 @@ export function contourTool() {
         arrangement.end();
         viewState.setViewport(get(viewState).viewport, true);
       },
-      watchStitchTabs: (end) => {
-        let first = true;
-        return stitchFileStore().subscribe((s) => {
-          if (first) return void (first = false);
-          if (s.activeId !== null) end();
-        });
-      },
+      watchStitchTabs: whenStitchTabOpens,
     },
   );
   return pageTool;

@@ -45,6 +45,30 @@ describe('spread session', () => {
     a.follow({ ...start, selection: ['a'] });
     expect(a.get()).toBeNull();
   });
+
+  // The session outlived the project editor when a stitch file opened, and
+  // came back with its preview on returning.
+  it('ends when a stitch-file tab opens, and watches only while a session runs', () => {
+    const watching: (() => void)[] = [];
+    let stopped = 0;
+    const a = createArrangement({
+      watchStitchTabs: (end) => {
+        watching.push(end);
+        return () => stopped++;
+      },
+    });
+    a.startSpread(st());
+    a.setPercent(20);
+    a.startLinear(st());
+    expect(watching).toHaveLength(1);
+    watching[0]!();
+    expect(a.get()).toBeNull();
+    expect(stopped).toBe(1);
+    a.startSpread(st());
+    a.end();
+    expect(watching).toHaveLength(2);
+    expect(stopped).toBe(2);
+  });
 });
 
 describe('linear arrangement', () => {

@@ -1,7 +1,7 @@
 // The spread and linear arrangement sessions: one at a time, started from the
 // selection, previewed live and committed once through the project store.
 // The session ends when the project, the selection, the tab or the tool
-// changes; starting one ends the other.
+// changes, or a stitch-file tab opens; starting one ends the other.
 //
 //   arrangement.startSpread(store.get());
 //   arrangement.setPercent(40);          // the canvas previews the deltas
@@ -11,6 +11,7 @@ import type { Point, Project } from '../../document/model';
 import { linearLayout, linearSelection, MAX_COPIED_OBJECTS, type LinearOptions } from '../../document/edits/duplication';
 import { spreadOffsets, spreadPlan, type SpreadPlan } from '../../document/edits/spread';
 import { objectBounds } from '../../document/paths/paths';
+import { whenStitchTabOpens } from '../../stores/stitchFile/stitchTabOpens';
 
 /** What the session was started on: it ends when any of these changes. */
 interface Origin {
@@ -86,10 +87,20 @@ export function linearPreview(s: LinearSession, quarterTurns: number): LinearPre
   };
 }
 
-export function createArrangement() {
+export interface ArrangementOptions {
+  /** Calls `end` when a stitch-file tab becomes active; answers the function that stops watching. */
+  readonly watchStitchTabs?: (end: () => void) => () => void;
+}
+
+export function createArrangement(options: ArrangementOptions = {}) {
   const store = writable<ArrangementSession | null>(null);
   let current: ArrangementSession | null = null;
+  let stopWatching: (() => void) | null = null;
   const set = (s: ArrangementSession | null) => {
+    if (s === null || current === null) {
+      stopWatching?.();
+      stopWatching = s === null ? null : (options.watchStitchTabs?.(() => set(null)) ?? null);
+    }
     current = s;
     store.set(s);
   };
@@ -127,4 +138,4 @@ export function createArrangement() {
 export type Arrangement = ReturnType<typeof createArrangement>;
 
 /** The page's one arrangement session. */
-export const arrangement: Arrangement = createArrangement();
+export const arrangement: Arrangement = createArrangement({ watchStitchTabs: whenStitchTabOpens });

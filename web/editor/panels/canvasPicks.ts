@@ -3,11 +3,15 @@
 // canvas) and a radial pattern's centre (the next point clicked). An armed
 // pick lives in the view state; the watcher completes it when the select
 // tool selects another object, or, for the centre, takes the press on the
-// canvas itself. Escape, another tab or disarming ends a pick.
+// canvas itself. Escape, another tab or disarming ends a pick. A text that
+// cannot be laid out along the picked path stays as it was, and says why.
 //
 //   armPick({ kind: 'fillGuide', tabId, fillId });
 //   const stop = watchPicks(store);   // once, while the editor is shown
 import { get } from 'svelte/store';
+import { FontTextError } from '../../document/text/textGenerators';
+import { translate } from '../../platform/i18n';
+import { showToast } from '../../stores/notices/toasts';
 import type { ProjectStore } from '../../stores/project/projectStore';
 import { viewState } from '../view/viewState';
 import { rotateQuarter, rotatedSize, toDesign, type Point } from '../view/viewport';
@@ -56,14 +60,23 @@ function sourcesOf(pick: CanvasPick, store: ProjectStore): readonly string[] {
     .map((o) => o.id);
 }
 
+/** The message of a text that cannot be laid out along the picked path. */
+const pathBindErrorKey = (error: unknown): string =>
+  error instanceof FontTextError && (error.key === 'fonts.pathShort' || error.key === 'fonts.pathUnavailable') ? error.key : 'fonts.originalSizeError';
+
 /** Completes an object pick with the picked object. */
-function completeObjectPick(pick: CanvasPick, pickedId: string, store: ProjectStore): void {
+function completeObjectPick(pick: CanvasPick, pickedId: string, store: ProjectStore, notifyError: (key: string) => void): void {
   disarmPicks();
   if (pick.kind === 'fillGuide') {
     store.bindFillGuide(pick.fillId, pickedId);
     store.setSelection([pick.fillId]);
   } else if (pick.kind === 'pathBind') {
-    store.editGenerator(pick.genId, { pathId: pickedId });
+    // A text the path cannot carry keeps its place; the layout's refusal is shown instead of escaping the click.
+    try {
+      store.editGenerator(pick.genId, { pathId: pickedId });
+    } catch (error) {
+      notifyError(pathBindErrorKey(error));
+    }
   } else if (pick.kind === 'patternMotif') {
     store.createPatternGenerator([pickedId], pick.pathId, get(viewState).rotationQuarters);
   }
@@ -77,7 +90,11 @@ export function framePointMm(frame: DOMRect, client: Point, quarters: number, vi
 }
 
 /** Completes armed picks from the store's selection and the presses on the canvas (events of `target`); returns the stop function. */
-export function watchPicks(store: ProjectStore, target: EventTarget = window): () => void {
+export function watchPicks(
+  store: ProjectStore,
+  target: EventTarget = window,
+  notifyError: (key: string) => void = (key) => showToast('err', translate(key)),
+): () => void {
   let lastSelection = store.get().selection;
   const unsubscribe = store.subscribe((state) => {
     const pick = armedPick();
@@ -86,7 +103,7 @@ export function watchPicks(store: ProjectStore, target: EventTarget = window): (
     if (!pick) return;
     if (pick.tabId !== state.activeTabId) return disarmPicks();
     const picked = state.selection.length === 1 ? state.selection[0]! : null;
-    if (changed && picked && pick.kind !== 'radialPivot' && !sourcesOf(pick, store).includes(picked)) completeObjectPick(pick, picked, store);
+    if (changed && picked && pick.kind !== 'radialPivot' && !sourcesOf(pick, store).includes(picked)) completeObjectPick(pick, picked, store, notifyError);
   });
   const onKey = (e: Event) => {
     if ((e as KeyboardEvent).key === 'Escape' && armedPick()) disarmPicks();

@@ -1,8 +1,9 @@
 import { beforeAll, describe, expect, it } from 'vitest';
-import { get } from 'svelte/store';
+import { get, writable } from 'svelte/store';
 import type { DesignObject, PatternGenerator, Project, ShapeGenerator } from '../../document/model';
 import type { AppliqueParams } from '../../document/model/params';
 import { installDerivedRules, resetDerivedRules } from '../../document/derivedRules';
+import { FontTextError } from '../../document/text/textGenerators';
 import { line, object, projectWith, rectPath, square, testSettings, useTestEngine } from '../../document/testing/fixtures';
 import { createProjectStore, type ProjectStore } from '../../stores/project/projectStore';
 import { viewState } from '../view/viewState';
@@ -211,6 +212,31 @@ describe('the canvas picks', () => {
     end(store);
     expect([armedPick(), get(viewState).pendingFillGuide]).toEqual([null, null]);
     expect((store.get().project.objects[0]?.params as { guidePathId?: string } | undefined)?.guidePathId).toBeUndefined();
+    stop();
+  });
+});
+
+// Binding a text to a path too short for it threw out of the click that picked the path.
+describe('a text bound to the picked path that cannot carry it', () => {
+  it.each([
+    { name: 'a path shorter than the text', error: new FontTextError('fonts.pathShort'), key: 'fonts.pathShort' },
+    { name: 'a path without length', error: new FontTextError('fonts.pathUnavailable'), key: 'fonts.pathUnavailable' },
+    { name: 'a stitch font kept at its size', error: new FontTextError('fonts.originalSize'), key: 'fonts.originalSizeError' },
+    { name: 'any other refusal', error: new Error('Stitch text glyph limit'), key: 'fonts.originalSizeError' },
+  ])('$name: says $key and ends the pick', ({ error, key }) => {
+    const state = writable({ project: projectWith([square('text', 0, 0), square('path', 20, 0)]), selection: ['text'], activeTabId: 't' });
+    const store = {
+      subscribe: state.subscribe,
+      get: () => get(state),
+      editGenerator: () => {
+        throw error;
+      },
+    } as unknown as ProjectStore;
+    const shown: string[] = [];
+    const stop = watchPicks(store, new EventTarget(), (k) => shown.push(k));
+    armPick({ kind: 'pathBind', tabId: 't', genId: 'g' });
+    expect(() => state.update((st) => ({ ...st, selection: ['path'] }))).not.toThrow();
+    expect([shown, armedPick()]).toEqual([[key], null]);
     stop();
   });
 });

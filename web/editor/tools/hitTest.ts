@@ -54,6 +54,9 @@ export function hitsObject(o: Pick<DesignObject, 'path'>, p: Point, tolMm: numbe
   });
 }
 
+/** Half the minimum hit width of an object's outline, in CSS pixels: 10 px wide, 24 px under a finger. */
+export const outlineHitPx = (pointerType: string): number => (pointerType === 'touch' ? 12 : 5);
+
 /** The topmost visible object under the point, or null. */
 export function objectAt(project: Project, p: Point, tolMm: number): DesignObject | null {
   for (let i = project.objects.length - 1; i >= 0; i--) {

@@ -6,7 +6,7 @@
 // that is abandoned (Escape, another tool, another tab, the asking picker
 // closed) ends with the eyedropper, so it never answers a later click.
 import type { ProjectStore } from '../../../stores/project/projectStore';
-import { objectAt } from '../hitTest';
+import { objectAt, outlineHitPx } from '../hitTest';
 import { pxToMm, type EditorHost } from '../host';
 import type { ToolPointer } from '../toolTypes';
 
@@ -32,7 +32,7 @@ export class EyedropperContext {
 
   pick(e: ToolPointer): void {
     const { project, selection, activeTabId } = this.host.store.get();
-    const hit = objectAt(project, e.mm, pxToMm(this.host, 5));
+    const hit = objectAt(project, e.mm, pxToMm(this.host, outlineHitPx(e.pointerType)));
     if (!hit) return;
     const request = pending;
     pending = null;

@@ -6,7 +6,7 @@
 // object cuts everything that object's path crosses instead.
 import type { Point } from '../../../document/model';
 import { knifeCut, knifePathCut } from '../../../document/booleans';
-import { objectAt } from '../hitTest';
+import { objectAt, outlineHitPx } from '../hitTest';
 import { flashHint, pxToMm, type EditorHost } from '../host';
 import type { ToolPointer } from '../toolTypes';
 
@@ -29,7 +29,7 @@ export class KnifeContext {
   knifePathAt(e: ToolPointer): boolean {
     if (!this.host.view().pendingKnifePath) return false;
     const { project } = this.host.store.get();
-    const cutter = objectAt(project, e.mm, pxToMm(this.host, 5));
+    const cutter = objectAt(project, e.mm, pxToMm(this.host, outlineHitPx(e.pointerType)));
     if (!cutter) return true;
     const out = knifePathCut(project.objects, cutter.id);
     if (out.edits) this.host.store.applyObjectEdits(out.edits);

@@ -47,6 +47,17 @@ describe('measure, eyedropper and the context bar', () => {
     expect(alone.host.freehandColor).toBe('red');
   });
 
+  // Only the select tool widened an object's hit outline under a finger; the
+  // eyedropper, the node tool and the knife path kept the mouse's 10 px.
+  it.each([
+    { pointer: 'mouse' as const, picked: 'blue' },
+    { pointer: 'touch' as const, picked: 'red' },
+  ])('a $pointer press 8 px beside an object picks it only under a finger', ({ pointer, picked }) => {
+    const h = toolHarness('eyedropper', [square('a', 0, 0, 10, { colorId: 'red' }), square('b', 20, 0, 10, { colorId: 'blue' })], { selection: ['b'] });
+    h.down(10 + 8 / SCALE, 5, { pointerType: pointer });
+    expect(h.objects()[1]!.colorId).toBe(picked);
+  });
+
   it('requestColorPick answers the next picked colour and returns to the previous tool, recolouring nothing', () => {
     const h = toolHarness('eyedropper', [square('a', 0, 0, 10, { colorId: 'red' }), square('b', 20, 0, 10, { colorId: 'blue' })], { selection: ['b'] });
     h.host.store.setTool('node');

@@ -11,7 +11,7 @@ import type { StitchParams } from '../../../document/model/params';
 import { deepCopy } from '../../../document/projectRecords';
 import { NodeSnapIndex, nodeSnapRadius } from '../../view/nodeSnapIndex';
 import { snapPoint, toScreen } from '../../view/viewport';
-import { objectAt } from '../hitTest';
+import { objectAt, outlineHitPx } from '../hitTest';
 import { pxToMm, type EditorHost } from '../host';
 import { bandBetween } from '../dragState';
 import type { ToolKey, ToolPointer } from '../toolTypes';
@@ -156,7 +156,7 @@ export class NodeContext {
       return 'banding';
     }
     const { project } = this.host.store.get();
-    const hit = objectAt(project, e.mm, pxToMm(this.host, 5));
+    const hit = objectAt(project, e.mm, pxToMm(this.host, outlineHitPx(e.pointerType)));
     if (hit && !this.host.store.get().selection.includes(hit.id)) {
       this.host.store.setSelection([hit.id]);
       this.nodes = new Set();
@@ -251,7 +251,7 @@ export class NodeContext {
     if (!moved) {
       this.nodes = new Set();
       this.joined.nodes = new Set();
-      if (!objectAt(this.host.store.get().project, e.mm, pxToMm(this.host, 5))) this.host.store.setSelection([]);
+      if (!objectAt(this.host.store.get().project, e.mm, pxToMm(this.host, outlineHitPx(e.pointerType)))) this.host.store.setSelection([]);
       this.publish();
       return;
     }

@@ -6,7 +6,7 @@ import { boundsCenter, hasBounds, pathBounds, rotation, scaling, translation, ty
 import { boundsOf, clampMoveToArea, transformable } from '../../../document/edits/transforms';
 import { clickSelection, expandToGroups } from '../../../stores/project/projectStore';
 import { rotateQuarter } from '../../view/viewport';
-import { objectAt } from '../hitTest';
+import { objectAt, outlineHitPx } from '../hitTest';
 import { pxToMm, type EditorHost, type Guide, type SpacingMark } from '../host';
 import { bandBetween } from '../dragState';
 import type { ToolKey, ToolPointer } from '../toolTypes';
@@ -29,9 +29,6 @@ export const MOVE_THRESHOLD_PX = 5;
 export const BAND_CLICK_PX = 3;
 /** Tolerance of smart guides and spacing snaps. */
 export const SNAP_PX = 6;
-/** Half the minimum hit width of an object's outline: 10 px wide, 24 px under a finger. */
-export const HIT_PX = 5;
-export const HIT_TOUCH_PX = 12;
 export const NUDGE_MM = { plain: 0.5, shift: 5, alt: 0.1 };
 
 /** Whether an object is made by a text or stitch-text generator. */
@@ -132,7 +129,7 @@ export class SelectContext {
     if (handle === 'rotate') return this.beginRotate(frame!, e);
     const selected = project.objects.filter((o) => selection.includes(o.id));
     if (handle && !selected.some((o) => o.stitchSource)) return this.beginScale(frame!, handle, e);
-    const hit = objectAt(project, e.mm, this.tolMm(e.pointerType === 'touch' ? HIT_TOUCH_PX : HIT_PX));
+    const hit = objectAt(project, e.mm, this.tolMm(outlineHitPx(e.pointerType)));
     if (hit) {
       const group = clickSelection(this.state, hit.id, false);
       if (e.add) {

@@ -104,3 +104,17 @@ describe('the icon help store', () => {
     expect(get(iconHelp).open).toBe(false);
   });
 });
+
+describe('the icon help pages', () => {
+  // A view key no canvas button carries is never labelled: the help cannot find its target.
+  const canvasSources = Object.values(
+    import.meta.glob(['../../editor/canvas/*.svelte', '../../editor/tools/**/*.svelte'], { query: '?raw', import: 'default', eager: true }) as Record<
+      string,
+      string
+    >,
+  ).join('\n');
+  it('finds a canvas button for every key of the view page', () => {
+    const view = PAGES.find((p) => p.id === 'view')!;
+    expect(view.keys.filter((k) => !canvasSources.includes(`data-help="${k}"`))).toEqual([]);
+  });
+});

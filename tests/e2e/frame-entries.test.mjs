@@ -263,7 +263,7 @@ test('a touch-first window has its larger targets', async () => {
   await assertAtLeast([
     ['.settings-dialog .settings-tabs button', 0, 44],
     ['[data-testid="settings-language"]', 0, 36],
-    ['.settings-dialog .settings-row > input[type="checkbox"]', 22, 22],
+    ['[data-testid="settings-freehand-smoothing"] .numfield-btn', 36, 36],
     ['.settings-dialog .switch-control', 44, 24],
     ['.settings-dialog .modal-close', 36, 36],
   ]);

@@ -244,7 +244,7 @@ test('a design larger than its hoop asks before it is exported; the hoop button 
   await menu('file', 'settings');
   await until('the settings', () => present('.settings-dialog'));
   await click('.settings-tabs [data-tab="multihoop"]');
-  await click('.settings-dialog .settings-row input[type="checkbox"]');
+  await click('[data-testid="settings-multihoop"]');
   await click('.settings-dialog .modal-footer .btn-primary');
   await until('the settings closed', async () => !(await present('.modal-backdrop')));
   await loadDesign(design('Big', 140));
@@ -387,9 +387,24 @@ test('the Edit menu lists the canvas selection actions, and Delete and the calcu
   await until('calculation running', async () => (await text('[data-testid="toolbar-calc-pause"]')) === 'Pause');
 });
 
-test('the settings edit the default palette, the stitch defaults and show the account page', async () => {
+test('the settings edit the general switches, the default palette, the stitch defaults and show the account page', async () => {
   await menu('file', 'settings');
   await until('the settings', () => present('.settings-dialog'));
+  const stored = () => page(() => JSON.parse(localStorage.getItem('loomquill.settings.v1') ?? '{}'));
+  const roles = await page(() =>
+    ['settings-hold-context-menu', 'settings-show-calc-pause'].map((id) => document.querySelector(`[data-testid="${id}"] input`)?.getAttribute('role')),
+  );
+  assert.deepEqual(roles, ['switch', 'switch']);
+  await click('[data-testid="settings-hold-context-menu"]');
+  await until('the hold menu on', async () => (await stored()).holdContextMenu === true);
+  // The smoothing field keeps what is typed to 0 to 10.
+  const smoothing = Object.values(await session.client.findElement('css selector', '[data-testid="settings-freehand-smoothing"] input'))[0];
+  await session.client.elementClear(smoothing);
+  await session.client.elementSendKeys(smoothing, '15\uE007');
+  await until('the smoothing at its top', async () => (await stored()).freehandSmoothing === 10);
+  await shot('settings-general');
+  await click('[data-testid="settings-hold-context-menu"]');
+  await until('the hold menu off', async () => (await stored()).holdContextMenu === false);
   await click('.settings-tabs [data-tab="colors"]');
   await until('the default palette', () => present('.settings-dialog [data-testid="settings-palette-reset"]'));
   await shot('settings-colors');

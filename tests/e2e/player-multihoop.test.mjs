@@ -90,7 +90,7 @@ test('multi-hoop is on in the settings of a new user', async () => {
   await menu('file', 'settings');
   await until('the settings', () => present('.settings-dialog'));
   await click('.settings-tabs [data-tab="multihoop"]');
-  assert.equal(await page(() => document.querySelector('.settings-dialog .settings-row input[type="checkbox"]').checked), true);
+  assert.equal(await page(() => document.querySelector('[data-testid="settings-multihoop"] input').checked), true);
   await click('.settings-dialog .modal-footer .btn-primary');
   await until('the settings closed', async () => !(await present('.modal-backdrop')));
 });

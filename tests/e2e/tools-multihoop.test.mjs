@@ -27,8 +27,8 @@ async function multiHoop(on) {
   await t.clickOn('.toolbar-menu-popup [data-key="settings"]');
   await until('the settings', async () => (await t.count('.settings-dialog')) === 1, 10000);
   await t.clickOn('.settings-tabs [data-tab="multihoop"]');
-  const checked = await session.page(() => document.querySelector('.settings-dialog .settings-row input[type="checkbox"]').checked);
-  if (checked !== on) await t.clickOn('.settings-dialog .settings-row input[type="checkbox"]');
+  const checked = await session.page(() => document.querySelector('[data-testid="settings-multihoop"] input').checked);
+  if (checked !== on) await t.clickOn('[data-testid="settings-multihoop"]');
   await t.clickOn('.settings-dialog .modal-footer .btn-primary');
   await until('the settings closed', async () => (await t.count('.modal-backdrop')) === 0, 10000);
 }

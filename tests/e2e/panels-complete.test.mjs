@@ -245,9 +245,14 @@ test('the preview zooms and drags', async () => {
   await until('the preview plan', () => present('[data-testid="preview-panel"] [data-testid="player-counter"]'), 30000);
   // The statistics under the picture settle its size before it is dragged.
   await until('the statistics', () => present('[data-testid="preview-panel"] > .stats'), 30000);
+  // The fit button is the drawn "⛶" named "Fit", idle while the picture is fitted.
+  assert.equal(await attr('[data-testid="preview-fit"]', 'aria-label'), 'Fit');
+  assert.equal(await count('[data-testid="preview-fit"] svg'), 1);
+  assert.equal(await attr('[data-testid="preview-fit"]', 'disabled'), '');
   await click('[data-testid="preview-panel"] .zoom button:first-child');
   await click('[data-testid="preview-panel"] .zoom button:first-child');
   await until('zoomed in', async () => (await attr('[data-testid="preview-canvas"]', 'data-view')) === '2.25 0 0');
+  assert.equal(await attr('[data-testid="preview-fit"]', 'disabled'), null);
   const canvas = await element('[data-testid="preview-canvas"]');
   await session.client.performActions([
     {
@@ -265,6 +270,8 @@ test('the preview zooms and drags', async () => {
   await session.client.releaseActions();
   await until('dragged by the pointer', async () => (await attr('[data-testid="preview-canvas"]', 'data-view')) === '2.25 60 30');
   await shot('preview-dragged');
+  await click('[data-testid="preview-fit"]');
+  await until('fitted again', async () => (await attr('[data-testid="preview-canvas"]', 'data-view')) === '1 0 0');
 
   // Enlarged, the statistics and the colours float over the picture and collapse to their titles.
   await click('[data-testid="preview-enlarge"]');
@@ -280,6 +287,8 @@ test('the preview zooms and drags', async () => {
   await until('back in the sidebar', async () => !(await present('.preview-panel.enlarged')));
 
   // Turning the canvas view fits the preview again; three more turns bring the canvas back.
+  await click('[data-testid="preview-panel"] .zoom button:first-child');
+  await until('zoomed in again', async () => (await attr('[data-testid="preview-canvas"]', 'data-view')) === '1.5 0 0');
   for (let turn = 1; turn <= 4; turn++) {
     await click('[data-testid="view-rotate"]');
     if (turn === 1) await until('the preview fitted', async () => (await attr('[data-testid="preview-canvas"]', 'data-view')) === '1 0 0');

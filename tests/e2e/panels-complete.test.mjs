@@ -144,6 +144,27 @@ test('rec-cake3.dst takes catalogue threads in the palette dialog, and the expor
   await shot('pes-read-back');
 });
 
+/** Collapses every section of a panel by its caret and opens it again, each hiding and then showing its content; gives the titles. */
+async function collapseEachSection(panelTestid, shotName) {
+  const panel = `[data-testid="${panelTestid}"]`;
+  const titles = await page('(p) => [...document.querySelectorAll(`${p} .section-toggle`)].map((b) => b.textContent.trim())', panel);
+  const shown = () => count(`${panel} *`);
+  for (let i = 1; i <= titles.length; i++) {
+    const xpath = `(//*[@data-testid="${panelTestid}"]//button[contains(@class, "section-toggle")])[${i}]`;
+    const button = async () => Object.values(await session.client.findElement('xpath', xpath))[0];
+    const expanded = async () => (await session.client.getElementAttribute(await button(), 'aria-expanded')) === 'true';
+    const open = await shown();
+    // A press just after a number field commits may be swallowed; press again only while the caret still says open.
+    await until(`${titles[i - 1]} collapsed`, async () => ((await expanded()) && (await session.client.elementClick(await button())), (await shown()) < open));
+    if (i === titles.length) await shot(shotName);
+    await until(
+      `${titles[i - 1]} open again`,
+      async () => (!(await expanded()) && (await session.client.elementClick(await button())), (await shown()) === open),
+    );
+  }
+  return titles;
+}
+
 test('a stop after the first of two boxes is the one stop of the exported DST', async () => {
   await menu('file', 'new');
   await until('the project editor', async () => !(await present('[data-testid="stitch-editor"]')));
@@ -167,6 +188,17 @@ test('a stop after the first of two boxes is the one stop of the exported DST', 
   const stops = records.flatMap((r, i) => (r[0] === 0 && r[1] === 0 && r[2] === 0xc3 ? [i] : []));
   assert.equal(stops.length, 1, `one stop record in ${records.length}`);
   assert.ok(stops[0] > records.length * 0.3 && stops[0] < records.length * 0.7, `the stop at record ${stops[0]} of ${records.length}`);
+
+  // A fill's sections, its fill-angle lines among them, and the multi-hoop panel's collapse and open again.
+  const fillSections = await collapseEachSection('properties-panel', 'fill-sections-collapsed');
+  assert.ok(
+    fillSections.some((title) => title.includes('Direction lines')),
+    `sections: ${fillSections}`,
+  );
+  await click('[data-testid="rail-rehoop"]');
+  await until('the multi-hoop panel', () => present('[data-testid="multihoop-panel"]'));
+  assert.equal((await collapseEachSection('multihoop-panel', 'multihoop-collapsed')).length, 1);
+  await click('[data-testid="rail-props"]');
 });
 
 test("a pen reorders the object list by a row's grip", async () => {
@@ -325,22 +357,8 @@ test('an in-the-hoop envelope moves its fold, and every section of its panel col
   );
   await shot('envelope');
 
-  const titles = await page(() => [...document.querySelectorAll('[data-testid="properties-panel"] .section-toggle')].map((b) => b.textContent.trim()));
+  const titles = await collapseEachSection('properties-panel', 'sections-collapsed');
   assert.ok(titles.length >= 4, `sections: ${titles}`);
-  const shown = () => count('[data-testid="properties-panel"] *');
-  for (let i = 1; i <= titles.length; i++) {
-    const xpath = `(//*[@data-testid="properties-panel"]//button[contains(@class, "section-toggle")])[${i}]`;
-    const button = async () => Object.values(await session.client.findElement('xpath', xpath))[0];
-    const expanded = async () => (await session.client.getElementAttribute(await button(), 'aria-expanded')) === 'true';
-    const open = await shown();
-    // A press just after a number field commits may be swallowed; press again only while the caret still says open.
-    await until(`${titles[i - 1]} collapsed`, async () => ((await expanded()) && (await session.client.elementClick(await button())), (await shown()) < open));
-    if (i === titles.length) await shot('sections-collapsed');
-    await until(
-      `${titles[i - 1]} open again`,
-      async () => (!(await expanded()) && (await session.client.elementClick(await button())), (await shown()) === open),
-    );
-  }
 });
 
 test('a fill pasted into the stitch file as a live block changes its stitches with its pattern', async () => {

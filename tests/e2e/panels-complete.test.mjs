@@ -144,6 +144,27 @@ test('rec-cake3.dst takes catalogue threads in the palette dialog, and the expor
   await shot('pes-read-back');
 });
 
+/** Collapses every section of a panel by its caret and opens it again, each hiding and then showing its content; gives the titles. */
+async function collapseEachSection(panelTestid, shotName) {
+  const panel = `[data-testid="${panelTestid}"]`;
+  const titles = await page('(p) => [...document.querySelectorAll(`${p} .section-toggle`)].map((b) => b.textContent.trim())', panel);
+  const shown = () => count(`${panel} *`);
+  for (let i = 1; i <= titles.length; i++) {
+    const xpath = `(//*[@data-testid="${panelTestid}"]//button[contains(@class, "section-toggle")])[${i}]`;
+    const button = async () => Object.values(await session.client.findElement('xpath', xpath))[0];
+    const expanded = async () => (await session.client.getElementAttribute(await button(), 'aria-expanded')) === 'true';
+    const open = await shown();
+    // A press just after a number field commits may be swallowed; press again only while the caret still says open.
+    await until(`${titles[i - 1]} collapsed`, async () => ((await expanded()) && (await session.client.elementClick(await button())), (await shown()) < open));
+    if (i === titles.length) await shot(shotName);
+    await until(
+      `${titles[i - 1]} open again`,
+      async () => (!(await expanded()) && (await session.client.elementClick(await button())), (await shown()) === open),
+    );
+  }
+  return titles;
+}
+
 test('a stop after the first of two boxes is the one stop of the exported DST', async () => {
   await menu('file', 'new');
   await until('the project editor', async () => !(await present('[data-testid="stitch-editor"]')));
@@ -167,6 +188,17 @@ test('a stop after the first of two boxes is the one stop of the exported DST', 
   const stops = records.flatMap((r, i) => (r[0] === 0 && r[1] === 0 && r[2] === 0xc3 ? [i] : []));
   assert.equal(stops.length, 1, `one stop record in ${records.length}`);
   assert.ok(stops[0] > records.length * 0.3 && stops[0] < records.length * 0.7, `the stop at record ${stops[0]} of ${records.length}`);
+
+  // A fill's sections, its fill-angle lines among them, and the multi-hoop panel's collapse and open again.
+  const fillSections = await collapseEachSection('properties-panel', 'fill-sections-collapsed');
+  assert.ok(
+    fillSections.some((title) => title.includes('Direction lines')),
+    `sections: ${fillSections}`,
+  );
+  await click('[data-testid="rail-rehoop"]');
+  await until('the multi-hoop panel', () => present('[data-testid="multihoop-panel"]'));
+  assert.equal((await collapseEachSection('multihoop-panel', 'multihoop-collapsed')).length, 1);
+  await click('[data-testid="rail-props"]');
 });
 
 test("a pen reorders the object list by a row's grip", async () => {
@@ -245,9 +277,14 @@ test('the preview zooms and drags', async () => {
   await until('the preview plan', () => present('[data-testid="preview-panel"] [data-testid="player-counter"]'), 30000);
   // The statistics under the picture settle its size before it is dragged.
   await until('the statistics', () => present('[data-testid="preview-panel"] > .stats'), 30000);
+  // The fit button is the drawn "⛶" named "Fit", idle while the picture is fitted.
+  assert.equal(await attr('[data-testid="preview-fit"]', 'aria-label'), 'Fit');
+  assert.equal(await count('[data-testid="preview-fit"] svg'), 1);
+  assert.equal(await attr('[data-testid="preview-fit"]', 'disabled'), '');
   await click('[data-testid="preview-panel"] .zoom button:first-child');
   await click('[data-testid="preview-panel"] .zoom button:first-child');
   await until('zoomed in', async () => (await attr('[data-testid="preview-canvas"]', 'data-view')) === '2.25 0 0');
+  assert.equal(await attr('[data-testid="preview-fit"]', 'disabled'), null);
   const canvas = await element('[data-testid="preview-canvas"]');
   await session.client.performActions([
     {
@@ -265,6 +302,8 @@ test('the preview zooms and drags', async () => {
   await session.client.releaseActions();
   await until('dragged by the pointer', async () => (await attr('[data-testid="preview-canvas"]', 'data-view')) === '2.25 60 30');
   await shot('preview-dragged');
+  await click('[data-testid="preview-fit"]');
+  await until('fitted again', async () => (await attr('[data-testid="preview-canvas"]', 'data-view')) === '1 0 0');
 
   // Enlarged, the statistics and the colours float over the picture and collapse to their titles.
   await click('[data-testid="preview-enlarge"]');
@@ -280,6 +319,8 @@ test('the preview zooms and drags', async () => {
   await until('back in the sidebar', async () => !(await present('.preview-panel.enlarged')));
 
   // Turning the canvas view fits the preview again; three more turns bring the canvas back.
+  await click('[data-testid="preview-panel"] .zoom button:first-child');
+  await until('zoomed in again', async () => (await attr('[data-testid="preview-canvas"]', 'data-view')) === '1.5 0 0');
   for (let turn = 1; turn <= 4; turn++) {
     await click('[data-testid="view-rotate"]');
     if (turn === 1) await until('the preview fitted', async () => (await attr('[data-testid="preview-canvas"]', 'data-view')) === '1 0 0');
@@ -316,22 +357,8 @@ test('an in-the-hoop envelope moves its fold, and every section of its panel col
   );
   await shot('envelope');
 
-  const titles = await page(() => [...document.querySelectorAll('[data-testid="properties-panel"] .section-toggle')].map((b) => b.textContent.trim()));
+  const titles = await collapseEachSection('properties-panel', 'sections-collapsed');
   assert.ok(titles.length >= 4, `sections: ${titles}`);
-  const shown = () => count('[data-testid="properties-panel"] *');
-  for (let i = 1; i <= titles.length; i++) {
-    const xpath = `(//*[@data-testid="properties-panel"]//button[contains(@class, "section-toggle")])[${i}]`;
-    const button = async () => Object.values(await session.client.findElement('xpath', xpath))[0];
-    const expanded = async () => (await session.client.getElementAttribute(await button(), 'aria-expanded')) === 'true';
-    const open = await shown();
-    // A press just after a number field commits may be swallowed; press again only while the caret still says open.
-    await until(`${titles[i - 1]} collapsed`, async () => ((await expanded()) && (await session.client.elementClick(await button())), (await shown()) < open));
-    if (i === titles.length) await shot('sections-collapsed');
-    await until(
-      `${titles[i - 1]} open again`,
-      async () => (!(await expanded()) && (await session.client.elementClick(await button())), (await shown()) === open),
-    );
-  }
 });
 
 test('a fill pasted into the stitch file as a live block changes its stitches with its pattern', async () => {

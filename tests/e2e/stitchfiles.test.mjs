@@ -46,15 +46,15 @@ const counter = async () =>
     .map(Number);
 const info = (file) => spawnSync(cli, ['info', file], { encoding: 'utf8' });
 
-/** A pen drag on an element's centre by (dx, dy) in steps, as a pen user drags a grip. */
-async function penDrag(selector, dx, dy) {
+/** A drag on an element's centre by (dx, dy) in steps, with a pen (as a pen user drags a grip) or a mouse. */
+async function penDrag(selector, dx, dy, pointerType = 'pen') {
   const origin = await element(selector);
   const steps = Array.from({ length: 8 }, () => ({ type: 'pointerMove', duration: 30, origin: 'pointer', x: Math.round(dx / 8), y: Math.round(dy / 8) }));
   await session.client.performActions([
     {
       type: 'pointer',
-      id: 'pen',
-      parameters: { pointerType: 'pen' },
+      id: pointerType,
+      parameters: { pointerType },
       actions: [
         { type: 'pointerMove', duration: 0, origin: { 'element-6066-11e4-a52e-4f735466cecf': origin }, x: 0, y: 0 },
         { type: 'pointerDown', button: 0 },
@@ -252,6 +252,12 @@ test('blocks are split, recoloured, merged, hidden and reordered with a pen on t
   await until('the reorder', async () => (await rows()).at(-1).id === list[0].id);
   assert.ok(shownStitches > 0);
   await shot('reordered');
+  // A mouse drags the whole row by its name, back above the first row, without selecting it.
+  const selectedBefore = await page(() => [...document.querySelectorAll('.lq-block-row.is-selected')].map((r) => r.dataset.blockId).join());
+  await penDrag(`[data-block-id="${list[0].id}"] .name`, 0, -Math.round(height * (list.length - 0.6)), 'mouse');
+  await until('the row dragged back by the mouse', async () => (await rows())[0].id === list[0].id);
+  assert.equal(await page(() => [...document.querySelectorAll('.lq-block-row.is-selected')].map((r) => r.dataset.blockId).join()), selectedBefore);
+  await shot('reordered-by-mouse');
 
   // The context menu of the selected row resizes it by half again.
   const sizeText = () => page(() => document.querySelector('[data-testid="stitch-stats"] dd:nth-of-type(3)').textContent);

@@ -57,7 +57,9 @@ export async function requestIthLines(client: ComputeClient, job: IthJob, path: 
     let lines: IthLines;
     if (job === 'cut' || job === 'front') {
       const r = await (job === 'cut' ? client.requestIthCut(path, sent) : client.requestIthFront(path, sent)).promise;
-      lines = r.error ? { state: 'invalid' } : { state: 'ok', lines: r.rings.map((ring) => (ring.length > 1 ? [...ring, ring[0]!] : ring)) };
+      // A cut line that cannot be made says why ("invalid" or "limit"); the front line only fails.
+      const failed: IthLines = job === 'cut' ? { state: 'invalid', message: `ith.cut.${String(r.error)}` } : { state: 'invalid' };
+      lines = r.error ? failed : { state: 'ok', lines: r.rings.map((ring) => (ring.length > 1 ? [...ring, ring[0]!] : ring)) };
     } else if (job === 'seam') {
       lines = { state: 'ok', lines: await client.requestIthSeam(path, sent).promise };
     } else {

@@ -67,6 +67,13 @@ describe('the in-the-hoop panel', () => {
     expect(store.get().project.objects[0]!.path).not.toBe(before);
   });
 
+  it('says why the cut line could not be made when it had too many pieces', async () => {
+    answers.cut = { error: 'limit', rings: [] };
+    answers.seam = async () => [];
+    await show('turn-flat');
+    expect(text('ith-cut-state')).toBe(translate('ith.cut.limit'));
+  });
+
   it('keeps "Smooth outline" from a locked object', async () => {
     answers.cut = { error: 'invalid', rings: [] };
     await show('turn-flat', { locked: true });

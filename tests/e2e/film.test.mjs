@@ -145,6 +145,9 @@ test('the film panel puts the stage in place of the canvas and leaving brings th
   await click(inPanel('[data-testid="film-bg-color"]'));
 
   // Ctrl+C copies nothing while the stage runs: a paste later adds nothing.
+  // The keys go to the page, as after a click on the stage, not to a field that keeps them to itself.
+  await click('[data-testid="film-stage-canvas"]');
+  assert.equal(await page(() => document.activeElement === document.body), true);
   await ctrl('c');
   await click('[data-testid="rail-film"]');
   await until('the canvas back', () => present('[data-testid="canvas-editor"]'));

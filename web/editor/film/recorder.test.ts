@@ -1,10 +1,10 @@
-import { describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Stitch, StopHint } from '../../engine/plan';
 import { filmStops } from './filmPlan';
 import { filmErrorKey, saveFilmResult } from './filmSave';
 import { FilmError, memorySink, MEMORY_SINK_LIMIT, type FilmSink } from './filmSinks';
 import { filmFrameCount, filmFrames, FILM_FPS, frameSize, type FilmFrame } from './filmTiming';
-import { runRecording, sinkWriter, type FrameEncoder } from './recorder';
+import { FILM_CODECS, runRecording, sinkWriter, STEP_TIMEOUT_MS, webCodecsEncoder, type FrameEncoder } from './recorder';
 import { designExtent, fitView } from './scene';
 import { planOf } from './testing/plans';
 
@@ -162,6 +162,66 @@ describe('a recording', () => {
     await full.append(new Uint8Array(MEMORY_SINK_LIMIT - 1), 0);
     await expect(full.append(new Uint8Array(2), 1)).rejects.toThrow('recorder-memory-limit');
     await expect(memorySink('c.mp4', 'video/mp4').finish()).rejects.toThrow('recorder-empty');
+  });
+});
+
+describe('a recording whose platform encoder never takes a frame', () => {
+  /** A platform encoder whose queue stays full, so every frame waits for room. */
+  function stalledPlatform() {
+    vi.stubGlobal(
+      'VideoFrame',
+      class {
+        close() {}
+      },
+    );
+    vi.stubGlobal(
+      'VideoEncoder',
+      class {
+        state = 'configured';
+        encodeQueueSize = 0;
+        configure() {}
+        encode() {
+          this.encodeQueueSize++;
+        }
+        close() {
+          this.state = 'closed';
+        }
+      },
+    );
+  }
+  afterEach(() => {
+    vi.unstubAllGlobals();
+    vi.useRealTimers();
+  });
+
+  async function record(signal: AbortSignal) {
+    const { sink } = fakes();
+    const canvas = { width: 64, height: 64 } as HTMLCanvasElement;
+    const encoder = await webCodecsEncoder(canvas, FILM_CODECS[0]!, sink, signal);
+    const frames = Array.from({ length: 30 }, (_, index) => ({ index, held: false }));
+    const film = runRecording({ frames, total: frames.length, paint: () => undefined, encoder, sink, progress: () => undefined, signal });
+    return { film, sink };
+  }
+
+  it('answers null once aborted, and saves nothing', async () => {
+    stalledPlatform();
+    const controller = new AbortController();
+    const { film, sink } = await record(controller.signal);
+    setTimeout(() => controller.abort(), 30);
+    expect(await film).toBeNull();
+    expect(sink.discarded).toBe(true);
+  });
+
+  it('fails with "recorder-timeout" after the step limit, and saves nothing', async () => {
+    stalledPlatform();
+    vi.useFakeTimers();
+    const { film, sink } = await record(new AbortController().signal);
+    const failed = expect(film).rejects.toThrow('recorder-timeout');
+    await vi.advanceTimersByTimeAsync(STEP_TIMEOUT_MS - 100);
+    expect(sink.discarded).toBe(false);
+    await vi.advanceTimersByTimeAsync(200);
+    await failed;
+    expect(sink.discarded).toBe(true);
   });
 });
 

@@ -1,8 +1,9 @@
 // The stitch-out film recorder: paints the film's frames on the fixed-rate
 // schedule, encodes each with the platform's video encoder (H.264, else VP9,
 // else VP8), muxes them into MP4 or WebM and hands the file to a sink.
-// Every encoder flush and every sink call has 15 s; a held frame at a stop
-// is encoded again without painting.
+// The muxer's start, every wait for the encoder to take a frame, every
+// encoder flush and every sink call has 15 s; a held frame at a stop is
+// encoded again without painting.
 //
 //   const film = await recordFilm(input, (p) => showProgress(p), signal);   // null when aborted
 //   const still = await paintFilmStill(input, index);                       // a PNG
@@ -78,6 +79,23 @@ export function withTimeout<T>(promise: Promise<T>, ms: number, code = 'recorder
   return Promise.race([promise, late]).finally(() => clearTimeout(timer));
 }
 
+/** Resolves once `signal` aborts; never when it does not. */
+const untilAborted = (signal: AbortSignal) =>
+  new Promise<void>((resolve) => (signal.aborted ? resolve() : signal.addEventListener('abort', () => resolve(), { once: true })));
+
+const idle = () => new Promise((resolve) => setTimeout(resolve, 1));
+
+/** Polls until `ready` (true), or until `signal` aborts (false); fails with "recorder-timeout" once `ms` pass first. */
+async function waitFor(ready: () => boolean, ms: number, signal: AbortSignal): Promise<boolean> {
+  const deadline = Date.now() + ms;
+  while (!ready()) {
+    if (signal.aborted) return false;
+    if (Date.now() >= deadline) throw new FilmError('recorder-timeout');
+    await idle();
+  }
+  return true;
+}
+
 /**
  * The muxer's output as sink calls: a write at the end is the next numbered
  * piece (copied, at most 8 MiB, 15 s to store); a write over bytes already
@@ -112,13 +130,15 @@ export async function webCodecsEncoder(
   canvas: HTMLCanvasElement | OffscreenCanvas,
   codec: FilmCodec,
   sink: FilmSink,
+  signal: AbortSignal,
   timeoutMs = STEP_TIMEOUT_MS,
 ): Promise<FrameEncoder> {
   const format = codec.ext === 'mp4' ? new Mp4OutputFormat({ fastStart: 'in-memory' }) : new WebMOutputFormat({ appendOnly: !sink.patch });
   const output = new Output({ format, target: new StreamTarget(sinkWriter(sink, timeoutMs), { chunked: true, chunkSize: MUX_CHUNK_BYTES }) });
   const source = new EncodedVideoPacketSource(codec.mux);
   output.addVideoTrack(source, { frameRate: FILM_FPS });
-  await output.start();
+  // Once aborted the recording stops at its first frame, so a start still pending is not waited for.
+  await withTimeout(Promise.race([output.start(), untilAborted(signal)]), timeoutMs);
   let failure: unknown = null;
   let packets: Promise<void> = Promise.resolve();
   let pending = 0;
@@ -136,7 +156,6 @@ export async function webCodecsEncoder(
   const check = () => {
     if (failure) throw failure instanceof FilmError ? failure : new FilmError('recorder-failed');
   };
-  const idle = () => new Promise((resolve) => setTimeout(resolve, 1));
   return {
     async encode(k) {
       check();
@@ -146,7 +165,9 @@ export async function webCodecsEncoder(
       } finally {
         frame.close();
       }
-      while (!failure && (encoder.encodeQueueSize > MAX_QUEUED_FRAMES || pending > MAX_QUEUED_FRAMES)) await idle();
+      const room = () => !!failure || (encoder.encodeQueueSize <= MAX_QUEUED_FRAMES && pending <= MAX_QUEUED_FRAMES);
+      // Aborted: the recording stops before the next frame and answers null.
+      if (!(await waitFor(room, timeoutMs, signal))) return;
       check();
     },
     async finish() {
@@ -276,7 +297,10 @@ export async function recordFilm(input: FilmInput, progress: (fraction: number) 
     if (!codec) throw new FilmError('recorder-unavailable');
     const filename = `${input.stem}.${codec.ext}`;
     const sink = isIPad() ? nativeSink(filename, codec.mime) : memorySink(filename, codec.mime);
-    const encoder = await webCodecsEncoder(film.canvas, codec, sink);
+    const encoder = await webCodecsEncoder(film.canvas, codec, sink, signal).catch(async (e: unknown) => {
+      await withTimeout(sink.discard(), DISCARD_TIMEOUT_MS).catch(() => undefined);
+      throw e;
+    });
     const n = input.plan.stitches.length;
     const stops = filmStops(input.plan);
     return await runRecording({

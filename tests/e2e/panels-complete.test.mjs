@@ -6,7 +6,7 @@
 // a pen reorders the object list by a row's grip, and a finger's tap on a
 // row's eye hides the row once; the preview is zoomed
 // and dragged, and enlarged its statistics and colours
-// float over it; an in-the-hoop object becomes an
+// float over it; turning the canvas view turns the preview's picture; an in-the-hoop object becomes an
 // envelope and its fold is moved; every section of its panel is collapsed
 // and opened again. File dialogs are answered by the scripted portal.
 import assert from 'node:assert/strict';
@@ -52,6 +52,29 @@ async function typeNumber(testid, value) {
 const blockColors = () => page(() => [...document.querySelectorAll('.lq-block-row canvas')].map((c) => c.style.borderColor));
 const hexToRgb = (hex) => `rgb(${[1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16)).join(', ')})`;
 const project = () => page(() => tessalineCanvas.project());
+/** The preview picture's plum stitches, their bounds and centre, and the needle's red mark, in canvas pixels. */
+const picture = () =>
+  page(() => {
+    const c = document.querySelector('[data-testid="preview-canvas"]');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    const near = (i, [r, g, b]) => Math.abs(d[i] - r) + Math.abs(d[i + 1] - g) + Math.abs(d[i + 2] - b) < 40;
+    const plum = { x0: Infinity, y0: Infinity, x1: -Infinity, y1: -Infinity };
+    const red = { x: 0, y: 0, n: 0 };
+    for (let y = 0; y < c.height; y++)
+      for (let x = 0; x < c.width; x++) {
+        const i = (y * c.width + x) * 4;
+        if (near(i, [0x7a, 0x2a, 0x8c]))
+          Object.assign(plum, { x0: Math.min(plum.x0, x), y0: Math.min(plum.y0, y), x1: Math.max(plum.x1, x), y1: Math.max(plum.y1, y) });
+        else if (near(i, [0xd4, 0x3c, 0x3c])) Object.assign(red, { x: red.x + x, y: red.y + y, n: red.n + 1 });
+      }
+    return {
+      w: plum.x1 - plum.x0,
+      h: plum.y1 - plum.y0,
+      cx: (plum.x0 + plum.x1) / 2,
+      cy: (plum.y0 + plum.y1) / 2,
+      needle: { x: red.x / red.n, y: red.y / red.n },
+    };
+  });
 
 /** The DST's stitch records after its 512-byte header, up to the end record, as [b0, b1, b2]. */
 function dstRecords(file) {
@@ -318,13 +341,23 @@ test('the preview zooms and drags', async () => {
   await click('[data-testid="preview-enlarge"]');
   await until('back in the sidebar', async () => !(await present('.preview-panel.enlarged')));
 
-  // Turning the canvas view fits the preview again; three more turns bring the canvas back.
+  // Turning the canvas view a quarter clockwise fits the preview again and turns its picture with the canvas:
+  // the two boxes side by side stand one over the other, the right one, where the needle ends, below. Three
+  // more turns bring the canvas back.
+  const wide = await picture();
+  assert.ok(wide.w > 2 * wide.h && wide.needle.x > wide.cx, `the boxes side by side, the needle right: ${JSON.stringify(wide)}`);
   await click('[data-testid="preview-panel"] .zoom button:first-child');
   await until('zoomed in again', async () => (await attr('[data-testid="preview-canvas"]', 'data-view')) === '1.5 0 0');
   for (let turn = 1; turn <= 4; turn++) {
     await click('[data-testid="view-rotate"]');
-    if (turn === 1) await until('the preview fitted', async () => (await attr('[data-testid="preview-canvas"]', 'data-view')) === '1 0 0');
+    if (turn !== 1) continue;
+    await until('the preview fitted', async () => (await attr('[data-testid="preview-canvas"]', 'data-view')) === '1 0 0');
+    await shot('preview-turned');
+    const turned = await picture();
+    assert.ok(turned.h > 2 * turned.w && turned.needle.y > turned.cy, `the boxes one over the other, the needle below: ${JSON.stringify(turned)}`);
   }
+  const back = await picture();
+  assert.ok(back.w > 2 * back.h && back.needle.x > back.cx, `side by side again: ${JSON.stringify(back)}`);
 });
 
 test('an in-the-hoop envelope moves its fold, and every section of its panel collapses and opens again', async () => {

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { MemoryBudget } from '../../engine/memoryBudget';
 import type { StitchPlan } from '../../engine/plan';
+import { frameToStage } from '../view/viewport';
 import { classifyStitches, clampViewZoom, densityOf } from './stitchClasses';
 import { StitchView } from './StitchView';
 
@@ -98,6 +99,110 @@ describe('stitch view', () => {
     expect(after.y).toBeCloseTo(before.y);
     v.setView({ zoom: 100, panX: 0, panY: 0 });
     expect(v.currentView.zoom).toBe(16);
+  });
+
+  // A wide design 100 x 50 mm centred at (50, 25) on a 400 x 200 canvas: unturned 3.44 px/mm fits its height,
+  // turned once or thrice its width stands across the 172 px of height, 1.72 px/mm. The corner (100, 0) goes
+  // counter-clockwise with the canvas view: right of the top, to the top left, left of the bottom, to the bottom right.
+  it.each([
+    { turn: 0, pxPerMm: 3.44, corner: { x: 372, y: 14 } },
+    { turn: 1, pxPerMm: 1.72, corner: { x: 157, y: 14 } },
+    { turn: 2, pxPerMm: 3.44, corner: { x: 28, y: 186 } },
+    { turn: 3, pxPerMm: 1.72, corner: { x: 243, y: 186 } },
+  ])('turned $turn quarters, a design point is where the turned canvas shows it, and back', ({ turn, pxPerMm, corner }) => {
+    const wide = plan(['stitch', 'stitch']);
+    wide.stats = { ...wide.stats, minX: 0, maxX: 100, minY: 0, maxY: 50 };
+    const v = new StitchView(fakeCanvas(), { heat: {} as never });
+    v.resize(400, 200, 1, 0);
+    v.setPlan(wide, null, true, 2);
+    v.setTurn(turn + 1);
+    v.setView({ zoom: 1.5, panX: 30, panY: -10 });
+    v.setTurn(turn);
+    // A new turn fits the picture again.
+    expect(v.currentView).toEqual({ zoom: 1, panX: 0, panY: 0 });
+    expect(v.pxPerMm).toBeCloseTo(pxPerMm, 9);
+    const shown = v.worldToScreen({ x: 100, y: 0 });
+    expect(shown.x).toBeCloseTo(corner.x, 9);
+    expect(shown.y).toBeCloseTo(corner.y, 9);
+    // The canvas view maps that screen point back to the stage point an unturned picture of its stage size has there.
+    const stage = frameToStage(shown, { left: 0, top: 0, w: 400, h: 200 }, turn);
+    const stageW = turn % 2 ? 200 : 400;
+    const stageH = turn % 2 ? 400 : 200;
+    expect(stage.x - stageW / 2).toBeCloseTo(50 * pxPerMm, 9);
+    expect(stage.y - stageH / 2).toBeCloseTo(-25 * pxPerMm, 9);
+    // Zoomed about a pointer and panned, screenToWorld still inverts it and the pointer keeps its design point.
+    const pointer = { x: 90, y: 140 };
+    const under = v.screenToWorld(pointer);
+    v.setView(v.zoomAbout(2, pointer));
+    v.setView({ ...v.currentView, panX: v.currentView.panX + 7, panY: v.currentView.panY - 3 });
+    const after = v.screenToWorld({ x: pointer.x + 7, y: pointer.y - 3 });
+    expect(after.x).toBeCloseTo(under.x, 9);
+    expect(after.y).toBeCloseTo(under.y, 9);
+    const back = v.screenToWorld(v.worldToScreen({ x: 12, y: 34 }));
+    expect(back.x).toBeCloseTo(12, 9);
+    expect(back.y).toBeCloseTo(34, 9);
+  });
+
+  it('draws the heat picture turned with the stitches, and keeps a finished picture per turn', async () => {
+    // A canvas whose context records calls and makes image data, so the heat picture can be painted.
+    const calls: { name: string; args: unknown[] }[] = [];
+    const ctx = new Proxy(
+      {},
+      {
+        get: (_t, k) =>
+          k === 'createImageData'
+            ? (w: number, h: number) => ({ data: new Uint8ClampedArray(w * h * 4) })
+            : (...args: unknown[]) => void calls.push({ name: String(k), args }),
+        set: () => true,
+      },
+    );
+    const doc = { createElement: () => ({ width: 1, height: 1, getContext: () => ctx, ownerDocument: doc }) };
+    const canvas = { width: 1, height: 1, getContext: () => ctx, ownerDocument: doc } as unknown as HTMLCanvasElement;
+    // Large enough for the worker, whose cells are 1 mm squares: three across, one down, from (10, 20).
+    const big = plan(Array.from({ length: 8000 }, () => 'stitch' as const));
+    const cells = new Map([
+      ['10|20', 5],
+      ['12|20', 9],
+    ]);
+    const heat = { compute: { requestPlanHeat: () => ({ promise: Promise.resolve(cells), release: () => undefined }) } };
+    const budget = new MemoryBudget(1 << 30);
+    const v = new StitchView(canvas, { heat: heat as never, budget });
+    v.resize(400, 300, 2, 0);
+    v.setPlan(big, null, true, 8000);
+    v.setTurn(1);
+    v.setShowHeat(true);
+    await new Promise((r) => setTimeout(r));
+    // The last picture drawn into a rectangle is the heat's, through the last transform set before it.
+    const last = (name: string, before = calls.length, args = 0) => {
+      for (let i = before - 1; i >= 0; i--) if (calls[i]!.name === name && (!args || calls[i]!.args.length === args)) return i;
+      return -1;
+    };
+    const drawn = last('drawImage', calls.length, 5);
+    const m = calls[last('setTransform', drawn)]!.args as number[];
+    const [x, y, w, h] = calls[drawn]!.args.slice(1) as [number, number, number, number];
+    expect([x, y, w, h]).toEqual([9.5, 19.5, 3, 1]);
+    // The picture's corners land where the projection puts those design points, in device pixels.
+    for (const p of [
+      { x, y },
+      { x: x + w, y: y + h },
+    ]) {
+      const s = v.worldToScreen(p);
+      expect(m[0]! * p.x + m[2]! * p.y + m[4]!).toBeCloseTo(2 * s.x, 6);
+      expect(m[1]! * p.x + m[3]! * p.y + m[5]!).toBeCloseTo(2 * s.y, 6);
+    }
+    // Turned, the design's x runs up the screen.
+    expect(m[0]).toBe(0);
+    expect(m[1]).toBeLessThan(0);
+    // A square design on a square canvas fits alike at every turn: still, each turn draws its own finished picture.
+    const square = plan(Array.from({ length: 9 }, () => 'stitch' as const));
+    square.stats = { ...square.stats, minX: 0, maxX: 10, minY: -4, maxY: 6 };
+    v.resize(300, 300, 1, 0);
+    v.setTurn(0);
+    v.setPlan(square, null, true, 9);
+    v.setTurn(1);
+    expect(v.appended).toBe(9);
+    v.fitToView();
+    expect(v.appended).toBe(0);
   });
 
   it('shows the picture at once after a resize or a new plan, without waiting for the player', () => {

@@ -8,6 +8,9 @@
 // charged to the memory budget, so a full redraw with the same key is a copy.
 // A plan moved as a whole keeps its stitch layer: the fit follows the design,
 // so its stitches stay where they are on screen and only the backdrop moves.
+// The picture can be shown turned by quarter turns, counter-clockwise as the
+// canvas view turns its stage, about the fit centre; the pan stays in screen
+// pixels.
 //
 //   const view = new StitchView(canvas, { heat: heatDeps, budget });
 //   view.setPlan(plan, hoop, true, plan.stitches.length);
@@ -15,6 +18,8 @@
 import { SHARED_TAB, type MemoryBudget } from '../../engine/memoryBudget';
 import type { StitchPlan } from '../../engine/plan';
 import { heatCells, heatPicture, type HeatDeps, type HeatPicture } from '../canvas/heat';
+import { wrapQuarters } from '../view/viewState';
+import { rotateQuarter } from '../view/viewport';
 import { classifyStitches, clampViewZoom, type StitchClasses } from './stitchClasses';
 
 export interface ViewZoom {
@@ -58,6 +63,8 @@ export class StitchView {
   private reference: { plan: StitchPlan; upTo: number } | null = null;
   private hoop: Hoop = { widthMm: 100, heightMm: 100 };
   private view: ViewZoom = { zoom: 1, panX: 0, panY: 0 };
+  /** Quarter turns, 0..3, the picture is shown turned by. */
+  private turn = 0;
   private cssW = 1;
   private cssH = 1;
   private dpr = 1;
@@ -204,7 +211,17 @@ export class StitchView {
   fitToView(upTo = this.drawn): void {
     this.setView({ zoom: 1, panX: 0, panY: 0 }, upTo);
   }
-  /** The view zoomed by `factor` about a canvas point, which keeps its design point (pan counts from the centre). */
+  /** Shows the picture turned by `quarters` quarter turns; a new turn fits it again, as the pan meant another direction. */
+  setTurn(quarters: number, upTo = this.drawn): void {
+    const turn = wrapQuarters(quarters);
+    if (turn === this.turn) return;
+    this.turn = turn;
+    this.fitToView(upTo);
+  }
+  /**
+   * The view zoomed by `factor` about a canvas point, which keeps its design point (pan counts from the centre).
+   * The pan is added after the turn, in screen pixels, so this holds turned too.
+   */
   zoomAbout(factor: number, p: { x: number; y: number }): ViewZoom {
     const zoom = clampViewZoom(this.view.zoom * factor);
     const ratio = zoom / this.view.zoom;
@@ -224,13 +241,16 @@ export class StitchView {
   worldToScreen(p: { x: number; y: number }): { x: number; y: number } {
     const f = this.fit();
     const s = f.scale * this.view.zoom;
-    return { x: (p.x - f.cx) * s + this.cssW / 2 + this.view.panX, y: (p.y - f.cy) * s + this.cssH / 2 + this.view.panY };
+    // Each quarter turns the picture counter-clockwise: the inverse of the turn the canvas maps screen points back by.
+    const d = rotateQuarter({ x: (p.x - f.cx) * s, y: (p.y - f.cy) * s }, -this.turn);
+    return { x: d.x + this.cssW / 2 + this.view.panX, y: d.y + this.cssH / 2 + this.view.panY };
   }
 
   screenToWorld(p: { x: number; y: number }): { x: number; y: number } {
     const f = this.fit();
     const s = f.scale * this.view.zoom;
-    return { x: (p.x - this.cssW / 2 - this.view.panX) / s + f.cx, y: (p.y - this.cssH / 2 - this.view.panY) / s + f.cy };
+    const d = rotateQuarter({ x: p.x - this.cssW / 2 - this.view.panX, y: p.y - this.cssH / 2 - this.view.panY }, this.turn);
+    return { x: d.x / s + f.cx, y: d.y / s + f.cy };
   }
 
   screenToModel(x: number, y: number): { x: number; y: number } {
@@ -252,7 +272,7 @@ export class StitchView {
     for (const c of [this.backdrop, this.layer]) c.width = c.height = 0;
   }
 
-  /** The base fit: the plan's bounds (else the hoop centred at 0) into the canvas with a 14 px margin. */
+  /** The base fit: the plan's bounds (else the hoop centred at 0) into the canvas with a 14 px margin, turned with the picture. */
   private fit(): { scale: number; cx: number; cy: number } {
     const st = this.plan?.stats;
     const has = !!st && st.stitchCount > 0;
@@ -262,7 +282,8 @@ export class StitchView {
     const maxY = has ? st!.maxY : this.hoop.heightMm / 2;
     const spanX = Math.max(1e-6, maxX - minX);
     const spanY = Math.max(1e-6, maxY - minY);
-    let scale = Math.min((this.cssW - 2 * MARGIN) / spanX, (this.cssH - 2 * MARGIN) / spanY);
+    const [across, down] = this.turn % 2 === 1 ? [spanY, spanX] : [spanX, spanY];
+    let scale = Math.min((this.cssW - 2 * MARGIN) / across, (this.cssH - 2 * MARGIN) / down);
     if (!Number.isFinite(scale) || scale <= 0) scale = 1;
     return { scale, cx: (minX + maxX) / 2, cy: (minY + maxY) / 2 };
   }
@@ -320,13 +341,13 @@ export class StitchView {
       ctx.strokeStyle = '#b6ad9d';
       ctx.lineWidth = 1.5;
       ctx.beginPath();
-      ctx.roundRect(a.x, a.y, b.x - a.x, b.y - a.y, 6);
+      ctx.roundRect(Math.min(a.x, b.x), Math.min(a.y, b.y), Math.abs(b.x - a.x), Math.abs(b.y - a.y), 6);
       ctx.stroke();
     }
     if (this.reference) this.strokeRange(ctx, this.reference.plan, classifyStitches(this.reference.plan), 0, this.reference.upTo, true);
   }
 
-  /** What a finished picture depends on: the projection, the flags drawn into it and the reference plan. */
+  /** What a finished picture depends on: the projection and its turn, the flags drawn into it and the reference plan. */
   private pictureKey(): string {
     const f = this.fit();
     const ref = this.reference ? `${planId(this.reference.plan)}:${this.reference.upTo}` : '';
@@ -338,6 +359,7 @@ export class StitchView {
       this.view.zoom,
       this.view.panX,
       this.view.panY,
+      this.turn,
       this.cssW,
       this.cssH,
       this.dpr,
@@ -497,10 +519,15 @@ export class StitchView {
     ctx.drawImage(this.layer, 0, 0);
     this.context(this.canvas);
     if (this.flags.heat && this.heat) {
-      const a = this.worldToScreen({ x: this.heat.x, y: this.heat.y });
-      const px = this.pxPerMm;
+      // Drawn in design millimetres through the projection, so it turns with the stitches.
+      const o = this.worldToScreen({ x: 0, y: 0 });
+      const ex = this.worldToScreen({ x: 1, y: 0 });
+      const ey = this.worldToScreen({ x: 0, y: 1 });
+      const k = this.dpr;
+      ctx.setTransform(k * (ex.x - o.x), k * (ex.y - o.y), k * (ey.x - o.x), k * (ey.y - o.y), k * o.x, k * o.y);
       ctx.imageSmoothingEnabled = false;
-      ctx.drawImage(this.heat.canvas, a.x, a.y, this.heat.width * px, this.heat.height * px);
+      ctx.drawImage(this.heat.canvas, this.heat.x, this.heat.y, this.heat.width, this.heat.height);
+      this.context(this.canvas);
     }
     const plan = this.plan;
     if (!plan || !this.classes) return;

@@ -1,6 +1,6 @@
 // A stand-in for the stitch view in DOM tests of its hosts, which have no
-// canvas context to draw on: it keeps the heat error handler the host sets
-// and the retries it asks for, and draws nothing.
+// canvas context to draw on: it keeps the heat error handler the host sets,
+// the retries and the turns it asks for, and draws nothing.
 //
 //   vi.mock('../stitchview/StitchView', async () => ({ StitchView: (await import('../stitchview/testing/fakeStitchView')).FakeStitchView }));
 //   fakeViews[0].failHeat(new Error('worker died'));
@@ -10,6 +10,8 @@ type Point = { x: number; y: number };
 export class FakeStitchView {
   onHeatError: ((e: unknown) => void) | null = null;
   readonly retries: number[] = [];
+  /** The quarter turns the host asked for, in order. */
+  readonly turns: number[] = [];
 
   constructor() {
     fakeViews.push(this);
@@ -37,6 +39,9 @@ export class FakeStitchView {
   beginViewGesture(): void {}
   endViewGesture(): void {}
   fitToView(): void {}
+  setTurn(quarters: number): void {
+    this.turns.push(quarters);
+  }
   setShowJumps(): void {}
   setShowColorChanges(): void {}
   setShowPoints(): void {}

@@ -358,9 +358,5 @@ describe('a turned view', () => {
     await until('the context menu', () => run.session.script(`arguments[0](!!document.querySelector('[data-testid="context-menu"]'))`), 5000);
     assert.deepEqual((await t.designNow()).selection, ['right']);
     await screenshot('turned-right-click');
-    await t.press('\uE00C');
-    await t.clickOn('[data-testid="view-rotate"]');
-    await t.clickOn('[data-testid="view-rotate"]');
-    await t.clickOn('[data-testid="view-rotate"]');
   });
 });

@@ -34,21 +34,9 @@ const toastText = () => text('[data-testid="toast"] span');
 const dismissToasts = () => page(() => document.querySelectorAll('[data-testid="toast"] button').forEach((b) => b.click()));
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 const ESC = '\uE00C';
-const keys = (...values) =>
-  session.client.performActions([
-    {
-      type: 'key',
-      id: 'keys',
-      actions: values.flatMap((v) => [
-        { type: 'keyDown', value: v },
-        { type: 'keyUp', value: v },
-      ]),
-    },
-  ]);
+const keys = (...values) => session.keys(...values);
 
-async function click(selector) {
-  await session.client.elementClick(await session.element(selector));
-}
+const click = (selector) => session.click(selector);
 async function menuKeys(name) {
   await click(`[data-testid="menu-${name}"]`);
   await until(`the ${name} menu`, () => present('.toolbar-menu-popup'));

@@ -56,17 +56,7 @@ async function menu(name, key) {
   await click(`[data-testid="menu-${name}"]`);
   await click(`.toolbar-menu-popup [data-key="${key}"]`);
 }
-const keys = (...values) =>
-  session.client.performActions([
-    {
-      type: 'key',
-      id: 'keys',
-      actions: values.flatMap((v) => [
-        { type: 'keyDown', value: v },
-        { type: 'keyUp', value: v },
-      ]),
-    },
-  ]);
+const keys = (...values) => session.keys(...values);
 const chord = (mod, key) =>
   session.client.performActions([
     {

@@ -252,6 +252,22 @@ export async function launch({ args = [], env, termsAccepted = false, driverPort
       });
       return Object.values(found)[0];
     },
+    /** Clicks the element `selector` finds, once there is one. */
+    async click(selector) {
+      await client.elementClick(await this.element(selector));
+    },
+    /** Presses and releases each key in turn (WebDriver key values: '\uE00C' is Escape). */
+    keys: (...values) =>
+      client.performActions([
+        {
+          type: 'key',
+          id: 'keys',
+          actions: values.flatMap((v) => [
+            { type: 'keyDown', value: v },
+            { type: 'keyUp', value: v },
+          ]),
+        },
+      ]),
     async close() {
       try {
         await client.deleteSession();

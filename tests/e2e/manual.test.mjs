@@ -15,20 +15,8 @@ const page = (body, ...args) => session.page(body, ...args);
 const present = (selector) => page('(s) => !!document.querySelector(s)', selector);
 const text = (selector) => page('(s) => document.querySelector(s)?.textContent?.trim() ?? null', selector);
 const ESC = '\uE00C';
-const keys = (...values) =>
-  session.client.performActions([
-    {
-      type: 'key',
-      id: 'keys',
-      actions: values.flatMap((v) => [
-        { type: 'keyDown', value: v },
-        { type: 'keyUp', value: v },
-      ]),
-    },
-  ]);
-async function click(selector) {
-  await session.client.elementClick(await session.element(selector));
-}
+const keys = (...values) => session.keys(...values);
+const click = (selector) => session.click(selector);
 async function openManualFromMenu() {
   await click('[data-testid="menu-file"]');
   await click('.toolbar-menu-popup [data-key="help"]');

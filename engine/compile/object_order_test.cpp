@@ -152,6 +152,15 @@ TEST(OptimizeObjectOrder, AppliqueRepairMovesTheAppliqueFirst) {
   EXPECT_TRUE(r->repaired);
   EXPECT_EQ(r->order, ids({"patch", "dot"}));
   EXPECT_EQ(sortObjectsByColor(p).order, ids({"patch", "dot"}));
+  // With no budget for the pairs, nothing is searched, but the repair,
+  // which the layering needs, still holds.
+  for (const OrderBudgets budgets : {OrderBudgets{.pairTests = 0}, OrderBudgets{.pairs = 0}}) {
+    auto bare = optimizeObjectOrder(p, model::defaultSnap(), budgets);
+    ASSERT_TRUE(bare) << bare.error().message;
+    EXPECT_TRUE(bare->repaired);
+    EXPECT_TRUE(bare->changed);
+    EXPECT_EQ(bare->order, ids({"patch", "dot"}));
+  }
 }
 
 // Motif steps are scopes of their own: the appliqué of the second step is

@@ -38,6 +38,10 @@ struct Segment {
   Point a, b;
   bool curve = false;
   int subpath = 0;
+  // A curve segment is the chord of its cubic between parameters t0 and t1.
+  int cubicId = -1;
+  Cubic cubic{};
+  double t0 = 0, t1 = 1;
 };
 
 // The drawing as straight segments, with the points the graph must know.
@@ -56,13 +60,139 @@ bool anchorsFinite(const model::Subpath& sub) {
   return true;
 }
 
+Point secondDerivative(const Cubic& c, double t) {
+  return 6 * (1 - t) * (c.p2 - 2 * c.p1 + c.p0) + 6 * t * (c.p3 - 2 * c.p2 + c.p1);
+}
+
+// The parameter at which the cubic passes through p (within the merge
+// distance): the nearest of 33 samples refined by Newton steps on
+// (c(t) - p) . c'(t).
+std::optional<double> parameterThrough(const Cubic& c, Point p) {
+  constexpr int kSamples = 32, kNewtonSteps = 16;
+  double t = 0, nearest = INFINITY;
+  for (int k = 0; k <= kSamples; ++k) {
+    const double u = static_cast<double>(k) / kSamples;
+    const double d = geometry::distanceSquared(c.at(u), p);
+    if (d < nearest) nearest = d, t = u;
+  }
+  for (int k = 0; k < kNewtonSteps; ++k) {
+    const Point q = c.at(t) - p, d1 = c.derivative(t);
+    const double slope = geometry::dot(d1, d1) + geometry::dot(q, secondDerivative(c, t));
+    if (slope == 0) break;
+    t = std::clamp(t - geometry::dot(q, d1) / slope, 0.0, 1.0);
+  }
+  if (geometry::distance(c.at(t), p) > kMergeMm) return std::nullopt;
+  return t;
+}
+
+// The part of the cubic between parameters a < b.
+Cubic subCubic(const Cubic& c, double a, double b) {
+  const Cubic left = b >= 1 ? c : c.split(b).first;
+  return a <= 0 ? left : left.split(a / b).second;
+}
+
 bool sameCubic(const Cubic& c, const Cubic& d) {
-  return (c.p0 == d.p0 && c.p1 == d.p1 && c.p2 == d.p2 && c.p3 == d.p3) ||
-         (c.p0 == d.p3 && c.p1 == d.p2 && c.p2 == d.p1 && c.p3 == d.p0);
+  const auto near = [](Point x, Point y) { return geometry::distance(x, y) <= kMergeMm; };
+  return (near(c.p0, d.p0) && near(c.p1, d.p1) && near(c.p2, d.p2) && near(c.p3, d.p3)) ||
+         (near(c.p0, d.p3) && near(c.p1, d.p2) && near(c.p2, d.p1) && near(c.p3, d.p0));
+}
+
+// The parameter interval of `later` that runs over `earlier`: found where
+// each passes through the other's end points, and kept only when the two
+// sub-curves have the same control points.
+std::optional<std::pair<double, double>> overlapOn(const Cubic& later, const Cubic& earlier) {
+  std::vector<std::pair<double, double>> meets;  // (parameter on later, on earlier)
+  for (double e : {0.0, 1.0}) {
+    if (const auto t = parameterThrough(later, earlier.at(e))) meets.emplace_back(*t, e);
+    if (const auto t = parameterThrough(earlier, later.at(e))) meets.emplace_back(e, *t);
+  }
+  if (meets.size() < 2) return std::nullopt;
+  const auto [lo, hi] = std::minmax_element(meets.begin(), meets.end());
+  if (hi->first - lo->first <= 1e-9 || std::abs(hi->second - lo->second) <= 1e-9) return std::nullopt;
+  const Cubic mine = subCubic(later, lo->first, hi->first);
+  const Cubic theirs = subCubic(earlier, std::min(lo->second, hi->second), std::max(lo->second, hi->second));
+  if (!sameCubic(mine, theirs)) return std::nullopt;
+  return std::pair(lo->first, hi->first);
+}
+
+// Takes [a, b] out of a sorted list of disjoint parameter intervals.
+void removeInterval(std::vector<std::pair<double, double>>& kept, double a, double b) {
+  std::vector<std::pair<double, double>> out;
+  for (const auto& [x, y] : kept) {
+    if (b <= x || a >= y) {
+      out.emplace_back(x, y);
+      continue;
+    }
+    if (a > x) out.emplace_back(x, a);
+    if (b < y) out.emplace_back(b, y);
+  }
+  kept = std::move(out);
+}
+
+Bounds hullOf(const Cubic& c) {
+  Bounds b;
+  for (Point q : {c.p0, c.p1, c.p2, c.p3}) b.add(q);
+  return b;
+}
+
+// Per cubic, the parameter intervals left once every stretch that runs over
+// an earlier cubic is taken out. Pairs are found by a sweep over the hulls.
+std::vector<std::vector<std::pair<double, double>>> keptIntervals(const std::vector<Cubic>& cubics) {
+  const std::size_t n = cubics.size();
+  std::vector<std::vector<std::pair<double, double>>> kept(n, {{0.0, 1.0}});
+  std::vector<Bounds> hulls(n);
+  std::vector<std::size_t> byLeft(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    hulls[i] = hullOf(cubics[i]);
+    hulls[i].minX -= kMergeMm, hulls[i].minY -= kMergeMm, hulls[i].maxX += kMergeMm, hulls[i].maxY += kMergeMm;
+    byLeft[i] = i;
+  }
+  std::stable_sort(byLeft.begin(), byLeft.end(),
+                   [&](std::size_t a, std::size_t b) { return hulls[a].minX < hulls[b].minX; });
+  std::vector<std::vector<std::size_t>> earlierOf(n);
+  for (std::size_t x = 0; x < n; ++x) {
+    for (std::size_t y = x + 1; y < n && hulls[byLeft[y]].minX <= hulls[byLeft[x]].maxX; ++y) {
+      const std::size_t a = std::min(byLeft[x], byLeft[y]), b = std::max(byLeft[x], byLeft[y]);
+      if (hulls[a].overlaps(hulls[b])) earlierOf[b].push_back(a);
+    }
+  }
+  for (std::size_t later = 0; later < n; ++later) {
+    std::sort(earlierOf[later].begin(), earlierOf[later].end());
+    for (std::size_t earlier : earlierOf[later]) {
+      if (kept[later].empty()) break;
+      if (const auto overlap = overlapOn(cubics[later], cubics[earlier]))
+        removeInterval(kept[later], overlap->first, overlap->second);
+    }
+  }
+  return kept;
+}
+
+// Flattens c, the part of the segment's cubic between parameters a and b,
+// as flattenCubic does, each chord remembering its parameter interval.
+void flattenChords(const Cubic& c, double a, double b, int depth, const Segment& curve, std::vector<Segment>& out) {
+  constexpr int kMaxDepth = 16;
+  if (depth >= kMaxDepth || geometry::cubicIsFlat(c, kCurveChordMm)) {
+    if (geometry::distance(c.p0, c.p3) <= 0) return;
+    Segment chord = curve;
+    chord.a = c.p0, chord.b = c.p3, chord.t0 = a, chord.t1 = b;
+    out.push_back(chord);
+    return;
+  }
+  const auto [left, right] = c.split(0.5);
+  const double m = (a + b) / 2;
+  flattenChords(left, a, m, depth + 1, curve, out);
+  flattenChords(right, m, b, depth + 1, curve, out);
 }
 
 Drawing drawingOf(const model::Path& path) {
   Drawing d;
+  // The segments of each sub-path in order: a straight one, or a cubic's index.
+  struct Piece {
+    int subpath;
+    std::optional<Segment> straight;
+    std::size_t cubic = 0;
+  };
+  std::vector<Piece> pieces;
   std::vector<Cubic> cubics;
   int subIndex = 0;
   for (const model::Subpath& sub : path.subpaths) {
@@ -76,18 +206,28 @@ Drawing drawingOf(const model::Path& path) {
       const model::Anchor& a = sub.anchors[i];
       const model::Anchor& b = sub.anchors[(i + 1) % n];
       if (!a.hOut && !b.hIn) {
-        if (geometry::distance(a.p, b.p) > kMergeMm) d.segments.push_back({a.p, b.p, false, si});
+        if (geometry::distance(a.p, b.p) > kMergeMm) pieces.push_back({si, Segment{a.p, b.p, false, si}});
         continue;
       }
-      const Cubic c = geometry::segmentCubic(a, b);
-      // A curve drawn twice (either way) is sewn once.
-      if (std::any_of(cubics.begin(), cubics.end(), [&](const Cubic& k) { return sameCubic(k, c); })) continue;
-      cubics.push_back(c);
-      std::vector<Point> pts{c.p0};
-      geometry::flattenCubic(c, kCurveChordMm, pts);
-      for (std::size_t k = 1; k < pts.size(); ++k) {
-        if (geometry::distance(pts[k - 1], pts[k]) > 0) d.segments.push_back({pts[k - 1], pts[k], true, si});
-      }
+      pieces.push_back({si, std::nullopt, cubics.size()});
+      cubics.push_back(geometry::segmentCubic(a, b));
+    }
+  }
+  // A curve drawn again over an earlier one (either way, whole or in part,
+  // split at other anchors) is sewn once.
+  const auto kept = keptIntervals(cubics);
+  for (const Piece& piece : pieces) {
+    if (piece.straight) {
+      d.segments.push_back(*piece.straight);
+      continue;
+    }
+    for (const auto& [a, b] : kept[piece.cubic]) {
+      Segment chord;
+      chord.curve = true;
+      chord.subpath = piece.subpath;
+      chord.cubicId = static_cast<int>(piece.cubic);
+      chord.cubic = cubics[piece.cubic];
+      flattenChords(subCubic(cubics[piece.cubic], a, b), a, b, 0, chord, d.segments);
     }
   }
   return d;
@@ -128,26 +268,141 @@ struct Cut {
   Point p;
 };
 
-// Cuts segment s at point p when p lies on it (within its tolerance) and
-// strictly between its ends.
+// Cuts straight segment s at point p when p lies on it and strictly between its ends.
 void cutAtPoint(const Segment& s, Point p, std::vector<Cut>& cuts) {
-  const double tol = s.curve ? kCurveChordMm : kMergeMm;
-  if (geometry::distanceToSegment(p, s.a, s.b) > tol) return;
+  if (geometry::distanceToSegment(p, s.a, s.b) > kMergeMm) return;
   if (geometry::distance(p, s.a) <= kMergeMm || geometry::distance(p, s.b) <= kMergeMm) return;
   cuts.push_back({geometry::projectOnSegment(p, s.a, s.b), p});
+}
+
+// A segment as a curve over its parameter interval: its cubic between t0
+// and t1, or the straight segment over [0, 1].
+struct Trace {
+  const Segment& s;
+  double lo() const { return s.curve ? s.t0 : 0; }
+  double hi() const { return s.curve ? s.t1 : 1; }
+  Point at(double u) const { return s.curve ? s.cubic.at(u) : geometry::lerp(s.a, s.b, u); }
+  Point derivative(double u) const { return s.curve ? s.cubic.derivative(u) : s.b - s.a; }
+  // The parameter of the trace's point nearest to p: 9 samples, then Newton steps.
+  double nearest(Point p) const {
+    if (!s.curve) return geometry::projectOnSegment(p, s.a, s.b);
+    constexpr int kSamples = 8, kNewtonSteps = 8;
+    double t = lo(), best = INFINITY;
+    for (int k = 0; k <= kSamples; ++k) {
+      const double u = lo() + (hi() - lo()) * k / kSamples;
+      const double d = geometry::distanceSquared(at(u), p);
+      if (d < best) best = d, t = u;
+    }
+    for (int k = 0; k < kNewtonSteps; ++k) {
+      const Point q = at(t) - p, d1 = derivative(t);
+      const double slope = geometry::dot(d1, d1) + geometry::dot(q, secondDerivative(s.cubic, t));
+      if (slope == 0) break;
+      t = std::clamp(t - geometry::dot(q, d1) / slope, lo(), hi());
+    }
+    return t;
+  }
+  // The chord parameter of the trace parameter u.
+  double alongChord(double u) const { return s.curve ? (u - s.t0) / (s.t1 - s.t0) : u; }
+};
+
+double segmentGap(const Segment& s, const Segment& t) {
+  if (geometry::segmentSides(s.a, s.b, t.a, t.b).properCrossing()) return 0;
+  return std::min({geometry::distanceToSegment(s.a, t.a, t.b), geometry::distanceToSegment(s.b, t.a, t.b),
+                   geometry::distanceToSegment(t.a, s.a, s.b), geometry::distanceToSegment(t.b, s.a, s.b)});
+}
+
+// Where two traces cross, by Newton steps on P(u) - Q(v) = 0 from a seed;
+// nothing where their directions come too close to converge.
+std::optional<std::pair<double, double>> crossingFrom(const Trace& P, const Trace& Q, double u, double v) {
+  constexpr int kSteps = 32;
+  constexpr double kParallel = 1e-3;
+  for (int k = 0; k < kSteps; ++k) {
+    const Point F = P.at(u) - Q.at(v);
+    if (geometry::dot(F, F) <= 1e-26) break;
+    const Point dP = P.derivative(u), dQ = Q.derivative(v);
+    const double turn = geometry::cross(dP, dQ);
+    if (!(std::abs(turn) > kParallel * std::sqrt(geometry::dot(dP, dP) * geometry::dot(dQ, dQ)))) return std::nullopt;
+    u = std::clamp(u - geometry::cross(F, dQ) / turn, P.lo(), P.hi());
+    v = std::clamp(v - geometry::cross(F, dP) / turn, Q.lo(), Q.hi());
+  }
+  if (geometry::distance(P.at(u), Q.at(v)) > kMergeMm) return std::nullopt;
+  return std::pair(u, v);
+}
+
+// The pair of points of the two traces that come nearest, by a golden-section
+// search along P of the distance to Q: where the two touch along one
+// direction, Newton steps on the crossing do not converge.
+std::optional<std::pair<double, double>> touchOf(const Trace& P, const Trace& Q) {
+  constexpr int kSteps = 64;
+  const double g = (std::sqrt(5.0) - 1) / 2;
+  const auto gap = [&](double u) { return geometry::distanceSquared(P.at(u), Q.at(Q.nearest(P.at(u)))); };
+  double lo = P.lo(), hi = P.hi();
+  double x1 = hi - g * (hi - lo), x2 = lo + g * (hi - lo), f1 = gap(x1), f2 = gap(x2);
+  for (int k = 0; k < kSteps; ++k) {
+    if (f1 <= f2) {
+      hi = x2, x2 = x1, f2 = f1;
+      x1 = hi - g * (hi - lo), f1 = gap(x1);
+    } else {
+      lo = x1, x1 = x2, f1 = f2;
+      x2 = lo + g * (hi - lo), f2 = gap(x2);
+    }
+  }
+  double u = (lo + hi) / 2;
+  for (double end : {P.lo(), P.hi()}) {
+    if (gap(end) < gap(u)) u = end;
+  }
+  const double v = Q.nearest(P.at(u));
+  if (geometry::distance(P.at(u), Q.at(v)) > kMergeMm) return std::nullopt;
+  return std::pair(u, v);
+}
+
+// Cuts two segments of which at least one is a curve where the curves
+// themselves cross or touch (not their chords): a crossing from the chords'
+// crossing, and the place where they come nearest.
+void cutCurves(const std::vector<Segment>& segs, std::size_t i, std::size_t j, std::vector<std::vector<Cut>>& cuts) {
+  const Segment& s = segs[i];
+  const Segment& t = segs[j];
+  // A curve stays within its chord tolerance of its chord.
+  if (segmentGap(s, t) > (s.curve ? kCurveChordMm : 0) + (t.curve ? kCurveChordMm : 0) + kMergeMm) return;
+  // Neighbouring chords of one cubic meet only at their shared end.
+  if (s.cubicId >= 0 && s.cubicId == t.cubicId && (s.t1 == t.t0 || t.t1 == s.t0)) return;
+  const Trace P{s}, Q{t};
+  std::vector<std::pair<double, double>> meets;
+  const geometry::SegmentSides sides = geometry::segmentSides(s.a, s.b, t.a, t.b);
+  if (sides.properCrossing()) {
+    const double u = P.lo() + (P.hi() - P.lo()) * sides.alongAb(), v = Q.lo() + (Q.hi() - Q.lo()) * sides.alongCd();
+    if (const auto m = crossingFrom(P, Q, u, v)) meets.push_back(*m);
+  }
+  if (const auto m = touchOf(P, Q)) meets.push_back(*m);
+  std::vector<Point> found;
+  for (const auto& [u, v] : meets) {
+    const Point p = geometry::lerp(P.at(u), Q.at(v), 0.5);
+    if (std::any_of(found.begin(), found.end(), [&](Point q) { return geometry::distance(p, q) <= kMergeMm; }))
+      continue;
+    found.push_back(p);
+    const auto cut = [&](const Segment& seg, double along, std::vector<Cut>& into) {
+      if (geometry::distance(p, seg.a) <= kMergeMm || geometry::distance(p, seg.b) <= kMergeMm) return;
+      into.push_back({std::clamp(along, 0.0, 1.0), p});
+    };
+    cut(s, P.alongChord(u), cuts[i]);
+    cut(t, Q.alongChord(v), cuts[j]);
+  }
 }
 
 void cutPair(const std::vector<Segment>& segs, std::size_t i, std::size_t j, std::vector<std::vector<Cut>>& cuts) {
   const Segment& s = segs[i];
   const Segment& t = segs[j];
+  if (s.curve || t.curve) {
+    cutCurves(segs, i, j, cuts);
+    return;
+  }
   const geometry::SegmentSides sides = geometry::segmentSides(s.a, s.b, t.a, t.b);
   if (sides.properCrossing()) {
     const Point p = geometry::lerp(s.a, s.b, sides.alongAb());
     cuts[i].push_back({sides.alongAb(), p});
     cuts[j].push_back({sides.alongCd(), p});
   }
-  // Ends on the other segment: T junctions, touching curves and the ends of
-  // collinear overlaps.
+  // Ends on the other segment: T junctions and the ends of collinear overlaps.
   cutAtPoint(s, t.a, cuts[i]);
   cutAtPoint(s, t.b, cuts[i]);
   cutAtPoint(t, s.a, cuts[j]);

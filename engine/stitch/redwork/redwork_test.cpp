@@ -3,6 +3,8 @@
 #include <cmath>
 #include <map>
 
+#include "engine/geometry/cubic.h"
+#include "engine/geometry/flatten.h"
 #include "engine/geometry/polyline.h"
 #include "engine/stitch/redwork/center_lines.h"
 #include "engine/stitch/redwork/redwork_graph.h"
@@ -25,6 +27,65 @@ model::Subpath circle(Point c, double r) {
   const Point p[4] = {{r, 0}, {0, r}, {-r, 0}, {0, -r}};
   const Point t[4] = {{0, 1}, {-1, 0}, {0, -1}, {1, 0}};
   for (int i = 0; i < 4; ++i) sub.anchors.push_back({c + p[i], c + p[i] - t[i] * k, c + p[i] + t[i] * k, true});
+  return sub;
+}
+
+// A circle of radius r around c from two cubic halves, and the same curve
+// with each half split in two (at parameter 0.3): four cubics over exactly
+// the first one's line, flattened to other chords.
+model::Subpath halvesCircle(Point c, double r, bool split) {
+  const geometry::Cubic halves[2] = {
+      {c + Point{r, 0}, c + Point{r, 4 * r / 3}, c + Point{-r, 4 * r / 3}, c + Point{-r, 0}},
+      {c + Point{-r, 0}, c + Point{-r, -4 * r / 3}, c + Point{r, -4 * r / 3}, c + Point{r, 0}}};
+  std::vector<geometry::Cubic> pieces;
+  for (const geometry::Cubic& h : halves) {
+    if (!split) {
+      pieces.push_back(h);
+      continue;
+    }
+    const auto [a, b] = h.split(0.3);
+    pieces.push_back(a);
+    pieces.push_back(b);
+  }
+  model::Subpath sub;
+  sub.closed = true;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const geometry::Cubic& before = pieces[(i + pieces.size() - 1) % pieces.size()];
+    sub.anchors.push_back({pieces[i].p0, before.p2, pieces[i].p1, false});
+  }
+  return sub;
+}
+
+// A stretch of the two-cubic circle's first half (parameters 0.2 to 0.7),
+// as an open sub-path.
+model::Subpath partOfHalvesCircle(Point c, double r) {
+  const model::Subpath whole = halvesCircle(c, r, false);
+  const geometry::Cubic part =
+      geometry::segmentCubic(whole.anchors[0], whole.anchors[1]).split(0.7).first.split(0.2 / 0.7).second;
+  return {{{part.p0, std::nullopt, part.p1, false}, {part.p3, part.p2, std::nullopt, false}}, false};
+}
+
+// A point of circle({0, 0}, 5) between its anchors, and the curve's
+// direction there (8 mm long).
+geometry::Cubic firstArc() {
+  const model::Subpath c = circle({0, 0}, 5);
+  return geometry::segmentCubic(c.anchors[0], c.anchors[1]);
+}
+Point touch() { return firstArc().at(0.37); }
+Point touchDirection() {
+  const Point d = firstArc().derivative(0.37);
+  return d * (8 / std::hypot(d.x, d.y));
+}
+
+// The sub-path scaled by k about the point c (k = -1 turns it half round c):
+// a copy that touches the original at c, exactly, when c lies on it.
+model::Subpath mapped(model::Subpath sub, Point c, double k) {
+  const auto map = [&](Point p) { return c + (p - c) * k; };
+  for (model::Anchor& a : sub.anchors) {
+    a.p = map(a.p);
+    if (a.hIn) a.hIn = map(*a.hIn);
+    if (a.hOut) a.hOut = map(*a.hOut);
+  }
   return sub;
 }
 
@@ -63,6 +124,25 @@ TEST(RedworkGraph, RoutesPerFigure) {
       {"gap not finite", {{line({0, 0}, {10, 0}), line({10.8, 0}, {20, 0})}}, NAN, 2, 2},
       {"square crossed by a diagonal line", {{rect(0, 0, 10, 10), line({-2, -2}, {12, 12})}}, 0, 1, -1},
       {"a curve drawn twice", {{circle({0, 0}, 5), circle({0, 0}, 5)}}, 0, 1, 1},
+      {"a circle as 2 cubics and again as 4",
+       {{halvesCircle({0, 0}, 5, false), halvesCircle({0, 0}, 5, true)}},
+       0,
+       1,
+       -1},
+      {"a circle as 4 cubics and again as 2",
+       {{halvesCircle({0, 0}, 5, true), halvesCircle({0, 0}, 5, false)}},
+       0,
+       1,
+       -1},
+      // Touches between anchors, found on the curves, not on their chords.
+      {"two circles touching outside", {{circle({0, 0}, 5), mapped(circle({0, 0}, 5), touch(), -1)}}, 0, 1, -1},
+      {"a circle touching inside another", {{circle({0, 0}, 5), mapped(circle({0, 0}, 5), touch(), 0.4)}}, 0, 1, -1},
+      {"a line touching a circle",
+       {{circle({0, 0}, 5), line(touch() - touchDirection(), touch() + touchDirection())}},
+       0,
+       1,
+       -1},
+      {"part of a circle drawn over it", {{halvesCircle({0, 0}, 5, false), partOfHalvesCircle({0, 0}, 5)}}, 0, 1, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -79,6 +159,23 @@ TEST(RedworkGraph, RoutesPerFigure) {
                        return l;
                      }()),
                 1e-9);
+  }
+}
+
+// A curve drawn again over itself, split at other anchors or only in part,
+// is sewn once each way: the overlap leaves the later curve.
+TEST(RedworkGraph, OverlappingCurvesAreSewnOnce) {
+  const double once = redworkGraph({{halvesCircle({0, 0}, 5, false)}}).routeLengthMm;
+  const model::Path twice[] = {
+      {{halvesCircle({0, 0}, 5, false), halvesCircle({0, 0}, 5, true)}},
+      {{halvesCircle({0, 0}, 5, true), halvesCircle({0, 0}, 5, false)}},
+      {{halvesCircle({0, 0}, 5, false), partOfHalvesCircle({0, 0}, 5)}},
+  };
+  for (const model::Path& path : twice) {
+    const RedworkSummary g = redworkGraph(path);
+    EXPECT_EQ(g.components.size(), 1u);
+    // Out and back once; the kept cubics flatten to other chords than the two halves.
+    EXPECT_NEAR(g.routeLengthMm, once, 0.05);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "engine/stitch/satin/generate_satin.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "engine/geometry/flatten.h"
@@ -267,6 +268,35 @@ std::vector<Line> mergeRuns(const std::vector<Line>& runs, double limit, const I
   return out;
 }
 
+// The cover triangles of a satin: three consecutive stitches among the first
+// and the last 32 of each cover run, where a merged gap lies under cover.
+class CoverTriangles {
+ public:
+  explicit CoverTriangles(const std::vector<Line>& covers) {
+    constexpr std::size_t kEndStitches = 32;
+    for (const Line& c : covers) {
+      for (std::size_t i = 0; i + 2 < c.size(); ++i) {
+        if (i + 2 >= kEndStitches && i + kEndStitches < c.size()) continue;
+        triangles_.push_back({c[i], c[i + 1], c[i + 2]});
+        for (Point q : triangles_.back()) box_.add(q);
+      }
+    }
+  }
+
+  bool contains(Point q) const {
+    if (q.x < box_.minX || q.x > box_.maxX || q.y < box_.minY || q.y > box_.maxY) return false;
+    return std::any_of(triangles_.begin(), triangles_.end(), [&](const std::array<Point, 3>& t) {
+      const double a = geometry::cross(t[1] - t[0], q - t[0]), b = geometry::cross(t[2] - t[1], q - t[1]),
+                   c = geometry::cross(t[0] - t[2], q - t[2]);
+      return (a >= 0 && b >= 0 && c >= 0) || (a <= 0 && b <= 0 && c <= 0);
+    });
+  }
+
+ private:
+  std::vector<std::array<Point, 3>> triangles_;
+  geometry::Bounds box_;
+};
+
 double distanceToLines(Point p, const std::vector<Line>& lines) {
   double best = INFINITY;
   for (const Line& l : lines) best = std::min(best, distanceToPolyline(p, l, false));
@@ -306,11 +336,13 @@ std::vector<Line> joinPieces(SatinPieces s, const SatinParams& p, const SatinCon
   std::vector<Line> all = underlay;
   all.insert(all.end(), covers.begin(), covers.end());
 
+  const CoverTriangles triangles(covers);
+  const auto underCover = [&](Point q) { return triangles.contains(q); };
   if (s.style == "contour" && !s.railsFromLines) {
+    if (underlay.empty()) return mergeRuns(all, kMergeLimitMm, underCover);
     const double reach = s.largestWidthMm / 2 + 0.01;
     const auto inside = [&](Point q) { return distanceToLines(q, s.centreLines) <= reach; };
-    const double limit = underlay.empty() ? kMergeLimitMm : std::max(kMergeLimitMm, s.largestWidthMm / 2);
-    return mergeRuns(all, limit, inside);
+    return mergeRuns(all, std::max(kMergeLimitMm, s.largestWidthMm / 2), inside);
   }
   if (s.shape.empty()) return all;
   InShapeRouter router(s.shape);
@@ -319,13 +351,16 @@ std::vector<Line> joinPieces(SatinPieces s, const SatinParams& p, const SatinCon
     return joinRunsInside(runs, s.shape,
                           {.step = kTravelStepMm, .maxLen = maxLen, .router = route, .keepOrder = keepOrder});
   };
-  if (!underlay.empty()) underlay = join(underlay, kLongTravelMm, true);
+  if (!underlay.empty()) underlay = join(mergeRuns(underlay, kMergeLimitMm, underCover), kLongTravelMm, true);
   // Covers of the centre-line style, or sewn over an underlay, may change
   // order: a chain of them is spliced into another wherever both ends link.
   covers = join(covers, kShortTravelMm, !(s.style == "centerline" || !underlay.empty()));
   std::vector<Line> out = underlay;
   if (!out.empty()) {
-    std::vector<Line> link = join({out.back(), covers.front()}, kLongTravelMm, true);
+    // The last underlay run goes into the first cover run: straight on
+    // where the gap lies under cover, else by travel.
+    std::vector<Line> link = mergeRuns({out.back(), covers.front()}, kMergeLimitMm, underCover);
+    if (link.size() != 1) link = join({out.back(), covers.front()}, kLongTravelMm, true);
     if (link.size() == 1) {
       out.back() = link.front();
       covers.erase(covers.begin());

@@ -122,8 +122,11 @@ CentreColumn centreColumn(const Branch& input, double spacing, double inset, con
     rungs.push_back(r);
     col.maxWidthMm = std::max(col.maxWidthMm, r.widthMm);
   }
-  col.run = rungsToStitches(
-      rungs, {.closed = b.closed, .underlay = inset > 0, .stagger = inset <= 0, .tripleNarrow = inset <= 0});
+  col.run = rungsToStitches(rungs, {.closed = b.closed,
+                                    .underlay = inset > 0,
+                                    .stagger = inset <= 0,
+                                    .staggerKeepHalfMm = kMinZigzagWidthMm / 2,
+                                    .tripleNarrow = inset <= 0});
   return col;
 }
 

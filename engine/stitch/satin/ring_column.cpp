@@ -109,8 +109,11 @@ RingColumn ringColumn(const RingPair& pair, double spacing, const RingColumnOpti
     rungs.push_back(r);
   }
   if (!std::isfinite(col.minWidthMm)) col.minWidthMm = 0;
-  col.run = rungsToStitches(
-      rungs, {.closed = true, .underlay = o.underlay, .stagger = !o.underlay, .tripleNarrow = !o.underlay});
+  col.run = rungsToStitches(rungs, {.closed = true,
+                                    .underlay = o.underlay,
+                                    .stagger = !o.underlay,
+                                    .staggerKeepHalfMm = kMinZigzagWidthMm / 2,
+                                    .tripleNarrow = !o.underlay});
   return col;
 }
 

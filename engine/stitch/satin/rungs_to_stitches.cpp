@@ -64,10 +64,12 @@ Rung insetRung(const Rung& r, double inset) {
   return out;
 }
 
-Point staggered(const Rung& rung, Point side, Point previous, int& moves) {
+Point staggered(const Rung& rung, Point side, Point previous, int& moves, double keepHalfMm) {
   if (geometry::distance(side, previous) >= kStaggerMm) return side;
   const Point inward = geometry::normalized(rung.c - side);
-  const double limit = geometry::distance(side, rung.c) / 2;
+  const double half = geometry::distance(side, rung.c);
+  double limit = half / 2;
+  if (keepHalfMm > 0 && half >= keepHalfMm) limit = std::min(limit, half - keepHalfMm);
   double moved = 0;
   Point p = side;
   for (int i = 0; i < kStaggerSteps && geometry::distance(p, previous) < kStaggerMm; ++i) {
@@ -104,8 +106,8 @@ Line rungsToStitches(const std::vector<Rung>& rungs, const RungStitching& o) {
       const bool onA = i % 2 == 0;
       Point p = onA ? r.a : r.b;
       std::optional<Point>& last = onA ? lastA : lastB;
-      if (o.stagger && last) p = staggered(r, p, *last, moves);
-      last = onA ? r.a : r.b;
+      if (o.stagger && last) p = staggered(r, p, *last, moves, o.staggerKeepHalfMm);
+      last = p;
       out.push_back(p);
       ++i;
       continue;

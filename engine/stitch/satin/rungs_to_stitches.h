@@ -34,9 +34,12 @@ Rung insetRung(const Rung& r, double inset);
 struct RungStitching {
   bool closed = false;
   bool underlay = false;
-  // Move a needle point that falls within 0.25 mm of the previous one on
-  // its side inwards along its rung (ring and centre columns).
+  // Move a needle point that falls within 0.25 mm of the previous needle
+  // point on its side inwards along its rung (ring and centre columns).
   bool stagger = false;
+  // A needle at least this far from its rung's centre stays that far when
+  // staggered, so a narrow column keeps its width (0: no floor).
+  double staggerKeepHalfMm = 0;
   // Sew narrow stretches of a column that also has wide rungs forward,
   // back and forward again, so the thin part holds as well as the satin.
   bool tripleNarrow = false;
@@ -52,7 +55,9 @@ Line rungsToStitches(const std::vector<Rung>& rungs, const RungStitching& o);
 
 // The needle point moved inwards along the rung from `side` (its a or b
 // end) by the stagger rule, given the previous needle point on that side
-// and the number of moves made so far (odd moves add 0.4 mm).
-Point staggered(const Rung& rung, Point side, Point previousSameSide, int& moves);
+// and the number of moves made so far (odd moves add 0.4 mm): at most half
+// way to the rung's centre, and never nearer to it than keepHalfMm when it
+// started at least that far.
+Point staggered(const Rung& rung, Point side, Point previousSameSide, int& moves, double keepHalfMm = 0);
 
 }  // namespace engine::stitch::satin

@@ -1,7 +1,7 @@
 // Capitals and digits of a free font (satin_letters.json, exported by
 // tools/export_satin_letters.py) sewn in the styles "auto" and
-// "centerline", and at a new satin's parameters: each letter's bare area, longest stitch and number of
-// runs (each run after the first a jump or trim) stay within the limits of
+// "centerline", and at a new satin's parameters: each letter's bare area, longest stitch, number of
+// runs (each run after the first a jump or trim) and densest needle pile stay within the limits of
 // satin_letter_limits.json, and every run stays inside the letter. Renders and the measured values go to
 // build/satin-letters/ for review.
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -67,6 +68,34 @@ void render(const std::string& file, const geometry::Rings& rings, const std::ve
   stbi_write_png(file.c_str(), w, h, 1, pixels.data(), w);
 }
 
+// The most needle points in any 0.9 mm square (squares 0.3 mm apart). Rungs
+// that fan about one point where strokes meet, or columns sewn over each
+// other, pile thread there; a column sews a few points per square.
+std::size_t densestPile(const std::vector<Line>& runs) {
+  constexpr double kCellMm = 0.3;
+  constexpr int kSquareCells = 3;
+  std::map<std::pair<long, long>, std::size_t> cells;
+  for (const Line& run : runs) {
+    for (Point q : run) ++cells[{std::lround(std::floor(q.x / kCellMm)), std::lround(std::floor(q.y / kCellMm))}];
+  }
+  std::size_t most = 0;
+  for (const auto& [cell, count] : cells) {
+    for (int dx = 0; dx < kSquareCells; ++dx) {
+      for (int dy = 0; dy < kSquareCells; ++dy) {
+        std::size_t inSquare = 0;
+        for (int i = 0; i < kSquareCells; ++i) {
+          for (int j = 0; j < kSquareCells; ++j) {
+            const auto it = cells.find({cell.first - dx + i, cell.second - dy + j});
+            if (it != cells.end()) inSquare += it->second;
+          }
+        }
+        most = std::max(most, inSquare);
+      }
+    }
+  }
+  return most;
+}
+
 TEST(SatinLetters, CoverageAndLongestStitchWithinLimits) {
   const json letters = json::parse(kLetters);
   const json limits = json::parse(kLimits);
@@ -99,9 +128,11 @@ TEST(SatinLetters, CoverageAndLongestStitchWithinLimits) {
         }
       }
       const double bare = uncoveredPercent(rings, runs);
+      const std::size_t pile = densestPile(runs);
       measured[style][ch] = {{"uncoveredPct", std::ceil(bare * 10) / 10},
                              {"longestMm", std::ceil(longest * 10) / 10},
-                             {"runs", runs.size()}};
+                             {"runs", runs.size()},
+                             {"pile", pile}};
       render(out + "/" + style + "-" + ch + ".png", rings, runs);
       ASSERT_FALSE(runs.empty());
       EXPECT_EQ(outside, 0u);
@@ -112,6 +143,7 @@ TEST(SatinLetters, CoverageAndLongestStitchWithinLimits) {
       EXPECT_LE(bare, number("uncoveredPct"));
       EXPECT_LE(longest, number("longestMm"));
       EXPECT_LE(static_cast<double>(runs.size()), number("runs"));
+      EXPECT_LE(static_cast<double>(pile), number("pile"));
     }
   }
   // The measured values beside the renders, for reviewing a change of limits.

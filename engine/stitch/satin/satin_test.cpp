@@ -13,6 +13,7 @@
 #include "engine/stitch/satin/arc_line.h"
 #include "engine/stitch/satin/ribbon_band.h"
 #include "engine/stitch/satin/ring_column.h"
+#include "engine/stitch/satin/rungs_to_stitches.h"
 #include "engine/stitch/satin/satin_caps.h"
 #include "engine/stitch/satin/satin_free_ends.h"
 #include "engine/stitch/satin/satin_style.h"
@@ -285,6 +286,29 @@ TEST(RingColumn, OneHoleIsARingPairTwoAreNot) {
   EXPECT_EQ(col.run.front(), col.run.back());
   const model::Path twoHoles = {{rect(0, 0, 30, 12), rect(2, 2, 10, 8), rect(16, 2, 10, 8)}};
   EXPECT_TRUE(ringPairs(twoHoles).empty());
+}
+
+// Rungs whose a ends crowd 0.1 mm apart along a straight edge: a needle
+// within 0.25 mm of the previous needle on its side moves inwards, so on a
+// column 4 mm wide every other one stays on the edge (the previous needle,
+// not the edge point before it, decides); on one 1.2 mm wide, where the
+// needles may move only 0.1 mm, no needle comes nearer than 0.5 mm to its
+// rung's centre.
+TEST(RungsToStitches, StaggerAgainstThePreviousNeedleAndKeepTheWidth) {
+  for (const auto [width, edgeNeedles] : {std::pair{4.0, 10}, std::pair{1.2, 1}}) {
+    SCOPED_TRACE(width);
+    std::vector<Rung> rungs;
+    for (int k = 0; k < 40; ++k) rungs.push_back(rungBetween({k * 0.05, 0}, {k * 0.05, width}));
+    const Line run = rungsToStitches(rungs, {.stagger = true, .staggerKeepHalfMm = 0.5});
+    ASSERT_EQ(run.size(), rungs.size());
+    std::size_t onEdge = 0;
+    for (std::size_t k = 0; k < run.size(); ++k) {
+      const double fromCentre = std::abs(run[k].y - width / 2);
+      EXPECT_GE(fromCentre, 0.5 - 1e-9) << k;
+      if (k % 2 == 0 && run[k].y == 0) ++onEdge;
+    }
+    EXPECT_NEAR(static_cast<double>(onEdge), edgeNeedles, 1);
+  }
 }
 
 // Closed columns round a ring 3 mm wide (radii 7 and 10): at spacings that

@@ -106,9 +106,16 @@ try {
     `const r = document.querySelector('.lq-canvas-frame').getBoundingClientRect(); arguments[0]({ x: r.left, y: r.top, w: r.width, h: r.height });`,
   );
   const recording = () =>
-    script(`globalThis.__gaps = []; let last = 0; globalThis.__rec = true;
+    script(`globalThis.__gaps = []; let last = 0; globalThis.__rec = true; tessalineRenderer.profile(true);
     const f = (now) => { if (last) __gaps.push(now - last); last = now; if (__rec) requestAnimationFrame(f); }; requestAnimationFrame(f); arguments[0]();`);
-  const stop = () => script('globalThis.__rec = false; arguments[0](__gaps);');
+  // The gaps, and the stitch canvas's work in them: how many whole draws, moved frames and margin tiles, and their times.
+  const stop = async () => {
+    const { gaps, work } = await script(`globalThis.__rec = false; const work = {};
+      for (const m of performance.getEntriesByType('measure')) if (m.name.startsWith('canvas: ')) (work[m.name.slice(8)] ??= []).push(m.duration);
+      tessalineRenderer.profile(false); arguments[0]({ gaps: __gaps, work });`);
+    const parts = Object.entries(work).map(([name, times]) => `${name} ${describe(times, floor)}`);
+    return { gaps, profile: `  the stitch canvas's work: ${parts.join('; ') || 'none'}` };
+  };
 
   // Once the view has rested, the shown picture equals a fresh draw of every stitch to the pixel.
   const restsAsFresh = async (what) => {
@@ -164,7 +171,9 @@ try {
       ],
     },
   ]);
-  console.log(`pan by WebDriver (Space + drag, 2 s), frame gaps: ${describe(await stop(), floor)} (target median 1.5 F, 95th 3 F)`);
+  const pan = await stop();
+  console.log(`pan by WebDriver (Space + drag, 2 s), frame gaps: ${describe(pan.gaps, floor)} (target median 1.5 F, 95th 3 F)`);
+  console.log(pan.profile);
   await restsAsFresh('pan');
 
   await recording();
@@ -172,7 +181,9 @@ try {
   for (let i = 0; i < 40; i++) scrolls.push({ type: 'scroll', x: cx + 40, y: cy - 30, deltaX: 0, deltaY: i < 20 ? -60 : 60, duration: 40, origin: 'viewport' });
   // No Release Actions after a scroll: here it sends the inverse wheel event.
   await session.client.performActions([{ type: 'wheel', id: 'wheel', actions: scrolls }]);
-  console.log(`wheel zoom by WebDriver (40 steps), frame gaps: ${describe(await stop(), floor)} (target median 1.5 F, 95th 3 F)`);
+  const zoom = await stop();
+  console.log(`wheel zoom by WebDriver (40 steps), frame gaps: ${describe(zoom.gaps, floor)} (target median 1.5 F, 95th 3 F)`);
+  console.log(zoom.profile);
   await restsAsFresh('zoom');
 
   // A middle-button pan held still, the stitch canvas read in the next frame: the picture in motion, its

@@ -36,13 +36,15 @@ describe('threads', () => {
     await until('the SULKY cards', async () => (await h.count('[data-testid="catalog-card"]')) === 333, 15000);
     await session.client.elementSendKeys(await h.element('[data-testid="catalog-search"]'), 'rot');
     await until('the search typed', async () => (await h.inputValue('[data-testid="catalog-search"]')) === 'rot');
+    // A search hides the cards it does not match; they stay in the page.
+    const shownCard = '[data-testid="catalog-card"]:not([hidden])';
     await until('the red SULKY threads', async () => {
-      const n = await h.count('[data-testid="catalog-card"]');
+      const n = await h.count(shownCard);
       return n > 1 && n < 333;
     });
     // Under load the web process may answer before it has laid out the filtered cards: retry each click until it lands.
     for (const nth of [1, 2]) {
-      const card = `[data-testid="catalog-card"]:nth-child(${nth})`;
+      const card = `:nth-child(${nth} of ${shownCard})`;
       await until(
         `card ${nth} chosen`,
         async () => {

@@ -106,7 +106,12 @@ try {
     );
     await new Promise((r) => setTimeout(r, 150));
   }
-  const warm = runs.splice(0, WARM).map((r) => `${r.painted.toFixed(0)} ms = ${(r.painted / floor.median).toFixed(2)} F`);
+  // Where the first keys' time goes: the store's answer, the page's reactions, the paint.
+  const warm = runs
+    .splice(0, WARM)
+    .map(
+      (r) => `${r.painted.toFixed(0)} ms = ${(r.painted / floor.median).toFixed(2)} F (store ${r.store.toFixed(0)}, reactions ${r.reactions.toFixed(0)} ms)`,
+    );
   console.log(`first ${WARM} keys, to the painted frame (the code compiled on first use, not counted): ${warm.join(', ')}`);
   console.log(
     `whole-design move of 100,000 stitches, key to the store's answer: ${describe(

@@ -80,6 +80,10 @@ export function startPage(target: HTMLElement): void {
   const helpMode = new URLSearchParams(globalThis.location.search).has('help');
   // The engine loads while the first frames paint; only the manual's window does without it.
   const engine = helpMode ? null : timedEngineLoad();
+  // The application's chunk is fetched and parsed while the engine compiles; it is mounted once both are in.
+  const appFrame = helpMode ? null : import('./frame/AppFrame.svelte');
+  // A chunk that fails to load fails the start where `load` awaits it, not as a stray rejection before that.
+  appFrame?.catch(() => {});
   const languageSynced = startTabletLanguageSync();
   startAppearance();
   installViewportGuard();
@@ -89,7 +93,7 @@ export function startPage(target: HTMLElement): void {
     const fault = injectedStartupFault();
     if (fault) throw fault;
     if (helpMode) return loadManual();
-    const [app, ready] = await Promise.all([import('./frame/AppFrame.svelte'), engine!]);
+    const [app, ready] = await Promise.all([appFrame!, engine!]);
     // The end-to-end tests' compute hook, loaded only under WebDriver.
     if (globalThis.navigator?.webdriver) {
       void import('../stores/compute/computeAutomation').then((m) => m.installComputeAutomation());

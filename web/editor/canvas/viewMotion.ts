@@ -4,9 +4,10 @@
 // view on every side, are painted tile by tile in the quiet frames after a
 // rest, so a pan shows them too. Once the view has rested REST_MS the host
 // draws the frame whole again, exactly as a fresh draw, and keeps it anew;
-// while the hand still holds the gesture (a button or finger down) and the
-// moved picture fills the view, that waits for the release, so a pause in a
-// drag does not hold up its next frames with a whole redraw.
+// while the hand still holds the gesture (a button or finger down, or a wheel
+// still turning: see gestureHold) and the moved picture fills the view, that
+// waits for the release, so a pause in a drag or a wheel zoom does not hold up
+// its next frames with a whole redraw.
 //
 //   const motion = createViewMotion({ widen, requestRest, requestFrame, ... });
 //   if (motion.move(target, content, viewport)) return;   // a frame in motion
@@ -119,7 +120,7 @@ export interface ViewMotionHost {
   paintTile(picture: KeptPicture, tile: Tile): void;
   /** Asks for a frame drawn whole, at rest. */
   requestRest(): void;
-  /** Whether the hand holds a gesture: a button or finger is down. */
+  /** Whether the hand holds a gesture: a button or finger is down, or a wheel is still turning. */
   held(): boolean;
   requestFrame(run: () => void): number;
   cancelFrame(id: number): void;

@@ -7,7 +7,7 @@
 //
 //   const film = await recordFilm(input, (p) => showProgress(p), signal);   // null when aborted
 //   const still = await paintFilmStill(input, index);                       // a PNG
-import { EncodedPacket, EncodedVideoPacketSource, Mp4OutputFormat, Output, StreamTarget, WebMOutputFormat, type StreamTargetChunk } from 'mediabunny';
+import type { StreamTargetChunk } from 'mediabunny';
 import type { StitchPlan } from '../../engine/plan';
 import { isIPad } from '../../platform/platform';
 import { planProvider } from '../../stores/compute/planProvider';
@@ -125,7 +125,10 @@ export interface FrameEncoder {
   cancel(): Promise<void>;
 }
 
-/** The platform's video encoder over the frame canvas, muxed by mediabunny into the sink. */
+/**
+ * The platform's video encoder over the frame canvas, muxed by mediabunny into the sink. The muxer loads with the
+ * first recording, so the page's start does not wait for it.
+ */
 export async function webCodecsEncoder(
   canvas: HTMLCanvasElement | OffscreenCanvas,
   codec: FilmCodec,
@@ -133,6 +136,7 @@ export async function webCodecsEncoder(
   signal: AbortSignal,
   timeoutMs = STEP_TIMEOUT_MS,
 ): Promise<FrameEncoder> {
+  const { EncodedPacket, EncodedVideoPacketSource, Mp4OutputFormat, Output, StreamTarget, WebMOutputFormat } = await import('mediabunny');
   const format = codec.ext === 'mp4' ? new Mp4OutputFormat({ fastStart: 'in-memory' }) : new WebMOutputFormat({ appendOnly: !sink.patch });
   const output = new Output({ format, target: new StreamTarget(sinkWriter(sink, timeoutMs), { chunked: true, chunkSize: MUX_CHUNK_BYTES }) });
   const source = new EncodedVideoPacketSource(codec.mux);

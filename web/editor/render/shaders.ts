@@ -89,6 +89,10 @@ void main() {
     return;
   }
   if (r > 1.0) discard;
+  // The threshold tests the shape, not the coverage, so thin threads fade rather than vanish. It depends on the
+  // distance alone, so it is tested before any shading: the rim it drops costs nothing more.
+  float shape = smoothstep(1.0, 0.86, r);
+  if (shape < 0.22) discard;
   float along = x * ext * 0.5;
   // The second term shifts the phase per row, so neighbouring rows do not twist in step.
   float phase = vAlongMm / max(uTwistMm, 0.001) * 2.0 * PI + vPerpMm * 2.4;
@@ -147,9 +151,6 @@ void main() {
   // zoomed in.
   vec3 color = (vCol * (0.20 + 0.55 * diffuse) * longShade * plyShade * striation * groove * (1.0 - 0.10 * endZone)
     + specColor * ((0.12 * specular + 0.16 * sheen + 0.36 * glint) * uGloss * (1.0 - endZone))) * vJit;
-  // The threshold tests the shape, not the coverage, so thin threads fade rather than vanish.
-  float shape = smoothstep(1.0, 0.86, r);
-  if (shape < 0.22) discard;
   outColor = vec4(color, shape * uCoverage);
 }
 `;

@@ -13,7 +13,9 @@ afterEach(() => {
 });
 
 const $ = <T extends Element>(selector: string) => document.querySelector<T>(selector)!;
-const cards = () => [...document.querySelectorAll<HTMLButtonElement>('[data-testid="catalog-card"]')];
+/** The cards shown: a search hides the others, which stay in the page. */
+const cards = () => [...document.querySelectorAll<HTMLButtonElement>('[data-testid="catalog-card"]:not([hidden])')];
+const allCards = () => [...document.querySelectorAll<HTMLButtonElement>('[data-testid="catalog-card"]')];
 
 /** Chooses a series and waits until only its cards are shown. */
 async function chooseSeries(id: string, series: string) {
@@ -56,6 +58,7 @@ it('narrows the cards to a search and shows a blocked series as unavailable, wit
   mounted = mount(CatalogDialog, { target: document.body, props: { onAdd: () => {}, onClose: () => {} } });
   await chooseSeries('sulky-40', 'SULKY 40');
   const code = cards()[3]!.dataset.code!;
+  const series = allCards();
   const search = $<HTMLInputElement>('[data-testid="catalog-search"]');
   search.value = code;
   search.dispatchEvent(new Event('input'));
@@ -66,6 +69,12 @@ it('narrows the cards to a search and shows a blocked series as unavailable, wit
   search.dispatchEvent(new Event('input'));
   flushSync();
   expect([cards().length, $('[data-testid="thread-catalog"]').textContent?.includes('No threads found.')]).toEqual([0, true]);
+  // Clearing the search shows the very cards of the series again, none made anew.
+  search.value = '';
+  search.dispatchEvent(new Event('input'));
+  flushSync();
+  const again = cards();
+  expect([again.length, again.every((c, i) => c === series[i])]).toEqual([series.length, true]);
   const select = $<HTMLSelectElement>('[data-testid="catalog-series"]');
   [...select.options].forEach((o) => (o.disabled = o.value !== 'madeira-classic-40'));
   select.value = 'madeira-classic-40';

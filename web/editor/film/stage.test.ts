@@ -2,6 +2,7 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import type { DesignObject } from '../../document/model';
 import type { StitchPlan, StopHint } from '../../engine/plan';
 import { StitchPlayer } from '../preview/player';
+import { buildPlanInstances } from '../render/instanceBuilders';
 import { appliquePieces, buildFilmInstances, filmStops, pieceState } from './filmPlan';
 import { FramePainter, type Scene } from './framePainter';
 import { designExtent, fitView, HOOP_COLOUR, paintBase, paintPieces, type SceneBase } from './scene';
@@ -29,6 +30,20 @@ describe('film instances', () => {
     expect(set.count).toBe(4);
     // The segment drawn last before index 6 ends at command 5: its end point is the set's third.
     expect([set.segs[2 * 4 + 2], set.segs[2 * 4 + 3]]).toEqual([5, 2]);
+  });
+
+  it('greys a missing or unreadable colour lighter than the canvas does and spreads the depths from 0.07 to 0.93, 0.5 for one segment', () => {
+    // Colour 0 is no six-digit hex; colours 1 and 2 have no thread.
+    const plan = { ...planOf(['stitch', 'stitch', 'stitch', 'colorChange', 'stitch', 'stitch', 'colorChange', 'stitch', 'stitch']) };
+    const shortHex = { ...plan, threadOrder: [{ id: 'a', hex: '#fff', name: 'Short' }] };
+    const { set } = buildFilmInstances(shortHex);
+    const canvas = buildPlanInstances(shortHex);
+    // Against the canvas's 0.5 grey and "#808080", the row shading being the same.
+    expect(Array.from({ length: set.count }, (_, k) => Math.round((set.cols[3 * k]! / canvas.cols[3 * k]!) * 10_000) / 10_000)).toEqual([
+      1.1, 1.1, 1.0625, 1.0625,
+    ]);
+    expect(Array.from(set.depth, (d) => Math.round(d * 1000) / 1000)).toEqual([0.07, 0.357, 0.643, 0.93]);
+    expect(buildFilmInstances(planOf(['stitch', 'stitch'])).set.depth[0]).toBeCloseTo(0.5);
   });
 });
 

@@ -30,10 +30,14 @@ const present = (selector) => page('(s) => !!document.querySelector(s)', selecto
 
 async function record(look) {
   await page((l) => (document.querySelector(`[data-testid="film-look-${l}"]`).click(), true), look);
+  // The page's own H.264 codecs (constrained baseline, then main profile): the film is an MP4 when either is offered.
   const h264 = await page(async () => {
     document.createElement('video').canPlayType('video/mp4');
-    const config = { codec: 'avc1.640028', width: 1080, height: 1080, bitrate: 8e6, framerate: 30, latencyMode: 'realtime', avc: { format: 'avc' } };
-    return (await VideoEncoder.isConfigSupported(config)).supported;
+    for (const codec of ['avc1.42e028', 'avc1.4d0028']) {
+      const config = { codec, width: 1080, height: 1080, bitrate: 8e6, framerate: 30, latencyMode: 'realtime', avc: { format: 'avc' } };
+      if ((await VideoEncoder.isConfigSupported(config)).supported) return true;
+    }
+    return false;
   });
   const file = join(isolated.home, `Field-${look}.${h264 ? 'mp4' : 'webm'}`);
   portal.answer([...portal.calls().map(() => null), file]);

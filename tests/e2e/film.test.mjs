@@ -1,19 +1,34 @@
 // The stitch-out video of a new user's design in the real application: the
 // "Stitch-out video" panel puts the stage in place of the canvas (the tool
 // rail marked disabled, Ctrl+C doing nothing), leaving it brings the canvas
-// back; a 20 s film saved through the save dialog (a scripted file-chooser
-// portal) is read back with ffprobe and gst-discoverer; a film cancelled
-// half-way saves nothing; a picture is saved as PNG.
+// back; a 20 s film with a machine stop and an appliqué's two fabric stops,
+// saved through the save dialog (a scripted file-chooser portal) in every
+// video format the platform encodes, is read back with ffprobe and
+// gst-discoverer; a film cancelled half-way saves nothing; a picture is
+// saved as PNG.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, readFileSync } from 'node:fs';
-import { basename, join } from 'node:path';
+import { existsSync, mkdirSync, readFileSync } from 'node:fs';
+import { basename, dirname, join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { isolatedEnvironment, launch, repo, screenshot, startPortal, until } from './harness.mjs';
 
 const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
 const rect = (x, y, w, h) => ({ subpaths: [{ closed: true, anchors: [corner(x, y), corner(x + w, y), corner(x + w, y + h), corner(x, y + h)] }] });
 const fill = { mode: 'fill', angleDeg: 30, spacingMm: 0.5, maxStitchLenMm: 4, pullCompMm: 0.2, underlay: 'none' };
+const applique = {
+  mode: 'applique',
+  placementStitchLenMm: 2.5,
+  tackStitchLenMm: 2.5,
+  coverStitch: 'satin',
+  coverWidthMm: 3,
+  coverSpacingMm: 0.4,
+  coverRunStitchLenMm: 2.5,
+  coverRunBean: false,
+  fabric: 'teddy',
+  fabricHex: '#e0c060',
+  isPatch: false,
+};
 const design = {
   designName: 'Tulip',
   image: null,
@@ -21,12 +36,22 @@ const design = {
     { id: 'rose', hex: '#c2185b', name: 'Rose', locked: false },
     { id: 'leaf', hex: '#2e7d32', name: 'Leaf', locked: false },
   ],
-  hoop: { name: 'Test', widthMm: 100, heightMm: 100 },
+  // Twice as wide as high: the "hoop" format films it at 1080 x 540.
+  hoop: { name: 'Test', widthMm: 140, heightMm: 70 },
   objects: [
-    { id: 'petal', name: 'Petal', colorId: 'rose', visible: true, locked: false, params: fill, path: rect(-30, -35, 60, 40) },
-    { id: 'leaf', name: 'Leaf', colorId: 'leaf', visible: true, locked: false, params: fill, path: rect(-20, 10, 40, 20) },
+    { id: 'petal', name: 'Petal', colorId: 'rose', visible: true, locked: false, stopAfter: true, params: fill, path: rect(-30, -33, 60, 38) },
+    { id: 'leaf', name: 'Leaf', colorId: 'leaf', visible: true, locked: false, params: applique, path: rect(-20, 10, 40, 20) },
   ],
 };
+// 20 s at 30 frames a second and the first frame; the plan's two fabric stops held 1.2 s each, its two other stops 0.4 s.
+const FILM_FRAMES = 601 + 2 * 36 + 2 * 12;
+
+/** The film's formats, each with the codecs the page tries for it and the frame size it is recorded at (half of 1080 x 1080, to keep the films short in wall time). */
+const FORMATS = [
+  { name: 'H.264', codec: 'avc1', ext: 'mp4', probe: 'h264', discovered: 'H.264', format: 'hoop', size: [1080, 540] },
+  { name: 'VP9', codec: 'vp09', ext: 'webm', probe: 'vp9', discovered: 'VP9', format: 'hoop', size: [1080, 540] },
+  { name: 'VP8', codec: 'vp8', ext: 'webm', probe: 'vp8', discovered: 'VP8', format: 'hoop', size: [1080, 540] },
+];
 
 let isolated, session, portal;
 /** Whether the platform encodes any of the film's codecs. */
@@ -163,58 +188,68 @@ test('the film panel puts the stage in place of the canvas and leaving brings th
   await shot('canvas-back');
 });
 
-test('a 20 s film is saved through the save dialog as a real video', async (t) => {
+/**
+ * Lets the page's encoder take only the codecs starting with `prefix`: the
+ * page then records in that format, as on a platform that offers no other.
+ * Answers whether the platform itself encodes that codec at `size`.
+ */
+const offerOnly = (prefix, size) =>
+  page(
+    async (p, [width, height]) => {
+      document.createElement('video').canPlayType('video/mp4');
+      VideoEncoder.offeredByPlatform ??= VideoEncoder.isConfigSupported.bind(VideoEncoder);
+      VideoEncoder.isConfigSupported = (config) =>
+        config.codec.startsWith(p) ? VideoEncoder.offeredByPlatform(config) : Promise.resolve({ supported: false, config });
+      const codecs = { avc1: 'avc1.42e028', vp09: 'vp09.00.40.08', vp8: 'vp8' };
+      const config = { codec: codecs[p], width, height, bitrate: 8e6, framerate: 30, latencyMode: 'realtime', ...(p === 'avc1' && { avc: { format: 'avc' } }) };
+      return (await VideoEncoder.offeredByPlatform(config)).supported;
+    },
+    prefix,
+    size,
+  );
+
+test('a 20 s film with stops is saved through the save dialog as a real video in every format offered', async (t) => {
   await click('[data-testid="rail-film"]');
   await until('the film panel', () => present(inPanel('[data-testid="film-save-video"]:not([disabled])')), 60000);
   assert.equal(await choose(inPanel('[data-testid="film-duration"]'), '20'), '20');
-  // The film takes the first codec the platform encodes: H.264 in MP4, else VP9 or VP8 in WebM.
-  const offered = await page(async () => {
-    document.createElement('video').canPlayType('video/mp4');
-    const codecs = { h264: 'avc1.42e028', vp9: 'vp09.00.40.08', vp8: 'vp8' };
-    const answers = {};
-    for (const [name, codec] of Object.entries(codecs)) {
-      const config = {
-        codec,
-        width: 1080,
-        height: 1080,
-        bitrate: 8e6,
-        framerate: 30,
-        latencyMode: 'realtime',
-        ...(name === 'h264' && { avc: { format: 'avc' } }),
-      };
-      answers[name] = (await VideoEncoder.isConfigSupported(config)).supported;
-    }
-    return answers;
-  });
-  for (const [name, on] of Object.entries(offered)) if (!on) t.diagnostic(`${name}: refused by this platform's encoder`);
-  anyCodec = Object.values(offered).some(Boolean);
+  const recorded = [];
+  for (const f of FORMATS) {
+    await t.test(f.name, async (st) => {
+      if (!(await offerOnly(f.codec, f.size))) return st.skip(`${f.name}: refused by this platform's encoder`);
+      assert.equal(await choose(inPanel('[data-testid="film-format"]'), f.format), f.format);
+      const saved = join(isolated.home, `${f.name}`, `Tulip-film.${f.ext}`);
+      mkdirSync(dirname(saved), { recursive: true });
+      answerNext(saved);
+      const dialogsBefore = portal.calls().length;
+      const started = Date.now();
+      await click(inPanel('[data-testid="film-save-video"]'));
+      await until('the recording starts', exporting, 10000);
+      if (recorded.length === 0) await shot('recording');
+      await exportingDone(120000);
+      const seconds = (Date.now() - started) / 1000;
+      // Before the probes, which take longer than the notice stays.
+      await until('the saved notice', () => page(() => document.body.textContent.includes('Video saved.')), 5000);
+      const calls = portal.calls().slice(dialogsBefore);
+      assert.equal(calls.length, 1, 'one save dialog');
+      assert.equal(calls[0].options.current_name, basename(saved));
+      assert.ok(existsSync(saved), `${saved} was written`);
+      const { stream, duration, discovered } = probe(saved);
+      console.log(`film: ${f.name} in ${seconds.toFixed(1)} s: ${JSON.stringify(stream)}, ${duration} s`);
+      assert.equal(stream.codec_name, f.probe);
+      assert.deepEqual([stream.width, stream.height, stream.r_frame_rate], [...f.size, '30/1']);
+      assert.equal(Number(stream.nb_read_frames), FILM_FRAMES);
+      assert.ok(Math.abs(duration - FILM_FRAMES / 30) < 1 / 30 + 1e-3, `duration ${duration}`);
+      assert.match(discovered, new RegExp(`video #\\d+: ${f.discovered.replace('.', '\\.')}`));
+      assert.match(discovered, new RegExp(`Width: ${f.size[0]}\\s+Height: ${f.size[1]}`));
+      recorded.push(saved);
+    });
+  }
+  await page(() => ((VideoEncoder.isConfigSupported = VideoEncoder.offeredByPlatform), true));
+  anyCodec = recorded.length > 0;
   if (!anyCodec) return t.skip('H.264, VP9 and VP8 refused by this platform: no film to record');
-  const h264 = offered.h264;
-  const saved = join(isolated.home, h264 ? 'Tulip-film.mp4' : 'Tulip-film.webm');
-  answerNext(saved);
-  const started = Date.now();
-  await click(inPanel('[data-testid="film-save-video"]'));
-  await until('the recording starts', exporting, 10000);
-  await shot('recording');
-  await exportingDone(120000);
-  const seconds = (Date.now() - started) / 1000;
-  const calls = portal.calls();
-  assert.equal(calls.length, 1, 'one save dialog');
-  const name = calls[0].options.current_name;
-  assert.ok(existsSync(saved), `${name} was written`);
-  const { stream, duration, discovered } = probe(saved);
-  console.log(`film: ${name} in ${seconds.toFixed(1)} s: ${JSON.stringify(stream)}, ${duration} s`);
-  assert.equal(name, basename(saved));
-  assert.ok(h264 ? stream.codec_name === 'h264' : ['vp9', 'vp8'].includes(stream.codec_name), stream.codec_name);
-  assert.deepEqual([stream.width, stream.height, stream.r_frame_rate], [1080, 1080, '30/1']);
-  // No stops in this design: 601 frames of 1/30 s.
-  assert.equal(Number(stream.nb_read_frames), 601);
-  assert.ok(Math.abs(duration - 601 / 30) < 1 / 30 + 1e-3, `duration ${duration}`);
-  assert.match(discovered, /video #\d+: (H\.264|VP9|VP8)/);
-  assert.match(discovered, /Width: 1080\s+Height: 1080/);
-  // The film half-way through, to look at beside the screenshots.
-  execFileSync('ffmpeg', ['-v', 'error', '-y', '-ss', '10', '-i', saved, '-frames:v', '1', join(repo, 'build/e2e/screenshots/film-frame-10s.png')]);
-  await until('the saved notice', () => page(() => document.body.textContent.includes('Video saved.')), 5000);
+  // The first film at its first fabric stop, to look at beside the screenshots.
+  execFileSync('ffmpeg', ['-v', 'error', '-y', '-ss', '10', '-i', recorded[0], '-frames:v', '1', join(repo, 'build/e2e/screenshots/film-frame-10s.png')]);
+  await choose(inPanel('[data-testid="film-format"]'), '1:1');
 });
 
 test('a film cancelled half-way saves nothing; a picture saves as PNG', async (t) => {

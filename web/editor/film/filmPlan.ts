@@ -8,7 +8,7 @@
 import type { DesignObject } from '../../document/model';
 import type { StitchPlan } from '../../engine/plan';
 import { planProvider } from '../../stores/compute/planProvider';
-import { buildPlanInstances } from '../render/instanceBuilders';
+import { buildPlanInstances, type PlanLook } from '../render/instanceBuilders';
 import type { InstanceSet } from '../render/instanceSet';
 
 export interface FilmInstances {
@@ -20,6 +20,9 @@ export interface FilmInstances {
 /** Whether command k draws a segment: a stitch that follows a stitch (the instance builder's rule). */
 const drawsSegment = (s: StitchPlan['stitches'], k: number) => k > 0 && s[k]!.cmd === 'stitch' && s[k - 1]!.cmd === 'stitch';
 
+/** The film's thread look: a lighter grey for a missing or unreadable colour, the depths spread over 0.07..0.93. */
+const FILM_LOOK: PlanLook = { missingHex: '#888888', invalidGrey: 0.55, depth: (k, n) => (n > 1 ? 0.07 + (0.86 * k) / (n - 1) : 0.5) };
+
 export function buildFilmInstances(plan: StitchPlan): FilmInstances {
   const s = plan.stitches;
   const countAtIndex = new Uint32Array(s.length + 1);
@@ -29,7 +32,7 @@ export function buildFilmInstances(plan: StitchPlan): FilmInstances {
     if (drawsSegment(s, k)) n++;
   }
   countAtIndex[s.length] = n;
-  return { set: buildPlanInstances(plan), countAtIndex };
+  return { set: buildPlanInstances(plan, undefined, undefined, FILM_LOOK), countAtIndex };
 }
 
 /** The tab's film instances of the plan, kept in the "film-inst" slot while the plan stays. */

@@ -3,7 +3,7 @@
 // published to the tablet destination the user chose; and the message a
 // failed recording shows.
 //
-//   const outcome = await saveFilmResult(film);    // 'saved' | 'cancelled'
+//   const outcome = await saveFilmResult(film);    // 'saved' | 'published' | 'cancelled'
 //   const key = filmErrorKey(error, aborted);      // a translation key, or null
 import { exportFileNative } from '../../platform/bridge';
 import { safeFileName } from '../../platform/fileNames';
@@ -36,13 +36,17 @@ const nativeServices: SaveServices = {
   publish: (id, targetId) => invoke('film_publish', { id, targetId }),
 };
 
-/** Saves the result; answers whether it went anywhere (a cancelled dialog or choice is 'cancelled'). */
-export async function saveFilmResult(result: FilmResult, services: SaveServices = nativeServices): Promise<'saved' | 'cancelled'> {
+/**
+ * Saves the result; answers where it went: 'saved' through the save dialog,
+ * 'published' to a tablet destination, 'cancelled' when the dialog or the
+ * choice was cancelled.
+ */
+export async function saveFilmResult(result: FilmResult, services: SaveServices = nativeServices): Promise<'saved' | 'published' | 'cancelled'> {
   if (result.nativeFileId) {
     const target = await services.chooseTarget([result.filename]);
     if (!target) return 'cancelled';
     await services.publish(result.nativeFileId, target.targetId);
-    return 'saved';
+    return 'published';
   }
   return (await services.exportFile(result.filename, result.bytes)) === null ? 'cancelled' : 'saved';
 }

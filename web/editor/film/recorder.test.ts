@@ -4,7 +4,18 @@ import { filmStops } from './filmPlan';
 import { filmErrorKey, saveFilmResult } from './filmSave';
 import { FilmError, memorySink, MEMORY_SINK_LIMIT, type FilmSink } from './filmSinks';
 import { filmFrameCount, filmFrames, FILM_FPS, frameSize, type FilmFrame } from './filmTiming';
-import { FILM_CODECS, runRecording, sinkWriter, STEP_TIMEOUT_MS, webCodecsEncoder, type FrameEncoder } from './recorder';
+import {
+  chooseCodec,
+  CODEC_QUERY_TIMEOUT_MS,
+  FILM_CODECS,
+  recordFilm,
+  runRecording,
+  sinkWriter,
+  STEP_TIMEOUT_MS,
+  webCodecsEncoder,
+  type FilmInput,
+  type FrameEncoder,
+} from './recorder';
 import { designExtent, fitView } from './scene';
 import { planOf } from './testing/plans';
 
@@ -225,6 +236,48 @@ describe('a recording whose platform encoder never takes a frame', () => {
   });
 });
 
+describe('choosing the codec', () => {
+  afterEach(() => {
+    vi.unstubAllGlobals();
+    vi.useRealTimers();
+  });
+  /** A platform that answers each codec's query with `answers[codec]`: supported, refused, an error, or never. */
+  function platform(answers: Record<string, 'yes' | 'no' | 'throws' | 'never'>) {
+    const asked: string[] = [];
+    vi.stubGlobal('VideoFrame', class {});
+    vi.stubGlobal('VideoEncoder', {
+      isConfigSupported(config: VideoEncoderConfig) {
+        asked.push(config.codec);
+        const answer = answers[config.codec] ?? 'no';
+        if (answer === 'throws') return Promise.reject(new TypeError('unknown codec'));
+        if (answer === 'never') return new Promise(() => undefined);
+        return Promise.resolve({ supported: answer === 'yes' });
+      },
+    });
+    return asked;
+  }
+
+  it('takes the first codec offered, passing over one refused, unknown or left unanswered', async () => {
+    vi.useFakeTimers();
+    const asked = platform({ 'avc1.42e028': 'never', 'avc1.4d0028': 'throws', 'vp09.00.40.08': 'no', vp8: 'yes' });
+    const chosen = chooseCodec(1080, 1080);
+    await vi.advanceTimersByTimeAsync(CODEC_QUERY_TIMEOUT_MS);
+    expect((await chosen)?.codec).toBe('vp8');
+    expect(asked).toEqual(FILM_CODECS.map((c) => c.codec));
+    // Only the codecs asked for are tried.
+    expect(await chooseCodec(1080, 1080, FILM_CODECS.slice(1, 3))).toBeNull();
+  });
+
+  it('fails a film with "recorder-unavailable" where no codec is offered, or no encoder at all', async () => {
+    const input = { plan: fabricPlan(), hoop: { widthMm: 100, heightMm: 100 }, format: '1:1' } as unknown as FilmInput;
+    platform({});
+    await expect(recordFilm(input, () => undefined, new AbortController().signal)).rejects.toThrow('recorder-unavailable');
+    vi.unstubAllGlobals();
+    expect(await chooseCodec(1080, 1080)).toBeNull();
+    await expect(recordFilm(input, () => undefined, new AbortController().signal)).rejects.toThrow('recorder-unavailable');
+  });
+});
+
 describe('what the panel says', () => {
   it.each([
     ['recorder-unavailable', false, 'film.recorderFail'],
@@ -246,5 +299,21 @@ describe('what the panel says', () => {
     expect(await saveFilmResult(film, saved)).toBe('saved');
     expect(saved.exportFile).toHaveBeenCalledWith('a-film.mp4', film.bytes);
     expect(await saveFilmResult(film, services(null))).toBe('cancelled');
+  });
+
+  it('publishes a film the native store holds to the destination chosen, and says so apart from a saved one', async () => {
+    const film = { filename: 'a-film.mp4', mime: 'video/mp4', bytes: new Uint8Array(0), nativeFileId: 'f1' };
+    const services = (target: { targetId: string } | null) => ({
+      exportFile: vi.fn(),
+      chooseTarget: vi.fn(async () => target),
+      publish: vi.fn(async () => null),
+    });
+    const chosen = services({ targetId: 't1' });
+    expect(await saveFilmResult(film, chosen)).toBe('published');
+    expect(chosen.publish).toHaveBeenCalledWith('f1', 't1');
+    expect(chosen.exportFile).not.toHaveBeenCalled();
+    const declined = services(null);
+    expect(await saveFilmResult(film, declined)).toBe('cancelled');
+    expect(declined.publish).not.toHaveBeenCalled();
   });
 });

@@ -56,6 +56,9 @@ const encoderConfig = (c: FilmCodec, width: number, height: number): VideoEncode
   ...(c.mux === 'avc' && { avc: { format: 'avc' } }),
 });
 
+/** How long the platform may take to say whether it encodes a codec; past it the codec counts as not offered. */
+export const CODEC_QUERY_TIMEOUT_MS = 5_000;
+
 /** The first codec the platform encodes at that size, or null (also without an encoder at all). */
 export async function chooseCodec(width: number, height: number, codecs: readonly FilmCodec[] = FILM_CODECS): Promise<FilmCodec | null> {
   if (typeof VideoEncoder === 'undefined' || typeof VideoFrame === 'undefined') return null;
@@ -64,9 +67,10 @@ export async function chooseCodec(width: number, height: number, codecs: readonl
   globalThis.document?.createElement('video').canPlayType('video/mp4');
   for (const c of codecs) {
     try {
-      if ((await VideoEncoder.isConfigSupported(encoderConfig(c, width, height))).supported) return c;
+      const answer = await withTimeout(VideoEncoder.isConfigSupported(encoderConfig(c, width, height)), CODEC_QUERY_TIMEOUT_MS);
+      if (answer.supported) return c;
     } catch {
-      // A codec string the platform does not know: the next one.
+      // A codec string the platform does not know, or a query left unanswered: the next one.
     }
   }
   return null;
@@ -241,6 +245,8 @@ export interface FilmInput {
   readonly durationS: number;
   /** The file name without extension. */
   readonly stem: string;
+  /** The codecs to try, in order (all of them unless given). */
+  readonly codecs?: readonly FilmCodec[];
 }
 
 export const FILM_FABRIC_GROW_MM = 200;
@@ -258,10 +264,13 @@ const filmCanvasOf: CanvasFactory = (width, height) => {
   return canvas;
 };
 
+/** The frame size of a film. */
+const filmSize = (input: FilmInput) => frameSize(input.format, designExtent(input.plan, input.hoop), input.hoop);
+
 /** The frame canvas of a film with its painter: the thread look where WebGL2 works, else the line look. */
 function filmCanvas(input: FilmInput) {
   const extent = designExtent(input.plan, input.hoop);
-  const { width, height } = frameSize(input.format, extent, input.hoop);
+  const { width, height } = filmSize(input);
   const canvas = filmCanvasOf(width, height);
   const ctx = canvas.getContext('2d')!;
   const view = fitView(width, height, extent, input.rotationQuarters, Math.round(0.06 * Math.min(width, height)));
@@ -295,10 +304,12 @@ function filmCanvas(input: FilmInput) {
 
 /** Records the film; null when aborted. Fails with a FilmError ("recorder-unavailable" without an encoder). */
 export async function recordFilm(input: FilmInput, progress: (fraction: number) => void, signal: AbortSignal): Promise<FilmResult | null> {
+  const { width, height } = filmSize(input);
+  // Asked before any canvas or renderer is made: without a codec there is nothing to make them for.
+  const codec = await chooseCodec(width, height, input.codecs);
+  if (!codec) throw new FilmError('recorder-unavailable');
   const film = filmCanvas(input);
   try {
-    const codec = await chooseCodec(film.canvas.width, film.canvas.height);
-    if (!codec) throw new FilmError('recorder-unavailable');
     const filename = `${input.stem}.${codec.ext}`;
     const sink = isIPad() ? nativeSink(filename, codec.mime) : memorySink(filename, codec.mime);
     const encoder = await webCodecsEncoder(film.canvas, codec, sink, signal).catch(async (e: unknown) => {

@@ -66,15 +66,21 @@ function turnMatrix(width: number, height: number, q: number, contentWidth: numb
   return composeAffine([cos, sin, -sin, cos, width / 2, height / 2], [1, 0, 0, 1, -contentWidth / 2, -contentHeight / 2]);
 }
 
-/** Fits the extent into the canvas turned by `quarters`, with `marginPx` on every side, times `zoom`. */
-export function fitView(width: number, height: number, extent: Extent, quarters: number, marginPx: number, zoom = 1): FilmView {
+/**
+ * Fits the extent into the canvas turned by `quarters`, with `marginPx` on
+ * every side, times `zoom`, the picture moved by `pan` canvas pixels.
+ */
+export function fitView(width: number, height: number, extent: Extent, quarters: number, marginPx: number, zoom = 1, pan = { x: 0, y: 0 }): FilmView {
   const q = ((Math.trunc(quarters) % 4) + 4) % 4;
   const [contentWidth, contentHeight] = q % 2 === 1 ? [height, width] : [width, height];
   const w = extent.maxX - extent.minX;
   const h = extent.maxY - extent.minY;
   const fit = Math.min((contentWidth - 2 * marginPx) / w, (contentHeight - 2 * marginPx) / h);
   const scale = Math.max(1e-6, fit) * zoom;
-  const centre = { x: (extent.minX + extent.maxX) / 2, y: (extent.minY + extent.maxY) / 2 };
+  // The pan turned back into the content area: the design point at the centre moves against it.
+  const [cos, sin] = QUARTER_TURNS[q]!;
+  const along = { x: cos * pan.x + sin * pan.y, y: -sin * pan.x + cos * pan.y };
+  const centre = { x: (extent.minX + extent.maxX) / 2 - along.x / scale, y: (extent.minY + extent.maxY) / 2 - along.y / scale };
   const contentMatrix = turnMatrix(width, height, q, contentWidth, contentHeight);
   const toContent: Affine = [scale, 0, 0, scale, contentWidth / 2 - centre.x * scale, contentHeight / 2 - centre.y * scale];
   return { width, height, quarters: q, contentWidth, contentHeight, scale, centre, matrix: composeAffine(contentMatrix, toContent), contentMatrix };
@@ -146,7 +152,8 @@ export function paintBase(ctx: CanvasRenderingContext2D, base: SceneBase, index:
   ctx.save();
   ctx.setTransform(1, 0, 0, 1, 0, 0);
   ctx.globalAlpha = 1;
-  ctx.fillStyle = base.bgColor;
+  // Past the swatch the fabric goes on in its plain colour.
+  ctx.fillStyle = base.bgKind === 'fabric' ? fabricColour(base.fabricHex) : base.bgColor;
   ctx.fillRect(0, 0, view.width, view.height);
   if (base.bgKind === 'image' && base.image && base.image.width > 0 && base.image.height > 0) {
     const k = Math.max(view.width / base.image.width, view.height / base.image.height);

@@ -2,9 +2,10 @@ import { beforeAll, describe, expect, it } from 'vitest';
 import type { DesignObject } from '../../document/model';
 import type { StitchPlan, StopHint } from '../../engine/plan';
 import { StitchPlayer } from '../preview/player';
+import { buildPlanInstances } from '../render/instanceBuilders';
 import { appliquePieces, buildFilmInstances, filmStops, pieceState } from './filmPlan';
 import { FramePainter, type Scene } from './framePainter';
-import { designExtent, fitView, HOOP_COLOUR, paintPieces, type SceneBase } from './scene';
+import { designExtent, fitView, HOOP_COLOUR, paintBase, paintPieces, type SceneBase } from './scene';
 import { initialStage } from './stageState';
 import { LineStamp, ThreadLayer } from './stitchLayers';
 import type { StitchRenderer } from '../render/stitchRenderer';
@@ -30,6 +31,20 @@ describe('film instances', () => {
     // The segment drawn last before index 6 ends at command 5: its end point is the set's third.
     expect([set.segs[2 * 4 + 2], set.segs[2 * 4 + 3]]).toEqual([5, 2]);
   });
+
+  it('greys a missing or unreadable colour lighter than the canvas does and spreads the depths from 0.07 to 0.93, 0.5 for one segment', () => {
+    // Colour 0 is no six-digit hex; colours 1 and 2 have no thread.
+    const plan = { ...planOf(['stitch', 'stitch', 'stitch', 'colorChange', 'stitch', 'stitch', 'colorChange', 'stitch', 'stitch']) };
+    const shortHex = { ...plan, threadOrder: [{ id: 'a', hex: '#fff', name: 'Short' }] };
+    const { set } = buildFilmInstances(shortHex);
+    const canvas = buildPlanInstances(shortHex);
+    // Against the canvas's 0.5 grey and "#808080", the row shading being the same.
+    expect(Array.from({ length: set.count }, (_, k) => Math.round((set.cols[3 * k]! / canvas.cols[3 * k]!) * 10_000) / 10_000)).toEqual([
+      1.1, 1.1, 1.0625, 1.0625,
+    ]);
+    expect(Array.from(set.depth, (d) => Math.round(d * 1000) / 1000)).toEqual([0.07, 0.357, 0.643, 0.93]);
+    expect(buildFilmInstances(planOf(['stitch', 'stitch'])).set.depth[0]).toBeCloseTo(0.5);
+  });
 });
 
 describe('the stage picture', () => {
@@ -50,6 +65,33 @@ describe('the stage picture', () => {
     expect(callsNamed(base, 'strokeRect')).toEqual([expect.objectContaining({ args: [-50, -40, 100, 80], strokeStyle: HOOP_COLOUR })]);
     expect(target.calls.map((c) => c.name).filter((n) => n === 'drawImage' || n === 'stroke')).toEqual(['drawImage']);
     expect(made).toHaveLength(0);
+  });
+
+  it('lays the fabric colour under the swatch, so the stage past it is that fabric too', () => {
+    const { doc } = fakeDocument();
+    const base = fakeCanvas(400, 300);
+    const scene = sceneOf(null).base;
+    paintBase(
+      base.getContext('2d'),
+      { ...scene, bgKind: 'fabric', fabricHex: '#336699' },
+      0,
+      fitView(400, 300, scene.extent, 0, 28),
+      { fabricGrowMm: 400, hoopWidthPx: 1 },
+      doc,
+    );
+    expect(callsNamed(base.calls, 'fillRect')[0]).toMatchObject({ args: [0, 0, 400, 300], fillStyle: '#336699' });
+  });
+
+  it('pans by canvas pixels whatever the turn: the design centre moves by the pan on the canvas', () => {
+    const extent = { minX: 0, minY: 0, maxX: 40, maxY: 20 };
+    const at = (m: readonly number[], x: number, y: number) =>
+      [m[0]! * x + m[2]! * y + m[4]!, m[1]! * x + m[3]! * y + m[5]!].map((v) => Math.round(v * 1e6) / 1e6);
+    for (const quarters of [0, 1, 2, 3]) {
+      const still = fitView(300, 200, extent, quarters, 10, 2);
+      const moved = fitView(300, 200, extent, quarters, 10, 2, { x: 30, y: -12 });
+      const [x, y] = at(still.matrix, 20, 10);
+      expect([quarters, ...at(moved.matrix, 20, 10)]).toEqual([quarters, x! + 30, y! - 12]);
+    }
   });
 
   it('appends new stitches while the position grows and re-strokes when it goes back or the scale jumps', () => {
@@ -170,5 +212,25 @@ describe('appliqué pieces', () => {
     expect([player.state.i, player.state.playing]).toEqual([6, true]);
     player.tick(3500);
     expect(player.state.i).toBe(6);
+  });
+
+  it('keeps what is left of a rest over a pause: playing again rests it out first', () => {
+    const player = new StitchPlayer();
+    player.restAtStops(() => 1200);
+    player.setPlan(plan);
+    player.play(0);
+    player.tick(1000); // the first stop: resting until 2200
+    player.toggle(1500); // paused with 700 ms of the rest left
+    player.toggle(9000);
+    player.tick(9600);
+    expect([player.state.i, player.state.playing]).toEqual([3, true]);
+    player.tick(9800); // the rest ended at 9700: 100 ms give 2.5 stitches
+    expect(player.state.i).toBe(5);
+    // A seek ends the rest: playing from there goes on at once, up to the next stop.
+    player.tick(9880);
+    player.seek(6);
+    player.play(10_000);
+    player.tick(10_100);
+    expect(player.state.i).toBe(8);
   });
 });

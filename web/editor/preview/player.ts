@@ -54,6 +54,8 @@ export class StitchPlayer {
   private last: number | null = null;
   private pauseAtStop: ((stopIndex: number) => number) | null = null;
   private restUntil = 0;
+  /** What was left of a rest when playing was paused; it is rested out when playing resumes. */
+  private restLeft = 0;
   private listeners = new Set<(s: PlayerState) => void>();
   state: PlayerState = { i: 0, n: 0, playing: false, speed: 1, stopNotice: null, colorNotice: null };
 
@@ -75,22 +77,27 @@ export class StitchPlayer {
   restAtStops(pauseOf: ((stopIndex: number) => number) | null): void {
     this.pauseAtStop = pauseOf;
     this.restUntil = 0;
+    this.restLeft = 0;
   }
 
   play(now: number): void {
     const restart = this.state.i >= this.state.n;
     this.last = now;
     this.accumulator = 0;
-    this.restUntil = 0;
+    this.restUntil = restart ? 0 : now + this.restLeft;
+    this.restLeft = 0;
     this.set({ playing: this.state.n > 0, i: restart ? 0 : this.state.i, stopNotice: null });
   }
 
-  pause(): void {
+  /** A rest paused part-way keeps what it had left (without `now`, the last frame's time stands for it). */
+  pause(now = this.last ?? 0): void {
+    if (this.state.playing) this.restLeft = Math.max(0, this.restUntil - now);
+    this.restUntil = 0;
     this.set({ playing: false });
   }
 
   toggle(now: number): void {
-    if (this.state.playing) this.pause();
+    if (this.state.playing) this.pause(now);
     else this.play(now);
   }
 
@@ -147,6 +154,7 @@ export class StitchPlayer {
   /** Any manual move stops playback and clears the stop notice. */
   seek(i: number): void {
     this.restUntil = 0;
+    this.restLeft = 0;
     this.set({ i: Math.min(Math.max(Math.round(i), 0), this.state.n), playing: false, stopNotice: null });
   }
 

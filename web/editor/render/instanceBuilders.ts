@@ -101,7 +101,19 @@ function planSegments(plan: StitchPlan, hiddenObjectIds: ReadonlySet<string>, of
   return kept;
 }
 
-const planHex = (plan: StitchPlan, color: number) => plan.threadOrder[color]?.hex ?? '#808080';
+const planHex = (plan: StitchPlan, color: number, missing = '#808080') => plan.threadOrder[color]?.hex ?? missing;
+
+/** How a whole plan's set colours and layers its segments: the canvas's way unless given. */
+export interface PlanLook {
+  /** The colour of a segment whose colour index has no thread. */
+  readonly missingHex: string;
+  /** The grey of a thread colour that is no six-digit hex. */
+  readonly invalidGrey: number;
+  /** The depth of segment k of n. */
+  readonly depth: (k: number, n: number) => number;
+}
+
+const CANVAS_LOOK: PlanLook = { missingHex: '#808080', invalidGrey: 0.5, depth: (k, n) => DEPTH_START + (0.85 * k) / Math.max(1, n - 1) };
 
 /**
  * The whole plan's set: a segment per stitch that follows a stitch, in the
@@ -109,7 +121,12 @@ const planHex = (plan: StitchPlan, color: number) => plan.threadOrder[color]?.he
  * the segments owned by the hidden objects and shifting those of objects with
  * an offset (a spread preview).
  */
-export function buildPlanInstances(plan: StitchPlan, hiddenObjectIds: ReadonlySet<string> = new Set(), offsets: Offsets = new Map()): InstanceSet {
+export function buildPlanInstances(
+  plan: StitchPlan,
+  hiddenObjectIds: ReadonlySet<string> = new Set(),
+  offsets: Offsets = new Map(),
+  look: PlanLook = CANVAS_LOOK,
+): InstanceSet {
   const s = plan.stitches;
   const kept = planSegments(plan, hiddenObjectIds, offsets);
   const w = new SetWriter(kept.length);
@@ -121,9 +138,9 @@ export function buildPlanInstances(plan: StitchPlan, hiddenObjectIds: ReadonlySe
       a.y + dy,
       b.x + dx,
       b.y + dy,
-      threadRgb(planHex(plan, color)),
+      threadRgb(planHex(plan, color, look.missingHex), look.invalidGrey),
       rowBrightness(a.x, a.y, b.x, b.y),
-      DEPTH_START + (0.85 * k) / Math.max(1, n - 1),
+      look.depth(k, n),
     );
   });
   return w.done();

@@ -6,8 +6,8 @@ export type Rgb = readonly [number, number, number];
 
 const HEX6 = /^#[0-9a-f]{6}$/i;
 
-export function threadRgb(hex: string): Rgb {
-  if (!HEX6.test(hex)) return [0.5, 0.5, 0.5];
+export function threadRgb(hex: string, grey = 0.5): Rgb {
+  if (!HEX6.test(hex)) return [grey, grey, grey];
   const n = parseInt(hex.slice(1), 16);
   return [((n >> 16) & 255) / 255, ((n >> 8) & 255) / 255, (n & 255) / 255];
 }

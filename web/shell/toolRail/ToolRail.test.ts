@@ -39,3 +39,14 @@ it('hands every shape picked in the flyout on to the shape tool, and marks it pi
   });
   expect(picked).toEqual(SHAPES.map((shape) => [shape, 'shape', shape, true, shape]));
 }, 20_000);
+
+it('does nothing while the stitch-out stage runs in place of the canvas', () => {
+  const opened: string[] = [];
+  projectStore().setTool('select');
+  rail = mount(ToolRail, { target: document.body, props: { onOpenText: () => opened.push('text'), filmActive: true } });
+  flushSync();
+  expect(button('.tool-rail').getAttribute('aria-disabled')).toBe('true');
+  for (const help of ['pen', 'shape', 'text']) button(`.tool-rail [data-help="${help}"]`).click();
+  flushSync();
+  expect([projectStore().get().activeTool, opened, document.querySelector('.shape-flyout')]).toEqual(['select', [], null]);
+});

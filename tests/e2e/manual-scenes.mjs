@@ -5,10 +5,12 @@
 //
 //   const session = await launchForShots(language);
 //   const written = await shootScenes(session, 'build/manual-shots/de');
+//   await shootScenes(session, folder, SCENES.filter(…));   // some of them
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { isolatedEnvironment, launch, until } from './harness.mjs';
 import { cropPng } from './png.mjs';
+import { CHAPTER_SCENES } from './manual-scenes-chapters.mjs';
 
 const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
 const polygon = (...points) => ({ subpaths: [{ closed: true, anchors: points.map(([x, y]) => corner(x, y)) }] });
@@ -62,8 +64,13 @@ function helpers(session) {
     }
     await page((p) => tessalineCanvas.load(p), sceneDesign);
     await page(() => tessalineCanvas.select([]));
+    await calculated();
   }
-  return { page, present, click, key, panel, fresh };
+  /** Waits until the stitches are calculated: a design loaded while a calculation runs cancels it, and its panels would show that. */
+  async function calculated() {
+    await until('the calculation', () => page(() => tessalineCanvas.view().workBusy === null), 30000).catch(() => {});
+  }
+  return { session, page, present, click, key, panel, fresh, calculated };
 }
 
 /** Each scene: the image's name, and what to do before the crop (answers the selector to crop to). */
@@ -227,13 +234,24 @@ export const SCENES = [
       return '.modal';
     },
   },
+  ...CHAPTER_SCENES,
 ];
+
+const SIZE_HOOPS = [
+  [100, 100],
+  [130, 180],
+  [160, 260],
+  [200, 200],
+  [200, 300],
+].map(([w, h]) => ({ name: `${w} × ${h} mm`, widthMm: w, heightMm: h }));
 
 /** Starts the application in a home of its own, in `language`, with the editor showing. */
 export async function launchForShots(language) {
   const isolated = isolatedEnvironment();
   const session = await launch({ env: isolated.env, termsAccepted: true });
   await session.page((l) => localStorage.setItem('loomquill.locale', l), language);
+  // Hoops named by their size alone, as the user's own list would read.
+  await session.page((hoops) => localStorage.setItem('loomquill.settings.v1', JSON.stringify({ hoops, defaultHoop: hoops[0] })), SIZE_HOOPS);
   await session.client.refresh();
   await until('the editor', () => session.page(() => !!document.querySelector('[data-testid="app-frame"]') && !!globalThis.tessalineCanvas), 40000);
   await session.client.setWindowRect(null, null, 1280, 820).catch(() => {});
@@ -246,12 +264,12 @@ export async function launchForShots(language) {
   };
 }
 
-/** Runs every scene and writes `<name>.png` into `folder`; answers the paths written. */
-export async function shootScenes(session, folder) {
+/** Runs the scenes (every one unless given) and writes `<name>.png` into `folder`; answers the paths written. */
+export async function shootScenes(session, folder, scenes = SCENES) {
   mkdirSync(folder, { recursive: true });
   const h = helpers(session);
   const written = [];
-  for (const scene of SCENES) {
+  for (const scene of scenes) {
     await h.fresh();
     const selector = await scene.run(h);
     // The canvas drawn whole (not a picture still moving to its new view), then one more frame.

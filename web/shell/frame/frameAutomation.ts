@@ -5,6 +5,7 @@
 // Start-up loads this module only when WebDriver controls the page.
 //
 //   tessalineFrame.openDialog('files');
+//   tessalineFrame.openDialog('image', { file, target: 'project' });   // a dialog that needs more than its kind
 //   tessalineFrame.previewMs(project, 5);   // the median time of the 256-pixel preview
 //   tessalineFrame.handOverMs([{ name: 'a.dst', size: 300000, sidecars: [] }], 'envelope');
 import type { Project } from '../../document/model';
@@ -55,6 +56,10 @@ async function handOverMs(shapes: readonly FileShape[], form: 'numbers' | 'envel
 
 export function installFrameAutomation(): void {
   Object.assign(globalThis, {
-    tessalineFrame: { openDialog: (kind: DialogKind) => openDialog({ kind } as Parameters<typeof openDialog>[0]), previewMs, handOverMs },
+    tessalineFrame: {
+      openDialog: (kind: DialogKind, fields: object = {}) => openDialog({ ...fields, kind } as Parameters<typeof openDialog>[0]),
+      previewMs,
+      handOverMs,
+    },
   });
 }

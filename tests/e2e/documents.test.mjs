@@ -57,11 +57,11 @@ function inPage(body, ...values) {
      if (!window.__fetchLogged) {
        const send = window.fetch.bind(window);
        window.fetch = (url, init) => {
-         // The page's own session recovery reads and writes its slots at
-         // start-up and on edits, at times of its own; only the pipeline's
-         // commands are the test's.
+         // The page's session recovery and account state send commands of
+         // their own at times of their own; only the pipeline's commands (the
+         // documents family and the opened file's read) are the test's.
          const command = String(url).startsWith('ipc://') ? new URL(url).pathname.slice(1) : '';
-         if (command && !command.startsWith('recovery_')) commands.push(command);
+         if (/^(document_|read_opened_file$)/.test(command)) commands.push(command);
          return send(url, init);
        };
        window.__fetchLogged = true;

@@ -19,7 +19,12 @@ junit_case() {
     echo "$class $name: FAILED$took, see $log"
     tail -40 "$log"
     junit_failures=$((junit_failures + 1))
-    junit_cases+="<testcase classname=\"$class\" name=\"$name\"$time><failure message=\"see $log\"/></testcase>"
+    # The report carries the log's first error line, so the summary at the end
+    # of the run says why the case failed, not only that it did.
+    local reason
+    reason=$(grep -a -m1 -E 'ERROR: |runtime error:|SUMMARY: |Failed|FAILED' "$log" 2>/dev/null | cut -c1-200 |
+      sed -e 's/&/\&amp;/g' -e 's/</\&lt;/g' -e 's/>/\&gt;/g' -e 's/"/\&quot;/g')
+    junit_cases+="<testcase classname=\"$class\" name=\"$name\"$time><failure message=\"${reason:-see $log}\"/></testcase>"
   fi
 }
 

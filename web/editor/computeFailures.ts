@@ -1,13 +1,16 @@
 // Compute failures: what the editor's computations could not finish, kept
 // per "<tab>|<scope>" so a panel that lost its computation can show why. A
-// retry clears every failure and raises the retry counter, which every
-// computation watches to run again.
+// computation cancelled because newer work replaced it did not fail and is
+// not kept. A retry clears every failure and raises the retry counter, which
+// every computation watches to run again.
 //
 //   reportFailure(tabId, 'canvas', error);
 //   clearFailure(tabId, 'canvas');             // the next success
+//   clearFailuresOfReplacedDesigns(projectStore());   // a loaded design starts without the old one's
 //   $computeRetries                             // re-run when it changes
-import { derived, writable } from 'svelte/store';
+import { derived, writable, type Readable } from 'svelte/store';
 import { toCalculationError, type CalculationStage } from '../engine/diagnostics';
+import { isJobCancelled } from '../stores/compute/jobQueue';
 
 export const FAILURE_SCOPES = ['canvas', 'heat', 'preview-heat', 'check', 'counts', 'preview', 'footprints', 'export'] as const;
 export type FailureScope = (typeof FAILURE_SCOPES)[number];
@@ -53,8 +56,9 @@ const withMap = (edit: (m: Map<string, ComputeFailure>) => boolean) =>
     return edit(m) ? { ...s, byKey: m } : s;
   });
 
-/** Records the failure of a computation of the tab, with the stage it names. */
+/** Records the failure of a computation of the tab, with the stage it names; a cancellation is no failure. */
 export function reportFailure(tabId: string, scope: FailureScope, error: unknown): void {
+  if (isJobCancelled(error)) return;
   const e = toCalculationError(error, STAGE_OF[scope]);
   const diagnostic = { ...(e.diagnostic ?? {}) } as Record<string, unknown>;
   const messageKey = typeof diagnostic.messageKey === 'string' ? diagnostic.messageKey : e.message;
@@ -65,14 +69,29 @@ export function clearFailure(tabId: string, scope: FailureScope): void {
   withMap((m) => m.delete(failureKey(tabId, scope)));
 }
 
-/** Drops the failures of tabs that are no longer open. */
-export function dropClosedTabFailures(openTabIds: readonly string[]): void {
+const dropWhere = (drop: (f: ComputeFailure) => boolean) =>
   withMap((m) => {
     let changed = false;
-    for (const [k, f] of [...m]) if (!openTabIds.includes(f.tabId)) changed = m.delete(k) || changed;
+    for (const [k, f] of [...m]) if (drop(f)) changed = m.delete(k) || changed;
     return changed;
   });
+
+/**
+ * Follows the project state: when another design is put in the active tab
+ * (its fit request rises while the tab stays) the tab's failures go, as
+ * they were the replaced design's. Told at once on every change, before any
+ * computation of the new design can report. Answers the unsubscriber.
+ */
+export function clearFailuresOfReplacedDesigns(state: Readable<{ readonly activeTabId: string; readonly fitRequest: number }>): () => void {
+  let last: { tab: string; fitRequest: number } | null = null;
+  return state.subscribe(({ activeTabId, fitRequest }) => {
+    if (last?.tab === activeTabId && last.fitRequest !== fitRequest) dropWhere((f) => f.tabId === activeTabId);
+    last = { tab: activeTabId, fitRequest };
+  });
 }
+
+/** Drops the failures of tabs that are no longer open. */
+export const dropClosedTabFailures = (openTabIds: readonly string[]): void => dropWhere((f) => !openTabIds.includes(f.tabId));
 
 /** Clears every failure and raises the retry counter, which re-runs every computation. */
 export function retryComputations(): void {

@@ -11,7 +11,7 @@ import { fromStore, get } from 'svelte/store';
 import { diagnosticFromError } from '../../engine/diagnostics';
 import { errorMessage } from '../../engine/calculationText';
 import type { StitchPlan } from '../../engine/plan';
-import type { JobHandle } from '../../stores/compute/jobQueue';
+import { isJobCancelled, type JobHandle } from '../../stores/compute/jobQueue';
 import { planProvider } from '../../stores/compute/planProvider';
 import { projectStore } from '../../stores/project/projectStore';
 import { reportFailure } from '../computeFailures';
@@ -65,7 +65,7 @@ export function previewPlan() {
     let job: JobHandle<StitchPlan> | null = null;
     const notice = setTimeout(() => (compilingShown = true), PLAN_DELAY_MS + COMPILING_NOTICE_MS);
     const failed = (error: unknown) => {
-      if (store.get().project !== p) return;
+      if (store.get().project !== p || isJobCancelled(error)) return;
       previewState.setError(errorMessage(error), diagnosticFromError(error) ?? null);
       reportFailure(id, 'preview', error);
     };

@@ -4,13 +4,7 @@ import type { StitchPlan } from '../../engine/plan';
 import { frameToStage } from '../view/viewport';
 import { classifyStitches, clampViewZoom, densityOf } from './stitchClasses';
 import { StitchView } from './StitchView';
-
-/** A canvas whose 2D context accepts every call and records nothing. */
-function fakeCanvas(): HTMLCanvasElement {
-  const ctx = new Proxy({}, { get: (_t, k) => (k === 'canvas' ? undefined : () => undefined), set: () => true });
-  const doc = { createElement: () => fakeCanvas() };
-  return { width: 1, height: 1, getContext: () => ctx, ownerDocument: doc } as unknown as HTMLCanvasElement;
-}
+import { fakeCanvas } from './testing/fakeCanvas';
 
 /** A canvas that records the calls made on its 2D context. */
 function recordingCanvas(): { canvas: HTMLCanvasElement; calls: { name: string; args: unknown[] }[] } {

@@ -17,6 +17,7 @@
 //   view.drawTo(index);
 import { SHARED_TAB, type MemoryBudget } from '../../engine/memoryBudget';
 import type { StitchPlan } from '../../engine/plan';
+import { isJobCancelled } from '../../stores/compute/jobQueue';
 import { heatCells, heatPicture, type HeatDeps, type HeatPicture } from '../canvas/heat';
 import { wrapQuarters } from '../view/viewState';
 import { rotateQuarter } from '../view/viewport';
@@ -499,6 +500,8 @@ export class StitchView {
         this.blit(upTo);
       },
       (e: unknown) => {
+        // Heat of a plan no longer shown, or cancelled for newer work, is no failure of the picture.
+        if (this.plan !== plan || isJobCancelled(e)) return;
         this.heatBlocked.add(plan);
         this.heatError?.(e);
       },

@@ -20,7 +20,13 @@ export class JobCancelled extends Error {
   }
 }
 
-export const isJobCancelled = (e: unknown): e is JobCancelled => e instanceof JobCancelled;
+/** Whether the error is a cancellation, also when another error wraps it as its cause (a stage's calculation error). */
+export function isJobCancelled(e: unknown): boolean {
+  // A bounded walk, so a cause chain that loops back cannot hang it.
+  let error = e;
+  for (let depth = 0; depth < 8 && error instanceof Error; depth++, error = error.cause) if (error instanceof JobCancelled) return true;
+  return false;
+}
 
 /** A holder's view of a job: its result, and `release` once it is no longer wanted. */
 export interface JobHandle<T = unknown> {

@@ -16,7 +16,6 @@ const junitFile = junitIndex >= 0 ? rest[junitIndex + 1] : null;
 
 const { default: createEngine } = await import(pathToFileURL(engineMjs).href);
 const wasmBinary = readFileSync(engineMjs.replace(/\.mjs$/, '.wasm'));
-const engine = await createEngine({ wasmBinary });
 
 // Moves the first bit-pattern double of an answer line by one ulp.
 function perturbOneUlp(line) {
@@ -47,6 +46,10 @@ for (const file of readdirSync(corpusDir)
   const nativeLines = execFileSync(cli, ['parity', path], { encoding: 'utf8', maxBuffer: 1 << 30 })
     .split('\n')
     .filter((l) => l.length > 0);
+  // A fresh engine for every file, as the native side runs a process per file:
+  // the engine's caches would otherwise carry one file's results into the next
+  // file's answers (a cache seed lists only what its job computed).
+  const engine = await createEngine({ wasmBinary });
   const wasmLines = cases.map((c) => engine.evaluateParityCase(c));
 
   if (!selfCheckDone) {

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "engine/compile/lru_cache.h"
 #include "engine/geometry/keys.h"
 #include "engine/geometry/numeric.h"
+#include "engine/geometry/weighted_cache.h"
 #include "engine/stitch/satin/arc_line.h"
 
 namespace engine::stitch::satin {
@@ -186,13 +186,13 @@ std::optional<RailPair> withOptimalHints(const RailPair& rails, const geometry::
   // Hints a millimetre apart need no finer rail samples than these.
   constexpr double kHintSampleMm = 0.4;
   constexpr std::size_t kCacheEntries = 256;
-  constexpr double kCacheBytes = 8e6;
-  static compile::LruCache<std::optional<RailPair>> cache(kCacheEntries, kCacheBytes);
+  constexpr std::size_t kCacheBytes = 8000000;
+  static geometry::SharedWeightedCache<std::optional<RailPair>> cache(kCacheEntries, kCacheBytes);
   std::string key;
   geometry::appendRingBits(key, {rails.a, rails.b});
   key += '|';
   geometry::appendRingBits(key, shape);
-  if (const std::optional<RailPair>* hit = cache.get(key)) return *hit;
+  if (const std::optional<RailPair>* hit = cache.find(key)) return *hit;
   std::optional<RailPair> out;
   const ArcLine a(rails.a, false), b(rails.b, false);
   const std::optional<std::vector<Rung>> rungs = a.length() > 0 && b.length() > 0
@@ -210,9 +210,7 @@ std::optional<RailPair> withOptimalHints(const RailPair& rails, const geometry::
       lastB = sb;
     }
   }
-  cache.put(
-      key, out,
-      static_cast<double>(key.size() + 16 * (out ? out->hints.size() : 0)) + 32.0 * (rails.a.size() + rails.b.size()));
+  cache.insert(key, out, 16 * (out ? out->hints.size() : 0) + 32 * (rails.a.size() + rails.b.size()));
   return out;
 }
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "engine/compile/lru_cache.h"
 #include "engine/geometry/keys.h"
 #include "engine/geometry/numeric.h"
+#include "engine/geometry/weighted_cache.h"
 #include "engine/stitch/satin/arc_line.h"
 
 namespace engine::stitch::satin {
@@ -68,6 +68,79 @@ bool hooked(const ArcLine& line, const Rail& rail, const Line& other) {
   return false;
 }
 
+// Whether points lie inside the shape or within kNearOutlineMm of its
+// outline, remembered per square cell of a grid over a box. Every cell that
+// an outline edge passes through or comes within kNearOutlineMm of is
+// marked near (found by stepping along each edge); any other cell holds no
+// outline point nor any point near one, so each of its points answers as
+// its centre does. Points in near cells or off the grid ask the index, so
+// the answers are those of the index alone.
+class NearInside {
+ public:
+  NearInside(const geometry::RegionIndex& shape, const geometry::Bounds& box) : shape_(shape), box_(box) {
+    const double extent = std::max(box.maxX - box.minX, box.maxY - box.minY);
+    if (!std::isfinite(extent) || extent < 0) return;  // no cells: every point asks the index
+    cell_ = std::max(kCellMm, extent / kMaxCellsAcross);
+    columns_ = static_cast<int>(std::floor((box.maxX - box.minX) / cell_)) + 1;
+    rows_ = static_cast<int>(std::floor((box.maxY - box.minY) / cell_)) + 1;
+    state_.assign(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_), kUnknown);
+    for (const geometry::Ring& ring : shape.rings()) {
+      for (std::size_t k = 0; k < ring.size(); ++k) markNear(ring[k], ring[(k + 1) % ring.size()]);
+    }
+  }
+
+  bool operator()(Point p) {
+    const double fx = std::floor((p.x - box_.minX) / cell_), fy = std::floor((p.y - box_.minY) / cell_);
+    if (!(fx >= 0 && fy >= 0 && fx < columns_ && fy < rows_)) return exact(p);
+    std::uint8_t& state = state_[at(static_cast<int>(fx), static_cast<int>(fy))];
+    if (state == kUnknown) {
+      state = shape_.contains({box_.minX + (fx + 0.5) * cell_, box_.minY + (fy + 0.5) * cell_}) ? kInside : kOutside;
+    }
+    return state == kNearOutline ? exact(p) : state == kInside;
+  }
+
+ private:
+  static constexpr double kCellMm = 0.28;
+  static constexpr double kMaxCellsAcross = 1024;
+  static constexpr double kSlackMm = 1e-6;
+  enum : std::uint8_t { kUnknown, kInside, kOutside, kNearOutline };
+
+  bool exact(Point p) const { return shape_.contains(p) || shape_.distance(p) <= kNearOutlineMm; }
+  std::size_t at(int i, int j) const {
+    return static_cast<std::size_t>(j) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(i);
+  }
+
+  // Marks every cell that a square of half side kNearOutlineMm plus half a
+  // step round a point every step along the edge meets: every point within
+  // kNearOutlineMm of the edge lies in one of those squares.
+  void markNear(Point a, Point b) {
+    if (!std::isfinite(a.x) || !std::isfinite(a.y) || !std::isfinite(b.x) || !std::isfinite(b.y)) return;
+    const double length = geometry::distance(a, b);
+    const double reach = kNearOutlineMm + cell_ / 2 + kSlackMm;
+    if (std::min(a.x, b.x) > box_.maxX + reach || std::max(a.x, b.x) < box_.minX - reach ||
+        std::min(a.y, b.y) > box_.maxY + reach || std::max(a.y, b.y) < box_.minY - reach) {
+      return;
+    }
+    const int steps = static_cast<int>(std::ceil(length / cell_));
+    for (int s = 0; s <= steps; ++s) {
+      const Point c = steps > 0 ? geometry::lerp(a, b, static_cast<double>(s) / steps) : a;
+      const int i0 = std::max(0, static_cast<int>(std::floor((c.x - reach - box_.minX) / cell_)));
+      const int i1 = std::min(columns_ - 1, static_cast<int>(std::floor((c.x + reach - box_.minX) / cell_)));
+      const int j0 = std::max(0, static_cast<int>(std::floor((c.y - reach - box_.minY) / cell_)));
+      const int j1 = std::min(rows_ - 1, static_cast<int>(std::floor((c.y + reach - box_.minY) / cell_)));
+      for (int j = j0; j <= j1; ++j) {
+        for (int i = i0; i <= i1; ++i) state_[at(i, j)] = kNearOutline;
+      }
+    }
+  }
+
+  const geometry::RegionIndex& shape_;
+  geometry::Bounds box_;
+  double cell_ = kCellMm;
+  int columns_ = 0, rows_ = 0;
+  std::vector<std::uint8_t> state_;
+};
+
 double squaredCos(Point u, Point t) {
   const double c = geometry::dot(u, t);
   return c * c;
@@ -102,7 +175,10 @@ std::optional<std::vector<Rung>> optimalRungs(const RailPair& rails, const geome
   }
   const double y = std::max(1.0, gap / kGapPairs);
   const double longest = std::max(12.0, 2 * y);
-  const auto inside = [&](Point p) { return shape.contains(p) || shape.distance(p) <= kNearOutlineMm; };
+  geometry::Bounds box;
+  for (Point q : A.points) box.add(q);
+  for (Point q : B.points) box.add(q);
+  NearInside inside(shape, box);
 
   const std::size_t cells = static_cast<std::size_t>(m) * static_cast<std::size_t>(n);
   std::vector<float> cost(cells, INFINITY);
@@ -186,13 +262,13 @@ std::optional<RailPair> withOptimalHints(const RailPair& rails, const geometry::
   // Hints a millimetre apart need no finer rail samples than these.
   constexpr double kHintSampleMm = 0.4;
   constexpr std::size_t kCacheEntries = 256;
-  constexpr double kCacheBytes = 8e6;
-  static compile::LruCache<std::optional<RailPair>> cache(kCacheEntries, kCacheBytes);
+  constexpr std::size_t kCacheBytes = 8000000;
+  static geometry::SharedWeightedCache<std::optional<RailPair>> cache(kCacheEntries, kCacheBytes);
   std::string key;
   geometry::appendRingBits(key, {rails.a, rails.b});
   key += '|';
   geometry::appendRingBits(key, shape);
-  if (const std::optional<RailPair>* hit = cache.get(key)) return *hit;
+  if (const std::optional<RailPair>* hit = cache.find(key)) return *hit;
   std::optional<RailPair> out;
   const ArcLine a(rails.a, false), b(rails.b, false);
   const std::optional<std::vector<Rung>> rungs = a.length() > 0 && b.length() > 0
@@ -210,9 +286,7 @@ std::optional<RailPair> withOptimalHints(const RailPair& rails, const geometry::
       lastB = sb;
     }
   }
-  cache.put(
-      key, out,
-      static_cast<double>(key.size() + 16 * (out ? out->hints.size() : 0)) + 32.0 * (rails.a.size() + rails.b.size()));
+  cache.insert(key, out, 16 * (out ? out->hints.size() : 0) + 32 * (rails.a.size() + rails.b.size()));
   return out;
 }
 

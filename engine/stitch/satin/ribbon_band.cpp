@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/compile/lru_cache.h"
 #include "engine/geometry/keys.h"
 #include "engine/geometry/flatten.h"
 #include "engine/geometry/numeric.h"
 #include "engine/geometry/region_index.h"
+#include "engine/geometry/weighted_cache.h"
 #include "engine/stitch/satin/arc_line.h"
 
 namespace engine::stitch::satin {
@@ -35,6 +35,7 @@ constexpr double kAcrossSampleMm = 0.2;
 constexpr int kAcrossSamples = 8;
 constexpr double kAcrossSlackMm = 0.02;
 constexpr std::size_t kCacheEntries = 512;
+constexpr std::size_t kCacheBytes = 16000000;
 
 struct CapRun {
   int first;
@@ -235,13 +236,13 @@ std::optional<Band> tracedBand(const model::Path& path, bool relaxed);
 
 std::optional<Band> ribbonBand(const model::Path& path, bool relaxed) {
   // Stroke pieces and style checks ask for the same bands again and again.
-  static compile::LruCache<std::optional<Band>> cache(kCacheEntries);
+  static geometry::SharedWeightedCache<std::optional<Band>> cache(kCacheEntries, kCacheBytes);
   std::string key = relaxed ? "r|" : "s|";
   geometry::appendPathBits(key, path);
-  if (const std::optional<Band>* hit = cache.get(key)) return *hit;
+  if (const std::optional<Band>* hit = cache.find(key)) return *hit;
   std::optional<Band> band = tracedBand(path, relaxed);
-  const double points = band ? static_cast<double>(band->pair.a.size() + band->pair.b.size()) : 0;
-  cache.put(key, band, static_cast<double>(key.size()) + 16 * points);
+  const std::size_t points = band ? band->pair.a.size() + band->pair.b.size() : 0;
+  cache.insert(key, band, 16 * points);
   return band;
 }
 

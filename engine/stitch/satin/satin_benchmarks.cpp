@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/bench/bench_corpus.h"
+#include "engine/geometry/weighted_cache.h"
 #include "engine/stitch/satin/generate_satin.h"
 
 namespace engine::stitch::satin::benchmarks {
@@ -46,6 +47,10 @@ void capitals() {
     return out;
   }();
   static const SatinParams p = readSatinParams({{"mode", "satin"}, {"spacingMm", 0.4}, {"underlay", "zigzag"}}, 8);
+  // The stroke pieces, bands, styles, hints and skeletons of a letter are
+  // remembered across calls; emptied here, every iteration sews the letters
+  // cold, as a first compile of a lettered design does.
+  geometry::clearSharedCaches();
   std::size_t n = 0;
   for (const model::Path& path : letters) n += stitches(generateSatin(path, p, {}, {}));
   bench::keep(static_cast<double>(n));

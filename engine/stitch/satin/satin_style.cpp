@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <map>
 
-#include "engine/compile/lru_cache.h"
 #include "engine/geometry/keys.h"
 #include "engine/geometry/flatten.h"
 #include "engine/geometry/polyline.h"
 #include "engine/geometry/ring.h"
+#include "engine/geometry/weighted_cache.h"
 #include "engine/stitch/satin/rail_column.h"
 #include "engine/stitch/satin/ribbon_band.h"
 #include "engine/stitch/satin/ring_column.h"
@@ -19,6 +19,7 @@ namespace engine::stitch::satin {
 namespace {
 
 constexpr std::size_t kCacheEntries = 512;
+constexpr std::size_t kCacheBytes = 16000000;
 constexpr double kFlattenMm = 0.05;
 constexpr double kProbeSpacingMm = 0.5;
 
@@ -90,16 +91,16 @@ std::string automaticStyle(const Shape& s) {
 
 std::string resolveSatinStyle(const model::Path& path, const std::string& requested) {
   if (requested == "contour") return "contour";
-  static compile::LruCache<std::string> cache(kCacheEntries);
+  static geometry::SharedWeightedCache<std::string> cache(kCacheEntries, kCacheBytes);
   std::string key = requested == "centerline" ? "c|" : "a|";
   geometry::appendPathBits(key, path);
-  if (const std::string* hit = cache.get(key)) return *hit;
+  if (const std::string* hit = cache.find(key)) return *hit;
   const Shape shape = analyse(path);
   std::string style = automaticStyle(shape);
   if (requested == "centerline" && style != "rails") {
     style = shape.branches || shape.smallRings ? "centerline" : "contour";
   }
-  cache.put(key, style, static_cast<double>(key.size()));
+  cache.insert(key, style, style.size());
   return style;
 }
 

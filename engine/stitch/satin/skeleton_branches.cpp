@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/compile/lru_cache.h"
 #include "engine/geometry/keys.h"
 #include "engine/geometry/flatten.h"
 #include "engine/geometry/number_text.h"
 #include "engine/geometry/numeric.h"
 #include "engine/geometry/polyline.h"
 #include "engine/geometry/ring.h"
+#include "engine/geometry/weighted_cache.h"
 #include "engine/stitch/satin/arc_line.h"
 
 namespace engine::stitch::satin {
@@ -26,7 +26,7 @@ constexpr std::size_t kCacheEntries = 256;
 constexpr double kSelfApartMm = 8;
 constexpr double kParallelShare = 0.55;
 constexpr double kParallelCos = 0.9;
-constexpr double kCacheBytes = 16e6;
+constexpr std::size_t kCacheBytes = 16000000;
 
 struct End {
   std::size_t branch;
@@ -211,15 +211,15 @@ Branch resampledBranch(const Branch& b, double maxStep) {
 }
 
 std::vector<Branch> skeletonBranches(const Rings& rings, double pxPerMm, double pruneMm) {
-  static compile::LruCache<std::vector<Branch>> cache(kCacheEntries, kCacheBytes);
+  static geometry::SharedWeightedCache<std::vector<Branch>> cache(kCacheEntries, kCacheBytes);
   std::string key;
   geometry::appendRingBits(key, rings);
   key += "|" + num::numberToText(pxPerMm) + "|" + num::numberToText(pruneMm);
-  if (const std::vector<Branch>* hit = cache.get(key)) return *hit;
+  if (const std::vector<Branch>* hit = cache.find(key)) return *hit;
   std::vector<Branch> out = tracedBranches(rings, pxPerMm, pruneMm);
-  double bytes = static_cast<double>(key.size());
-  for (const Branch& b : out) bytes += 24.0 * static_cast<double>(b.points.size());
-  cache.put(key, out, bytes);
+  std::size_t bytes = 0;
+  for (const Branch& b : out) bytes += 24 * b.points.size();
+  cache.insert(key, out, bytes);
   return out;
 }
 

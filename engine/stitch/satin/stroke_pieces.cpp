@@ -4,7 +4,6 @@
 #include <cmath>
 #include <optional>
 
-#include "engine/compile/lru_cache.h"
 #include "engine/geometry/flatten.h"
 #include "engine/geometry/keys.h"
 #include "engine/geometry/numeric.h"
@@ -12,6 +11,7 @@
 #include "engine/geometry/region.h"
 #include "engine/geometry/region_index.h"
 #include "engine/geometry/ring.h"
+#include "engine/geometry/weighted_cache.h"
 #include "engine/stitch/satin/arc_line.h"
 #include "engine/stitch/satin/junction_zones.h"
 #include "engine/stitch/satin/ribbon_band.h"
@@ -48,7 +48,7 @@ constexpr double kLengthPerRay = 2.4;
 constexpr double kElongated = 20;  // perimeter squared over area
 constexpr std::size_t kMaxPieces = 64;
 constexpr std::size_t kCacheEntries = 256;
-constexpr double kCacheBytes = 16e6;
+constexpr std::size_t kCacheBytes = 16000000;
 // Beyond these the shape is no letter-like stroke: it is not cut (its
 // centre lines or the contour style sew it), which bounds the pairing work.
 constexpr std::size_t kMaxOutlinePoints = 20000;
@@ -631,16 +631,16 @@ std::vector<StrokePiece> cutPieces(const Rings& rings) {
 std::vector<StrokePiece> strokePieces(const Rings& rings) {
   // The closed-outline columns ask whether a shape cuts into pieces, and the
   // centre-line style then sews those pieces: both ask with the same rings.
-  static compile::LruCache<std::vector<StrokePiece>> cache(kCacheEntries, kCacheBytes);
+  static geometry::SharedWeightedCache<std::vector<StrokePiece>> cache(kCacheEntries, kCacheBytes);
   std::string key;
   geometry::appendRingBits(key, rings);
-  if (const std::vector<StrokePiece>* hit = cache.get(key)) return *hit;
+  if (const std::vector<StrokePiece>* hit = cache.find(key)) return *hit;
   std::vector<StrokePiece> out = cutPieces(rings);
-  double bytes = static_cast<double>(key.size());
+  std::size_t bytes = 0;
   for (const StrokePiece& piece : out) {
-    for (const Ring& r : piece.rings) bytes += 48.0 * static_cast<double>(r.size());
+    for (const Ring& r : piece.rings) bytes += 48 * r.size();
   }
-  cache.put(key, out, bytes);
+  cache.insert(key, out, bytes);
   return out;
 }
 

@@ -598,6 +598,7 @@ export const CHAPTER_SCENES = [
       await pause(2000);
       await h.click('[data-testid="text-apply"]');
       await until('the letters', () => h.page(() => tessalineCanvas.design().objects.length > 0), 20000);
+      await h.page(() => document.querySelectorAll('[data-testid="toast"] button').forEach((b) => b.click()));
       await h.panel('props');
       await settle();
       return '[data-testid="app-frame"]';

@@ -62,6 +62,9 @@ function helpers(session) {
       await key('\uE00C');
       await pause(150);
     }
+    // One project tab, as a person starting out has: scenes that open a design in a tab of its own
+    // would otherwise leave a row of tabs in every whole-window shot after them.
+    await page(() => tessalineSession.tabs().tabs.slice(1).forEach((t) => tessalineSession.closeTab(t.id)));
     await page((p) => tessalineCanvas.load(p), sceneDesign);
     await page(() => tessalineCanvas.select([]));
     await calculated();

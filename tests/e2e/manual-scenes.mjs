@@ -64,7 +64,9 @@ function helpers(session) {
     }
     // One project tab, as a person starting out has: scenes that open a design in a tab of its own
     // would otherwise leave a row of tabs in every whole-window shot after them.
-    await page(() => tessalineSession.tabs().tabs.slice(1).forEach((t) => tessalineSession.closeTab(t.id)));
+    await page(() => {
+      for (const tab of tessalineSession.tabs().tabs.slice(1)) tessalineSession.closeTab(tab.id);
+    });
     await page((p) => tessalineCanvas.load(p), sceneDesign);
     await page(() => tessalineCanvas.select([]));
     await calculated();

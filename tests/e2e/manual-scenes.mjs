@@ -70,6 +70,9 @@ function helpers(session) {
     await page((p) => tessalineCanvas.load(p), sceneDesign);
     await page(() => tessalineCanvas.select([]));
     await calculated();
+    // Nor the focus ring and hover look of the button the last scene pressed: the pointer rests on the window's title.
+    await page(() => document.activeElement?.blur());
+    await click('.toolbar-title');
   }
   /** Waits until the stitches are calculated: a design loaded while a calculation runs cancels it, and its panels would show that. */
   async function calculated() {

@@ -145,6 +145,23 @@ async function menu(h, name) {
   await pause(300);
   return '.toolbar-menu-popup';
 }
+/** Opens the text dialog with a name typed, once its letters are laid out (until then it cannot insert them). */
+async function typeName(h) {
+  await dialog(h, 'text');
+  const input = await h.session.element('[data-testid="text-input"]');
+  await h.session.client.elementClear(input);
+  await h.session.client.elementSendKeys(input, 'Anna');
+  await until('the letters laid out', () => h.page(() => !document.querySelector('[data-testid="text-apply"]').disabled), 20000);
+  await pause(500);
+}
+/** Inserts the typed name into an empty design, without the notice that tells so. */
+async function insertName(h) {
+  await show(h, design('Text', []));
+  await typeName(h);
+  await h.click('[data-testid="text-apply"]');
+  await until('the letters', () => h.page(() => tessalineCanvas.design().objects.length > 0), 20000);
+  await h.page(() => document.querySelectorAll('[data-testid="toast"] button').forEach((b) => b.click()));
+}
 /** The preview panel with its stitches drawn. */
 async function preview(h) {
   await h.panel('preview');
@@ -579,25 +596,14 @@ export const CHAPTER_SCENES = [
   {
     name: 'text-eingabe',
     async run(h) {
-      await dialog(h, 'text');
-      const input = await h.session.element('[data-testid="text-input"]');
-      await h.session.client.elementClear(input);
-      await h.session.client.elementSendKeys(input, 'Anna');
-      await pause(2500);
+      await typeName(h);
       return '.modal';
     },
   },
   {
     name: 'text-flaeche',
     async run(h) {
-      await show(h, design('Text', []));
-      await dialog(h, 'text');
-      const input = await h.session.element('[data-testid="text-input"]');
-      await h.session.client.elementClear(input);
-      await h.session.client.elementSendKeys(input, 'Anna');
-      await pause(2000);
-      await h.click('[data-testid="text-apply"]');
-      await until('the letters', () => h.page(() => tessalineCanvas.design().objects.length > 0), 20000);
+      await insertName(h);
       await h.panel('props');
       await settle();
       return '[data-testid="app-frame"]';
@@ -711,14 +717,7 @@ export const CHAPTER_SCENES = [
   {
     name: 'text-eigenschaften',
     async run(h) {
-      await show(h, design('Text', []));
-      await dialog(h, 'text');
-      const input = await h.session.element('[data-testid="text-input"]');
-      await h.session.client.elementClear(input);
-      await h.session.client.elementSendKeys(input, 'Anna');
-      await pause(2000);
-      await h.click('[data-testid="text-apply"]');
-      await until('the letters', () => h.page(() => tessalineCanvas.design().objects.length > 0), 20000);
+      await insertName(h);
       await h.panel('props');
       await pause(800);
       return '.sidebar';

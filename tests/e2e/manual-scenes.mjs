@@ -62,9 +62,17 @@ function helpers(session) {
       await key('\uE00C');
       await pause(150);
     }
+    // One project tab, as a person starting out has: scenes that open a design in a tab of its own
+    // would otherwise leave a row of tabs in every whole-window shot after them.
+    await page(() => {
+      for (const tab of tessalineSession.tabs().tabs.slice(1)) tessalineSession.closeTab(tab.id);
+    });
     await page((p) => tessalineCanvas.load(p), sceneDesign);
     await page(() => tessalineCanvas.select([]));
     await calculated();
+    // Nor the focus ring and hover look of the button the last scene pressed: the pointer rests on the window's title.
+    await page(() => document.activeElement?.blur());
+    await click('.toolbar-title');
   }
   /** Waits until the stitches are calculated: a design loaded while a calculation runs cancels it, and its panels would show that. */
   async function calculated() {

@@ -126,6 +126,16 @@ async function setMode(h, mode) {
   }, mode);
   await pause(400);
 }
+/** The in-the-hoop tag, selected, as the in-the-hoop scenes start. */
+async function showTag(h) {
+  await show(h, design('Anhänger', [item('tag', 'Anhänger', 'sky', modeShapes.ith)]), ['tag']);
+  await setMode(h, 'ith');
+}
+/** The appliqué leaf, selected, as the appliqué scenes start. */
+async function showLeaf(h) {
+  await show(h, design('Applikation', [item('leaf', 'Blatt', 'leaf', modeShapes.applique)]), ['leaf']);
+  await setMode(h, 'applique');
+}
 /** Scrolls the panel so that the section `id` (or the element `selector`) stands at its top. */
 async function scrollTo(h, selector) {
   await until(`the part ${selector}`, () => h.present(selector), 10000);
@@ -467,8 +477,7 @@ export const CHAPTER_SCENES = [
   {
     name: 'ith-eigenschaften',
     async run(h) {
-      await show(h, design('Anhänger', [item('tag', 'Anhänger', 'sky', modeShapes.ith)]), ['tag']);
-      await setMode(h, 'ith');
+      await showTag(h);
       await pause(800);
       return '.sidebar';
     },
@@ -476,8 +485,7 @@ export const CHAPTER_SCENES = [
   {
     name: 'ith-naht',
     async run(h) {
-      await show(h, design('Anhänger', [item('tag', 'Anhänger', 'sky', modeShapes.ith)]), ['tag']);
-      await setMode(h, 'ith');
+      await showTag(h);
       await until('the cut line', () => h.present('.lq-ith-job-cut'), 30000).catch(() => {});
       await settle();
       return 'main.app-canvas';
@@ -486,8 +494,7 @@ export const CHAPTER_SCENES = [
   {
     name: 'ith-oeffnungen',
     async run(h) {
-      await show(h, design('Anhänger', [item('tag', 'Anhänger', 'sky', modeShapes.ith)]), ['tag']);
-      await setMode(h, 'ith');
+      await showTag(h);
       await scrollTo(h, section('ith.openings'));
       return '.sidebar';
     },
@@ -496,16 +503,14 @@ export const CHAPTER_SCENES = [
   {
     name: 'applikation-eigenschaften',
     async run(h) {
-      await show(h, design('Applikation', [item('leaf', 'Blatt', 'leaf', modeShapes.applique)]), ['leaf']);
-      await setMode(h, 'applique');
+      await showLeaf(h);
       return '.sidebar';
     },
   },
   {
     name: 'applikation-schritte',
     async run(h) {
-      await show(h, design('Applikation', [item('leaf', 'Blatt', 'leaf', modeShapes.applique)]), ['leaf']);
-      await setMode(h, 'applique');
+      await showLeaf(h);
       await scrollTo(h, section('applique.steps'));
       return '.sidebar';
     },
@@ -513,8 +518,7 @@ export const CHAPTER_SCENES = [
   {
     name: 'applikation-stiche',
     async run(h) {
-      await show(h, design('Applikation', [item('leaf', 'Blatt', 'leaf', modeShapes.applique)]), ['leaf']);
-      await setMode(h, 'applique');
+      await showLeaf(h);
       await h.page(() => tessalineCanvas.select([]));
       await settle();
       return 'main.app-canvas';
@@ -700,8 +704,7 @@ export const CHAPTER_SCENES = [
   {
     name: 'ith-arbeitsblatt',
     async run(h) {
-      await show(h, design('Anhänger', [item('tag', 'Anhänger', 'sky', modeShapes.ith)]), ['tag']);
-      await setMode(h, 'ith');
+      await showTag(h);
       return dialog(h, 'worksheet');
     },
   },
@@ -726,10 +729,7 @@ export const CHAPTER_SCENES = [
   {
     name: 'testmuster-eigenschaften',
     async run(h) {
-      await h.click('[data-testid="menu-file"]');
-      await h.click('.toolbar-menu-popup [data-key="testDonut"]');
-      await until('the test pattern', () => h.page(() => tessalineCanvas.design().objects.length > 3));
-      await h.page(() => document.querySelectorAll('[data-testid="toast"] button').forEach((b) => b.click()));
+      await h.testPattern();
       await h.panel('objects');
       await pause(800);
       return '.sidebar';

@@ -78,7 +78,14 @@ function helpers(session) {
   async function calculated() {
     await until('the calculation', () => page(() => tessalineCanvas.view().workBusy === null), 30000).catch(() => {});
   }
-  return { session, page, present, click, key, panel, fresh, calculated };
+  /** Opens the direction test pattern from the File menu, its notice closed. */
+  async function testPattern() {
+    await click('[data-testid="menu-file"]');
+    await click('.toolbar-menu-popup [data-key="testDonut"]');
+    await until('the test pattern', () => page(() => tessalineCanvas.design().objects.length > 3));
+    await page(() => document.querySelectorAll('[data-testid="toast"] button').forEach((b) => b.click()));
+  }
+  return { session, page, present, click, key, panel, fresh, calculated, testPattern };
 }
 
 /** Each scene: the image's name, and what to do before the crop (answers the selector to crop to). */
@@ -162,10 +169,7 @@ export const SCENES = [
   {
     name: 'testmuster-stichrichtung',
     async run(h) {
-      await h.click('[data-testid="menu-file"]');
-      await h.click('.toolbar-menu-popup [data-key="testDonut"]');
-      await until('the test pattern', () => h.page(() => tessalineCanvas.design().objects.length > 3));
-      await h.page(() => document.querySelectorAll('[data-testid="toast"] button').forEach((b) => b.click()));
+      await h.testPattern();
       await pause(1500);
       return 'main.app-canvas';
     },

@@ -102,29 +102,25 @@ void distanceFieldInto(Raster raster, DistanceField& f) {
     double* p = at(0, j);
     for (int i = 0; i < w; ++i) p[i] = raster.mask[static_cast<std::size_t>(j * w + i)] ? INFINITY : 0;
   }
+  // Each pass takes a pixel's minimum over the row already done first (no
+  // pixel depends on another there, so it runs wide), then along its own
+  // row, where each pixel waits for the one before. Every value is at least
+  // 0, so the pixels outside stay 0, and a minimum is the same in any order.
   for (int j = 0; j < h; ++j) {
     double* p = at(0, j);
-    for (int i = 0; i < w; ++i, ++p) {
-      if (*p == 0) continue;
-      double v = *p;
-      v = std::min(v, p[-1] + 1);
-      v = std::min(v, p[-W - 1] + kDiagonal);
-      v = std::min(v, p[-W] + 1);
-      v = std::min(v, p[-W + 1] + kDiagonal);
-      *p = v;
+    const double* up = p - W;
+    for (int i = 0; i < w; ++i) {
+      p[i] = std::min(std::min(p[i], up[i] + 1), std::min(up[i - 1], up[i + 1]) + kDiagonal);
     }
+    for (int i = 0; i < w; ++i) p[i] = std::min(p[i], p[i - 1] + 1);
   }
   for (int j = h - 1; j >= 0; --j) {
-    double* p = at(w - 1, j);
-    for (int i = w - 1; i >= 0; --i, --p) {
-      if (*p == 0) continue;
-      double v = *p;
-      v = std::min(v, p[1] + 1);
-      v = std::min(v, p[W + 1] + kDiagonal);
-      v = std::min(v, p[W] + 1);
-      v = std::min(v, p[W - 1] + kDiagonal);
-      *p = v;
+    double* p = at(0, j);
+    const double* down = p + W;
+    for (int i = 0; i < w; ++i) {
+      p[i] = std::min(std::min(p[i], down[i] + 1), std::min(down[i - 1], down[i + 1]) + kDiagonal);
     }
+    for (int i = w - 1; i >= 0; --i) p[i] = std::min(p[i], p[i + 1] + 1);
   }
   f.distance.clear();
   f.distance.reserve(raster.mask.size());

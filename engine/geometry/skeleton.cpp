@@ -99,10 +99,16 @@ void thin(Grid& g) {
   const std::array<int, 8> offsets = {-w, -w + 1, 1, w + 1, w, w - 1, -1, -w - 1};  // kRing order
   checksLeft.assign(on.size(), 0);  // a pixel is listed in `active` while this is above 0
   active.clear();
+  // At first every border pixel: on, with a neighbour off. Three on in a
+  // row are summed per row first, so that each pixel reads 3 values, not 9.
+  static thread_local std::vector<std::uint8_t> across;
+  across.assign(on.size(), 0);
+  for (std::size_t p = 1; p + 1 < on.size(); ++p) across[p] = on[p - 1] & on[p] & on[p + 1];
   for (int p = w; p < w * (h - 1); ++p) {
-    if (on[static_cast<std::size_t>(p)] && block(p) != 511) {
+    const auto q = static_cast<std::size_t>(p);
+    if (on[q] && !(across[q - static_cast<std::size_t>(w)] & across[q] & across[q + static_cast<std::size_t>(w)])) {
       active.push_back(p);
-      checksLeft[static_cast<std::size_t>(p)] = 2;
+      checksLeft[q] = 2;
     }
   }
   // Two sub-passes that remove nothing leave every check spent: the list runs dry.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "engine/geometry/keys.h"
@@ -162,11 +163,56 @@ std::vector<int> RingRouter::edgesNear(const Bounds& box) const {
   return out;
 }
 
+std::uint64_t RingRouter::SafeMemo::bits(double v) {
+  v += 0.0;
+  std::uint64_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+std::size_t RingRouter::SafeMemo::home(std::uint64_t x, std::uint64_t y) const {
+  std::uint64_t h = x * 0x9E3779B97F4A7C15ull ^ (y + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
+  h ^= h >> 31;
+  h *= 0xBF58476D1CE4E5B9ull;
+  h ^= h >> 29;
+  return static_cast<std::size_t>(h) & (slots_.size() - 1);
+}
+
+std::optional<bool> RingRouter::SafeMemo::find(Point p) const {
+  if (slots_.empty()) return std::nullopt;
+  const std::uint64_t x = bits(p.x), y = bits(p.y);
+  for (std::size_t k = home(x, y);; k = (k + 1) & (slots_.size() - 1)) {
+    const Slot& s = slots_[k];
+    if (s.state == 0) return std::nullopt;
+    if (s.x == x && s.y == y) return s.state == 2;
+  }
+}
+
+void RingRouter::SafeMemo::insert(Point p, bool safe) {
+  // Kept at most half full, so that probes stay short and always end.
+  if (2 * (used_ + 1) > slots_.size()) {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(std::max<std::size_t>(1024, 2 * old.size()), Slot{});
+    used_ = 0;
+    for (const Slot& s : old) {
+      if (s.state == 0) continue;
+      std::size_t k = home(s.x, s.y);
+      while (slots_[k].state != 0) k = (k + 1) & (slots_.size() - 1);
+      slots_[k] = s;
+      ++used_;
+    }
+  }
+  const std::uint64_t x = bits(p.x), y = bits(p.y);
+  std::size_t k = home(x, y);
+  while (slots_[k].state != 0 && !(slots_[k].x == x && slots_[k].y == y)) k = (k + 1) & (slots_.size() - 1);
+  if (slots_[k].state == 0) ++used_;
+  slots_[k] = {x, y, static_cast<std::uint8_t>(safe ? 2 : 1)};
+}
+
 bool RingRouter::safePoint(Point p) {
-  const std::pair<double, double> key{p.x, p.y};
-  if (const auto it = safeMemo_.find(key); it != safeMemo_.end()) return it->second;
+  if (const auto known = safeMemo_.find(p)) return *known;
   const bool safe = index_->contains(p) && index_->distance(p) >= margin_ - kSafeSlackMm;
-  safeMemo_[key] = safe;
+  safeMemo_.insert(p, safe);
   return safe;
 }
 

@@ -14,11 +14,9 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/geometry/point.h"
@@ -80,21 +78,27 @@ class RingRouter {
   std::vector<Edge> edges_;
   std::map<std::pair<long, long>, std::vector<int>> grid_;  // edges per 4 mm cell
   std::vector<int> wideEdges_;                              // edges tested always
-  // Keyed by the coordinates' bits (zero's sign folded away, as == does):
-  // the routes ask the same points many times and a tree's compares cost more
-  // than the test they save.
-  struct PointBitsHash {
-    static std::uint64_t bits(double v) {
-      v += 0.0;
-      std::uint64_t b;
-      std::memcpy(&b, &v, sizeof b);
-      return b;
-    }
-    std::size_t operator()(const std::pair<double, double>& p) const {
-      return std::hash<std::uint64_t>()(bits(p.first) * 0x9E3779B97F4A7C15ull ^ bits(p.second));
-    }
+  // safePoint's answers, keyed by the coordinates' bits (zero's sign folded
+  // away, as == does): the routes ask the same points many times. Open
+  // addressing in one flat array, as a node per entry costs more in
+  // allocation and pointer chasing than the test it saves.
+  class SafeMemo {
+   public:
+    // The answer stored for p, when there is one.
+    std::optional<bool> find(Point p) const;
+    void insert(Point p, bool safe);
+
+   private:
+    struct Slot {
+      std::uint64_t x = 0, y = 0;
+      std::uint8_t state = 0;  // 0 empty, 1 unsafe, 2 safe
+    };
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+    static std::uint64_t bits(double v);
+    std::size_t home(std::uint64_t x, std::uint64_t y) const;
   };
-  std::unordered_map<std::pair<double, double>, bool, PointBitsHash> safeMemo_;
+  SafeMemo safeMemo_;
   std::unique_ptr<VisibilityRouter> shrunkVisibility_;
   std::unique_ptr<SkeletonRouter> skeleton_;
   bool shrunkBuilt_ = false;

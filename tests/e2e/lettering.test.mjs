@@ -136,17 +136,7 @@ async function type(selector, value) {
   await session.client.elementClear(element);
   await session.client.elementSendKeys(element, value);
 }
-const pressKey = (value) =>
-  session.client.performActions([
-    {
-      type: 'key',
-      id: 'keys',
-      actions: [
-        { type: 'keyDown', value },
-        { type: 'keyUp', value },
-      ],
-    },
-  ]);
+const pressKey = (value) => session.keys(value);
 /** The design's letters, as their names give them ("Text „A“"), and the height of their union. */
 const letters = () =>
   page(() => {

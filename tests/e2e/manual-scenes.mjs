@@ -39,17 +39,7 @@ function helpers(session) {
   const page = (body, ...args) => session.page(body, ...args);
   const present = (selector) => page('(s) => !!document.querySelector(s)', selector);
   const click = async (selector) => session.client.elementClick(await session.element(selector));
-  const key = (value) =>
-    session.client.performActions([
-      {
-        type: 'key',
-        id: 'k',
-        actions: [
-          { type: 'keyDown', value },
-          { type: 'keyUp', value },
-        ],
-      },
-    ]);
+  const key = (value) => session.keys(value);
   /** Opens a sidebar panel (closing whatever else is open first). */
   async function panel(id) {
     const open = await page(() => document.querySelector('.sidebar-head h2')?.textContent ?? null);

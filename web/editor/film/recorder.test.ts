@@ -2,7 +2,8 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { Stitch, StopHint } from '../../engine/plan';
 import { filmStops } from './filmPlan';
 import { filmErrorKey, saveFilmResult } from './filmSave';
-import { FilmError, memorySink, MEMORY_SINK_LIMIT, type FilmSink } from './filmSinks';
+import { RawRequest, type invoke } from '../../platform/ipc';
+import { FilmError, memorySink, MEMORY_SINK_LIMIT, nativeSink, type FilmSink } from './filmSinks';
 import { filmFrameCount, filmFrames, FILM_FPS, frameSize, type FilmFrame } from './filmTiming';
 import {
   chooseCodec,
@@ -173,6 +174,34 @@ describe('a recording', () => {
     await full.append(new Uint8Array(MEMORY_SINK_LIMIT - 1), 0);
     await expect(full.append(new Uint8Array(2), 1)).rejects.toThrow('recorder-memory-limit');
     await expect(memorySink('c.mp4', 'video/mp4').finish()).rejects.toThrow('recorder-empty');
+  });
+});
+
+describe('the native sink', () => {
+  it('begins once, streams numbered raw pieces, finishes, and discards only a recording it began', async () => {
+    const calls: [string, unknown][] = [];
+    const call = (async (command: string, args: object) => {
+      calls.push([command, args]);
+      return command === 'film_begin' ? 'f1' : command === 'film_finish' ? { id: 'f1', mime: 'video/mp4' } : null;
+    }) as typeof invoke;
+    await nativeSink('unbegun.mp4', 'video/mp4', call).discard();
+    await expect(nativeSink('empty.mp4', 'video/mp4', call).finish()).rejects.toThrow('recorder-empty');
+    expect(calls).toEqual([]);
+
+    const sink = nativeSink('rose-film.mp4', 'video/mp4', call);
+    const pieces = Array.from({ length: 11 }, (_, k) => new Uint8Array([k]));
+    for (const [k, piece] of pieces.entries()) await sink.append(piece, k);
+    expect(await sink.finish()).toEqual({ filename: 'rose-film.mp4', mime: 'video/mp4', bytes: new Uint8Array(0), nativeFileId: 'f1' });
+    await sink.discard();
+
+    const chunks = calls.filter(([command]) => command === 'film_chunk').map(([, body]) => body as RawRequest);
+    expect(chunks.every((body) => body instanceof RawRequest)).toBe(true);
+    expect(chunks.map((body) => [body.body, body.headers['x-film-id'], body.headers['x-film-sequence']])).toEqual(pieces.map((piece, k) => [piece, 'f1', String(k)]));
+    expect(calls.filter(([command]) => command !== 'film_chunk')).toEqual([
+      ['film_begin', { name: 'rose-film.mp4' }],
+      ['film_finish', { id: 'f1' }],
+      ['film_discard', { id: 'f1' }],
+    ]);
   });
 });
 

@@ -196,12 +196,97 @@ describe('the native sink', () => {
 
     const chunks = calls.filter(([command]) => command === 'film_chunk').map(([, body]) => body as RawRequest);
     expect(chunks.every((body) => body instanceof RawRequest)).toBe(true);
-    expect(chunks.map((body) => [body.body, body.headers['x-film-id'], body.headers['x-film-sequence']])).toEqual(pieces.map((piece, k) => [piece, 'f1', String(k)]));
+    expect(chunks.map((body) => [body.body, body.headers['x-film-id'], body.headers['x-film-sequence']])).toEqual(
+      pieces.map((piece, k) => [piece, 'f1', String(k)]),
+    );
     expect(calls.filter(([command]) => command !== 'film_chunk')).toEqual([
       ['film_begin', { name: 'rose-film.mp4' }],
       ['film_finish', { id: 'f1' }],
       ['film_discard', { id: 'f1' }],
     ]);
+  });
+});
+
+describe('how the muxer lays out an MP4 for its sink', () => {
+  afterEach(() => vi.unstubAllGlobals());
+  /** A platform encoder that answers each frame at once with a 64 KiB H.264 chunk (2 MB/s: the muxer hands on 2 MiB at a time). */
+  function encodingPlatform() {
+    class Chunk {
+      readonly byteLength = 64 * 1024;
+      constructor(
+        readonly type: 'key' | 'delta',
+        readonly timestamp: number,
+        readonly duration: number,
+      ) {}
+      copyTo() {}
+    }
+    vi.stubGlobal('EncodedVideoChunk', Chunk);
+    vi.stubGlobal(
+      'VideoFrame',
+      class {
+        constructor(
+          _canvas: unknown,
+          readonly init: { timestamp: number; duration: number },
+        ) {}
+        close() {}
+      },
+    );
+    vi.stubGlobal(
+      'VideoEncoder',
+      class {
+        state = 'configured';
+        encodeQueueSize = 0;
+        private first = true;
+        constructor(private readonly init: { output: (chunk: Chunk, meta?: object) => void }) {}
+        configure() {}
+        encode(frame: { init: { timestamp: number; duration: number } }, options: { keyFrame: boolean }) {
+          // An AVC configuration record without parameter sets: enough for the muxer.
+          const meta = this.first
+            ? { decoderConfig: { codec: 'avc1.42e028', codedWidth: 64, codedHeight: 64, description: new Uint8Array([1, 0x42, 0xe0, 0x28, 0xff, 0xe0, 0]) } }
+            : undefined;
+          this.first = false;
+          this.init.output(new Chunk(options.keyFrame ? 'key' : 'delta', frame.init.timestamp, frame.init.duration), meta);
+        }
+        async flush() {}
+        close() {
+          this.state = 'closed';
+        }
+      },
+    );
+  }
+  const boxes = (bytes: Uint8Array) => {
+    const names: string[] = [];
+    for (let at = 0; at + 8 <= bytes.byteLength;) {
+      names.push(String.fromCharCode(...bytes.subarray(at + 4, at + 8)));
+      at += new DataView(bytes.buffer, bytes.byteOffset + at).getUint32(0) || bytes.byteLength;
+    }
+    return names;
+  };
+
+  it('streams fragments to a sink that cannot patch while the film is encoded, and hands one that can the film whole, its index first', async () => {
+    encodingPlatform();
+    const canvas = { width: 64, height: 64 } as HTMLCanvasElement;
+    /** Four seconds encoded: whether the sink had pieces by then, and the film's top-level boxes at the end. */
+    async function mux(streaming: boolean) {
+      const pieces: Uint8Array[] = [];
+      const call = (async (command: string, args: RawRequest | object) => {
+        if (args instanceof RawRequest) pieces.push(args.body as Uint8Array);
+        return command === 'film_begin' ? 'f1' : { id: 'f1', mime: 'video/mp4' };
+      }) as typeof invoke;
+      const inner = memorySink('a.mp4', 'video/mp4');
+      const sink = streaming
+        ? nativeSink('a.mp4', 'video/mp4', call)
+        : { ...inner, append: (piece: Uint8Array, k: number) => (pieces.push(piece), inner.append(piece, k)) };
+      const encoder = await webCodecsEncoder(canvas, FILM_CODECS[0]!, sink, new AbortController().signal);
+      for (let k = 0; k < 4 * FILM_FPS; k++) await encoder.encode(k);
+      const early = pieces.length;
+      await encoder.finish();
+      const whole = new Uint8Array(pieces.reduce((n, p) => n + p.byteLength, 0));
+      pieces.reduce((at, p) => (whole.set(p, at), at + p.byteLength), 0);
+      return { early: early > 0, boxes: [...new Set(boxes(whole))] };
+    }
+    expect(await mux(true)).toEqual({ early: true, boxes: ['ftyp', 'moov', 'moof', 'mdat', 'mfra'] });
+    expect(await mux(false)).toEqual({ early: false, boxes: ['ftyp', 'moov', 'mdat'] });
   });
 });
 

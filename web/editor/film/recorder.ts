@@ -141,7 +141,9 @@ export async function webCodecsEncoder(
   timeoutMs = STEP_TIMEOUT_MS,
 ): Promise<FrameEncoder> {
   const { EncodedPacket, EncodedVideoPacketSource, Mp4OutputFormat, Output, StreamTarget, WebMOutputFormat } = await import('mediabunny');
-  const format = codec.ext === 'mp4' ? new Mp4OutputFormat({ fastStart: 'in-memory' }) : new WebMOutputFormat({ appendOnly: !sink.patch });
+  // A sink that cannot go back over bytes streams them: MP4 is muxed in fragments, so the film never waits whole in the page.
+  const format =
+    codec.ext === 'mp4' ? new Mp4OutputFormat({ fastStart: sink.patch ? 'in-memory' : 'fragmented' }) : new WebMOutputFormat({ appendOnly: !sink.patch });
   const output = new Output({ format, target: new StreamTarget(sinkWriter(sink, timeoutMs), { chunked: true, chunkSize: MUX_CHUNK_BYTES }) });
   const source = new EncodedVideoPacketSource(codec.mux);
   output.addVideoTrack(source, { frameRate: FILM_FPS });

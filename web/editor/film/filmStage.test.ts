@@ -2,12 +2,15 @@
 // The stitch-out stage, mounted with stand-in stitch layers and renderer: the
 // play position only advances what is drawn, so one layer serves every
 // position and a new one is made only when the look or the plan changes.
+// Its background follows the dark-canvas switch until a colour is picked;
+// closing it stops playing.
 import { flushSync, mount, unmount } from 'svelte';
 import { afterEach, beforeAll, describe, expect, it, vi } from 'vitest';
 import { previewState } from '../preview/previewState';
+import { viewState } from '../view/viewState';
 import { projectStore } from '../../stores/project/projectStore';
 import FilmStage from './FilmStage.svelte';
-import { stageState } from './stageState';
+import { createStageState, DARK_STAGE, LIGHT_STAGE, stageState } from './stageState';
 import { planOf } from './testing/plans';
 
 const made: string[] = [];
@@ -70,5 +73,19 @@ describe('the stitch-out stage', () => {
     previewState.setPlan(planOf(['stitch', 'stitch']), tabId);
     flushSync();
     expect(made).toEqual(['thread', 'line', 'line']);
+  });
+
+  it('follows the dark-canvas switch until a colour is picked, and stops playing once closed', () => {
+    mounted = mount(FilmStage, { target: document.body });
+    const background = (dark: boolean) => (viewState.setDarkCanvas(dark), flushSync(), stageState.get().bgColor);
+    expect([background(true), background(false)]).toEqual([DARK_STAGE, LIGHT_STAGE]);
+    stageState.pickBgColor('#336699');
+    expect([background(true), background(false)]).toEqual(['#336699', '#336699']);
+
+    const closing = createStageState();
+    closing.setActive(true);
+    closing.set({ playing: true });
+    closing.setActive(false);
+    expect(closing.get()).toMatchObject({ stageActive: false, playing: false });
   });
 });

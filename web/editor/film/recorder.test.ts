@@ -5,10 +5,12 @@ import { filmErrorKey, saveFilmResult } from './filmSave';
 import { RawRequest, type invoke } from '../../platform/ipc';
 import { FilmError, memorySink, MEMORY_SINK_LIMIT, nativeSink, type FilmSink } from './filmSinks';
 import { filmFrameCount, filmFrames, FILM_FPS, frameSize, type FilmFrame } from './filmTiming';
+import { FramePainter } from './framePainter';
 import {
   chooseCodec,
   CODEC_QUERY_TIMEOUT_MS,
   FILM_CODECS,
+  paintFilmStill,
   recordFilm,
   runRecording,
   sinkWriter,
@@ -18,6 +20,7 @@ import {
   type FrameEncoder,
 } from './recorder';
 import { designExtent, fitView } from './scene';
+import { fakeCanvas, fakeDocument } from './testing/fakeCanvas';
 import { planOf } from './testing/plans';
 
 const MiB = 1024 * 1024;
@@ -204,6 +207,40 @@ describe('the native sink', () => {
       ['film_finish', { id: 'f1' }],
       ['film_discard', { id: 'f1' }],
     ]);
+  });
+});
+
+describe('a still', () => {
+  afterEach(() => {
+    vi.unstubAllGlobals();
+    vi.restoreAllMocks();
+  });
+
+  it('shows the plan up to the position, and the whole plan at position 0', async () => {
+    vi.stubGlobal('document', fakeDocument().doc);
+    vi.stubGlobal(
+      'OffscreenCanvas',
+      class {
+        constructor(width: number, height: number) {
+          return Object.assign(fakeCanvas(width, height), { convertToBlob: async () => new Blob([new Uint8Array([0x89, 0x50])]) });
+        }
+      },
+    );
+    const painted = vi.spyOn(FramePainter.prototype, 'paint').mockImplementation(() => undefined);
+    const input = {
+      plan: fabricPlan(),
+      instances: {},
+      pieces: [],
+      hoop: { widthMm: 100, heightMm: 100 },
+      settings: { look: 'line', showJumps: false },
+      image: null,
+      rotationQuarters: 0,
+      format: '1:1',
+      durationS: 20,
+      stem: 'rose-film',
+    } as unknown as FilmInput;
+    for (const index of [3000, 0]) expect((await paintFilmStill(input, index)).filename).toBe('rose-film.png');
+    expect(painted.mock.calls.map((call) => call[2])).toEqual([3000, 9000]);
   });
 });
 

@@ -3,7 +3,9 @@
 // them (previewed by the contour workers), a wider distance is chosen and
 // the patch created in one undo step; two lines chosen from the context
 // menu become redwork, and a design edited while the dialog is open makes
-// its create button report that the design changed.
+// its create button report that the design changed. With the stitch-out
+// stage in place of the canvas, the appliqué button closes the stage and
+// starts contour drawing on the canvas.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { isolatedEnvironment, launch, screenshot, until } from './harness.mjs';
@@ -31,6 +33,7 @@ const design = {
 
 let isolated, session;
 const page = (body, ...args) => session.page(body, ...args);
+const present = (selector) => page('(s) => !!document.querySelector(s)', selector);
 const attribute = (selector, name) => page('(s, n) => document.querySelector(s)?.getAttribute(n) ?? null', selector, name);
 const text = (selector) => page('(s) => document.querySelector(s)?.textContent?.trim() ?? null', selector);
 const designNow = () => page(() => tessalineCanvas.design());
@@ -119,4 +122,20 @@ test('two lines chosen from the context menu become redwork; an edit meanwhile m
     'one redwork object for the one colour',
   );
   assert.ok(!names.includes('Wave') && !names.includes('Tide'));
+});
+
+test('the appliqué button closes the stitch-out stage and starts contour drawing on the canvas', async () => {
+  await page(() => tessalineCanvas.select(['left', 'right']));
+  await click('[data-testid="rail-film"]');
+  await until('the stage', () => present('[data-testid="film-stage"]'));
+  assert.equal(await attribute('[data-testid="tool-rail"]', 'aria-disabled'), 'true');
+  await click('[data-help="applique"]');
+  await until('the canvas back', () => present('[data-testid="canvas-editor"]'));
+  assert.equal(await present('[data-testid="film-stage"]'), false);
+  assert.equal(await attribute('[data-testid="tool-rail"]', 'aria-disabled'), 'false');
+  await until('the final contour', async () => (await attribute('[data-testid="contour-status"]', 'data-status')) === 'ready', 30000);
+  assert.equal(await present('[data-testid="contour-preview"] path'), true, 'the canvas shows the preview');
+  await screenshot(session, 'recovery-contour-after-stage');
+  await page(() => [...document.querySelectorAll('[data-testid="contour-strip"] .btn')].find((b) => !b.matches('.btn-primary')).click());
+  await until('the strip to close', async () => !(await present('[data-testid="contour-strip"]')));
 });

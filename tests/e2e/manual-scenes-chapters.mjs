@@ -259,6 +259,7 @@ export const CHAPTER_SCENES = [
   {
     name: 'symbolhilfe',
     async run(h) {
+      await h.panel('props');
       await h.click('[data-testid="icon-help-toggle"]');
       await pause(800);
       return '[data-testid="app-frame"]';
@@ -270,6 +271,7 @@ export const CHAPTER_SCENES = [
     name: 'neues-projekt',
     async run(h) {
       await show(h, design('Neu', []));
+      await h.panel('props');
       await pause(500);
       return '[data-testid="app-frame"]';
     },
@@ -386,7 +388,6 @@ export const CHAPTER_SCENES = [
       await settle();
       return 'main.app-canvas';
     },
-    after: (h) => h.page(() => tessalineCanvas.setTool('select')),
   },
   {
     name: 'kontextmenue',

@@ -180,7 +180,8 @@ async function preview(h) {
 }
 /** Waits until the canvas shows every object's stitches. */
 const settle = () => pause(1500);
-const closeFilm = (h) => h.click('[data-testid="rail-film"]');
+// Leaving the film panel for the properties ends the stage and keeps the sidebar open for the scenes after it.
+const closeFilm = (h) => h.panel('props');
 
 const panelScene = (name, panel, project, ids, selector) => ({
   name,
@@ -667,10 +668,14 @@ export const CHAPTER_SCENES = [
   ...['bean', 'chain'].map((style) => ({
     name: `laufstich-${style}`,
     async run(h) {
-      await show(h, design('Laufstich', [item('line', 'Linie', 'rose', modeShapes.running, { mode: 'running', stitchLenMm: 2.5, style })]));
+      // A small line seen up close (the view fitted to it), where the styles' stitches tell apart.
+      await show(h, design('Laufstich', [item('line', 'Linie', 'rose', ellipse(0, 0, 12, 8), { mode: 'running', stitchLenMm: 2.5, style })]), ['line']);
+      await h.key('f');
+      await h.page(() => tessalineCanvas.select([]));
       await settle();
       return 'main.app-canvas';
     },
+    after: (h) => h.key('0'),
   })),
   panelScene('unterlage-wahl', 'props', () => design('Unterlage', [item('shape', 'Fläche', 'sky', modeShapes.fill, { ...fill, underlay: 'zigzag' })]), [
     'shape',

@@ -243,8 +243,9 @@ describe('the manual’s content', () => {
   it.each(localeCodes)('shows in %s its own shot of each screenshot, and has no shot that its chapters do not show', (language) => {
     const shown = new Set(chapterFiles(contentDir, language).flatMap(({ file }) => imagesOf(readFileSync(file, 'utf8'))));
     const own = new Set(readdirSync(join(here, 'img', language)).map((f) => `img/${f}`));
-    expect([...shown].filter((src) => !own.has(src)), 'shown without a shot').toEqual([]);
-    expect([...own].filter((src) => !shown.has(src)), 'shot but not shown').toEqual([]);
+    const withoutShot = [...shown].filter((src) => !own.has(src));
+    const notShown = [...own].filter((src) => !shown.has(src));
+    expect({ withoutShot, notShown }).toEqual({ withoutShot: [], notShown: [] });
     for (const src of shown) expect(imageUrl(src, language), src).toMatch(new RegExp(`/img/${language}/`));
   });
 });

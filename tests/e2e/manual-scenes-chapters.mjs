@@ -180,6 +180,14 @@ async function preview(h) {
 }
 /** Waits until the canvas shows every object's stitches. */
 const settle = () => pause(1500);
+/** Switches the settings' offer of the calculation pause switch on or off, as the user does on the settings' first page. */
+async function toggleCalcPauseOffer(h) {
+  await h.page(() => tessalineFrame.openDialog('settings'));
+  await until('the settings', () => h.present('[data-testid="settings-show-calc-pause"]'));
+  await h.click('[data-testid="settings-show-calc-pause"]');
+  await h.key('\uE00C');
+  await until('the settings closed', async () => !(await h.present('.modal')));
+}
 // Leaving the film panel for the properties ends the stage and keeps the sidebar open for the scenes after it.
 const closeFilm = (h) => h.panel('props');
 
@@ -717,11 +725,18 @@ export const CHAPTER_SCENES = [
   {
     name: 'berechnung-angehalten',
     async run(h) {
+      // The pause switch shows only once the settings offer it; without it live calculation cannot stay paused.
+      await toggleCalcPauseOffer(h);
       await h.page(() => tessalineCanvas.setLiveCalc(false));
+      await until('the paused switch', () => h.present('[data-testid="calc-pause"].paused'));
       await pause(500);
-      return '[data-testid="toolbar"]';
+      // The bar that holds the switch.
+      return ':is([data-testid="toolbar"], footer.app-status):has([data-testid="calc-pause"])';
     },
-    after: (h) => h.page(() => tessalineCanvas.setLiveCalc(true)),
+    after: async (h) => {
+      await h.page(() => tessalineCanvas.setLiveCalc(true));
+      await toggleCalcPauseOffer(h);
+    },
   },
   {
     name: 'text-eigenschaften',

@@ -180,7 +180,16 @@ async function preview(h) {
 }
 /** Waits until the canvas shows every object's stitches. */
 const settle = () => pause(1500);
-const closeFilm = (h) => h.click('[data-testid="rail-film"]');
+/** Switches the settings' offer of the calculation pause switch on or off, as the user does on the settings' first page. */
+async function toggleCalcPauseOffer(h) {
+  await h.page(() => tessalineFrame.openDialog('settings'));
+  await until('the settings', () => h.present('[data-testid="settings-show-calc-pause"]'));
+  await h.click('[data-testid="settings-show-calc-pause"]');
+  await h.key('\uE00C');
+  await until('the settings closed', async () => !(await h.present('.modal')));
+}
+// Leaving the film panel for the properties ends the stage and keeps the sidebar open for the scenes after it.
+const closeFilm = (h) => h.panel('props');
 
 const panelScene = (name, panel, project, ids, selector) => ({
   name,
@@ -259,6 +268,7 @@ export const CHAPTER_SCENES = [
   {
     name: 'symbolhilfe',
     async run(h) {
+      await h.panel('props');
       await h.click('[data-testid="icon-help-toggle"]');
       await pause(800);
       return '[data-testid="app-frame"]';
@@ -270,6 +280,7 @@ export const CHAPTER_SCENES = [
     name: 'neues-projekt',
     async run(h) {
       await show(h, design('Neu', []));
+      await h.panel('props');
       await pause(500);
       return '[data-testid="app-frame"]';
     },
@@ -386,7 +397,6 @@ export const CHAPTER_SCENES = [
       await settle();
       return 'main.app-canvas';
     },
-    after: (h) => h.page(() => tessalineCanvas.setTool('select')),
   },
   {
     name: 'kontextmenue',
@@ -666,10 +676,14 @@ export const CHAPTER_SCENES = [
   ...['bean', 'chain'].map((style) => ({
     name: `laufstich-${style}`,
     async run(h) {
-      await show(h, design('Laufstich', [item('line', 'Linie', 'rose', modeShapes.running, { mode: 'running', stitchLenMm: 2.5, style })]));
+      // A small line seen up close (the view fitted to it), where the styles' stitches tell apart.
+      await show(h, design('Laufstich', [item('line', 'Linie', 'rose', ellipse(0, 0, 12, 8), { mode: 'running', stitchLenMm: 2.5, style })]), ['line']);
+      await h.key('f');
+      await h.page(() => tessalineCanvas.select([]));
       await settle();
       return 'main.app-canvas';
     },
+    after: (h) => h.key('0'),
   })),
   panelScene('unterlage-wahl', 'props', () => design('Unterlage', [item('shape', 'Fläche', 'sky', modeShapes.fill, { ...fill, underlay: 'zigzag' })]), [
     'shape',
@@ -711,11 +725,18 @@ export const CHAPTER_SCENES = [
   {
     name: 'berechnung-angehalten',
     async run(h) {
+      // The pause switch shows only once the settings offer it; without it live calculation cannot stay paused.
+      await toggleCalcPauseOffer(h);
       await h.page(() => tessalineCanvas.setLiveCalc(false));
+      await until('the paused switch', () => h.present('[data-testid="calc-pause"].paused'));
       await pause(500);
-      return '[data-testid="toolbar"]';
+      // The bar that holds the switch.
+      return ':is([data-testid="toolbar"], footer.app-status):has([data-testid="calc-pause"])';
     },
-    after: (h) => h.page(() => tessalineCanvas.setLiveCalc(true)),
+    after: async (h) => {
+      await h.page(() => tessalineCanvas.setLiveCalc(true));
+      await toggleCalcPauseOffer(h);
+    },
   },
   {
     name: 'text-eigenschaften',

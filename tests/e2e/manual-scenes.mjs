@@ -59,6 +59,8 @@ function helpers(session) {
     });
     await page((p) => tessalineCanvas.load(p), sceneDesign);
     await page(() => tessalineCanvas.select([]));
+    // The selection tool, as the editor starts: a tool a scene chose hides the selection's handles in every shot after it.
+    await page(() => tessalineCanvas.setTool('select'));
     await calculated();
     // Nor the focus ring and hover look of the button the last scene pressed: the pointer rests on the window's title.
     await page(() => document.activeElement?.blur());

@@ -6,8 +6,9 @@
 // main window until Escape.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { isolatedEnvironment, launch, screenshot, until } from './harness.mjs';
+import { isolatedEnvironment, launch, repo, screenshot, until } from './harness.mjs';
 
 let isolated, session, editorUrl;
 const shot = (name) => screenshot(session, `manual-${name}`);
@@ -30,6 +31,11 @@ function windowsTitled(title) {
   return tree.split('\n').filter((line) => line.includes(`"${title}"`)).length;
 }
 
+/** Gives the X input focus to the window titled `title`, or answers the title of the window that has it. */
+const x = (script, ...args) => execFileSync('/usr/bin/python3', [join(repo, 'tests/e2e', script), ...args], { env: isolated.env, encoding: 'utf8' }).trim();
+const giveFocus = (title) => x('window_focus.py', 'give', title);
+const focusHolder = () => x('window_focus.py', 'holder');
+
 before(async () => {
   isolated = isolatedEnvironment();
   session = await launch({ env: isolated.env, termsAccepted: true });
@@ -44,17 +50,34 @@ after(async () => {
   isolated?.remove();
 });
 
-test('File ▸ Manual opens the manual in a window of its own; choosing it again opens no second window', async () => {
+test('File ▸ Manual opens the manual in a window of its own showing a chapter; choosing it again focuses that window', async () => {
   const title = 'Tessaline · Handbuch';
   assert.equal(windowsTitled(title), 0);
+  // The manual window's page is not the automation's to read; what it writes to the storage both windows share is.
+  // It opens at this place and, once the chapter is laid out and scrolled there, stores the offset it reached (whole pixels).
+  const place = JSON.stringify({ chapter: '16-vorschau', top: 200.5 });
+  await page((p) => localStorage.setItem('tessaline.help.pos', p), place);
   await openManualFromMenu();
   await until('the manual window', () => windowsTitled(title) === 1);
-  await new Promise((r) => setTimeout(r, 1000));
+  const stored = await until('the manual window to show the chapter scrolled', () =>
+    page((p) => {
+      const now = localStorage.getItem('tessaline.help.pos');
+      return now !== p && now;
+    }, place),
+  );
+  assert.equal(JSON.parse(stored).chapter, '16-vorschau');
+  assert.ok(Number.isInteger(JSON.parse(stored).top) && JSON.parse(stored).top > 0, stored);
   assert.equal(await present('[data-testid="toast"]'), false, 'no "not available" answer');
+
+  giveFocus('Tessaline');
+  assert.equal(focusHolder(), 'Tessaline');
   await openManualFromMenu();
-  await new Promise((r) => setTimeout(r, 1500));
+  await until('the manual window to take the focus', () => focusHolder() === title);
   assert.equal(windowsTitled(title), 1, 'the open manual window is focused, not doubled');
   assert.equal(await present('[data-testid="help-view"]'), false, 'the main window keeps the editor');
+  x('close_window.py', title);
+  await until('the manual window to close', () => windowsTitled(title) === 0);
+  await page(() => localStorage.removeItem('tessaline.help.pos'));
 });
 
 // The automation drives the main view only: the manual window's own page,

@@ -22,7 +22,8 @@ afterEach(() => {
 
 async function render(props: Record<string, unknown> = {}) {
   mounted = mount(HelpView, { target: document.body, props });
-  await vi.waitFor(() => expect(document.querySelector('[data-chapter-shown]')).not.toBeNull());
+  // Each language's chapters are a chunk of their own; on a loaded machine it takes a while.
+  await vi.waitFor(() => expect(document.querySelector('[data-chapter-shown]')).not.toBeNull(), { timeout: 10_000 });
 }
 const shown = () => document.querySelector<HTMLElement>('[data-chapter-shown]')?.dataset.chapterShown ?? null;
 function type(text: string) {
@@ -56,6 +57,22 @@ describe('the manual viewer', () => {
     expect(document.getElementById(section)).not.toBeNull();
     expect(document.querySelector<HTMLInputElement>('[data-testid="help-search"]')!.value).toBe('');
     expect(JSON.parse(storage.getItem(PLACE_KEY)!)).toEqual({ chapter: '14-sticharten', top: 0 });
+  });
+
+  it('brings the chapter back where the reader left it once the search is cleared', async () => {
+    await render();
+    const article = document.querySelector<HTMLElement>('[data-testid="help-article"]')!;
+    // The reader's own wheel ends the scroll to the opening place; then they read on to 700.
+    article.dispatchEvent(new Event('wheel'));
+    article.scrollTop = 700;
+    article.dispatchEvent(new Event('scroll'));
+    type('Unterlage');
+    expect(shown()).toBeNull();
+    article.scrollTop = 0;
+    type('');
+    expect(shown()).toBe('00-einleitung');
+    await vi.waitFor(() => expect(article.scrollTop).toBe(700));
+    expect(JSON.parse(storage.getItem(PLACE_KEY)!)).toEqual({ chapter: '00-einleitung', top: 700 });
   });
 
   it('expands one chapter’s sections at a time, a second click folds them', async () => {

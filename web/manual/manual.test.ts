@@ -240,10 +240,12 @@ describe('the manual’s content', () => {
     expect(data.index).toHaveLength(data.chapters.length + ids.length);
   });
 
-  it('shows only screenshots that exist, and has none that no chapter shows', () => {
-    const shown = new Set(sources.flatMap(({ text }) => imagesOf(text)));
-    for (const src of shown) expect(imageUrl(src, 'de'), src).not.toBeNull();
-    const files = readdirSync(join(here, 'img')).flatMap((l) => readdirSync(join(here, 'img', l)).map((f) => `img/${f}`));
-    for (const file of files) expect(shown.has(file), `${file} is shown by no chapter`).toBe(true);
+  it.each(localeCodes)('shows in %s its own shot of each screenshot, and has no shot that its chapters do not show', (language) => {
+    const shown = new Set(chapterFiles(contentDir, language).flatMap(({ file }) => imagesOf(readFileSync(file, 'utf8'))));
+    const own = new Set(readdirSync(join(here, 'img', language)).map((f) => `img/${f}`));
+    const withoutShot = [...shown].filter((src) => !own.has(src));
+    const notShown = [...own].filter((src) => !shown.has(src));
+    expect({ withoutShot, notShown }).toEqual({ withoutShot: [], notShown: [] });
+    for (const src of shown) expect(imageUrl(src, language), src).toMatch(new RegExp(`/img/${language}/`));
   });
 });

@@ -159,7 +159,7 @@ Status build_pipeline(Encoding& encoding, const Codec& codec) {
     }
     return error(kUnavailable, std::string("cannot make the elements for ") + codec.encoder);
   }
-  gst_object_ref(encoding.source);  // kept past the pipeline's own reference
+  gst_object_ref_sink(encoding.source);  // ours, beside the reference the pipeline takes
   encoding.bus = gst_element_get_bus(encoding.pipeline);
 
   const auto w = static_cast<int>(encoding.shape.width);

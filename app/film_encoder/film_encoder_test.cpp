@@ -105,6 +105,13 @@ std::optional<std::string> output_of(const std::string& command) {
 
 class FilmEncoderCodec : public FilmEncoder, public ::testing::WithParamInterface<Codec> {};
 
+}  // namespace
+
+// A codec's case is named by its encoder.
+void PrintTo(const Codec& codec, std::ostream* out) { *out << codec.encoder; }
+
+namespace {
+
 // 60 frames, ten of them held at a stop (sent without a picture), make a 2 s
 // film at 30 frames a second that the store checked and that a player reads.
 TEST_P(FilmEncoderCodec, EncodesTwoSecondsAtThirtyFramesASecond) {

@@ -20,6 +20,8 @@ packages=(
   # the stitch-out film: the page's video encoders (H.264 needs -ugly and -bad)
   # and the films read back in tests (gst-discoverer-1.0, ffprobe)
   gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly gstreamer1.0-plugins-base-apps ffmpeg
+  # the native film encoder, where the page's encoder offers no codec
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   # running the application in tests
   xvfb xauth webkit2gtk-driver dbus dbus-x11 at-spi2-core x11-utils
   # the desktop entry and file types of make install, and their test

@@ -8,7 +8,7 @@ namespace {
 using enum Runs;
 
 // clang-format off
-constexpr std::array<CommandSpec, 60> kCommands{{
+constexpr std::array<CommandSpec, 64> kCommands{{
     // application shell, opened files, update check
     {"opened_files", router},
     {"read_opened_file", router},
@@ -54,6 +54,10 @@ constexpr std::array<CommandSpec, 60> kCommands{{
     {"film_finish", blocking},
     {"film_discard", blocking},
     {"film_publish", blocking},
+    {"film_encode_begin", blocking},
+    {"film_encode_frame", blocking},
+    {"film_encode_finish", blocking},
+    {"film_encode_discard", blocking},
     // fonts
     {"list_system_fonts", router},
     {"read_system_font", router},

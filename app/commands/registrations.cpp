@@ -3,6 +3,7 @@
 #include "app/account/commands.h"
 #include "app/document_recovery/commands.h"
 #include "app/documents_folder/commands.h"
+#include "app/film_encoder/commands.h"
 #include "app/film_files/commands.h"
 #include "app/handoff/commands.h"
 #include "app/ios_documents/commands.h"
@@ -36,6 +37,7 @@ Registry register_all_commands() {
   ios_export::register_commands(registry);
   account::register_commands(registry);
   film_files::register_commands(registry);
+  film_encoder::register_commands(registry);
   updates::register_commands(registry);
   return registry;
 }

@@ -38,10 +38,10 @@ std::string error_of(const std::optional<Reply>& reply) {
   return (*reply).error().code;
 }
 
-TEST(CommandTable, HoldsSixtyDistinctNames) {
+TEST(CommandTable, HoldsSixtyFourDistinctNames) {
   std::set<std::string_view> names;
   for (const CommandSpec& spec : command_table()) names.insert(spec.name);
-  EXPECT_EQ(names.size(), 60u);
+  EXPECT_EQ(names.size(), 64u);
   EXPECT_EQ(runs_of("opened_files"), Runs::router);
   EXPECT_EQ(runs_of("export_file"), Runs::task);
   EXPECT_EQ(runs_of("document_prepare"), Runs::blocking);

@@ -1,6 +1,8 @@
 // The stitch-out film recorder: paints the film's frames on the fixed-rate
 // schedule, encodes each with the platform's video encoder (H.264, else VP9,
-// else VP8), muxes them into MP4 or WebM and hands the file to a sink.
+// else VP8), muxes them into MP4 or WebM and hands the file to a sink. Where
+// the platform offers none of them, the desktop's native side encodes the
+// frames instead.
 // The muxer's start, every wait for the encoder to take a frame, every
 // encoder flush and every sink call has 15 s; a held frame at a stop is
 // encoded again without painting.
@@ -16,6 +18,7 @@ import { filmStops, type AppliquePiece, type FilmInstances } from './filmPlan';
 import { FilmError, memorySink, nativeSink, type FilmResult, type FilmSink } from './filmSinks';
 import { driveFilm, filmFrameCount, filmFrames, frameSize, FRAME_US, FILM_FPS, type FilmFrame } from './filmTiming';
 import { FramePainter, type Scene } from './framePainter';
+import { beginNativeFilm, nativeFilmOffered } from './nativeFilm';
 import { designExtent, fitView, type HoopSize, type SceneBase } from './scene';
 import type { FilmFormat, StageStateValue } from './stageState';
 import { documentCanvas, LineStamp, ThreadLayer, type CanvasFactory, type StitchLayer } from './stitchLayers';
@@ -122,9 +125,9 @@ export function sinkWriter(sink: FilmSink, timeoutMs = STEP_TIMEOUT_MS): Writabl
   });
 }
 
-/** What the recording drives: encode the frame canvas as frame k, then flush everything into the sink. */
+/** What the recording drives: encode the frame canvas as frame k (`held`: the same picture as frame k - 1), then flush everything into the sink. */
 export interface FrameEncoder {
-  encode(k: number): Promise<void>;
+  encode(k: number, held?: boolean): Promise<void>;
   finish(): Promise<void>;
   cancel(): Promise<void>;
 }
@@ -204,7 +207,7 @@ export async function runRecording(run: {
   readonly total: number;
   readonly paint: (index: number) => void;
   readonly encoder: FrameEncoder;
-  readonly sink: FilmSink;
+  readonly sink: Pick<FilmSink, 'finish' | 'discard'>;
   readonly progress: (fraction: number) => void;
   readonly signal: AbortSignal;
   readonly timeoutMs?: number;
@@ -217,7 +220,7 @@ export async function runRecording(run: {
       run.total,
       async (frame, k) => {
         if (!frame.held) run.paint(frame.index);
-        await encoder.encode(k);
+        await encoder.encode(k, frame.held);
       },
       run.progress,
       signal,
@@ -304,20 +307,51 @@ function filmCanvas(input: FilmInput) {
   };
 }
 
+/** The page's encoder over the frame canvas, into the native store on the tablet, else into memory. */
+async function pageEncoding(canvas: HTMLCanvasElement, codec: FilmCodec, stem: string, signal: AbortSignal) {
+  const filename = `${stem}.${codec.ext}`;
+  const sink = isIPad() ? nativeSink(filename, codec.mime) : memorySink(filename, codec.mime);
+  const encoder = await webCodecsEncoder(canvas, codec, sink, signal).catch(async (e: unknown) => {
+    await withTimeout(sink.discard(), DISCARD_TIMEOUT_MS).catch(() => undefined);
+    throw e;
+  });
+  return { encoder, sink };
+}
+
+/**
+ * The native side's encoder over the frame canvas: each frame's pixels read
+ * back and sent (a held frame without them), the film's bytes answered at
+ * the end and kept in memory as the memory sink keeps them.
+ */
+async function nativeEncoding(canvas: HTMLCanvasElement, stem: string) {
+  const { width, height } = canvas;
+  const film = await beginNativeFilm(stem, width, height);
+  const ctx = canvas.getContext('2d') as CanvasRenderingContext2D;
+  let bytes: Uint8Array | null = null;
+  const encoder: FrameEncoder = {
+    encode: (k, held) => withTimeout(film.frame(k, held ? null : ctx.getImageData(0, 0, width, height).data), STEP_TIMEOUT_MS),
+    finish: async () => void (bytes = await withTimeout(film.finish(), STEP_TIMEOUT_MS)),
+    cancel: async () => undefined,
+  };
+  const sink = {
+    async finish(): Promise<FilmResult> {
+      if (!bytes?.byteLength) throw new FilmError('recorder-empty');
+      return { filename: film.name, mime: film.mime, bytes };
+    },
+    discard: () => film.discard(),
+  };
+  return { encoder, sink };
+}
+
 /** Records the film; null when aborted. Fails with a FilmError ("recorder-unavailable" without an encoder). */
 export async function recordFilm(input: FilmInput, progress: (fraction: number) => void, signal: AbortSignal): Promise<FilmResult | null> {
   const { width, height } = filmSize(input);
   // Asked before any canvas or renderer is made: without a codec there is nothing to make them for.
   const codec = await chooseCodec(width, height, input.codecs);
-  if (!codec) throw new FilmError('recorder-unavailable');
+  if (!codec && !nativeFilmOffered()) throw new FilmError('recorder-unavailable');
   const film = filmCanvas(input);
   try {
-    const filename = `${input.stem}.${codec.ext}`;
-    const sink = isIPad() ? nativeSink(filename, codec.mime) : memorySink(filename, codec.mime);
-    const encoder = await webCodecsEncoder(film.canvas, codec, sink, signal).catch(async (e: unknown) => {
-      await withTimeout(sink.discard(), DISCARD_TIMEOUT_MS).catch(() => undefined);
-      throw e;
-    });
+    const { encoder, sink } = codec ? await pageEncoding(film.canvas, codec, input.stem, signal) : await nativeEncoding(film.canvas, input.stem);
     const n = input.plan.stitches.length;
     const stops = filmStops(input.plan);
     return await runRecording({

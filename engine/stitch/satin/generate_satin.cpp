@@ -148,12 +148,13 @@ void centreLinePieces(const SatinParams& p, SatinPieces& out) {
   const std::vector<Branch> branches = skeletonBranches(out.shape);
   // A shape of more branches than this is no stroke: it goes as a contour satin.
   if (branches.size() > kMaxBranches) return;
-  for (const Branch& b : centreLineBranches(branches, out.shape, index)) {
+  const CentreLines lines = centreLineBranches(branches, out.shape, index);
+  for (const Branch& b : lines.branches) {
     SatinPiece piece;
     piece.cover = centreColumn(b, p.spacingMm, 0, index).run;
     if (piece.cover.size() < 2) continue;
     if (p.zigzagUnderlay()) {
-      Line zigzag = centreColumn(b, p.underlaySpacing(), kUnderlayInsetMm, index).run;
+      Line zigzag = centreColumn(b, p.underlaySpacing(), kUnderlayInsetMm, index, lines.robustUnderlay).run;
       if (zigzag.size() >= 2) piece.underlay.push_back(std::move(zigzag));
     }
     if (p.centreWalkUnderlay()) {

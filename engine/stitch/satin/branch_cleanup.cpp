@@ -66,6 +66,9 @@ constexpr double kLostMinMm = 0.4;
 // Branches doubling each other, and wide enough to have their ends extended.
 constexpr double kDoubledShare = 0.05;
 constexpr double kExtendWidthMm = 1.15;
+// A lone branch whose ends come nearer than this many median widths is
+// nearly a loop, no open stroke.
+constexpr double kLoneEndsApart = 2;
 // Sewing order.
 constexpr double kShortMm = 6.5;
 constexpr double kShortShare = 0.55;
@@ -708,17 +711,24 @@ std::vector<Branch> sewingOrder(const std::vector<Branch>& branches) {
   return out;
 }
 
-std::vector<Branch> centreLineBranches(const std::vector<Branch>& branches, const geometry::Rings& rings,
-                                       const geometry::RegionIndex& shape) {
-  if (parallelShare(branches) > kDoubledShare)
-    return withoutCoveredBranches(withoutOverlappingEnds(withExtendedEnds(branches, shape, kExtendWidthMm)));
-  if (branches.size() == 1 && !branches[0].closed) return branches;
+CentreLines centreLineBranches(const std::vector<Branch>& branches, const geometry::Rings& rings,
+                               const geometry::RegionIndex& shape) {
+  if (parallelShare(branches) > kDoubledShare) {
+    return {.branches =
+                withoutCoveredBranches(withoutOverlappingEnds(withExtendedEnds(branches, shape, kExtendWidthMm)))};
+  }
+  if (branches.size() == 1 && !branches[0].closed) {
+    const Branch& lone = branches[0];
+    const bool apart = !lone.points.empty() &&
+                       geometry::distance(lone.points.front(), lone.points.back()) > kLoneEndsApart * medianWidth(lone);
+    return {.branches = branches, .robustUnderlay = apart};
+  }
   const std::vector<JunctionZone> zones = junctionZones(rings);
   std::vector<Branch> b = branches;
   if (zones.empty()) {
     bool split = false;
     b = splitAtBends(branches, &split);
-    if (!split) return withExtendedEnds(branches, shape, kExtendWidthMm);
+    if (!split) return {.branches = withExtendedEnds(branches, shape, kExtendWidthMm)};
   }
   const std::vector<Branch> before = b;
   b = splitAtSharpTurns(b);
@@ -730,7 +740,7 @@ std::vector<Branch> centreLineBranches(const std::vector<Branch>& branches, cons
   b = withoutOverlappingEnds(b);
   b = withoutCoveredBranches(std::move(b));
   b = withLostParts(std::move(b), before);
-  return sewingOrder(b);
+  return {.branches = sewingOrder(b)};
 }
 
 }  // namespace engine::stitch::satin

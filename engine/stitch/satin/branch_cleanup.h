@@ -81,8 +81,18 @@ std::vector<Branch> sewingOrder(const std::vector<Branch>& branches);
 // parallel duplicates and zone cuts (when there is more than one branch),
 // short spurs, end extension, overlapping ends, covered branches, lost
 // parts, sewing order.
-std::vector<Branch> centreLineBranches(const std::vector<Branch>& branches, const geometry::Rings& rings,
-                                       const geometry::RegionIndex& shape);
+struct CentreLines {
+  std::vector<Branch> branches;
+  // Whether the underlay columns limit how fast their rungs turn: a lone
+  // open stroke whose ends lie more than two median widths apart. Its
+  // cover follows the centre line, whose turns its rays measure well; the
+  // limit there sews longer diagonal stitches at the hooked ends. Branches
+  // that double each other keep their own directions too: limited, the
+  // underlay leaves the shape where they cross (the 8's waist).
+  bool robustUnderlay = false;
+};
+CentreLines centreLineBranches(const std::vector<Branch>& branches, const geometry::Rings& rings,
+                               const geometry::RegionIndex& shape);
 
 // The branch's length along its points.
 double branchLength(const Branch& b);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 #include "engine/geometry/numeric.h"
@@ -13,8 +14,17 @@ namespace engine::stitch::satin {
 
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
+// A robust rung keeps this half-width when the inset comes off; a plain
+// inset rung keeps this whole width.
 constexpr double kMinHalfMm = 0.15;
+constexpr double kMinInsetWidthMm = 0.5;
 constexpr int kReuseStations = 2;
+// A robust column's rungs turn by at most 2 radians per stroke width (at
+// least 0.5 mm) of distance along it: a rung's end then moves no farther
+// than the station spacing, so neighbouring rungs never cross.
+constexpr double kTurnPerWidth = 2;
+constexpr double kTurnWidthFloorMm = 0.5;
 // Flared ends: where a branch runs into a junction or a blob its widths
 // swell and shrink again; that stretch is no part of its stroke.
 constexpr std::size_t kFlareMinPoints = 10;
@@ -54,6 +64,42 @@ Branch withoutFlaredEnds(const Branch& b) {
   return out;
 }
 
+// Each station's unit direction: the line's own there; on a robust open
+// column the direction between its neighbouring stations instead, whose
+// change from station to station is limited (forwards, then backwards) so
+// that a kink in the centre line does not swing the rungs across each other.
+std::vector<Point> stationDirections(const ArcLine& line, const std::vector<double>& stations, double step, bool robust,
+                                     const std::function<double(double)>& widthAt) {
+  const std::size_t n = stations.size();
+  std::vector<Point> dir(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double s = stations[i];
+    dir[i] = geometry::normalized(line.pointAt(s + step) - line.pointAt(s - step));
+    if (dir[i].x == 0 && dir[i].y == 0) dir[i] = line.directionAt(s);
+  }
+  if (!robust || line.closed() || n < 2) return dir;
+  std::vector<double> angle(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point between = geometry::normalized(line.pointAt(stations[std::min(n - 1, i + 1)]) -
+                                               line.pointAt(stations[i == 0 ? 0 : i - 1]));
+    if (between.x != 0 || between.y != 0) dir[i] = between;
+    angle[i] = num::atan2(dir[i].y, dir[i].x);
+    // Unwrapped, so that neighbours differ by less than half a turn.
+    if (i == 0) continue;
+    while (angle[i] - angle[i - 1] > kPi) angle[i] -= 2 * kPi;
+    while (angle[i] - angle[i - 1] < -kPi) angle[i] += 2 * kPi;
+  }
+  const auto limit = [&](std::size_t i, std::size_t from) {
+    const double most =
+        kTurnPerWidth * std::abs(stations[i] - stations[from]) / std::max(kTurnWidthFloorMm, widthAt(stations[i]));
+    angle[i] = std::clamp(angle[i], angle[from] - most, angle[from] + most);
+  };
+  for (std::size_t i = 1; i < n; ++i) limit(i, i - 1);
+  for (std::size_t i = n - 1; i-- > 0;) limit(i, i + 1);
+  for (std::size_t i = 0; i < n; ++i) dir[i] = {num::cos(angle[i]), num::sin(angle[i])};
+  return dir;
+}
+
 }  // namespace
 
 std::optional<double> outlineRay(const geometry::RegionIndex& shape, Point c, Point dir, double reach) {
@@ -64,7 +110,8 @@ std::optional<double> outlineRay(const geometry::RegionIndex& shape, Point c, Po
   return std::nullopt;
 }
 
-CentreColumn centreColumn(const Branch& input, double spacing, double inset, const geometry::RegionIndex& shape) {
+CentreColumn centreColumn(const Branch& input, double spacing, double inset, const geometry::RegionIndex& shape,
+                          bool robust) {
   CentreColumn col;
   if (input.points.size() < 2) return col;
   const double step = std::max(0.1, std::min(spacing / 3, 0.2));
@@ -84,13 +131,15 @@ CentreColumn centreColumn(const Branch& input, double spacing, double inset, con
   std::vector<double> stations = effectiveStations(line, spacing, [&](double s) { return widthAt(s) / 2; });
   if (stations.size() < 2 && !b.closed) stations = {0, total};
 
+  const std::vector<Point> directions = stationDirections(line, stations, step, robust, widthAt);
+
   std::vector<Rung> rungs;
   double lastGood = -1;
   int reused = 0;
-  for (double s : stations) {
+  for (std::size_t k = 0; k < stations.size(); ++k) {
+    const double s = stations[k];
     const Point c = line.pointAt(s);
-    const Point t = geometry::normalized(line.pointAt(s + step) - line.pointAt(s - step));
-    const Point n = t.x == 0 && t.y == 0 ? geometry::leftNormal(line.directionAt(s)) : geometry::leftNormal(t);
+    const Point n = geometry::leftNormal(directions[k]);
     const double w = widthAt(s);
     const double guess = w / 2;
     const double reach = std::max({1.35 * H, H + 0.4, 1.6 * guess + 0.3});
@@ -117,7 +166,7 @@ CentreColumn centreColumn(const Branch& input, double spacing, double inset, con
     } else {
       half = std::min(guess, H);
     }
-    half = std::max(kMinHalfMm, half - inset);
+    half = inset > 0 && !robust ? std::max(kMinInsetWidthMm / 2, half - inset) : std::max(kMinHalfMm, half - inset);
     Rung r = rungBetween(centre - n * half, centre + n * half);
     rungs.push_back(r);
     col.maxWidthMm = std::max(col.maxWidthMm, r.widthMm);

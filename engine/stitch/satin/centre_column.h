@@ -28,8 +28,12 @@ struct CentreColumn {
 // 1.5 x the branch's median half-width): both hits centre the rung, one
 // hit gives the half-width, none reuses the last for up to 2 stations,
 // then the branch's own width. Rungs lose `inset` at both ends (underlay
-// when inset > 0); the cover is staggered. Through rungsToStitches.
-CentreColumn centreColumn(const Branch& branch, double spacing, double inset, const geometry::RegionIndex& shape);
+// when inset > 0, keeping 0.5 mm of width unless robust); the cover is
+// staggered. A robust open column limits how fast its rungs turn: by
+// 2 x distance / max(0.5, width) radians between neighbours, so they never
+// cross where the centre line kinks. Through rungsToStitches.
+CentreColumn centreColumn(const Branch& branch, double spacing, double inset, const geometry::RegionIndex& shape,
+                          bool robust = false);
 
 // Across the ring's principal axis: its extent along the axis trimmed by
 // min(spacing / 2, 10 %) at each end, max(2, round(extent / spacing)) + 1

@@ -148,12 +148,13 @@ void centreLinePieces(const SatinParams& p, SatinPieces& out) {
   const std::vector<Branch> branches = skeletonBranches(out.shape);
   // A shape of more branches than this is no stroke: it goes as a contour satin.
   if (branches.size() > kMaxBranches) return;
-  for (const Branch& b : centreLineBranches(branches, out.shape, index)) {
+  const CentreLines lines = centreLineBranches(branches, out.shape, index);
+  for (const Branch& b : lines.branches) {
     SatinPiece piece;
     piece.cover = centreColumn(b, p.spacingMm, 0, index).run;
     if (piece.cover.size() < 2) continue;
     if (p.zigzagUnderlay()) {
-      Line zigzag = centreColumn(b, p.underlaySpacing(), kUnderlayInsetMm, index).run;
+      Line zigzag = centreColumn(b, p.underlaySpacing(), kUnderlayInsetMm, index, lines.robustUnderlay).run;
       if (zigzag.size() >= 2) piece.underlay.push_back(std::move(zigzag));
     }
     if (p.centreWalkUnderlay()) {
@@ -345,18 +346,23 @@ std::vector<Line> joinPieces(SatinPieces s, const SatinParams& p, const SatinCon
     return mergeRuns(all, std::max(kMergeLimitMm, s.largestWidthMm / 2), inside);
   }
   if (s.shape.empty()) return all;
+  // Rail and centre-line columns may travel far between underlay runs;
+  // other styles (two open rails of a contour satin) keep to short travel
+  // and are merged and joined once more at the end.
+  const bool columns = s.style == "rails" || s.style == "centerline";
   InShapeRouter router(s.shape);
   const RouteFn route = router.fn();
   const auto join = [&](std::vector<Line> runs, double maxLen, bool keepOrder) {
     return joinRunsInside(runs, s.shape,
                           {.step = kTravelStepMm, .maxLen = maxLen, .router = route, .keepOrder = keepOrder});
   };
-  if (!underlay.empty()) underlay = join(mergeRuns(underlay, kMergeLimitMm, underCover), kLongTravelMm, true);
+  const double underlayTravel = columns ? kLongTravelMm : kShortTravelMm;
+  if (!underlay.empty()) underlay = join(mergeRuns(underlay, kMergeLimitMm, underCover), underlayTravel, true);
   // Covers of the centre-line style, or sewn over an underlay, may change
   // order: a chain of them is spliced into another wherever both ends link.
   covers = join(covers, kShortTravelMm, !(s.style == "centerline" || !underlay.empty()));
   std::vector<Line> out = underlay;
-  if (!out.empty()) {
+  if (columns && !out.empty()) {
     // The last underlay run goes into the first cover run: straight on
     // where the gap lies under cover, else by travel.
     std::vector<Line> link = mergeRuns({out.back(), covers.front()}, kMergeLimitMm, underCover);
@@ -367,6 +373,7 @@ std::vector<Line> joinPieces(SatinPieces s, const SatinParams& p, const SatinCon
     }
   }
   out.insert(out.end(), covers.begin(), covers.end());
+  if (!columns) out = mergeRuns(out, kMergeLimitMm, underCover);
   out = join(out, kShortTravelMm, true);
   if (s.railsFromLines) return out;
   const geometry::RegionIndex index(s.shape);

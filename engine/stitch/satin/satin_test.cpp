@@ -6,6 +6,7 @@
 #include "engine/geometry/flatten.h"
 #include "engine/geometry/polyline.h"
 #include "engine/geometry/region_index.h"
+#include "engine/geometry/segment_crossing.h"
 #include "engine/stitch/satin/centre_column.h"
 #include "engine/stitch/satin/contour_satin.h"
 #include "engine/stitch/satin/generate_satin.h"
@@ -557,6 +558,36 @@ TEST(SatinGenerator, DropsTheUnderlayOfAShapeTooThinForOne) {
   EXPECT_EQ(sewn(0.8, "zigzag"), sewn(0.8, "none"));
   EXPECT_EQ(sewn(0.8, "centerWalk"), sewn(0.8, "none"));
   EXPECT_NE(sewn(3, "zigzag"), sewn(3, "none"));
+}
+
+// A stroke 4 mm wide whose centre line jogs 0.8 mm aside over 0.8 mm: the
+// rungs square to that jog swing by 60 degrees from one station to the
+// next. A robust column turns its rungs by at most 2 x distance / width
+// between stations (0.2 rad here), so the stitches on one side (every
+// other one, two stations apart) turn by at most about 23 degrees; both
+// measure their rungs across the stroke.
+TEST(CentreColumn, RobustRungsTurnGentlyAtAKink) {
+  const geometry::Rings shape = {{{0, -2}, {20, -2}, {20, 2}, {0, 2}}};
+  const geometry::RegionIndex index(shape);
+  Branch b;
+  b.points = {{1, 0}, {9.6, 0}, {10, 0.8}, {10.4, 0}, {19, 0}};
+  b.widths.assign(b.points.size(), 4);
+  const struct {
+    bool robust;
+    double leastDeg, mostDeg;
+  } cases[] = {{false, 60, 180}, {true, 0, 25}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.robust);
+    const Line run = centreColumn(b, 0.4, kUnderlayInsetMm, index, c.robust).run;
+    ASSERT_GE(run.size(), 40u);
+    double most = 0;
+    for (std::size_t i = 0; i + 3 < run.size(); ++i) {
+      most = std::max(most, turnDeg(run[i + 1] - run[i], run[i + 3] - run[i + 2]));
+      EXPECT_GT(geometry::distance(run[i], run[i + 1]), 2) << i;
+    }
+    EXPECT_GE(most, c.leastDeg);
+    EXPECT_LE(most, c.mostDeg);
+  }
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ struct SatinPieces {
   std::vector<SatinPiece> pieces;
   geometry::Rings shape;
   std::vector<Line> centreLines;  // the contour style's lines (the merge test)
+  geometry::Rings profileOutline;  // a profiled satin's outline (the merge test)
   double largestWidthMm = 0;
 };
 

@@ -74,8 +74,8 @@ double perimeterOf(const geometry::RegionPolygon& poly) {
 // Joins the part into the runs through the corridors: from a point of a
 // run to the part's start, and from its end back to that point; the
 // separator moves the routes off travel sewn before.
-bool splice(std::vector<Line>& runs, const std::vector<Line>& part, CorridorRouter& router,
-            TravelSeparator& separator, double maxLen) {
+bool splice(std::vector<Line>& runs, const std::vector<Line>& part, CorridorRouter& router, TravelSeparator& separator,
+            double maxLen) {
   if (part.empty()) return true;
   struct Candidate {
     std::size_t run, index;
@@ -213,7 +213,8 @@ Result<std::vector<Line>> coverThinFill(const model::DesignObject& object, const
     TravelSeparator separator([&router](Point a, Point b) { return router.clearSegment(a, b); }, maxLen);
     cover = parts.front();
     for (std::size_t k = 1; k < parts.size(); ++k) {
-      if (!splice(cover, parts[k], router, separator, maxLen)) cover.insert(cover.end(), parts[k].begin(), parts[k].end());
+      if (!splice(cover, parts[k], router, separator, maxLen))
+        cover.insert(cover.end(), parts[k].begin(), parts[k].end());
     }
   }
   if (context.captureCover) context.captureCover(cover);

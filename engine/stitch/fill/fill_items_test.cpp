@@ -196,7 +196,8 @@ TEST(FillItems, UnderlayTravelPassesUnderALaterObject) {
   const std::vector<XY> u = {{0, 0}, {40, 0}, {40, 50}, {28, 50}, {28, 12}, {12, 12}, {12, 50}, {0, 50}};
   const json bridge = fillObject("b", "blue", {{6, 40}, {34, 40}, {34, 48}, {6, 48}}, kFill);
   const json lead = compile::testing::line("l", "red", {-4, 55}, {6, 55});
-  const geometry::RegionIndex shape(geometry::Rings{{{0, 0}, {40, 0}, {40, 50}, {28, 50}, {28, 12}, {12, 12}, {12, 50}, {0, 50}}});
+  const geometry::RegionIndex shape(
+      geometry::Rings{{{0, 0}, {40, 0}, {40, 50}, {28, 50}, {28, 12}, {12, 12}, {12, 50}, {0, 50}}});
   const geometry::RegionIndex cover(geometry::Rings{{{6, 40}, {34, 40}, {34, 48}, {6, 48}}});
   for (const std::string underlay : {"zigzag", "centerWalk"}) {
     SCOPED_TRACE(underlay);
@@ -230,8 +231,8 @@ TEST(FillItems, CoverThinSpliceRoutesDoNotStack) {
     params["coverThin"] = true;
     std::vector<json> objects = {fillObject("f", "red", {{0, 0}, {60, 0}, {60, 60}, {0, 60}}, params)};
     for (const auto& [x0, y0, x1, y1] : strips) {
-      objects.push_back(fillObject("s" + std::to_string(objects.size()), "blue", {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}},
-                                   kFill));
+      objects.push_back(
+          fillObject("s" + std::to_string(objects.size()), "blue", {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, kFill));
     }
     // Stitches inside the strips (and their margins) are travel.
     TravelSeparator sewn;

@@ -74,7 +74,8 @@ std::vector<Line> clipSatinRuns(const std::vector<Line>& runs, const geometry::R
   for (const Line& run : runs) {
     Line current;
     const auto flush = [&] {
-      if (current.size() >= 2) out.push_back(splitLong(thinned(current, shape, maxStitch, minPoint, clearance), maxStitch));
+      if (current.size() >= 2)
+        out.push_back(splitLong(thinned(current, shape, maxStitch, minPoint, clearance), maxStitch));
       current.clear();
     };
     for (std::size_t i = 0; i + 1 < run.size(); ++i) {

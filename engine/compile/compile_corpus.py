@@ -307,6 +307,14 @@ def satin_cases():
                                                                     + [(50 + 1.5 * math.cos(math.pi * i / 16), 20 + 1.5 * math.sin(math.pi * i / 16))
                                                                        for i in range(17)] + [(48.5, 1.5)], True)])]),
         case("satin-closed-contour", [satin("q", "blue", [corners([(0, 0), (30, 0), (30, 30), (0, 30)], True)], style="contour")]),
+        # Three strokes, the first two ending within 4 mm of each other: joined by travel inside their band.
+        case("satin-contour-travel", [satin("s", "red", [corners([(0, 0), (12, 0)]), corners([(13, 1), (13, 12)]),
+                                                         corners([(20, 12), (30, 12)])], underlay="none", style="contour")]),
+        # Two profiled lines narrowing side by side: the underlay is not merged across the gap at their tips.
+        case("satin-profiled-merge", [satin("p", "green", [corners([(0, 0), (20, 0)]), corners([(0, 1.2), (20, 1.2)])],
+                                            widthProfile=[{"position": 0, "widthMm": 3}, {"position": 1, "widthMm": 0.3}])]),
+        # A smooth band at a new satin's spacing: its column underlay thinned on the straight stretches.
+        case("satin-clip-band-underlay", [satin("b", "gold", [curved(capsule, True)], spacingMm=0.24)]),
         case("satin-after-running", [polyline("a", "red", [(0, -10), (45, -10)]),
                                      satin("s", "red", [corners([(0, 0), (40, 0)])], underlay="none"),
                                      satin("o", "red", [corners(ring_points(70, 10, 10), True), corners(ring_points(70, 10, 7), True)], underlay="none")]),
@@ -436,6 +444,14 @@ def other_mode_cases():
         case("fill-cover-thin", [fill("f", "red", rect(0, 0, 40, 20), coverThin=True, underlay="centerWalk"),
                                  fill("strip", "blue", rect(18, -2, 22, 22), angleDeg=90)]),
         case("fill-rigid-copies", [rigid_copy(k) for k in range(3)]),
+        # A U bridged at its top by a later fill: the underlay travels between the arms under the bridge.
+        case("fill-corridor-underlay", [fill("u", "red", [(0, 0), (40, 0), (40, 50), (28, 50), (28, 12), (12, 12), (12, 50), (0, 50)],
+                                             underlay="zigzag"),
+                                        fill("b", "blue", rect(6, 40, 34, 48), angleDeg=90)]),
+        # Three parts between two strips, no underlay: the splice routes there and back kept apart.
+        case("fill-cover-thin-splice", [fill("f", "red", rect(0, 0, 50, 20), coverThin=True),
+                                        fill("s1", "blue", rect(14, -2, 18, 22), angleDeg=90),
+                                        fill("s2", "blue", rect(32, -2, 36, 22), angleDeg=90)]),
         # Three parts left between two strips, one zigzag underlay routed across them.
         case("fill-cover-thin-underlay", [fill("f", "red", rect(0, 0, 50, 20), coverThin=True, underlay="zigzag"),
                                           fill("s1", "blue", rect(14, -2, 18, 22), angleDeg=90),

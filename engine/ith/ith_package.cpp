@@ -10,6 +10,7 @@
 #include "engine/ith/ith_outline.h"
 #include "engine/ith/ith_transport.h"
 #include "engine/ith/ith_workflow.h"
+#include "engine/model/transform_params.h"
 #include "engine/multihoop/frame_planning.h"
 
 namespace engine::ith {
@@ -81,7 +82,10 @@ json movedProject(const model::Project& project, Point d) {
       j["stitchPlacement"][4] = (*o.stitchPlacement)[4] + d.x;
       j["stitchPlacement"][5] = (*o.stitchPlacement)[5] + d.y;
     }
-    if (o.mode != "ith") continue;
+    if (o.mode != "ith") {
+      model::transformRecordParams(j, geometry::translation(d.x, d.y));
+      continue;
+    }
     auto after = model::pathFromJson(j["path"]);
     const Json params = Json::parse(o.params.dump(), nullptr, false);
     std::vector<Point> carried = ithCarriedPoints(o.path, params);

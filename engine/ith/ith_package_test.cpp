@@ -59,5 +59,26 @@ TEST(IthPackage, APartWiderThanTheHoopFails) {
   EXPECT_EQ(frames.error().objectId, "tabA");
 }
 
+// A frame's project moves every object by the frame's offset: a motif's
+// guide curve and the points of its other modes' params go with its path.
+TEST(IthPackage, FrameProjectsMoveTheParamsPointsWithThePaths) {
+  json motif = runningSquare("m", "blue", {20, 20}, 10);
+  motif["params"] = {{"mode", "fill"}, {"guideCurve", {{{"x", 22}, {"y", 24}}, {{"x", 28}, {"y", 26}}}}};
+  motif["paramsByMode"] = {{"fill", {{"mode", "fill"}, {"guideCurve", {{{"x", 21}, {"y", 21}}}}}}};
+  auto frames = ithPackage(*model::projectFromJson(tabbedArticle(20, motif)), model::defaultSnap());
+  ASSERT_TRUE(frames.ok()) << frames.error().message;
+  const json* moved = nullptr;
+  for (const json& o : frames->back().project["objects"]) {
+    if (o["id"] == "m") moved = &o;
+  }
+  ASSERT_NE(moved, nullptr);
+  const json& corner = (*moved)["path"]["subpaths"][0]["anchors"][0]["p"];
+  const double dx = corner["x"].get<double>() - 20, dy = corner["y"].get<double>() - 20;
+  ASSERT_GT(std::abs(dx) + std::abs(dy), 1);  // the frame is centred on the article
+  EXPECT_NEAR((*moved)["params"]["guideCurve"][1]["x"].get<double>(), 28 + dx, 1e-9);
+  EXPECT_NEAR((*moved)["params"]["guideCurve"][1]["y"].get<double>(), 26 + dy, 1e-9);
+  EXPECT_NEAR((*moved)["paramsByMode"]["fill"]["guideCurve"][0]["x"].get<double>(), 21 + dx, 1e-9);
+}
+
 }  // namespace
 }  // namespace engine::ith

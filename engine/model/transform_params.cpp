@@ -76,4 +76,12 @@ json transformParams(const json& params, const geometry::Affine& m) {
   return out;
 }
 
+void transformRecordParams(json& record, const geometry::Affine& m) {
+  if (!record.is_object()) return;
+  if (record.contains("params")) record["params"] = transformParams(record["params"], m);
+  if (record.contains("paramsByMode") && record["paramsByMode"].is_object()) {
+    for (auto& [mode, p] : record["paramsByMode"].items()) p = transformParams(p, m);
+  }
+}
+
 }  // namespace engine::model

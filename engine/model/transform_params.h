@@ -29,4 +29,8 @@ nlohmann::json transformPoint(const nlohmann::json& point, const geometry::Affin
 // params come back unchanged.
 nlohmann::json transformParams(const nlohmann::json& params, const geometry::Affine& m);
 
+// An object record's `params` and every entry of its `paramsByMode` mapped
+// by transformParams.
+void transformRecordParams(nlohmann::json& record, const geometry::Affine& m);
+
 }  // namespace engine::model

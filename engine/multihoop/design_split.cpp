@@ -202,10 +202,7 @@ json placedRecord(json record, const Affine& m, bool turned) {
         record.contains("rotationDeg") && record["rotationDeg"].is_number() ? record["rotationDeg"].get<double>() : 0;
     record["rotationDeg"] = geometry::affineAngle(m, before);
   }
-  if (record.contains("params")) record["params"] = model::transformParams(record["params"], m);
-  if (record.contains("paramsByMode") && record["paramsByMode"].is_object()) {
-    for (auto& [mode, p] : record["paramsByMode"].items()) p = model::transformParams(p, m);
-  }
+  model::transformRecordParams(record, m);
   return record;
 }
 

@@ -221,6 +221,11 @@ bool CorridorRouter::clearLine(Point p, Point q) const {
   return true;
 }
 
+bool CorridorRouter::clearSegment(Point p, Point q) {
+  if (!built_) build();
+  return !distance_.empty() && clearLine(p, q);
+}
+
 Line CorridorRouter::pullTight(const Line& path) const {
   Line out{path.front()};
   std::size_t i = 0;

@@ -35,6 +35,10 @@ class CorridorRouter {
   // exists within the search window, or the result leaves the corridors.
   std::optional<Line> route(Point a, Point b);
 
+  // Whether the straight line p -> q keeps the clearance routes keep from
+  // the corridor edges.
+  bool clearSegment(Point p, Point q);
+
  private:
   std::vector<Rings> corridors_;
   std::vector<geometry::RegionIndex> indexes_;

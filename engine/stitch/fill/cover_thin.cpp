@@ -10,6 +10,7 @@
 #include "engine/geometry/ring.h"
 #include "engine/stitch/fill/corridor_router.h"
 #include "engine/stitch/fill/hidden_travel.h"
+#include "engine/stitch/fill/travel.h"
 #include "engine/stitch/fill/underlay.h"
 
 namespace engine::stitch::fill {
@@ -71,8 +72,10 @@ double perimeterOf(const geometry::RegionPolygon& poly) {
 }
 
 // Joins the part into the runs through the corridors: from a point of a
-// run to the part's start, and from its end back to that point.
-bool splice(std::vector<Line>& runs, const std::vector<Line>& part, CorridorRouter& router, double maxLen) {
+// run to the part's start, and from its end back to that point; the
+// separator moves the routes off travel sewn before.
+bool splice(std::vector<Line>& runs, const std::vector<Line>& part, CorridorRouter& router, TravelSeparator& separator,
+            double maxLen) {
   if (part.empty()) return true;
   struct Candidate {
     std::size_t run, index;
@@ -104,7 +107,8 @@ bool splice(std::vector<Line>& runs, const std::vector<Line>& part, CorridorRout
     const Line& run = runs[c.run];
     Line head(run.begin(), run.begin() + static_cast<std::ptrdiff_t>(c.index) + 1);
     Line tail(run.begin() + static_cast<std::ptrdiff_t>(c.index), run.end());
-    const Line to = travelStitches(*there, maxLen), from = travelStitches(*back, maxLen);
+    const Line to = separator.spread(travelStitches(*there, maxLen));
+    const Line from = separator.spread(travelStitches(*back, maxLen));
     head.insert(head.end(), to.begin(), to.end());
     head.insert(head.end(), cover.front().begin(), cover.front().end());
     Line& last = cover.size() == 1 ? head : cover.back();
@@ -206,9 +210,11 @@ Result<std::vector<Line>> coverThinFill(const model::DesignObject& object, const
   if (!parts.empty()) {
     CorridorRouter router(corridors, kMaxSpliceMm);
     const double maxLen = std::max(kMinStitchMm, p.maxStitchLenMm > 0 ? p.maxStitchLenMm : kDefaultStitchMm);
+    TravelSeparator separator([&router](Point a, Point b) { return router.clearSegment(a, b); }, maxLen);
     cover = parts.front();
     for (std::size_t k = 1; k < parts.size(); ++k) {
-      if (!splice(cover, parts[k], router, maxLen)) cover.insert(cover.end(), parts[k].begin(), parts[k].end());
+      if (!splice(cover, parts[k], router, separator, maxLen))
+        cover.insert(cover.end(), parts[k].begin(), parts[k].end());
     }
   }
   if (context.captureCover) context.captureCover(cover);

@@ -390,9 +390,9 @@ std::vector<Line> withUnderlay(const Shape& shape, const model::Path& path, cons
   const Rings& rings = shape.fill.rings;
   if (underlay.empty()) underlay = planFillUnderlay(rings, shape.fill.holes, p, cover.front().front(), router);
   const Rings guard = geometry::pathRings(path, kGuardToleranceMm);
-  const std::vector<Rings> noCorridors;
+  const std::vector<Rings>& corridors = ctx.underlayGuardCorridors.empty() ? ctx.corridors : ctx.underlayGuardCorridors;
   return underlayIntoCover(std::move(underlay), std::move(cover), p,
-                           {rings, guard, noCorridors, std::nullopt, ctx.startNear}, router, ctx.captureUnderlay);
+                           {rings, guard, corridors, std::nullopt, ctx.startNear}, router, ctx.captureUnderlay);
 }
 
 }  // namespace
@@ -434,7 +434,9 @@ Result<std::vector<Line>> generateFillShape(const model::Path& path, const FillP
   std::vector<Line> underlay;
   RouteFn router;
   if (hasUnderlay(p)) {
-    if (auto ring = ringRouterFor({rings})) router = safeRoutes(*ring);
+    std::vector<Rings> sets{rings};
+    sets.insert(sets.end(), ctx.corridors.begin(), ctx.corridors.end());
+    if (auto ring = ringRouterFor(sets)) router = safeRoutes(*ring);
     if (ctx.startNear && !p.hasGradient) {
       underlay = planFillUnderlay(rings, shape.fill.holes, p, *ctx.startNear, router);
       std::reverse(underlay.begin(), underlay.end());

@@ -43,8 +43,12 @@ struct FillContext {
   // Areas later objects cover (lists of rings); with walkThroughCorridors
   // the serpentine may travel through them (routes of at most 90 mm that do
   // not run along the shape's outline) where no way inside is left.
+  // The in-shape routers and the underlay's safe region reach into them too.
   std::vector<geometry::Rings> corridors;
   bool walkThroughCorridors = false;
+  // The corridors, traced closer to the covers' outlines, that bound the
+  // underlay's travel; the cover corridors when empty.
+  std::vector<geometry::Rings> underlayGuardCorridors;
 };
 
 // Fails with "fill.unavailable" (the detail names what) for parameters

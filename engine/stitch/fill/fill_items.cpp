@@ -4,6 +4,7 @@
 #include "engine/stitch/fill/fill.h"
 #include "engine/stitch/fill/hidden_travel.h"
 #include "engine/stitch/fill/rigid_copies.h"
+#include "engine/stitch/fill/underlay.h"
 
 namespace engine::stitch::fill {
 
@@ -18,7 +19,13 @@ compile::CalcResult<compile::Items> fillItems(const compile::ModeInput& in) {
     ctx.trimMm = in.planned->trimMm.value_or(compile::kDefaultTrimMm);
   }
   const FillParams params = readFillParams(o.params);
-  const bool covered = !overlappingCovers(o, in.laterObjects).empty();
+  const ObjectList covers = overlappingCovers(o, in.laterObjects);
+  const bool covered = !covers.empty();
+  // Travel inside the fill may pass under the objects that cover it.
+  ctx.corridors = coverCorridors(o, covers);
+  if (params.underlay != "none" && !params.underlay.empty()) {
+    ctx.underlayGuardCorridors = coverCorridors(o, covers, kGuardToleranceMm);
+  }
   if (covered && !o.startLocked && in.planned) {
     // Candidates are judged by the trims left after their travel is hidden.
     const double trimMm = ctx.trimMm;

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
 #include "engine/compile/design_compile.h"
 #include "engine/compile/test_projects.h"
+#include "engine/geometry/polyline.h"
 #include "engine/geometry/region_index.h"
 #include "engine/model/defaults.h"
 #include "engine/stitch/fill/cover_thin.h"
 #include "engine/stitch/fill/fill_shape.h"
+#include "engine/stitch/fill/travel.h"
 
 namespace engine::stitch::fill {
 namespace {
@@ -23,6 +28,25 @@ json fillObject(const std::string& id, const std::string& color, const std::vect
 }
 
 const json kFill = {{"angleDeg", 30}, {"spacingMm", 0.4}, {"maxStitchLenMm", 4}, {"underlay", "none"}};
+
+// The runs the compile gives the object `id` of a project of the objects.
+compile::Items compiledRuns(const std::vector<json>& objects, const std::string& id) {
+  auto project = model::projectFromJson(compile::testing::project(objects));
+  EXPECT_TRUE(project.ok());
+  compile::Items items;
+  compile::CompileOptions options;
+  options.onObjectRuns = [&](const model::DesignObject& o, const compile::Items& i) {
+    if (o.id == id) items = i;
+  };
+  EXPECT_TRUE(compile::compileDesign(*project, options, model::defaultSnap()).ok());
+  return items;
+}
+
+double sewnLength(const compile::Items& items) {
+  double length = 0;
+  for (const compile::PlanItem& i : items) length += geometry::polylineLength(i.points, false);
+  return length;
+}
 
 TEST(FillItems, FillObjectsCompileIntoPlansInsideTheirShapes) {
   const json square = fillObject("a", "red", {{0, 0}, {20, 0}, {20, 20}, {0, 20}}, kFill);
@@ -162,6 +186,72 @@ TEST(FillItems, CoverThinUnderlayIsRoutedAcrossThePartsIntoTheCover) {
   }
   EXPECT_LT(left, 13);
   EXPECT_GT(right, 37);
+}
+
+// A U whose arms a later fill bridges at their tops, entered from above
+// its left arm: the underlay's travel to the right arm passes under the
+// bridge instead of round the U's foot, and no stitch leaves the U and the
+// bridge.
+TEST(FillItems, UnderlayTravelPassesUnderALaterObject) {
+  const std::vector<XY> u = {{0, 0}, {40, 0}, {40, 50}, {28, 50}, {28, 12}, {12, 12}, {12, 50}, {0, 50}};
+  const json bridge = fillObject("b", "blue", {{6, 40}, {34, 40}, {34, 48}, {6, 48}}, kFill);
+  const json lead = compile::testing::line("l", "red", {-4, 55}, {6, 55});
+  const geometry::RegionIndex shape(
+      geometry::Rings{{{0, 0}, {40, 0}, {40, 50}, {28, 50}, {28, 12}, {12, 12}, {12, 50}, {0, 50}}});
+  const geometry::RegionIndex cover(geometry::Rings{{{6, 40}, {34, 40}, {34, 48}, {6, 48}}});
+  for (const std::string underlay : {"zigzag", "centerWalk"}) {
+    SCOPED_TRACE(underlay);
+    json params = kFill;
+    params["angleDeg"] = 0;
+    params["underlay"] = underlay;
+    const compile::Items alone = compiledRuns({lead, fillObject("f", "red", u, params)}, "f");
+    const compile::Items bridged = compiledRuns({lead, fillObject("f", "red", u, params), bridge}, "f");
+    ASSERT_EQ(bridged.size(), 1u);
+    std::size_t between = 0;
+    for (const geometry::Point& q : bridged[0].points) {
+      between += q.x > 12.5 && q.x < 27.5;
+      EXPECT_TRUE(shape.contains(q) || cover.contains(q) || shape.distance(q) < 0.1) << q.x << ", " << q.y;
+    }
+    EXPECT_GT(between, 0u);
+    EXPECT_LT(sewnLength(bridged), sewnLength(alone) - 40);  // about twice the arm's 38 mm, less the bridge
+  }
+}
+
+// A cover-thin fill left in nine parts by a grid of later strips: the
+// parts are spliced through the strips by routes there and back, which are
+// moved apart instead of stacking along one line (about 11 % of the travel
+// lay on travel sewn before, now under 5 %).
+TEST(FillItems, CoverThinSpliceRoutesDoNotStack) {
+  const std::vector<std::array<double, 4>> strips = {
+      {18, -2, 22, 62}, {38, -2, 42, 62}, {-2, 18, 62, 22}, {-2, 38, 62, 42}};
+  for (const double angle : {0.0, 90.0}) {
+    SCOPED_TRACE(angle);
+    json params = kFill;
+    params["angleDeg"] = angle;
+    params["coverThin"] = true;
+    std::vector<json> objects = {fillObject("f", "red", {{0, 0}, {60, 0}, {60, 60}, {0, 60}}, params)};
+    for (const auto& [x0, y0, x1, y1] : strips) {
+      objects.push_back(
+          fillObject("s" + std::to_string(objects.size()), "blue", {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}, kFill));
+    }
+    // Stitches inside the strips (and their margins) are travel.
+    TravelSeparator sewn;
+    double stacked = 0, travel = 0;
+    for (const compile::PlanItem& i : compiledRuns(objects, "f")) {
+      for (std::size_t k = 1; k < i.points.size(); ++k) {
+        const geometry::Point a = i.points[k - 1], b = i.points[k], m = (a + b) * 0.5;
+        const bool underStrip = std::any_of(strips.begin(), strips.end(), [&](const auto& r) {
+          return m.x > r[0] - 0.8 && m.x < r[2] + 0.8 && m.y > r[1] - 0.8 && m.y < r[3] + 0.8;
+        });
+        if (!underStrip) continue;
+        travel += geometry::distance(a, b);
+        stacked += sewn.overlap(a, b);
+        sewn.record(a, b);
+      }
+    }
+    EXPECT_GT(travel, 200);
+    EXPECT_LT(stacked, 0.07 * travel);
+  }
 }
 
 }  // namespace

@@ -289,7 +289,9 @@ std::vector<Line> underlayIntoCover(std::vector<Line> underlay, std::vector<Line
   underlay = joinUnderlayRuns(underlay, at.rings, L, router);
   underlay = cleanUnderlay(underlay, at.rings, at.guard, p, at.corridors, at.branched);
   if (captured) captured(underlay);
-  auto safe = ringRouterFor({at.guard});
+  std::vector<Rings> sets{at.guard};
+  sets.insert(sets.end(), at.corridors.begin(), at.corridors.end());
+  auto safe = ringRouterFor(sets);
   if (!safe) {
     underlay.insert(underlay.end(), cover.begin(), cover.end());
     return underlay;

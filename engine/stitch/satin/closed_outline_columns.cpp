@@ -29,6 +29,10 @@ constexpr double kBeyondMm = 0.28;
 constexpr std::size_t kMaxChainBranches = 64;
 constexpr double kMinHalfWidthMm = 0.05;
 constexpr double kUnderlayLongestMm = 4;
+// The clipped underlay drops points closer than this on straight stretches
+// where the shortcut keeps this clearance.
+constexpr double kUnderlayMinPointMm = 0.2;
+constexpr double kUnderlayClearanceMm = 0.3;
 constexpr double kMeetMm = 0.7;
 constexpr double kPieceFlattenMm = 0.05;
 
@@ -254,7 +258,8 @@ std::optional<ClosedOutline> closedOutlineColumns(const model::Path& path, const
   sewn.cover = clipSatinRuns(cover, index, p.maxStitchMm);
   if (p.underlay != "none") {
     const double longest = p.maxStitchMm > 0 ? std::min(kUnderlayLongestMm, p.maxStitchMm) : kUnderlayLongestMm;
-    sewn.underlay = clipSatinRuns(columnUnderlay(context.columns, index, p.underlay), index, longest);
+    sewn.underlay = clipSatinRuns(columnUnderlay(context.columns, index, p.underlay), index, longest,
+                                  kUnderlayMinPointMm, kUnderlayClearanceMm);
   }
   return sewn;
 }

@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "engine/geometry/numeric.h"
+#include "engine/geometry/needle.h"
 #include "engine/geometry/polyline.h"
 #include "engine/stitch/satin/satin_params.h"
+#include "engine/stitch/satin/shortest_walk.h"
 
 namespace engine::stitch::satin {
 
@@ -26,6 +28,8 @@ constexpr double kDegenerateMm = 1e-9;
 constexpr double kStaggerMm = 0.25;
 constexpr double kNarrowSimplifyMm = 0.025;
 constexpr double kNarrowStepMm = 1.1;
+constexpr double kNarrowSampleMm = 0.15;
+constexpr double kNarrowTinyMm = 0.2;
 
 // The longest chord a column of this width takes.
 double chordReach(double width) { return std::max(8.0, 2 * width + 1); }
@@ -218,17 +222,33 @@ std::vector<Rung> picked(const std::vector<Rung>& rungs, double spacing) {
   return out;
 }
 
-// A centre line through the narrow rungs' centres in steps of at most 1.1 mm.
-Line narrowLine(const Line& centres) {
+// Stitches shorter than 0.2 mm, which a narrow stretch's walk avoids.
+std::size_t tinyStitches(const Line& line) {
+  std::size_t n = 0;
+  for (std::size_t i = 1; i < line.size(); ++i) n += geometry::distance(line[i - 1], line[i]) < kNarrowTinyMm;
+  return n;
+}
+
+// A centre line through the narrow rungs' centres: the centres simplified
+// and cut into steps of at most 1.1 mm, or the cheapest walk over samples
+// every 0.15 mm with steps that suit a running stitch (about 0.8 mm, never
+// much under 0.25 mm) and stay inside, when that has no more tiny stitches.
+Line narrowLine(const Line& centres, const geometry::RegionIndex& shape) {
   if (centres.size() < 2) return centres;
   const Line simple = geometry::simplify(centres, kNarrowSimplifyMm);
-  Line out{simple.front()};
+  Line stepped{simple.front()};
   for (std::size_t i = 1; i < simple.size(); ++i) {
     const int n =
         std::max(1, static_cast<int>(std::ceil(geometry::distance(simple[i - 1], simple[i]) / kNarrowStepMm)));
-    for (int k = 1; k <= n; ++k) out.push_back(geometry::lerp(simple[i - 1], simple[i], static_cast<double>(k) / n));
+    for (int k = 1; k <= n; ++k) {
+      stepped.push_back(geometry::lerp(simple[i - 1], simple[i], static_cast<double>(k) / n));
+    }
   }
-  return out;
+  const auto cost = [](double step) { return 1 + 0.1 * (step - 0.8) * (step - 0.8) + 10 * std::max(0.0, 0.25 - step); };
+  const Line walk = shortestWalk(geometry::resample(centres, kNarrowSampleMm, false, true),
+                                 {.maxStep = kNarrowStepMm, .maxDeviation = kNarrowSimplifyMm}, cost,
+                                 [&](Point a, Point b) { return shape.clearSegment(a, b, 0); });
+  return tinyStitches(walk) <= tinyStitches(stepped) ? walk : stepped;
 }
 
 // The cover's needle moved towards the rung's centre when it falls near the
@@ -321,7 +341,7 @@ Line columnStitcher(const std::vector<Rung>& input, ColumnContext& context, cons
     if (o.underlay) return out;
     Line centres;
     for (const Rung& r : rungs) centres.push_back(r.c);
-    out = narrowLine(centres);
+    out = narrowLine(centres, *context.shape);
   } else {
     CoverStagger stagger;
     bool onA = true;
@@ -342,7 +362,7 @@ Line columnStitcher(const std::vector<Rung>& input, ColumnContext& context, cons
         if (i > 0) centres.push_back(rungs[i - 1].c);
         for (std::size_t k = i; k < j; ++k) centres.push_back(rungs[k].c);
         if (j < rungs.size()) centres.push_back(rungs[j].c);
-        const Line walk = geometry::tripleRun(narrowLine(centres));
+        const Line walk = geometry::tripleRun(narrowLine(centres, *context.shape));
         out.insert(out.end(), walk.begin(), walk.end());
       }
       i = j;

@@ -5,6 +5,7 @@
 
 #include "engine/geometry/needle.h"
 #include "engine/geometry/polyline.h"
+#include "engine/stitch/satin/shortest_walk.h"
 
 namespace engine::stitch::satin {
 
@@ -47,8 +48,11 @@ Line stepped(const Line& line, double step) {
   return out;
 }
 
+double walkStepCost(double step) { return 1 + 12 * std::max(0.0, 0.3 - step) + 0.03 * (step - 1.6) * (step - 1.6); }
+
 // The parts of a line through the centres that keep 0.3 mm clear of the
-// outline, at least 0.6 mm long, simplified and in steps of at most 2 mm.
+// outline, at least 0.6 mm long, each walked in steps of at most 2 mm that
+// keep within 0.05 mm of it (about 1.6 mm, seldom under 0.3 mm).
 std::vector<Line> safeLines(const Line& centres, const geometry::RegionIndex& shape) {
   std::vector<Line> out;
   if (centres.size() < 2) return out;
@@ -56,7 +60,8 @@ std::vector<Line> safeLines(const Line& centres, const geometry::RegionIndex& sh
   Line piece;
   const auto flush = [&] {
     if (piece.size() >= 2 && geometry::polylineLength(piece, false) >= kMinPieceMm) {
-      out.push_back(stepped(geometry::simplify(piece, kWalkDeviationMm), kWalkStepMm));
+      out.push_back(shortestWalk(piece, {.maxStep = kWalkStepMm, .maxDeviation = kWalkDeviationMm}, walkStepCost,
+                                 [](Point, Point) { return true; }));
     }
     piece.clear();
   };

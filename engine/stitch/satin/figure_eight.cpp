@@ -5,6 +5,7 @@
 #include "engine/geometry/flatten.h"
 #include "engine/geometry/ring.h"
 #include "engine/stitch/satin/skeleton_branches.h"
+#include "engine/stitch/satin/stroke_pieces.h"
 
 namespace engine::stitch::satin {
 
@@ -19,11 +20,15 @@ bool isFigureEight(const model::Path& path) {
   const geometry::Rings rings = geometry::pathRings(path, kFlattenMm);
   const std::vector<bool> holes = geometry::holeFlags(rings);
   if (std::count(holes.begin(), holes.end(), true) != 2) return false;
-  for (const Branch& b : skeletonBranches(rings)) {
+  const std::vector<Branch> branches = skeletonBranches(rings);
+  const bool crossing = std::any_of(branches.begin(), branches.end(), [](const Branch& b) {
     const auto angle = selfCrossingDeg(b);
-    if (angle && *angle >= kMinCrossingDeg) return true;
-  }
-  return false;
+    return angle && *angle >= kMinCrossingDeg;
+  });
+  if (!crossing) return false;
+  // A stroke beside the two loops makes it a letter of strokes instead.
+  const std::vector<StrokePiece> pieces = strokePieces(rings);
+  return std::all_of(pieces.begin(), pieces.end(), [](const StrokePiece& p) { return p.bridged; });
 }
 
 }  // namespace engine::stitch::satin

@@ -9,9 +9,9 @@
 
 namespace engine::stitch::satin {
 
-// Exactly two holes, and a skeleton branch that comes back across itself
-// (within 0.7 mm, after at least 8 mm of its own length) at 35 to 145
-// degrees.
+// Exactly two holes, every stroke piece a hole joined into the outline,
+// and a skeleton branch that comes back across itself (within 0.7 mm, after
+// at least 8 mm of its own length) at 35 to 145 degrees.
 bool isFigureEight(const model::Path& path);
 
 }  // namespace engine::stitch::satin

@@ -4,10 +4,13 @@
 #include <array>
 #include <cmath>
 
+#include "engine/geometry/buffer.h"
 #include "engine/geometry/flatten.h"
 #include "engine/geometry/needle.h"
 #include "engine/geometry/polyline.h"
+#include "engine/geometry/region.h"
 #include "engine/geometry/region_index.h"
+#include "engine/model/satin_outline.h"
 #include "engine/stitch/routing/in_shape_routers.h"
 #include "engine/stitch/routing/run_joining.h"
 #include "engine/stitch/satin/arc_line.h"
@@ -45,6 +48,8 @@ constexpr double kMergeSampleMm = 0.2;
 constexpr double kTravelStepMm = 2.5;
 constexpr double kShortTravelMm = 4;
 constexpr double kLongTravelMm = 200;
+// A contour satin's travel band is cut this much beyond its open ends.
+constexpr double kEndCutMarginMm = 0.01;
 constexpr double kSlopeProbe = 1e-3;
 constexpr std::size_t kMaxBranches = 64;
 // Stroke pieces are cut again at most this deep.
@@ -67,6 +72,7 @@ Line reversedLine(Line l) {
 // The contour style: one piece per sub-path.
 void contourPieces(const model::Path& path, const SatinParams& p, const FreeEndTest& isFreeEnd, SatinPieces& out) {
   const double su = p.underlaySpacing();
+  if (hasWidthProfile(path, p)) out.profileOutline = model::satinOutline(path, p.raw);
   for (std::size_t i = 0; i < path.subpaths.size(); ++i) {
     const model::Subpath& sub = path.subpaths[i];
     const WidthFn widthAt = subpathWidth(path, p, i);
@@ -304,6 +310,45 @@ double distanceToLines(Point p, const std::vector<Line>& lines) {
   return best;
 }
 
+// The band of half-width h round the lines, cut square at the ends of open
+// ones, where the cover stops.
+geometry::Rings squareEndedBand(const std::vector<Line>& lines, double h) {
+  if (!(h > 0)) return {};
+  const double d = h + kEndCutMarginMm;
+  geometry::Region area;
+  for (const Line& l : lines) {
+    auto band = geometry::bufferShapes({}, {l}, h, true);
+    if (!band || l.size() < 2) continue;
+    geometry::Rings ends;
+    if (l.front() != l.back()) {
+      for (const auto& [end, before] : {std::pair{l.back(), l[l.size() - 2]}, std::pair{l.front(), l[1]}}) {
+        const Point out = geometry::normalized(end - before);
+        const Point n = geometry::leftNormal(out) * d;
+        if (n.x != 0 || n.y != 0) ends.push_back({end + n, end + n + out * d, end - n + out * d, end - n});
+      }
+    }
+    area = geometry::regionUnion(area, geometry::regionDifference(*band, geometry::unionOfRings(ends)));
+  }
+  return geometry::regionRings(area);
+}
+
+// A contour satin's covers without underlay: joined by short travel inside
+// the area the satin covers (its profiled outline, else the square-ended
+// band of half its largest width), then merged and joined once more.
+template <class Inside>
+std::vector<Line> joinedContourCovers(const std::vector<Line>& covers, const SatinPieces& s, const Inside& underCover) {
+  if (covers.size() < 2) return covers;
+  const geometry::Rings area =
+      s.profileOutline.empty() ? squareEndedBand(s.centreLines, s.largestWidthMm / 2) : s.profileOutline;
+  if (area.empty()) return mergeRuns(covers, kMergeLimitMm, underCover);
+  InShapeRouter router(area);
+  const auto join = [&](const std::vector<Line>& runs) {
+    return joinRunsInside(runs, area,
+                          {.step = kTravelStepMm, .maxLen = kShortTravelMm, .router = router.fn(), .keepOrder = true});
+  };
+  return join(mergeRuns(join(covers), kMergeLimitMm, underCover));
+}
+
 std::vector<Line> joinPieces(SatinPieces s, const SatinParams& p, const SatinContext& c) {
   std::vector<Line> covers;
   for (const SatinPiece& piece : s.pieces) {
@@ -340,9 +385,12 @@ std::vector<Line> joinPieces(SatinPieces s, const SatinParams& p, const SatinCon
   const CoverTriangles triangles(covers);
   const auto underCover = [&](Point q) { return triangles.contains(q); };
   if (s.style == "contour" && !s.railsFromLines) {
-    if (underlay.empty()) return mergeRuns(all, kMergeLimitMm, underCover);
+    if (underlay.empty()) return joinedContourCovers(all, s, underCover);
     const double reach = s.largestWidthMm / 2 + 0.01;
-    const auto inside = [&](Point q) { return distanceToLines(q, s.centreLines) <= reach; };
+    const geometry::RegionIndex outline(s.profileOutline);
+    const auto inside = [&](Point q) {
+      return s.profileOutline.empty() ? distanceToLines(q, s.centreLines) <= reach : outline.contains(q);
+    };
     return mergeRuns(all, std::max(kMergeLimitMm, s.largestWidthMm / 2), inside);
   }
   if (s.shape.empty()) return all;

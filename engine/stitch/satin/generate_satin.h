@@ -42,7 +42,8 @@ struct SatinPieces {
   bool closedOutline = false;   // stitched columns of a smooth closed outline
   std::vector<SatinPiece> pieces;
   geometry::Rings shape;
-  std::vector<Line> centreLines;  // the contour style's lines (the merge test)
+  std::vector<Line> centreLines;   // the contour style's lines (the merge test)
+  geometry::Rings profileOutline;  // a profiled satin's outline (the merge test)
   double largestWidthMm = 0;
 };
 

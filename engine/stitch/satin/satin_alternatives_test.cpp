@@ -25,6 +25,19 @@ double area(const model::Path& path) {
   return a;
 }
 
+// The figure eight with a bar standing out from its waist: a stroke of its
+// own, which no hole joins into the outline.
+model::Path eightWithABar() {
+  const geometry::Rings rings = geometry::pathRings(figureEight(), 0.05);
+  const geometry::Region outline =
+      geometry::regionUnion(geometry::regionFromRings({rings[0]}),
+                            geometry::regionFromRings({{{13.5, 12.5}, {30, 12.5}, {30, 15.5}, {13.5, 15.5}}}));
+  const geometry::Region shape = geometry::regionDifference(outline, geometry::regionFromRings({rings[1], rings[2]}));
+  model::Path path;
+  for (const geometry::Ring& r : geometry::regionRings(shape)) path.subpaths.push_back(polyline(r, true));
+  return path;
+}
+
 TEST(FigureEight, TwoHolesAndACentreLineCrossingItself) {
   const struct {
     const char* name;
@@ -38,6 +51,7 @@ TEST(FigureEight, TwoHolesAndACentreLineCrossingItself) {
          polyline(circle({40, 10}, 10), true), polyline(circle({40, 10}, 7), true)}},
        false},
       {"no hole", letterT(), false},
+      {"a bar beside the loops", eightWithABar(), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

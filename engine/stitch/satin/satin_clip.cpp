@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/geometry/polyline.h"
+
 namespace engine::stitch::satin {
 
 namespace {
@@ -14,6 +16,9 @@ constexpr double kJoinMm = 1e-9;
 // A run that leaves the shape and comes back within this distance goes on
 // along the outline: a needle a hair past the edge is no reason for a trim.
 constexpr double kRejoinMm = 0.3;
+// A point this close to the chord of its neighbours lies on a straight stretch.
+constexpr double kStraightMm = 0.06;
+constexpr int kThinningPasses = 3;
 
 bool inside(const geometry::RegionIndex& shape, geometry::Point p) {
   return shape.contains(p) || shape.distance(p) <= kOutsideMm;
@@ -38,14 +43,39 @@ Line splitLong(const Line& run, double maxStitch) {
   return out;
 }
 
+// The run without the points that crowd a nearly straight stretch.
+Line thinned(Line run, const geometry::RegionIndex& shape, double maxStitch, double minPoint, double clearance) {
+  if (!(minPoint > 0)) return run;
+  for (int pass = 0; pass < kThinningPasses && run.size() >= 3; ++pass) {
+    Line out{run.front()};
+    for (std::size_t i = 1; i + 1 < run.size(); ++i) {
+      const geometry::Point a = out.back(), p = run[i], b = run[i + 1];
+      const bool crowded = geometry::distance(a, p) < minPoint || geometry::distance(p, b) < minPoint;
+      const bool shortChord = !(maxStitch > 0) || geometry::distance(a, b) <= maxStitch;
+      if (crowded && shortChord && geometry::distanceToSegment(p, a, b) <= kStraightMm &&
+          shape.clearSegment(a, b, clearance)) {
+        continue;
+      }
+      out.push_back(p);
+    }
+    out.push_back(run.back());
+    const bool changed = out.size() < run.size();
+    run = std::move(out);
+    if (!changed) break;
+  }
+  return run;
+}
+
 }  // namespace
 
-std::vector<Line> clipSatinRuns(const std::vector<Line>& runs, const geometry::RegionIndex& shape, double maxStitch) {
+std::vector<Line> clipSatinRuns(const std::vector<Line>& runs, const geometry::RegionIndex& shape, double maxStitch,
+                                double minPoint, double clearance) {
   std::vector<Line> out;
   for (const Line& run : runs) {
     Line current;
     const auto flush = [&] {
-      if (current.size() >= 2) out.push_back(splitLong(current, maxStitch));
+      if (current.size() >= 2)
+        out.push_back(splitLong(thinned(current, shape, maxStitch, minPoint, clearance), maxStitch));
       current.clear();
     };
     for (std::size_t i = 0; i + 1 < run.size(); ++i) {

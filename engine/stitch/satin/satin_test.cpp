@@ -224,6 +224,45 @@ TEST(GenerateSatin, UnderlayKinds) {
   }
 }
 
+// Contour satins without underlay: covers whose ends lie within 4 mm are
+// joined by travel inside the satin's band, farther ones stay apart, and
+// no stitch runs beyond a line's square end over bare fabric. (The long
+// last stroke keeps the first two from reading as a pair of rails.)
+TEST(GenerateSatin, ContourCoversJoinedByShortTravel) {
+  const model::Path strokes{{polyline({{0, 0}, {12, 0}}, false), polyline({{11, 0}, {11, 12}}, false),
+                             polyline({{20, 12}, {80, 12}}, false)}};
+  const std::vector<Line> runs = generateSatin(strokes, params(3, 0.4, "none", {{"style", "contour"}}), {}, {});
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_GT(runs[0].back().y, 11);
+  EXPECT_GT(runs[1].front().x, 19.9);
+  for (const Line& run : runs) {
+    for (std::size_t i = 1; i < run.size(); ++i) {
+      for (int k = 0; k <= 10; ++k) {
+        const Point q = geometry::lerp(run[i - 1], run[i], k / 10.0);
+        EXPECT_FALSE(q.x > 12.55 && q.x < 19.95) << q.x << ", " << q.y;
+      }
+    }
+  }
+}
+
+// A profiled satin narrows to 0.3 mm at the lines' ends: underlay runs
+// ending there are not merged across the bare gap between the lines, which
+// lies within half the largest width of them.
+TEST(GenerateSatin, ProfiledSatinsMergeOnlyInsideTheirOutline) {
+  const model::Path lines{{polyline({{0, 0}, {20, 0}}, false), polyline({{0, 1.2}, {20, 1.2}}, false)}};
+  const nlohmann::json profile = {{{"position", 0}, {"widthMm", 3}}, {{"position", 1}, {"widthMm", 0.3}}};
+  const std::vector<Line> runs = generateSatin(lines, params(3, 0.4, "zigzag", {{"widthProfile", profile}}), {}, {});
+  ASSERT_FALSE(runs.empty());
+  for (const Line& run : runs) {
+    for (std::size_t i = 1; i < run.size(); ++i) {
+      for (int k = 0; k <= 10; ++k) {
+        const Point q = geometry::lerp(run[i - 1], run[i], k / 10.0);
+        EXPECT_FALSE(q.x > 16 && q.y > 0.5 && q.y < 0.7) << q.x << ", " << q.y;
+      }
+    }
+  }
+}
+
 // A single cover turns round when the needle waits at its far end.
 TEST(GenerateSatin, CoverReversedTowardsTheNeedle) {
   const std::vector<Line> runs =

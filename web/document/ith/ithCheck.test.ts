@@ -4,8 +4,7 @@ import { duplicateSelection } from '../edits/copies';
 import { initialProjectState } from '../../stores/project/projectState';
 import { parseProject, serializeProject } from '../files/projectDocument';
 import { installDerivedRules, resetDerivedRules } from '../derivedRules';
-import { CalculationError } from '../../engine/diagnostics';
-import { assertIth, checkIth, ithRules, missingMotifIds } from './ithCheck';
+import { checkIth, ithRules, missingMotifIds } from './ithCheck';
 import { expandIthReferences, remapIthReferences, removeIthReferences } from './ithReferences';
 import type { DesignObject, Path, Project } from '../model';
 import type { IthParams, SatinParams } from '../model/params';
@@ -173,28 +172,11 @@ describe('checkIth', () => {
       issues: [],
       owners: 2,
     },
+    { name: 'a motif without an in-the-hoop object has no issue', objects: [motif('a', 1)], issues: [], owners: 0 },
   ])('$name', ({ objects, issues, owners }) => {
     const result = checkIth(projectWith(objects));
     expect(result.issues.map((i) => [i.objectId, i.messageKey])).toEqual(issues);
     expect(result.owners.size).toBe(owners);
-  });
-
-  it('throws the first issue with its key and diagnostic', () => {
-    const p = projectWith([holder('i', 0, 10, [])]);
-    expect(() => assertIth(p)).not.toThrow();
-    const bad = projectWith([holder('i', 0, 10, []), motif('a', 1)]);
-    let thrown: unknown;
-    try {
-      assertIth(bad);
-    } catch (error) {
-      thrown = error;
-    }
-    expect(thrown).toBeInstanceOf(CalculationError);
-    expect([(thrown as CalculationError).message, (thrown as CalculationError).diagnostic]).toEqual([
-      'ith.error.workflow',
-      { objectId: 'i', objectName: 'i', stage: 'ith-validation', messageKey: 'ith.error.workflow' },
-    ]);
-    expect(issuesOf(projectWith([motif('a', 1)]))).toEqual([]);
   });
 });
 

@@ -9,9 +9,8 @@
 // checking an unchanged project again costs nothing.
 //
 //   const { project: normalised, owners, issues } = checkIth(project);
-//   assertIth(project);   // throws the first issue as a CalculationError
 import type { DerivedRules } from '../derivedRules';
-import { CalculationError, type Diagnostic } from '../../engine/diagnostics';
+import type { Diagnostic } from '../../engine/diagnostics';
 import { assignIthMotifs, type IthAssignment } from '../../engine/ith';
 import { EngineError } from '../../engine/reply';
 import { expandIthReferences, pruneDeletedIthReferences, remapIthReferences } from './ithReferences';
@@ -96,12 +95,6 @@ function withAssignedSteps(object: DesignObject, assigned: readonly (readonly st
     return ids.length === old.length && ids.every((id, k) => id === old[k]) ? s : { ...s, objectIds: [...ids] };
   });
   return next.every((s, i) => s === steps[i]) ? object : { ...object, params: { ...params, steps: next } };
-}
-
-/** Throws the project's first ITH issue as a CalculationError whose message is its key and whose diagnostic is the issue. */
-export function assertIth(project: Project): void {
-  const [first] = checkIth(project).issues;
-  if (first) throw new CalculationError(first.messageKey, first);
 }
 
 /** The in-the-hoop rules the commit step and the document operations call. */

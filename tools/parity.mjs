@@ -25,6 +25,10 @@ function perturbOneUlp(line) {
   });
 }
 
+// Answers that say the case itself names nothing: identical on both sides, so
+// they would pass as parity while the case they stand for is never compiled.
+const CASE_FAULT = /"error":"(no corpus case of that name|args need a name|unknown case kind|case is not an object[^"]*)"/;
+
 function compare(nativeLines, wasmLines) {
   const mismatches = [];
   const n = Math.max(nativeLines.length, wasmLines.length);
@@ -66,8 +70,11 @@ for (const file of readdirSync(corpusDir)
   }
 
   const mismatches = compare(nativeLines, wasmLines);
+  nativeLines.forEach((line, i) => {
+    if (CASE_FAULT.test(line) && !mismatches.includes(i)) mismatches.push(i);
+  });
   for (const i of mismatches.slice(0, 5)) {
-    console.error(`parity: ${file} case ${i + 1} differs\n  case:   ${cases[i]}\n  native: ${nativeLines[i]}\n  wasm:   ${wasmLines[i]}`);
+    console.error(`parity: ${file} case ${i + 1} ${CASE_FAULT.test(nativeLines[i] ?? '') ? 'names no case' : 'differs'}\n  case:   ${cases[i]}\n  native: ${nativeLines[i]}\n  wasm:   ${wasmLines[i]}`);
   }
   results.push({ file, cases: cases.length, failed: mismatches.length });
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes compile_corpus.json: the projects every build of the engine must
-compile to identical plans (parity) and the benchmark compiles.
+compile to identical plans (parity) and the benchmark compiles. The generated
+cases come first, then the projects drawn by hand in compile_corpus_drawn.json.
 
   python3 engine/compile/compile_corpus.py > engine/compile/compile_corpus.json
 """
@@ -499,5 +500,11 @@ def redwork_quilt_cases():
     ]
 
 
+def drawn_cases():
+    here = os.path.dirname(os.path.abspath(__file__))
+    with open(os.path.join(here, "compile_corpus_drawn.json")) as f:
+        return json.load(f)
+
+
 if __name__ == "__main__":
-    print(json.dumps(cases(), separators=(",", ":")))
+    print(json.dumps(cases() + drawn_cases(), separators=(",", ":")))

@@ -249,12 +249,12 @@ std::optional<Ray> edgeRay(const Ring& ring, const ArcLine& line, double s, int 
   const Point p = line.pointAt(s);
   const Point dir = geometry::normalized(p - line.pointAt(s - way * kRayArmMm));
   const Point far = geometry::normalized(p - line.pointAt(s - way * kEdgeProbeMm));
-  const double bend = std::acos(std::clamp(geometry::dot(dir, far), -1.0, 1.0)) * 180 / kPi;
+  const double bend = turnDeg(dir, far);
   if (bend > kEdgeBentDeg) return std::nullopt;
   const bool straight = bend <= kEdgeStraightDeg;
   const geometry::Bounds box = geometry::pointsBounds(ring);
   const double reach =
-      straight ? std::max(kRayReachMm, std::hypot(box.maxX - box.minX, box.maxY - box.minY)) : kRayReachMm;
+      straight ? std::max(kRayReachMm, geometry::distance({box.minX, box.minY}, {box.maxX, box.maxY})) : kRayReachMm;
   const Point end = p + dir * reach;
   const std::vector<double> cuts = pieceIndex.segmentCuts(p, end);
   const double eps = 1e-6 / reach;

@@ -296,17 +296,17 @@ std::optional<ClosedOutline> closedOutlineColumns(const model::Path& path, const
       if (!inCornerZone) zones.push_back(std::move(z));
     }
     if (!zones.empty()) chains = cutAtZones(chains, zones, index);
+    // Where the chords through a junction still run well beyond the
+    // stroke's width or the widest point of its centre lines, the columns
+    // do not meet there: the stroke-wise styles sew it.
+    const double chordLimit = std::min(kJunctionChordShare * widest, kStrokeChordShare * strokeWidth);
     for (const Branch& chain : chains) {
-      if (chain.points.size() >= 2) keep(columnStitcher(chainRungs(chain), context, {.closed = chain.closed}));
+      if (chain.points.size() < 2) continue;
+      keep(columnStitcher(chainRungs(chain), context, {.closed = chain.closed}));
+      if (widest > 0 && !cover.empty() && longestStitch({cover.back()}) > chordLimit) return std::nullopt;
     }
   }
   if (cover.empty()) return std::nullopt;
-  // Where the chords through a junction still run well beyond the stroke's
-  // width or the widest point of its centre lines, the columns do not meet
-  // there: the stroke-wise styles sew it.
-  const double longest = longestStitch(cover);
-  if (widest > 0 && (longest > kJunctionChordShare * widest || longest > kStrokeChordShare * strokeWidth))
-    return std::nullopt;
   sewn.cover = clipSatinRuns(cover, index, p.maxStitchMm);
   if (p.underlay != "none") {
     const double longest = p.maxStitchMm > 0 ? std::min(kUnderlayLongestMm, p.maxStitchMm) : kUnderlayLongestMm;

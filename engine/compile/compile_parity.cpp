@@ -6,6 +6,11 @@
 namespace engine::parity {
 
 json compileCorpusCase(const json& args) {
+  if (args.is_object() && args.contains("project") && args["project"].is_object()) {
+    const auto part = [&](const char* key) { return args.contains(key) ? args[key] : json::object(); };
+    return compile::compiledPlanBits(
+        {{"kind", "compile"}, {"project", args["project"]}, {"options", part("options")}, {"snap", part("snap")}});
+  }
   if (!args.is_object() || !args.contains("name") || !args["name"].is_string()) return {{"error", "args need a name"}};
   for (const compile::CorpusCase& c : compile::compileCorpus()) {
     if (c.name == args["name"]) return compile::compiledPlanBits(c.payload);

@@ -11,6 +11,7 @@
 #include "engine/stitch/satin/branch_cleanup.h"
 #include "engine/stitch/satin/column_stitcher.h"
 #include "engine/stitch/satin/column_underlay.h"
+#include "engine/stitch/satin/junction_zones.h"
 #include "engine/stitch/satin/optimal_rungs.h"
 #include "engine/stitch/satin/rail_column.h"
 #include "engine/stitch/satin/ribbon_band.h"
@@ -34,6 +35,9 @@ constexpr double kUnderlayLongestMm = 4;
 constexpr double kUnderlayMinPointMm = 0.2;
 constexpr double kUnderlayClearanceMm = 0.3;
 constexpr double kMeetMm = 0.7;
+constexpr double kJunctionMarginMm = 0.9;
+constexpr double kJunctionChordShare = 1.4;
+constexpr double kStrokeChordShare = 1.75;
 constexpr double kPieceFlattenMm = 0.05;
 
 void appendBranch(Branch& chain, const Branch& b, bool reversedWay) {
@@ -68,22 +72,49 @@ bool cornerAnchor(const model::Anchor& a) {
   return !a.smooth && (onPoint(a.hIn) || onPoint(a.hOut));
 }
 
-// True when two branches come within 0.7 mm of each other, or one of itself.
-bool branchesMeet(const std::vector<Branch>& branches) {
+double longestStitch(const std::vector<Line>& runs) {
+  double longest = 0;
+  for (const Line& r : runs) {
+    for (std::size_t i = 1; i < r.size(); ++i) longest = std::max(longest, geometry::distance(r[i - 1], r[i]));
+  }
+  return longest;
+}
+
+// The places where centre lines meet: every open branch end within 0.7 mm
+// of another branch, or of its own points more than a width away along it,
+// is the centre of a zone reaching 0.9 mm beyond the widest branch there.
+// A zone is kept only when its centre lies in no zone found before.
+std::vector<JunctionZone> branchJunctions(const std::vector<Branch>& branches) {
+  std::vector<JunctionZone> zones;
+  const auto inZone = [&](Point p) {
+    return std::any_of(zones.begin(), zones.end(),
+                       [&](const JunctionZone& z) { return geometry::distance(p, z.center) <= z.r; });
+  };
   for (std::size_t i = 0; i < branches.size(); ++i) {
-    if (selfCrossingDeg(branches[i])) return true;
-    const geometry::Bounds bi = geometry::pointsBounds(branches[i].points);
-    for (std::size_t j = i + 1; j < branches.size(); ++j) {
-      const geometry::Bounds bj = geometry::pointsBounds(branches[j].points);
-      if (bi.minX > bj.maxX + kMeetMm || bj.minX > bi.maxX + kMeetMm || bi.minY > bj.maxY + kMeetMm ||
-          bj.minY > bi.maxY + kMeetMm)
-        continue;
-      for (Point p : branches[i].points) {
-        if (distanceToPolyline(p, branches[j].points, branches[j].closed) < kMeetMm) return true;
+    const Branch& b = branches[i];
+    if (b.closed || b.points.size() < 2) continue;
+    for (const bool atStart : {true, false}) {
+      const Point end = atStart ? b.points.front() : b.points.back();
+      const double endWidth = atStart ? b.widths.front() : b.widths.back();
+      double widest = 0;
+      bool meets = false;
+      for (std::size_t j = 0; j < branches.size(); ++j) {
+        const Branch& o = branches[j];
+        const ArcLine along(o.points, o.closed);
+        const double endAt = j == i ? (atStart ? 0.0 : along.length()) : 0.0;
+        for (std::size_t k = 0; k < o.points.size(); ++k) {
+          if (j == i && std::abs(along.at(k) - endAt) <= std::max(endWidth, kMeetMm)) continue;
+          if (geometry::distance(end, o.points[k]) < kMeetMm) {
+            meets = true;
+            widest = std::max(widest, o.widths[k]);
+          }
+        }
       }
+      if (!meets || inZone(end)) continue;
+      zones.push_back({end, std::max(widest, endWidth) / 2 + kJunctionMarginMm, {}});
     }
   }
-  return false;
+  return zones;
 }
 
 }  // namespace
@@ -236,6 +267,8 @@ std::optional<ClosedOutline> closedOutlineColumns(const model::Path& path, const
   const geometry::RegionIndex index(sewn.rings);
   ColumnContext context{&index, std::max(kMinSpacingMm, p.spacingMm), {}};
   std::vector<Line> cover;
+  // The skeleton's median and largest width, where chains are sewn.
+  double strokeWidth = 0, widest = 0;
   const auto keep = [&](Line run) {
     if (run.size() >= 2) cover.push_back(std::move(run));
   };
@@ -247,12 +280,35 @@ std::optional<ClosedOutline> closedOutlineColumns(const model::Path& path, const
       keep(railColumn(band->pair, {.spacing = context.spacing, .context = &context}).run);
     }
   } else {
-    // Where branches meet, chords through the junction run long and
-    // aslant; such shapes are sewn branch by branch as centre lines.
+    // Where centre lines meet, a chain turning through the junction would
+    // sew long chords aslant across it: the chains are cut there, the
+    // widest passes through and the others run on to meet it.
+    std::vector<Branch> chains = skeletonChains(sewn.rings);
+    std::vector<JunctionZone> zones = junctionZones(sewn.rings);
     const std::vector<Branch> branches = skeletonBranches(sewn.rings, kChainPxPerMm, kChainPruneMm);
-    if (branchesMeet(branches)) return std::nullopt;
-    for (const Branch& chain : skeletonChains(sewn.rings))
+    std::vector<double> widths;
+    for (const Branch& b : branches) widths.insert(widths.end(), b.widths.begin(), b.widths.end());
+    if (!widths.empty()) {
+      std::nth_element(widths.begin(), widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2), widths.end());
+      strokeWidth = widths[widths.size() / 2];
+      widest = *std::max_element(widths.begin(), widths.end());
+    }
+    for (JunctionZone& z : branchJunctions(branches)) {
+      const bool inCornerZone = std::any_of(zones.begin(), zones.end(), [&](const JunctionZone& c) {
+        return geometry::distance(z.center, c.center) <= c.r;
+      });
+      if (!inCornerZone) zones.push_back(std::move(z));
+    }
+    if (!zones.empty()) chains = cutAtZones(chains, zones, index);
+    // Where the chords through a junction still run well beyond the
+    // stroke's width or the widest point of its centre lines, the columns
+    // do not meet there: the stroke-wise styles sew it.
+    const double chordLimit = std::min(kJunctionChordShare * widest, kStrokeChordShare * strokeWidth);
+    for (const Branch& chain : chains) {
+      if (chain.points.size() < 2) continue;
       keep(columnStitcher(chainRungs(chain), context, {.closed = chain.closed}));
+      if (widest > 0 && !cover.empty() && longestStitch({cover.back()}) > chordLimit) return std::nullopt;
+    }
   }
   if (cover.empty()) return std::nullopt;
   sewn.cover = clipSatinRuns(cover, index, p.maxStitchMm);

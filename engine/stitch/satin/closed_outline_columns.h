@@ -36,11 +36,15 @@ std::vector<Branch> skeletonChains(const geometry::Rings& rings);
 // rails joined into one outline; nothing without them or with a ring of
 // fewer than 3 points. A single closed sub-path that reads as a band (two
 // rounded ends, relaxed) is sewn by the rungs of optimalRungs, used as
-// given, else by its rail column through the column stitcher; shapes whose
-// centre lines do not meet (rings, a single stroke) by their skeleton
-// chains, rungs across each chain's points at its width. Shapes with corner
-// anchors that cut into stroke pieces, and shapes whose centre lines meet,
-// give nothing: they are sewn stroke by stroke.
+// given, else by its rail column through the column stitcher; any other
+// shape by its skeleton chains, rungs across each chain's points at its
+// width. Where centre lines meet (inward corners facing each other, or a
+// branch's end at another branch) the chains are cut: the widest passes
+// through the junction and the others run on to meet it. Nothing when a
+// cover stitch still runs beyond 1.4 x the skeleton's largest width or
+// 1.75 x its median width (chords aslant through a junction), and for
+// shapes with corner anchors that cut into stroke pieces: such shapes are
+// sewn stroke by stroke.
 // The cover is clipped to the shape and the largest stitch; the underlay
 // (unless "none") is the column underlay of the cover's columns, clipped
 // with stitches of at most min(4, largest stitch). Nothing when no column

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "engine/geometry/flatten.h"
 #include "engine/geometry/polyline.h"
 #include "engine/geometry/region_index.h"
+#include "engine/model/defaults.h"
 #include "engine/stitch/satin/closed_outline_columns.h"
 #include "engine/stitch/satin/column_stitcher.h"
 #include "engine/stitch/satin/column_underlay.h"
@@ -154,13 +156,43 @@ TEST(OptimalRungs, HintsSquareTheRungsOfARailColumn) {
   EXPECT_LT(leanOf(*square), 0.5);
 }
 
+// The "8" of the bundled letters: its skeleton's loops meet at the waist.
+// The chains are cut at that junction, the widest passes through it, and
+// the column route sews the letter with stitches no longer than 6 mm,
+// inside it. Shapes whose chords would still run long through a junction
+// (a T drawn smooth, the peanut figure eight) are left to the stroke-wise
+// styles.
+TEST(ClosedOutlineColumns, BranchesMeetingAtAJunction) {
+  const char kLetters[] =
+#include "engine/stitch/satin/satin_letters.json.inc"
+      ;
+  const nlohmann::json letters = nlohmann::json::parse(kLetters);
+  const auto eight = std::find_if(letters["letters"].begin(), letters["letters"].end(),
+                                  [](const nlohmann::json& l) { return l["character"] == "8"; });
+  ASSERT_NE(eight, letters["letters"].end());
+  const auto path = model::pathFromJson((*eight)["path"]);
+  ASSERT_TRUE(path);
+  const auto sewn = closedOutlineColumns(*path, readSatinParams(model::modeDefaults("satin"), 8));
+  ASSERT_TRUE(sewn);
+  EXPECT_FALSE(sewn->cover.empty());
+  const geometry::RegionIndex index(sewn->rings);
+  for (const Line& run : sewn->cover) {
+    for (std::size_t i = 0; i < run.size(); ++i) {
+      EXPECT_TRUE(insideOrOn(index, run[i]));
+      if (i > 0) EXPECT_LE(geometry::distance(run[i - 1], run[i]), 6);
+    }
+  }
+  EXPECT_FALSE(closedOutlineColumns(smoothed(figureEight()), params("zigzag")));
+  EXPECT_FALSE(closedOutlineColumns(smoothed(letterT()), params("zigzag")));
+}
+
 // Smooth closed outlines: a capsule by its cheapest rungs (a very long one
 // by its rail column through the column stitcher), a ring by its
 // closed skeleton loop. The cover stays inside, about one stitch per
 // spacing of the longer edge; the underlay kinds stay inside the cover and
 // grow from the walk to the walk with zigzags. A polygon that does not cut
-// into strokes takes the same route; outlines with corners that do, and
-// smooth ones whose centre lines meet, are left to the stroke-wise styles.
+// into strokes takes the same route; outlines with corners that do are
+// left to the stroke-wise styles.
 TEST(ClosedOutlineColumns, SmoothBandsAndRings) {
   const struct {
     const char* name;
@@ -201,8 +233,6 @@ TEST(ClosedOutlineColumns, SmoothBandsAndRings) {
     }
   }
   EXPECT_FALSE(closedOutlineColumns(letterT(), params("zigzag")));
-  EXPECT_FALSE(closedOutlineColumns(smoothed(figureEight()), params("zigzag")));
-  EXPECT_FALSE(closedOutlineColumns(smoothed(letterT()), params("zigzag")));
 }
 
 // The skeleton chains of a Y: the longest way through it is one chain; the

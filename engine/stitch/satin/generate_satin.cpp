@@ -15,6 +15,7 @@
 #include "engine/stitch/routing/run_joining.h"
 #include "engine/stitch/satin/arc_line.h"
 #include "engine/stitch/satin/branch_cleanup.h"
+#include "engine/stitch/satin/chained_covers.h"
 #include "engine/stitch/satin/centre_column.h"
 #include "engine/stitch/satin/bridged_holes.h"
 #include "engine/stitch/satin/closed_outline_columns.h"
@@ -181,6 +182,7 @@ void centreLinePieces(const SatinParams& p, SatinPieces& out) {
 // does not split.
 bool strokeSatinPieces(const SatinParams& p, const FreeEndTest& isFreeEnd, int depth, SatinPieces& out) {
   const std::vector<StrokePiece> pieces = strokePieces(out.shape);
+  const std::size_t from = out.pieces.size();
   for (const StrokePiece& piece : pieces) {
     if (std::optional<Band> band = pieceBand(piece, p.spacingMm)) {
       const std::optional<RailPair> square = withOptimalHints(band->pair, piece.rings);
@@ -193,6 +195,7 @@ bool strokeSatinPieces(const SatinParams& p, const FreeEndTest& isFreeEnd, int d
     SatinPieces inner = satinPieces(piece.path, p, isFreeEnd, depth + 1, "centerline");
     for (SatinPiece& sewn : inner.pieces) out.pieces.push_back(std::move(sewn));
   }
+  chainCovers(out.pieces, from, !pieces.empty() && pieces.front().first);
   return !pieces.empty();
 }
 

@@ -16,6 +16,8 @@ namespace engine::stitch::satin {
 // densified to points every 4 mm; a ray-cut piece that is not elongated
 // drops its band when the rail column at `spacing` sews at least 4
 // stitches shorter than 0.45 x the band width (its rails run apart).
+// Rails that meet at a squared end of a piece with butts start at its two
+// corners there, so the column covers the end to its corners.
 std::optional<Band> pieceBand(const StrokePiece& piece, double spacing);
 
 }  // namespace engine::stitch::satin

@@ -24,7 +24,9 @@ using geometry::Ring;
 using geometry::Rings;
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kTurnLimitDeg = 110;
+// Junction corners turn at most this much: the legs of an "A" meet its bar
+// a little beyond a right angle.
+constexpr double kTurnLimitDeg = 120;
 constexpr double kMinAreaShare = 0.04;
 constexpr double kCappedTurnDeg = 180 - 148;
 constexpr double kSquaredTurnDeg = 45;
@@ -35,6 +37,9 @@ constexpr double kChordSampleMm = 0.1;
 // Ray cuts.
 constexpr double kRayCornerDeg = 70;
 constexpr double kRayArmMm = 0.25;
+// A band's column fans round an inward corner this sharp: such a corner
+// cuts the band, so its strokes meet there square.
+constexpr double kJunctionCornerDeg = 80;
 constexpr double kRayMergeMm = 1.5;
 constexpr double kUsedMm = 1.2;
 constexpr double kHoleNearMm = 6;
@@ -244,12 +249,12 @@ std::optional<Ray> edgeRay(const Ring& ring, const ArcLine& line, double s, int 
   const Point p = line.pointAt(s);
   const Point dir = geometry::normalized(p - line.pointAt(s - way * kRayArmMm));
   const Point far = geometry::normalized(p - line.pointAt(s - way * kEdgeProbeMm));
-  const double bend = std::acos(std::clamp(geometry::dot(dir, far), -1.0, 1.0)) * 180 / kPi;
+  const double bend = turnDeg(dir, far);
   if (bend > kEdgeBentDeg) return std::nullopt;
   const bool straight = bend <= kEdgeStraightDeg;
   const geometry::Bounds box = geometry::pointsBounds(ring);
   const double reach =
-      straight ? std::max(kRayReachMm, std::hypot(box.maxX - box.minX, box.maxY - box.minY)) : kRayReachMm;
+      straight ? std::max(kRayReachMm, geometry::distance({box.minX, box.minY}, {box.maxX, box.maxY})) : kRayReachMm;
   const Point end = p + dir * reach;
   const std::vector<double> cuts = pieceIndex.segmentCuts(p, end);
   const double eps = 1e-6 / reach;
@@ -579,11 +584,17 @@ std::vector<StrokePiece> cutPieces(const Rings& rings) {
       split = true;
     }
   }
-  // Inward corners left over cut along the edges they continue.
-  const CutContext context{shape, holes, totalArea};
+  // Inward corners left over cut along the edges they continue; a hole
+  // joined into the outline is part of it now.
+  Rings openHoles;
+  for (std::size_t h = 0; h < holes.size(); ++h) {
+    if (!holeJoined[h]) openHoles.push_back(holes[h]);
+  }
+  const CutContext context{shape, openHoles, totalArea};
   for (std::size_t k = 0; k < pieces.size() && pieces.size() < kMaxPieces; ++k) {
-    if (consistentBandRing(pieces[k].ring)) continue;
+    const bool band = consistentBandRing(pieces[k].ring);
     for (const OutlineCorner& corner : outlineCorners({pieces[k].ring}, kRayCornerDeg, kRayArmMm, kRayMergeMm, true)) {
+      if (band && corner.turnDeg < kJunctionCornerDeg) continue;
       const bool nearUsed =
           std::any_of(used.begin(), used.end(), [&](Point u) { return geometry::distance(u, corner.p) < kUsedMm; });
       if (nearUsed) continue;

@@ -26,7 +26,7 @@ struct StrokePiece {
 };
 
 // The shape's pieces, most squared ends first, then the smallest. Junction
-// zones (turn limit 110 degrees) of exactly two corners, one on the outline
+// zones (turn limit 120 degrees) of exactly two corners, one on the outline
 // and one on a hole, with a straight inside line between, join the hole
 // into the outline. In the other zones the corners of one ring pair up (two;
 // the closest of three with an inside chord; the shortest non-crossing two
@@ -34,10 +34,12 @@ struct StrokePiece {
 // less than 4 % of the area, both parts are capped at both ends (the cut
 // turns less than 32 degrees there) or a part is nearly round around a
 // hole. Then at each inward corner (70 degrees over +-0.25 mm, not within
-// 1.2 mm of a corner used so far) of a piece that is no consistent band, a
-// ray continuing one of its edges may cut the piece when both parts are
-// large enough, one gets a squared end, and the parts are elongated bands
-// (see the .cpp for the limits). Two repairs follow: two bars either side
+// 1.2 mm of a corner used so far; on a piece that is a consistent band only
+// corners of 80 degrees or more, where its column would fan), a ray
+// continuing one of its edges may cut the piece when both parts are large
+// enough, one gets a squared end, and the parts are elongated bands (see
+// the .cpp for the limits); a hole joined into the outline no longer keeps
+// rays away. Two repairs follow: two bars either side
 // of a stem become one bar across it, sewn first (the stem stays whole);
 // the widened end of a tall stem moves to the stroke beside it. Nothing
 // when no cut is made, and for outlines of more than 20,000 points or 256

@@ -4,7 +4,10 @@
 
 #include "engine/geometry/flatten.h"
 #include "engine/geometry/ring.h"
+#include "engine/model/defaults.h"
+#include "engine/stitch/satin/generate_satin.h"
 #include "engine/stitch/satin/junction_zones.h"
+#include "engine/stitch/satin/piece_band.h"
 #include "engine/stitch/satin/satin_test_shapes.h"
 
 namespace engine::stitch::satin {
@@ -17,6 +20,28 @@ struct Expected {
   bool rayCut;
   double areaMm2;
 };
+
+// An E of 3 mm strokes: a 20 mm stem, arms 12, 8 and 12 mm long.
+model::Path letterE() {
+  return {{polyline({{0, 0},
+                     {12, 0},
+                     {12, 3},
+                     {3, 3},
+                     {3, 8.5},
+                     {11, 8.5},
+                     {11, 11.5},
+                     {3, 11.5},
+                     {3, 17},
+                     {12, 17},
+                     {12, 20},
+                     {0, 20}},
+                    true)}};
+}
+
+// An N of 3 mm stems 20 mm high and a diagonal between them.
+model::Path letterN() {
+  return {{polyline({{0, 0}, {3, 0}, {12, 14}, {12, 0}, {15, 0}, {15, 20}, {12, 20}, {3, 6}, {3, 20}, {0, 20}}, true)}};
+}
 
 TEST(StrokePieces, CutsAtJunctionsAndAlongEdges) {
   // An H: two 3 mm stems joined by a 3 mm bar; an L: a 3 mm stem on a 3 mm foot.
@@ -64,6 +89,19 @@ TEST(StrokePieces, CutsAtJunctionsAndAlongEdges) {
        1e-3},
       // The arms and the stem's crossing (grown by 0.02 mm) first, then the whole stem.
       {"+: the bar joined across the stem", cross, {{1, false, 15 * 2.5 + 2 * 3 * 0.02}, {0, false, 60}}, false, 0.02},
+      // The stem ends square at the top arm's inner corner and the top arm
+      // runs into it; the bottom arm ends square at the stem.
+      {"E: the arms meet the stem square", letterE(), {{2, true, 36}, {2, true, 51}, {1, false, 24}, {1, true, 27}}},
+      // A band turning at a sharp inward corner is cut there too.
+      {"N: both stems cut off the diagonal", letterN(), {{1, true, 49}, {1, true, 49}, {0, true, 76}}},
+      // The hole joins the outline at one foot of the bar, the bar is cut off
+      // at the other, and the legs part at the hole's top corner.
+      {"A: the bar and two legs",
+       {{polyline({{8, 0}, {12, 0}, {20, 24}, {16.8, 24}, {15.13, 19}, {4.87, 19}, {3.2, 24}, {0, 24}}, true),
+         polyline({{10, 5}, {13.8, 16}, {6.2, 16}}, true)}},
+       {{1, false, 26.79}, {1, true, 75.5618}, {1, true, 84.1982}},
+       false,
+       1e-3},
       {"a ring does not split", letterO(), {}},
       {"a bar does not split", {{rect(0, 0, 20, 3)}}, {}},
       {"a comb of 400 teeth is no stroke",
@@ -95,6 +133,39 @@ TEST(StrokePieces, CutsAtJunctionsAndAlongEdges) {
     }
     // The pieces tile the shape.
     if (!pieces.empty() && c.tiles) EXPECT_NEAR(total, std::abs(geometry::signedArea(rings[0])), 1e-6);
+  }
+}
+
+TEST(StrokePieces, SquaredEndsAreSewnToTheirCorners) {
+  // Each band's rails start and end on outline corners, apart: the first
+  // and last rungs run along the piece's squared ends.
+  const geometry::Rings rings = geometry::pathRings(letterE(), 0.05);
+  int bands = 0;
+  for (const StrokePiece& piece : strokePieces(rings)) {
+    const std::optional<Band> band = pieceBand(piece, 0.24);
+    if (!band) continue;
+    ++bands;
+    const auto onCorner = [&](Point p) {
+      return std::any_of(piece.rings[0].begin(), piece.rings[0].end(),
+                         [&](Point q) { return geometry::distance(p, q) < 1e-6; });
+    };
+    for (const auto& [a, b] :
+         {std::pair{band->pair.a.front(), band->pair.b.front()}, std::pair{band->pair.a.back(), band->pair.b.back()}}) {
+      EXPECT_TRUE(onCorner(a) && onCorner(b));
+      EXPECT_NEAR(geometry::distance(a, b), 3, 1e-6);
+    }
+  }
+  EXPECT_EQ(bands, 3);
+}
+
+TEST(StrokePieces, ColumnsFollowOnWhereTheyMeet) {
+  // The N's three columns, each turned to start where the one before ends,
+  // sew as one run with and without underlay.
+  for (const char* underlay : {"none", "zigzag"}) {
+    SCOPED_TRACE(underlay);
+    nlohmann::json params = model::modeDefaults("satin");
+    params["underlay"] = underlay;
+    EXPECT_EQ(generateSatin(letterN(), readSatinParams(params, 8), {}, {}).size(), 1u);
   }
 }
 

@@ -370,6 +370,16 @@ test('the Edit menu lists the canvas selection actions, and Delete and the calcu
   await click('[data-testid="settings-show-calc-pause"]');
   await click('.settings-dialog .modal-footer .btn-primary');
   await until('the settings closed', async () => !(await present('.modal-backdrop')));
+  await until('the switch offered', () => present('[data-testid="toolbar-calc-pause"]'));
+  // It sits between the toolbar's two flexible spaces, and the status bar carries none.
+  const place = await page(() => {
+    const button = document.querySelector('[data-testid="toolbar-calc-pause"]');
+    return {
+      between: [button?.previousElementSibling, button?.nextElementSibling].map((e) => !!e?.classList.contains('toolbar-space')),
+      inStatusBar: !!document.querySelector('[data-testid="statusbar"] .calc-pause'),
+    };
+  });
+  assert.deepEqual(place, { between: [true, true], inStatusBar: false });
   await click('[data-testid="toolbar-calc-pause"]');
   await until('calculation paused', async () => (await text('[data-testid="toolbar-calc-pause"]')) === 'Resume');
   await shot('calc-paused');

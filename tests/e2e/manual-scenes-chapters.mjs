@@ -728,10 +728,9 @@ export const CHAPTER_SCENES = [
       // The pause switch shows only once the settings offer it; without it live calculation cannot stay paused.
       await toggleCalcPauseOffer(h);
       await h.page(() => tessalineCanvas.setLiveCalc(false));
-      await until('the paused switch', () => h.present('[data-testid="calc-pause"].paused'));
+      await until('the paused switch', () => h.present('[data-testid="toolbar-calc-pause"].paused'));
       await pause(500);
-      // The bar that holds the switch.
-      return ':is([data-testid="toolbar"], footer.app-status):has([data-testid="calc-pause"])';
+      return '[data-testid="toolbar"]';
     },
     after: async (h) => {
       await h.page(() => tessalineCanvas.setLiveCalc(true));

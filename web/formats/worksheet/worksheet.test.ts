@@ -119,6 +119,15 @@ describe('layoutWorksheet', () => {
     for (const page of pages) for (const step of page) if (step.kind === 'text') expect(step.y).toBeLessThanOrEqual(283);
   });
 
+  it.each([
+    [0.5, '< 1 min'],
+    [61, '≈ 1 h 1 min'],
+  ])('writes a stitching time of %s minutes as "%s"', (estMinutes, shown) => {
+    const data = { ...worksheetData(plan([s(0, 0), s(1, 1)], 1), { designName: 'Rose' }), estMinutes };
+    const all = textsOf(layoutWorksheet({ data, dateStr: 'today', previewSvg: '' }, texts, measure)[0]!);
+    expect(all[all.indexOf('worksheet.time') + 1]).toBe(shown);
+  });
+
   it('names an untitled design, lists the stops and draws no picture without markup', () => {
     const p = plan([s(0, 0), s(1, 1, 'stop'), s(2, 2)], 1, { stopHints: [{ stitchIndex: 1, messageKey: 'stop.msg', objectId: 'a' }] });
     const page = layoutWorksheet({ data: worksheetData(p, { designName: '' }), dateStr: 'today', previewSvg: 'worksheet.noPreview' }, texts, measure)[0]!;

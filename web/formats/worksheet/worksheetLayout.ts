@@ -64,6 +64,25 @@ export interface WorksheetTexts {
   format: WorksheetFormat;
 }
 
+/** The facts beside the design picture, as label and value, on the page and on screen alike. */
+export function worksheetFacts(data: WorksheetData, { translate, format }: WorksheetTexts): [string, string][] {
+  const facts: [string, string][] = [
+    [translate('preview.stats.size'), translate('worksheet.size', { w: format.number(data.widthMm), h: format.number(data.heightMm) })],
+  ];
+  if (data.hoopName) facts.push([translate('worksheet.hoop'), data.hoopName]);
+  const time = format.duration(data.estMinutes);
+  facts.push(
+    [translate('worksheet.stitches'), format.number(data.stitchCount, 0)],
+    [translate('worksheet.colorsLabel'), format.number(data.colorCount, 0)],
+    [translate('worksheet.colorChanges'), format.number(data.colorChanges, 0)],
+    [translate('worksheet.trims'), format.number(data.trimCount, 0)],
+    [translate('worksheet.thread'), format.meters(data.threadMm)],
+    // A time that already reads as a bound ("< 1 min") is not also marked as approximate.
+    [translate('worksheet.time'), time.startsWith('<') ? time : `≈ ${time}`],
+  );
+  return facts;
+}
+
 /** The width of a text in millimetres at a size in millimetres. */
 export type MeasureText = (text: string, sizeMm: number, bold: boolean) => number;
 
@@ -168,18 +187,7 @@ export function layoutWorksheet(input: WorksheetPageInput, texts: WorksheetTexts
   const boxTop = y + 4;
   steps.push({ kind: 'rect', x: MARGIN_MM, y: boxTop, w: 74, h: 74, fill: '#fafafa', stroke: '#bbbbbb', width: 0.2 });
   if (input.previewSvg.startsWith('<svg')) steps.push({ kind: 'picture', svg: input.previewSvg, x: MARGIN_MM, y: boxTop, w: 74, h: 74 });
-  const facts: [string, string][] = [
-    [translate('preview.stats.size'), translate('worksheet.size', { w: format.number(data.widthMm), h: format.number(data.heightMm) })],
-  ];
-  if (data.hoopName) facts.push([translate('worksheet.hoop'), data.hoopName]);
-  facts.push(
-    [translate('worksheet.stitches'), format.number(data.stitchCount, 0)],
-    [translate('worksheet.colorsLabel'), format.number(data.colorCount, 0)],
-    [translate('worksheet.colorChanges'), format.number(data.colorChanges, 0)],
-    [translate('worksheet.trims'), format.number(data.trimCount, 0)],
-    [translate('worksheet.thread'), format.meters(data.threadMm)],
-    [translate('worksheet.time'), `≈ ${format.duration(data.estMinutes)}`],
-  );
+  const facts = worksheetFacts(data, texts);
   let factY = boxTop + 11.4;
   for (const [label, value] of facts) {
     text(98, factY, label, 3.2, { bold: true, color: '#555' });

@@ -13,9 +13,6 @@ const accountServiceBase = process.env.TESSALINE_ACCOUNT_SERVICE_BASE ?? readFil
 // The program's version, the same as the native side's (the engine's test compares them).
 const version = JSON.parse(readFileSync(here('package.json'), 'utf8')).version;
 
-/** The chunk of a language's table module (`locales/de/account.ts` → `locale-de`), or null for other modules. */
-const localeChunk = (id: string): string | null => /\/locales\/([a-z]{2})\/[^/]+\.ts$/.exec(id)?.[1]?.replace(/^/, 'locale-') ?? null;
-
 export default defineConfig({
   root: here('.'),
   // The account and update settings of the build (tools/account-config.mjs writes them).
@@ -39,12 +36,6 @@ export default defineConfig({
     emptyOutDir: true,
     target: 'es2022',
     assetsInlineLimit: 0,
-    rolldownOptions: {
-      output: {
-        // Each language's table modules in one chunk, fetched as a whole when the page shows that language.
-        codeSplitting: { groups: [{ debugName: 'locale tables', name: (id: string) => localeChunk(id) }] },
-      },
-    },
   },
   worker: { format: 'es' },
   test: {

@@ -10,7 +10,7 @@
 //
 //   import { translations } from '.';
 //   translations.de['common.cancel'];  // 'Abbrechen'
-import { localeCodes, tableModule, type LocaleCode, type Messages } from './codes';
+import { isLocaleCode, localeCodes, type LocaleCode, type Messages } from './codes';
 
 export { isLocaleCode, localeCodes, localeNames, type LocaleCode, type Messages } from './codes';
 
@@ -18,6 +18,12 @@ const bundled = import.meta.glob<Messages>(['./*/*.ts', '!./**/*.test.ts'], {
   eager: true,
   import: 'default',
 });
+
+/** The folder and area of a table module's path (`./de/account.ts`), or null for another file. */
+function tableModule(path: string): { readonly folder: LocaleCode; readonly area: string } | null {
+  const [, folder, area] = /^\.\/([^/]+)\/([^/]+)\.ts$/.exec(path) ?? [];
+  return folder && area && isLocaleCode(folder) ? { folder, area } : null;
+}
 
 /** Each language's modules by area name (`moduleTables.en.account`), for review and checks. */
 export const moduleTables: Readonly<Record<LocaleCode, Readonly<Record<string, Messages>>>> = (() => {

@@ -42,5 +42,7 @@ export default defineConfig({
     include: ['**/*.test.ts'],
     exclude: ['node_modules/**'],
     environment: 'node',
+    // Every language's table loaded before each test file, as the page loads its own before it shows any text.
+    setupFiles: ['./platform/testing/allTables.ts'],
   },
 });

@@ -78,6 +78,14 @@ try {
   await h.click('[data-testid="palette-add"]');
   await h.click('[data-testid="palette-add-thread"]');
   await until('the catalogue', async () => (await h.count('[data-testid="catalog-card"]')) > 0, 15000);
+  // The keystrokes start from a settled dialog, its catalogues loaded and their cards laid out (ten frames in a row
+  // within 2 F), so they time the search, not the end of the dialog's opening.
+  await h.page(
+    `async (limit) => { const until = performance.now() + 20000; let quiet = 0, last = 0;
+    while (quiet < 10 && performance.now() < until) { const now = await new Promise((r) => requestAnimationFrame(r));
+      quiet = last && now - last < limit ? quiet + 1 : 0; last = now; } }`,
+    2 * floor.median,
+  );
   const keystrokes = await h.page(`async () => { ${PAINTED} const out = [];
     const field = document.querySelector('[data-testid="catalog-search"]');
     const queries = ['r', 'ro', 'rot', 'rot 1', 'rot 10', 'b', 'bl', 'blu', 'blue', ''];

@@ -62,6 +62,7 @@ async function measure() {
             parsed: nav ? nav.domInteractive : NaN,
             firstPaint: paint ? paint.startTime : NaN,
             entry: mark('tessaline:entry').startTime,
+            tables: mark('tessaline:tables')?.duration ?? null,
             engineStart: engine.startTime,
             engine: engine.duration,
             wiring: mark('tessaline:wiring').duration,
@@ -93,7 +94,8 @@ if (native) {
 console.log(
   `  page document received: ${ms((r) => r.document)}; parsed: ${ms((r) => r.parsed)}; first paint (start-up screen): ${ms((r) => r.beforePage + r.firstPaint)} after process start`,
 );
-console.log(`  entry chunk running: ${ms((r) => r.entry)}`);
+const tables = runs.every((r) => r.tables !== null) ? `; the start-up language's table loaded ${ms((r) => r.tables)} after that` : '';
+console.log(`  entry chunk running: ${ms((r) => r.entry)}${tables}`);
 console.log(
   `  engine compile and instantiate: ${ms((r) => r.engine)} (from ${ms((r) => r.engineStart)}); stores and rules loaded and wired: ${ms((r) => r.wiring)} after that start`,
 );

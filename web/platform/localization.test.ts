@@ -75,6 +75,22 @@ describe('setLocale', () => {
     expect(hook).not.toHaveBeenCalled();
   });
 
+  it('shows a language whose table loads only once it is in, and the one chosen last', async () => {
+    const tables: Record<string, Record<string, string>> = { en: { 'crash.reload': 'Reload' } };
+    const pending = new Map<string, () => void>();
+    const load = (code: string) =>
+      new Promise<void>((resolve) => pending.set(code, () => ((tables[code] = { 'crash.reload': `reload in ${code}` }), resolve())));
+    const l10n = createLocalization(tables, 'en', load);
+    l10n.setLocale('fr');
+    expect([l10n.currentLocale(), l10n.translate('crash.reload'), storage.getItem(LOCALE_KEY)]).toEqual(['en', 'Reload', 'fr']);
+    // Chosen again before the first table is in: the later choice wins, whatever order the tables arrive in.
+    l10n.setLocale('pl');
+    pending.get('pl')!();
+    pending.get('fr')!();
+    await Promise.resolve();
+    expect([get(l10n.locale), l10n.translate('crash.reload'), root.lang]).toEqual(['pl', 'reload in pl', 'pl']);
+  });
+
   it('keeps working when storage throws', () => {
     storage.failing = true;
     const l10n = createLocalization(fixture, 'en');

@@ -2,15 +2,17 @@
 // number formats over a set of translation tables.
 //
 // `createLocalization` builds one runtime over the tables it is given; the
-// page uses the one in i18n.ts over the real tables, tests build their own
-// over small fixtures.
+// page uses the one in i18n.ts over the real tables, which load a language
+// at a time, tests build their own over small fixtures. With a loader, a
+// language whose table is not in yet becomes current once it has loaded, so
+// no frame shows the keys.
 //
-//   const l10n = createLocalization(tables);
+//   const l10n = createLocalization(tables, 'de', loadTable);
 //   l10n.translate('project.opened', { name: 'Rose' });   // current, en, de, key
 //   l10n.setLocale('fr');
 
 import { derived, writable, type Readable } from 'svelte/store';
-import { isLocaleCode, type LocaleCode } from '../locales';
+import { isLocaleCode, type LocaleCode } from '../locales/codes';
 import { readStored, removeStored, writeStored } from './storage';
 
 type Locale = LocaleCode;
@@ -81,8 +83,13 @@ export interface Localization {
   formatInteger(value: number): string;
 }
 
-export function createLocalization(tables: TranslationTables, initial: Locale): Localization {
+/** Loads a language's table into the tables the runtime reads. */
+export type TableLoader = (code: Locale) => Promise<unknown>;
+
+export function createLocalization(tables: TranslationTables, initial: Locale, load?: TableLoader): Localization {
   let current = initial;
+  /** The language asked for last: a table that arrives after a later choice does not make its language current. */
+  let wanted = initial;
   let changeHook: ((code: Locale) => void) | null = null;
   const locale = writable<Locale>(initial);
   const formatters = new Map<string, Intl.NumberFormat>();
@@ -93,11 +100,20 @@ export function createLocalization(tables: TranslationTables, initial: Locale): 
     return vars ? fillPlaceholders(text, vars) : text;
   };
 
-  const makeCurrent = (code: Locale) => {
-    if (code === current) return;
+  const show = (code: Locale) => {
+    if (code !== wanted || code === current) return;
     current = code;
     setDocumentLanguage(code);
     locale.set(code);
+  };
+  const makeCurrent = (code: Locale) => {
+    wanted = code;
+    if (!load || tables[code]) return show(code);
+    // A table that fails to load leaves the language as it was.
+    load(code).then(
+      () => show(code),
+      () => undefined,
+    );
   };
 
   const formatNumber = (value: number, digits = 1) => {

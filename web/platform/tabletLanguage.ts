@@ -5,7 +5,7 @@
 // languages, and whether it still waits for the page's older choice (kept in
 // the page's storage before the tablet had a setting of its own).
 
-import { isLocaleCode, type LocaleCode } from '../locales';
+import { isLocaleCode, type LocaleCode } from '../locales/codes';
 import { androidCall } from './androidBridge';
 import { currentLocale, onLocaleChosen, setLocaleFromTablet } from './i18n';
 import { LOCALE_KEY } from './localization';

@@ -6,13 +6,15 @@
 // index.html) until the engine is compiled and instantiated and the view to
 // show has loaded; a failure on the way ends on the crash screen. The entry
 // chunk stays small: the stores, the document operations and every area's
-// rules load as chunks of their own while the engine compiles.
+// rules load as chunks of their own while the engine compiles, and so does
+// the one language's table the first frame shows.
 
 import { mount } from 'svelte';
 import { loadEngine } from '../engine/engine';
 import { startAppearance } from './appearance';
 import type { LoadedView } from './loadedView';
 import Root from './Root.svelte';
+import { tablesReady } from '../platform/i18n';
 import { isTouchPrimary } from '../platform/platform';
 import { startTabletLanguageSync } from '../platform/tabletLanguage';
 import { installViewportGuard } from './viewportGuard';
@@ -21,6 +23,8 @@ import { installViewportGuard } from './viewportGuard';
 const STARTUP_MARKS = {
   /** The entry chunk has been fetched, parsed and has begun to run. */
   entry: 'tessaline:entry',
+  /** Loading the start-up language's table. */
+  tables: 'tessaline:tables',
   /** Compiling and instantiating the engine. */
   engine: 'tessaline:engine',
   /** Loading the stores, document operations and rules, and wiring them to the engine. */
@@ -104,7 +108,13 @@ export function startPage(target: HTMLElement): void {
     return { component: app.default, props: { engineVersion: ready.engineVersion() } };
   };
 
-  // The markup of the start-up screen in index.html gives way to the live one.
-  target.replaceChildren();
-  mount(Root, { target, props: { load } });
+  // The markup of the start-up screen in index.html gives way to the live one once its texts are in. A table that
+  // fails to load leaves the keys in place of the texts; the page still starts.
+  const tablesStart = performance.now();
+  const mountRoot = () => {
+    performance.measure(STARTUP_MARKS.tables, { start: tablesStart, end: performance.now() });
+    target.replaceChildren();
+    mount(Root, { target, props: { load } });
+  };
+  tablesReady.then(mountRoot, mountRoot);
 }

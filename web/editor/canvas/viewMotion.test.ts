@@ -3,8 +3,10 @@ import type { InstanceSet } from '../render/instanceSet';
 import { toScreen, type Viewport } from '../view/viewport';
 import {
   createViewMotion,
+  fills,
   marginTiles,
   placement,
+  REST_FRAMES,
   REST_MS,
   sameContent,
   tileSize,
@@ -44,7 +46,8 @@ const fresh = (v: Viewport) => `fresh ${v.scale}|${v.tx}|${v.ty}`;
 /** A host with manual frames and timers; a tile painted is recorded on the picture. */
 function harness() {
   let now = 0;
-  const frames: (() => void)[] = [];
+  let frames = new Map<number, () => void>();
+  let frameId = 0;
   const timers: { at: number; run: () => void }[] = [];
   let rests = 0;
   const painted: Tile[] = [];
@@ -53,8 +56,8 @@ function harness() {
     paintTile: (_picture, tile) => void painted.push(tile),
     requestRest: () => void rests++,
     held: () => hand.held,
-    requestFrame: (run) => frames.push(run),
-    cancelFrame: () => void frames.splice(0),
+    requestFrame: (run) => (frames.set(++frameId, run), frameId),
+    cancelFrame: (id) => void frames.delete(id),
     setTimer: (run, ms) => {
       const t = { at: now + ms, run };
       timers.push(t);
@@ -65,7 +68,19 @@ function harness() {
   };
   return {
     motion: createViewMotion(host),
-    frame: () => frames.splice(0).forEach((f) => f()),
+    frame: () => {
+      const due = frames;
+      frames = new Map();
+      due.forEach((f) => f());
+    },
+    /** The frames a rest waits for after its quiet time. */
+    restFrames: () => {
+      for (let i = 0; i < REST_FRAMES; i++) {
+        const due = frames;
+        frames = new Map();
+        due.forEach((f) => f());
+      }
+    },
     wait: (ms: number) => {
       now += ms;
       for (const t of timers.filter((t) => t.at <= now)) {
@@ -148,8 +163,15 @@ describe('the picture in motion', () => {
     }
     expect(h.painted).toHaveLength(2);
     expect(h.rests()).toBe(0);
-    // Quiet for REST_MS: the host is asked for the whole frame, which the motion leaves to it.
+    // A frame slower than REST_MS is no rest: the view changes again before the frames after the quiet time.
     h.wait(REST_MS);
+    v = { ...v, tx: v.tx + 10 };
+    expect(h.motion.move(target, content, v)).toBe(true);
+    h.frame();
+    expect(h.rests()).toBe(0);
+    // Quiet for REST_MS and REST_FRAMES frames: the host is asked for the whole frame, which the motion leaves to it.
+    h.wait(REST_MS);
+    h.restFrames();
     expect(h.rests()).toBe(1);
     expect(h.motion.move(target, content, v)).toBe(false);
     target.picture = fresh(v);
@@ -173,6 +195,7 @@ describe('the picture in motion', () => {
     h.hand.held = true;
     h.motion.move(target, content, { ...start, tx: 260 });
     h.wait(REST_MS * 4);
+    h.restFrames();
     expect([h.rests(), h.motion.moving()]).toEqual([0, true]);
     h.hand.held = false;
     h.motion.released();
@@ -183,10 +206,35 @@ describe('the picture in motion', () => {
     h.hand.held = true;
     h.motion.move(target, content, far);
     h.wait(REST_MS);
+    h.restFrames();
     expect(h.rests()).toBe(2);
     h.motion.rested(target, far, content);
     h.motion.move(target, content, { ...far, tx: far.tx + 20 });
     h.wait(REST_MS);
+    h.restFrames();
     expect(h.rests()).toBe(3);
+  });
+
+  it('counts the view covered by the frame drawn whole and the margin tiles painted so far', () => {
+    const start: Viewport = { scale: 3, tx: 200, ty: 150 };
+    const margin = wideMargin(content.width, content.height, content.dpr);
+    const p: KeptPicture = {
+      canvas: { width: (content.width + 2 * margin.x) * 2, height: (content.height + 2 * margin.y) * 2 } as HTMLCanvasElement,
+      viewport: start,
+      margin,
+      content,
+    };
+    const all = marginTiles(content.width, content.height, margin);
+    // The tiles of the column left of the frame that reach into its rows.
+    const leftColumn = all.filter((t) => t.x === 0 && t.y + t.h > margin.y && t.y < margin.y + content.height);
+    const cases: [string, Viewport, Tile[], boolean][] = [
+      ['a pan to the right over the painted left column', { ...start, tx: 230 }, leftColumn, true],
+      ['the same pan with one of its tiles unpainted', { ...start, tx: 230 }, leftColumn.slice(1), false],
+      ['the same pan with only the other tiles painted', { ...start, tx: 230 }, all.filter((t) => !leftColumn.includes(t)), false],
+      ['a pan beyond the whole picture', { ...start, tx: 200 + margin.x + 1 }, all, false],
+      ['a zoom in, inside the frame', { scale: 6, tx: 200, ty: 150 }, [], true],
+      ['a zoom out wider than the picture', { scale: 1.5, tx: 200, ty: 150 }, all, false],
+    ];
+    for (const [what, v, painted, covered] of cases) expect(fills(p, v, painted), what).toBe(covered);
   });
 });

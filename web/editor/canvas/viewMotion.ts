@@ -2,12 +2,14 @@
 // last resting frame is scaled and shifted onto the canvas: one image copy a
 // frame. The frame is kept inside a larger picture whose edges, beyond the
 // view on every side, are painted tile by tile in the quiet frames after a
-// rest, so a pan shows them too. Once the view has rested REST_MS the host
-// draws the frame whole again, exactly as a fresh draw, and keeps it anew;
-// while the hand still holds the gesture (a button or finger down, or a wheel
-// still turning: see gestureHold) and the moved picture fills the view, that
-// waits for the release, so a pause in a drag or a wheel zoom does not hold up
-// its next frames with a whole redraw.
+// rest, so a pan shows them too. Once the view has rested REST_MS and
+// REST_FRAMES frames the host draws the frame whole again, exactly as a fresh
+// draw, and keeps it anew; counting frames as well as time keeps a slow frame
+// (longer than REST_MS) from passing for a rest. While the hand still holds
+// the gesture (a button or finger down, or a wheel still turning: see
+// gestureHold) and what the picture holds covers the view, that waits for the
+// release, so a pause in a drag or a wheel zoom does not hold up its next
+// frames with a whole redraw.
 //
 //   const motion = createViewMotion({ widen, requestRest, requestFrame, ... });
 //   if (motion.move(target, content, viewport)) return;   // a frame in motion
@@ -17,6 +19,8 @@ import { clearTarget, type FrameInputs } from './framePainter';
 
 /** The quiet time after the last view change before the whole redraw. */
 export const REST_MS = 250;
+/** The frames without a view change, after REST_MS, before the whole redraw. */
+export const REST_FRAMES = 2;
 /** The picture kept beyond the view on every side, as a share of the view's size. */
 export const MARGIN = 0.3;
 const MAX_SIDE = 4096;
@@ -56,17 +60,39 @@ export interface Tile {
 
 /**
  * Whether the picture moved to the view covers all of it with what it holds:
- * the frame drawn whole, and the margin too once all of it is painted.
+ * the frame drawn whole at its centre and the margin tiles painted so far.
  */
-export function fills(p: KeptPicture, v: Viewport, marginPainted: boolean): boolean {
+export function fills(p: KeptPicture, v: Viewport, painted: readonly Tile[]): boolean {
   const at = placement(p, v);
   const k = v.scale / p.viewport.scale;
   const d = p.content.dpr;
-  const inset = marginPainted ? { x: 0, y: 0 } : { x: p.margin.x * d * k, y: p.margin.y * d * k };
+  // The view in the picture's CSS pixels.
+  const view = { x: -at.x / (k * d), y: -at.y / (k * d), w: p.content.width / k, h: p.content.height / k };
+  return covers([{ x: p.margin.x, y: p.margin.y, w: p.content.width, h: p.content.height }, ...painted], view);
+}
+
+/** Whether the union of the rectangles covers the area: every cell their edges cut it into lies in one of them. */
+function covers(parts: readonly Tile[], area: Tile): boolean {
   const eps = 1e-6;
-  return (
-    at.x + inset.x <= eps && at.y + inset.y <= eps && at.x + at.w - inset.x >= p.content.width * d - eps && at.y + at.h - inset.y >= p.content.height * d - eps
+  const cuts = (lo: number, hi: number, edges: number[]) => [lo, hi, ...edges.filter((e) => e > lo + eps && e < hi - eps)].sort((a, b) => a - b);
+  const xs = cuts(
+    area.x,
+    area.x + area.w,
+    parts.flatMap((t) => [t.x, t.x + t.w]),
   );
+  const ys = cuts(
+    area.y,
+    area.y + area.h,
+    parts.flatMap((t) => [t.y, t.y + t.h]),
+  );
+  for (let i = 0; i + 1 < xs.length; i++)
+    for (let j = 0; j + 1 < ys.length; j++) {
+      const x = (xs[i]! + xs[i + 1]!) / 2;
+      const y = (ys[j]! + ys[j + 1]!) / 2;
+      if (xs[i + 1]! - xs[i]! < eps || ys[j + 1]! - ys[j]! < eps) continue;
+      if (!parts.some((t) => x >= t.x - eps && x <= t.x + t.w + eps && y >= t.y - eps && y <= t.y + t.h + eps)) return false;
+    }
+  return true;
 }
 
 /** Where the picture lands on the canvas for the view, in device pixels. */
@@ -131,22 +157,29 @@ export interface ViewMotionHost {
 
 export function createViewMotion(host: ViewMotionHost) {
   let kept: KeptPicture | null = null;
-  /** The margin tiles of the kept picture still to paint. */
+  /** The margin tiles of the kept picture still to paint, and those painted. */
   let tiles: Tile[] = [];
+  let painted: Tile[] = [];
   let frame: number | null = null;
   let restTimer: unknown = null;
+  /** After REST_MS, the frames still to pass without a view change before the view counts as rested. */
+  let restFrame: number | null = null;
   /** The view rested: the next frame is drawn whole. */
   let restDue = false;
   /** The view rested while the gesture was held: the whole frame follows the release. */
   let restHeld = false;
-  /** Every margin tile of the kept picture is painted. */
-  let marginPainted = false;
   let lastView: Viewport | null = null;
 
   const stopPainting = () => {
     tiles = [];
     if (frame !== null) host.cancelFrame(frame);
     frame = null;
+  };
+  const stopWaiting = () => {
+    if (restTimer !== null) host.clearTimer(restTimer);
+    if (restFrame !== null) host.cancelFrame(restFrame);
+    restTimer = null;
+    restFrame = null;
   };
 
   /** One tile a frame, while the view stays still. */
@@ -155,14 +188,27 @@ export function createViewMotion(host: ViewMotionHost) {
     const tile = tiles.shift();
     if (!tile || !kept) return;
     host.paintTile(kept, tile);
+    painted.push(tile);
     if (tiles.length > 0) frame = host.requestFrame(paintTile);
-    else marginPainted = true;
   };
 
   const rest = () => {
     restHeld = false;
     restDue = true;
     host.requestRest();
+  };
+
+  /** The view has not changed for REST_MS and REST_FRAMES frames: a rest, or one held back while the hand holds on. */
+  const quiet = () => {
+    if (host.held() && kept && lastView && fills(kept, lastView, painted)) restHeld = true;
+    else rest();
+  };
+  const awaitFrames = (left: number) => {
+    restFrame = host.requestFrame(() => {
+      restFrame = null;
+      if (left > 1) awaitFrames(left - 1);
+      else quiet();
+    });
   };
 
   return {
@@ -172,16 +218,16 @@ export function createViewMotion(host: ViewMotionHost) {
      */
     move(target: HTMLCanvasElement, content: PictureContent, v: Viewport): boolean {
       if (!kept || !sameContent(kept.content, content)) return false;
-      if (restDue || (restTimer === null && sameView(kept.viewport, v))) return false;
+      const waiting = restTimer !== null || restFrame !== null;
+      if (restDue || (!waiting && sameView(kept.viewport, v))) return false;
       // Painting would hold up the frames of the motion; the rest makes a new picture anyway.
       stopPainting();
       restHeld = false;
       lastView = v;
-      if (restTimer !== null) host.clearTimer(restTimer);
+      stopWaiting();
       restTimer = host.setTimer(() => {
         restTimer = null;
-        if (host.held() && kept && lastView && fills(kept, lastView, marginPainted)) restHeld = true;
-        else rest();
+        awaitFrames(REST_FRAMES);
       }, REST_MS);
       clearTarget(target, content.width, content.height, content.dpr);
       const at = placement(kept, v);
@@ -190,8 +236,7 @@ export function createViewMotion(host: ViewMotionHost) {
     },
     /** The frame drawn whole: kept at the centre of a larger picture, whose margin is painted in the frames to come. */
     rested(frameDrawn: HTMLCanvasElement, v: Viewport, content: PictureContent): void {
-      if (restTimer !== null) host.clearTimer(restTimer);
-      restTimer = null;
+      stopWaiting();
       restDue = false;
       restHeld = false;
       if (kept && sameContent(kept.content, content) && sameView(kept.viewport, v)) return;
@@ -209,7 +254,7 @@ export function createViewMotion(host: ViewMotionHost) {
       ctx.drawImage(frameDrawn, margin.x * content.dpr, margin.y * content.dpr);
       kept = { canvas, viewport: v, margin, content };
       tiles = marginTiles(content.width, content.height, margin);
-      marginPainted = tiles.length === 0;
+      painted = [];
       if (tiles.length > 0) frame = host.requestFrame(paintTile);
     },
     /** The hand let go of the gesture: a rest it held back is drawn now. */
@@ -217,11 +262,10 @@ export function createViewMotion(host: ViewMotionHost) {
       if (restHeld) rest();
     },
     /** The view moved and the frame drawn whole at its rest is still to come. */
-    moving: (): boolean => restTimer !== null || restDue || restHeld,
+    moving: (): boolean => restTimer !== null || restFrame !== null || restDue || restHeld,
     dispose(): void {
       stopPainting();
-      if (restTimer !== null) host.clearTimer(restTimer);
-      restTimer = null;
+      stopWaiting();
       restDue = false;
       restHeld = false;
       kept = null;

@@ -69,12 +69,15 @@ it('narrows the cards to a search and shows a blocked series as unavailable, wit
   search.dispatchEvent(new Event('input'));
   flushSync();
   expect([cards().length, $('[data-testid="thread-catalog"]').textContent?.includes('No threads found.')]).toEqual([0, true]);
-  // Clearing the search shows the very cards of the series again, none made anew.
+  // Clearing the search shows the very cards of the series again, none made anew: the first ones in its frame, the rest
+  // a slice a frame after it.
   search.value = '';
   search.dispatchEvent(new Event('input'));
   flushSync();
-  const again = cards();
-  expect([again.length, again.every((c, i) => c === series[i])]).toEqual([series.length, true]);
+  const first = cards();
+  expect([first.length > 0 && first.length < series.length, first.every((c, i) => c === series[i])]).toEqual([true, true]);
+  await vi.waitFor(() => expect(cards().length).toBe(series.length), { timeout: 5000 });
+  expect(cards().every((c, i) => c === series[i])).toBe(true);
   const select = $<HTMLSelectElement>('[data-testid="catalog-series"]');
   [...select.options].forEach((o) => (o.disabled = o.value !== 'madeira-classic-40'));
   select.value = 'madeira-classic-40';

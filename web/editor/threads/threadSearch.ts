@@ -94,6 +94,17 @@ export function threadIndex<T extends Searchable>(entries: readonly T[]): { matc
   };
 }
 
+/** The first `limit` entries of the list that are in the matching set, in list order. */
+export function firstMatches<T>(entries: readonly T[], matching: ReadonlySet<T>, limit: number): ReadonlySet<T> {
+  if (matching.size <= limit) return matching;
+  const first = new Set<T>();
+  for (const e of entries) {
+    if (first.size >= limit) break;
+    if (matching.has(e)) first.add(e);
+  }
+  return first;
+}
+
 const collator = new Intl.Collator('en', { numeric: true });
 
 type Sortable = Searchable & Pick<PaletteEntry, 'id'>;

@@ -1,0 +1,4 @@
+// The pl table's modules in one module, so the page fetches the language as one chunk (see ../tables.ts).
+import type { Messages } from '../codes';
+
+export default import.meta.glob<Messages>(['../pl/*.ts', '!../pl/*.test.ts'], { eager: true, import: 'default' });

@@ -19,6 +19,8 @@ using geometry::distance;
 using geometry::RegionIndex;
 
 constexpr double kSimplifyMm = 0.4;
+constexpr double kCentreLinePxPerMm = 8;
+constexpr double kCentreLineSimplifyMm = 1;
 constexpr double kNodeSnapMm = 0.2;
 constexpr double kComponentLinkMm = 6;
 constexpr double kAttachCellMm = 2;
@@ -299,8 +301,10 @@ Route SkeletonRouter::route(Point a, Point b) {
 
 // ---------------------------------------------------------------------------
 
-InShapeRouter::InShapeRouter(const Rings& rings)
-    : rings_(rings), index_(indexOf(rings)), thickness_(shapeThickness(rings)), visibility_(index_, rings) {}
+InShapeRouter::InShapeRouter(const Rings& rings) : InShapeRouter(indexOf(rings), rings) {}
+
+InShapeRouter::InShapeRouter(std::shared_ptr<const RegionIndex> index, const Rings& rings)
+    : rings_(rings), index_(std::move(index)), thickness_(shapeThickness(rings)), visibility_(index_, rings) {}
 
 Route InShapeRouter::route(Point a, Point b) {
   if (insideSegment(a, b, *index_)) return Line{a, b};
@@ -316,6 +320,32 @@ Route InShapeRouter::route(Point a, Point b) {
 
 RouteFn InShapeRouter::fn() {
   return [this](Point a, Point b) { return route(a, b); };
+}
+
+// ---------------------------------------------------------------------------
+
+CentreLineFirstRouter::CentreLineFirstRouter(const Rings& rings)
+    : rings_(rings), index_(indexOf(rings)), inShape_(index_, rings) {}
+
+Route CentreLineFirstRouter::route(Point a, Point b, double maxLen) {
+  if (insideSegment(a, b, *index_)) return Line{a, b};
+  if (!skeleton_) skeleton_ = std::make_unique<SkeletonRouter>(index_, rings_, kCentreLinePxPerMm);
+  Route centre = skeleton_->route(a, b);
+  if (centre && centre->size() > 2) {
+    // The skeleton's own points lie a few tenths of a millimetre apart;
+    // travel through every one of them would pile needle points where
+    // routes share a junction.
+    Line simple = geometry::simplify(*centre, kCentreLineSimplifyMm);
+    bool inside = true;
+    for (std::size_t i = 1; inside && i < simple.size(); ++i) inside = insideSegment(simple[i - 1], simple[i], *index_);
+    if (inside) centre = std::move(simple);
+  }
+  if (centre && routeLength(*centre) <= maxLen) return centre;
+  return inShape_.route(a, b);
+}
+
+RouteFn CentreLineFirstRouter::within(double maxLen) {
+  return [this, maxLen](Point a, Point b) { return route(a, b, maxLen); };
 }
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,8 @@
 //   VisibilityRouter   shortest path over the shape's (simplified) corners
 //   SkeletonRouter     along the shape's centre lines
 //   InShapeRouter      direct when possible, else the shorter of the two
+//   CentreLineFirstRouter  direct, else along the centre lines when short
+//                      enough, else in-shape
 //   BorderAwareRouter  prefers routes that keep off the outer border
 //
 // Every router answers a point list from a to b (a and b included), or
@@ -94,6 +96,7 @@ class SkeletonRouter {
 class InShapeRouter {
  public:
   explicit InShapeRouter(const Rings& rings);
+  InShapeRouter(std::shared_ptr<const geometry::RegionIndex> index, const Rings& rings);
   Route route(Point a, Point b);
   RouteFn fn();
 
@@ -103,6 +106,23 @@ class InShapeRouter {
   double thickness_;
   VisibilityRouter visibility_;
   std::unique_ptr<SkeletonRouter> skeleton_;
+};
+
+// The direct segment when inside; else the skeleton route (8 px/mm,
+// simplified with 1 mm where that stays inside) when it is at most maxLen
+// long, else the in-shape route: travel between the columns of a stroke
+// then runs along their middles, under the cover and away from the edges.
+class CentreLineFirstRouter {
+ public:
+  explicit CentreLineFirstRouter(const Rings& rings);
+  Route route(Point a, Point b, double maxLen);
+  RouteFn within(double maxLen);
+
+ private:
+  Rings rings_;
+  std::shared_ptr<const geometry::RegionIndex> index_;
+  InShapeRouter inShape_;
+  std::unique_ptr<SkeletonRouter> skeleton_;  // built at the first route
 };
 
 // Prefers routes that do not run along the shape's largest ring (where

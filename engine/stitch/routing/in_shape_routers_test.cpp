@@ -25,6 +25,7 @@ TEST(InShapeRouters, EveryRouterGoesAroundTheGapOfAU) {
   SkeletonRouter skeleton(kU);
   InShapeRouter inShape(kU);
   BorderAwareRouter borderAware(kU);
+  CentreLineFirstRouter centreFirst(kU);
   const struct {
     const char* name;
     Route route;
@@ -33,6 +34,7 @@ TEST(InShapeRouters, EveryRouterGoesAroundTheGapOfAU) {
       {"skeleton", skeleton.route(a, b)},
       {"in-shape", inShape.route(a, b)},
       {"border-aware", borderAware.route(a, b)},
+      {"centre line first", centreFirst.route(a, b, 200)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -44,6 +46,31 @@ TEST(InShapeRouters, EveryRouterGoesAroundTheGapOfAU) {
   }
   // The visibility route is the shortest way: over the two inner corners.
   EXPECT_NEAR(routeLength(*cases[0].route), 2 * std::sqrt(25.0 + 225.0) + 10, 1e-9);
+}
+
+// Round the gap of the U the centre lines are about 60 mm long, the way
+// over the inner corners 41.6 mm. Within a limit the centre-line route
+// wins and keeps to the middle of the arms; past it, the in-shape route.
+TEST(InShapeRouters, CentreLineFirstWithinItsLimit) {
+  const Point a{5, 25}, b{25, 25};
+  const geometry::RegionIndex index(kU);
+  const double overCorners = routeLength(*InShapeRouter(kU).route(a, b));
+  const struct {
+    double limit;
+    double length;
+    double clearance;
+  } cases[] = {{200, 55, 4}, {45, overCorners, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit);
+    CentreLineFirstRouter router(kU);
+    const Route r = router.route(a, b, c.limit);
+    ASSERT_TRUE(r);
+    expectInside(*r, kU);
+    EXPECT_GE(routeLength(*r), c.length - 1e-9);
+    double clearance = INFINITY;
+    for (std::size_t i = 1; i + 1 < r->size(); ++i) clearance = std::min(clearance, index.distance((*r)[i]));
+    EXPECT_GE(clearance, c.clearance);
+  }
 }
 
 TEST(InShapeRouters, InsideSegmentsAreDirect) {

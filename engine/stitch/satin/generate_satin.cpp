@@ -397,15 +397,24 @@ std::vector<Line> joinPieces(SatinPieces s, const SatinParams& p, const SatinCon
     return mergeRuns(all, std::max(kMergeLimitMm, s.largestWidthMm / 2), inside);
   }
   if (s.shape.empty()) return all;
-  // Rail and centre-line columns may travel far between underlay runs;
-  // other styles (two open rails of a contour satin) keep to short travel
-  // and are merged and joined once more at the end.
+  // Rail and centre-line columns travel along the shape's centre lines and
+  // may travel far between underlay runs; other styles (two open rails of
+  // a contour satin) keep to short in-shape travel and are merged and
+  // joined once more at the end.
   const bool columns = s.style == "rails" || s.style == "centerline";
-  InShapeRouter router(s.shape);
-  const RouteFn route = router.fn();
+  std::optional<CentreLineFirstRouter> centreFirst;
+  std::optional<InShapeRouter> inShape;
+  if (columns) {
+    centreFirst.emplace(s.shape);
+  } else {
+    inShape.emplace(s.shape);
+  }
   const auto join = [&](std::vector<Line> runs, double maxLen, bool keepOrder) {
     return joinRunsInside(runs, s.shape,
-                          {.step = kTravelStepMm, .maxLen = maxLen, .router = route, .keepOrder = keepOrder});
+                          {.step = kTravelStepMm,
+                           .maxLen = maxLen,
+                           .router = columns ? centreFirst->within(maxLen) : inShape->fn(),
+                           .keepOrder = keepOrder});
   };
   const double underlayTravel = columns ? kLongTravelMm : kShortTravelMm;
   if (!underlay.empty()) underlay = join(mergeRuns(underlay, kMergeLimitMm, underCover), underlayTravel, true);

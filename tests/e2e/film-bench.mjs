@@ -38,9 +38,18 @@ const offerOnly = (codecs) =>
   page(async (only) => {
     document.createElement('video').canPlayType('video/mp4');
     VideoEncoder.offeredByPlatform ??= VideoEncoder.isConfigSupported.bind(VideoEncoder);
-    VideoEncoder.isConfigSupported = (config) => (only.includes(config.codec) ? VideoEncoder.offeredByPlatform(config) : Promise.resolve({ supported: false, config }));
+    VideoEncoder.isConfigSupported = (config) =>
+      only.includes(config.codec) ? VideoEncoder.offeredByPlatform(config) : Promise.resolve({ supported: false, config });
     for (const codec of only) {
-      const config = { codec, width: 1080, height: 1080, bitrate: 8e6, framerate: 30, latencyMode: 'realtime', ...(codec.startsWith('avc1') && { avc: { format: 'avc' } }) };
+      const config = {
+        codec,
+        width: 1080,
+        height: 1080,
+        bitrate: 8e6,
+        framerate: 30,
+        latencyMode: 'realtime',
+        ...(codec.startsWith('avc1') && { avc: { format: 'avc' } }),
+      };
       if ((await VideoEncoder.offeredByPlatform(config)).supported) return true;
     }
     return false;

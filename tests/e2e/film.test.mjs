@@ -253,7 +253,7 @@ test('a 20 s film with stops is saved through the save dialog as a real video in
   await choose(inPanel('[data-testid="film-format"]'), '1:1');
 });
 
-test('the film draws the thread look with the pixels of the stage\'s painter, turned or not, with or without the jumps', async () => {
+test("the film draws the thread look with the pixels of the stage's painter, turned or not, with or without the jumps", async () => {
   // Growing positions, as a film paints them: the second picture only adds to the first, and so on.
   const fractions = [0.3, 0.31, 0.62, 1];
   for (const [quarters, showJumps] of [

@@ -263,9 +263,7 @@ export class GlFilmFrame {
     if (box.x1 <= box.x0 || box.y1 <= box.y0) return;
     const was = this.dirty;
     this.dirty =
-      was.x1 > was.x0
-        ? { x0: Math.min(was.x0, box.x0), y0: Math.min(was.y0, box.y0), x1: Math.max(was.x1, box.x1), y1: Math.max(was.y1, box.y1) }
-        : box;
+      was.x1 > was.x0 ? { x0: Math.min(was.x0, box.x0), y0: Math.min(was.y0, box.y0), x1: Math.max(was.x1, box.x1), y1: Math.max(was.y1, box.y1) } : box;
   }
 
   /** A 2D canvas into the upload texture, its rows top down, colour not premultiplied. */

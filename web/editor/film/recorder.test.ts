@@ -29,7 +29,8 @@ const MiB = 1024 * 1024;
 const blankPicture = {
   width: 64,
   height: 64,
-  videoFrame: (init: { timestamp: number; duration: number }) => new VideoFrame(new Uint8Array(64 * 64 * 4), { format: 'RGBA', codedWidth: 64, codedHeight: 64, ...init }),
+  videoFrame: (init: { timestamp: number; duration: number }) =>
+    new VideoFrame(new Uint8Array(64 * 64 * 4), { format: 'RGBA', codedWidth: 64, codedHeight: 64, ...init }),
 };
 
 /** 9,000 commands with a placement stop after 3,000 and a trim stop after 6,000. */

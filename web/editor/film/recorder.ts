@@ -182,19 +182,21 @@ export async function webCodecsEncoder(
   return {
     async encode(k) {
       check();
-      const read = performance.now();
+      let start = performance.now();
       const frame = picture.videoFrame({ timestamp: Math.round(k * FRAME_US), duration: Math.round(FRAME_US) });
-      const encode = measureFrame('film: frame read', read);
+      measureFrame('film: frame read', start);
+      start = performance.now();
       try {
         encoder.encode(frame, { keyFrame: k % KEY_FRAME_EVERY === 0 });
       } finally {
         frame.close();
       }
-      const wait = measureFrame('film: encode call', encode);
+      measureFrame('film: encode call', start);
+      start = performance.now();
       const room = () => !!failure || (encoder.encodeQueueSize <= MAX_QUEUED_FRAMES && pending <= MAX_QUEUED_FRAMES);
       // Aborted: the recording stops before the next frame and answers null.
       const taken = await waitFor(room, timeoutMs, signal);
-      measureFrame('film: encoder wait', wait);
+      measureFrame('film: encoder wait', start);
       if (!taken) return;
       check();
     },

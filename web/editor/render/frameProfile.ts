@@ -1,7 +1,7 @@
 // The thread picture's work as performance measures ("canvas: whole draw",
 // "canvas: moved frame", "canvas: margin tile"; the film's "film: paint",
-// "film: frame read", "film: encode call", "film: encoder wait"), for a benchmark's profile
-// of where a frame's time goes. They are recorded only while a benchmark
+// "film: frame read", "film: encode call", "film: encoder wait"), for a
+// benchmark's profile of where a frame's time goes. They are recorded only while a benchmark
 // asks for them (tessalineRenderer.profile), so a long session keeps no
 // growing list of entries.
 //
@@ -13,9 +13,6 @@ export function setFrameProfile(on: boolean): void {
   if (!on) performance.clearMeasures();
 }
 
-/** Records the work from `start` to now under `name`; answers now, the start of the next. */
-export function measureFrame(name: string, start: number): number {
-  const end = performance.now();
-  if (recording) performance.measure(name, { start, end });
-  return end;
+export function measureFrame(name: string, start: number): void {
+  if (recording) performance.measure(name, { start, end: performance.now() });
 }

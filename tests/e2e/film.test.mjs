@@ -4,8 +4,9 @@
 // back; a 20 s film with a machine stop and an appliqué's two fabric stops,
 // saved through the save dialog (a scripted file-chooser portal) in every
 // video format the platform encodes, is read back with ffprobe and
-// gst-discoverer; a film cancelled half-way saves nothing; a picture is
-// saved as PNG.
+// gst-discoverer; the film's thread look, drawn in WebGL, shows the pixels
+// the stage's 2D painter shows; a film cancelled half-way saves nothing; a
+// picture is saved as PNG.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync } from 'node:fs';
@@ -250,6 +251,23 @@ test('a 20 s film with stops is saved through the save dialog as a real video in
   // The first film at its first fabric stop, to look at beside the screenshots.
   execFileSync('ffmpeg', ['-v', 'error', '-y', '-ss', '10', '-i', recorded[0], '-frames:v', '1', join(repo, 'build/e2e/screenshots/film-frame-10s.png')]);
   await choose(inPanel('[data-testid="film-format"]'), '1:1');
+});
+
+test("the film draws the thread look with the pixels of the stage's painter, turned or not, with or without the jumps", async () => {
+  // Growing positions, as a film paints them: the second picture only adds to the first, and so on.
+  const fractions = [0.3, 0.31, 0.62, 1];
+  for (const [quarters, showJumps] of [
+    [0, false],
+    [1, true],
+  ]) {
+    const pictures = await page((o) => tessalineFilm.compareThreadLook(o), { fractions, quarters, showJumps });
+    console.log(`film thread look, ${quarters} quarter turns, jumps ${showJumps}: ${JSON.stringify(pictures)}`);
+    for (const p of pictures.slice(1)) {
+      assert.ok(p.drawn > 0.005, `stitches drawn at ${p.index}: ${JSON.stringify(p)}`);
+      // Rounding apart: the 2D canvas keeps its colour premultiplied, the frame does not.
+      assert.ok(p.maxDiff <= 4 && p.apart < 1e-4, `the same pixels at ${p.index}: ${JSON.stringify(p)}`);
+    }
+  }
 });
 
 test('a film cancelled half-way saves nothing; a picture saves as PNG', async (t) => {

@@ -102,6 +102,7 @@ export function startPage(target: HTMLElement): void {
     if (globalThis.navigator?.webdriver) {
       void import('../stores/compute/computeAutomation').then((m) => m.installComputeAutomation());
       void import('../editor/canvas/canvasAutomation').then((m) => m.installCanvasAutomation());
+      void import('../editor/film/filmAutomation').then((m) => m.installFilmAutomation());
       void import('./frame/frameAutomation').then((m) => m.installFrameAutomation());
     }
     requestAnimationFrame(() => performance.mark(STARTUP_MARKS.interactive));

@@ -27,7 +27,7 @@ const imageId = (image: object | null) => {
 };
 
 /** What the base depends on: the settings under the stitches, the view and every piece's state. */
-function baseKey(base: SceneBase, index: number, view: FilmView): string {
+export function baseKey(base: SceneBase, index: number, view: FilmView): string {
   const pieces = base.pieces.map((p) => pieceState(p, index) ?? '-').join('');
   const e = base.extent;
   return [

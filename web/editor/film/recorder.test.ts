@@ -25,6 +25,14 @@ import { planOf } from './testing/plans';
 
 const MiB = 1024 * 1024;
 
+/** A frame picture for an encoder whose frames are never looked at. */
+const blankPicture = {
+  width: 64,
+  height: 64,
+  videoFrame: (init: { timestamp: number; duration: number }) =>
+    new VideoFrame(new Uint8Array(64 * 64 * 4), { format: 'RGBA', codedWidth: 64, codedHeight: 64, ...init }),
+};
+
 /** 9,000 commands with a placement stop after 3,000 and a trim stop after 6,000. */
 function fabricPlan() {
   const cmds: Stitch['cmd'][] = Array.from({ length: 9000 }, (_, k) => (k === 3000 || k === 6000 ? 'stop' : 'stitch'));
@@ -302,7 +310,6 @@ describe('how the muxer lays out an MP4 for its sink', () => {
 
   it('streams fragments to a sink that cannot patch while the film is encoded, and hands one that can the film whole, its index first', async () => {
     encodingPlatform();
-    const canvas = { width: 64, height: 64 } as HTMLCanvasElement;
     /** Four seconds encoded: whether the sink had pieces by then, and the film's top-level boxes at the end. */
     async function mux(streaming: boolean) {
       const pieces: Uint8Array[] = [];
@@ -314,7 +321,7 @@ describe('how the muxer lays out an MP4 for its sink', () => {
       const sink = streaming
         ? nativeSink('a.mp4', 'video/mp4', call)
         : { ...inner, append: (piece: Uint8Array, k: number) => (pieces.push(piece), inner.append(piece, k)) };
-      const encoder = await webCodecsEncoder(canvas, FILM_CODECS[0]!, sink, new AbortController().signal);
+      const encoder = await webCodecsEncoder(blankPicture, FILM_CODECS[0]!, sink, new AbortController().signal);
       for (let k = 0; k < 4 * FILM_FPS; k++) await encoder.encode(k);
       const early = pieces.length;
       await encoder.finish();
@@ -358,8 +365,7 @@ describe('a recording whose platform encoder never takes a frame', () => {
 
   async function record(signal: AbortSignal) {
     const { sink } = fakes();
-    const canvas = { width: 64, height: 64 } as HTMLCanvasElement;
-    const encoder = await webCodecsEncoder(canvas, FILM_CODECS[0]!, sink, signal);
+    const encoder = await webCodecsEncoder(blankPicture, FILM_CODECS[0]!, sink, signal);
     const frames = Array.from({ length: 30 }, (_, index) => ({ index, held: false }));
     const film = runRecording({ frames, total: frames.length, paint: () => undefined, encoder, sink, progress: () => undefined, signal });
     return { film, sink };

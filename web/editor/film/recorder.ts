@@ -13,15 +13,17 @@ import type { StreamTargetChunk } from 'mediabunny';
 import type { StitchPlan } from '../../engine/plan';
 import { isIPad } from '../../platform/platform';
 import { planProvider } from '../../stores/compute/planProvider';
+import { measureFrame } from '../render/frameProfile';
 import { isWebGl2Available, StitchRenderer } from '../render/stitchRenderer';
 import { filmStops, type AppliquePiece, type FilmInstances } from './filmPlan';
 import { FilmError, memorySink, nativeSink, type FilmResult, type FilmSink } from './filmSinks';
 import { driveFilm, filmFrameCount, filmFrames, frameSize, FRAME_US, FILM_FPS, type FilmFrame } from './filmTiming';
 import { FramePainter, type Scene } from './framePainter';
+import { GlFilmFrame } from './glFrame';
 import { beginNativeFilm, nativeFilmOffered } from './nativeFilm';
-import { designExtent, fitView, type HoopSize, type SceneBase } from './scene';
+import { designExtent, fitView, type BaseStyle, type FilmView, type HoopSize, type SceneBase } from './scene';
 import type { FilmFormat, StageStateValue } from './stageState';
-import { documentCanvas, LineStamp, ThreadLayer, type CanvasFactory, type StitchLayer } from './stitchLayers';
+import { documentCanvas, LineStamp, type CanvasFactory } from './stitchLayers';
 
 export const VIDEO_BITRATE = 8_000_000;
 export const STEP_TIMEOUT_MS = 15_000;
@@ -132,12 +134,20 @@ export interface FrameEncoder {
   cancel(): Promise<void>;
 }
 
+/** A film's frame picture as the encoder takes it. */
+export interface FramePicture {
+  readonly width: number;
+  readonly height: number;
+  /** The picture as it stands, as a video frame the caller closes. */
+  videoFrame(init: { timestamp: number; duration: number }): VideoFrame;
+}
+
 /**
- * The platform's video encoder over the frame canvas, muxed by mediabunny into the sink. The muxer loads with the
+ * The platform's video encoder over the frame picture, muxed by mediabunny into the sink. The muxer loads with the
  * first recording, so the page's start does not wait for it.
  */
 export async function webCodecsEncoder(
-  canvas: HTMLCanvasElement | OffscreenCanvas,
+  picture: FramePicture,
   codec: FilmCodec,
   sink: FilmSink,
   signal: AbortSignal,
@@ -165,22 +175,29 @@ export async function webCodecsEncoder(
     },
     error: (e) => void (failure ??= e),
   });
-  encoder.configure(encoderConfig(codec, canvas.width, canvas.height));
+  encoder.configure(encoderConfig(codec, picture.width, picture.height));
   const check = () => {
     if (failure) throw failure instanceof FilmError ? failure : new FilmError('recorder-failed');
   };
   return {
     async encode(k) {
       check();
-      const frame = new VideoFrame(canvas, { timestamp: Math.round(k * FRAME_US), duration: Math.round(FRAME_US) });
+      let start = performance.now();
+      const frame = picture.videoFrame({ timestamp: Math.round(k * FRAME_US), duration: Math.round(FRAME_US) });
+      measureFrame('film: frame read', start);
+      start = performance.now();
       try {
         encoder.encode(frame, { keyFrame: k % KEY_FRAME_EVERY === 0 });
       } finally {
         frame.close();
       }
+      measureFrame('film: encode call', start);
+      start = performance.now();
       const room = () => !!failure || (encoder.encodeQueueSize <= MAX_QUEUED_FRAMES && pending <= MAX_QUEUED_FRAMES);
       // Aborted: the recording stops before the next frame and answers null.
-      if (!(await waitFor(room, timeoutMs, signal))) return;
+      const taken = await waitFor(room, timeoutMs, signal);
+      measureFrame('film: encoder wait', start);
+      if (!taken) return;
       check();
     },
     async finish() {
@@ -219,7 +236,11 @@ export async function runRecording(run: {
       run.frames,
       run.total,
       async (frame, k) => {
-        if (!frame.held) run.paint(frame.index);
+        if (!frame.held) {
+          const start = performance.now();
+          run.paint(frame.index);
+          measureFrame('film: paint', start);
+        }
         await encoder.encode(k, frame.held);
       },
       run.progress,
@@ -262,7 +283,7 @@ export const FILM_HOOP_PX = 2;
  * memory rather than on the graphics card (`willReadFrequently`). The
  * encoder reads every frame back, several times faster from either.
  */
-const filmCanvasOf: CanvasFactory = (width, height) => {
+export const filmCanvasOf: CanvasFactory = (width, height) => {
   const canvas = typeof OffscreenCanvas === 'undefined' ? documentCanvas(width, height) : (new OffscreenCanvas(width, height) as unknown as HTMLCanvasElement);
   // The first context asked for fixes the canvas's kind; later calls answer this one.
   canvas.getContext('2d', { willReadFrequently: true });
@@ -272,46 +293,109 @@ const filmCanvasOf: CanvasFactory = (width, height) => {
 /** The frame size of a film. */
 const filmSize = (input: FilmInput) => frameSize(input.format, designExtent(input.plan, input.hoop), input.hoop);
 
-/** The frame canvas of a film with its painter: the thread look where WebGL2 works, else the line look. */
-function filmCanvas(input: FilmInput) {
+/** A film's frame picture with its painter; the picture as RGBA rows top down, and as a PNG. */
+export interface FilmPicture extends FramePicture {
+  paint(index: number): void;
+  rgba(): Uint8ClampedArray;
+  png(): Promise<Blob | null>;
+  dispose(): void;
+}
+
+export const FILM_STYLE: BaseStyle = { fabricGrowMm: FILM_FABRIC_GROW_MM, hoopWidthPx: FILM_HOOP_PX };
+
+/** The PNG of a 2D canvas, on- or off-screen. */
+const pngOf = (canvas: HTMLCanvasElement | OffscreenCanvas): Promise<Blob | null> =>
+  'convertToBlob' in canvas ? canvas.convertToBlob({ type: 'image/png' }) : new Promise((resolve) => canvas.toBlob(resolve, 'image/png'));
+
+/** A film's frame size, the view fitted into it with the margin, and the scene it shows. */
+export function filmScene(input: FilmInput): { width: number; height: number; view: FilmView; scene: Scene } {
   const extent = designExtent(input.plan, input.hoop);
   const { width, height } = filmSize(input);
-  const canvas = filmCanvasOf(width, height);
-  const ctx = canvas.getContext('2d')!;
   const view = fitView(width, height, extent, input.rotationQuarters, Math.round(0.06 * Math.min(width, height)));
-  let renderer: StitchRenderer | null = null;
-  let layer: StitchLayer;
-  try {
-    if (input.settings.look !== 'thread' || !isWebGl2Available()) throw new Error('line look');
-    renderer = new StitchRenderer(documentCanvas(view.contentWidth, view.contentHeight), planProvider().budget);
-    layer = new ThreadLayer(renderer, input.instances, filmCanvasOf);
-  } catch {
-    layer = new LineStamp(filmCanvasOf);
-  }
-  const painter = new FramePainter({ fabricGrowMm: FILM_FABRIC_GROW_MM, hoopWidthPx: FILM_HOOP_PX }, 1, filmCanvasOf);
   const scene: Scene = {
     plan: input.plan,
     showJumps: input.settings.showJumps,
     base: { ...input.settings, image: input.image, hoop: input.hoop, extent, pieces: input.pieces },
   };
+  return { width, height, view, scene };
+}
+
+/** The film's picture: the thread look in WebGL where it works, else the line look on a 2D canvas. */
+export function filmPicture(input: FilmInput): FilmPicture {
+  const { width, height, view, scene } = filmScene(input);
+  return (input.settings.look === 'thread' && threadPicture(width, height, input.instances, scene, view)) || linePicture(width, height, scene, view);
+}
+
+/**
+ * The thread look drawn and held in WebGL; null where WebGL2 or the renderer
+ * fails. What changed is read back for each picture and put onto a 2D copy
+ * of the frame, which the encoder reads: the platform's H.264 encoder drops
+ * the first frame of each recording that is made from bytes, but not one
+ * made from a canvas.
+ */
+function threadPicture(width: number, height: number, instances: FilmInstances, scene: Scene, view: FilmView): FilmPicture | null {
+  if (!isWebGl2Available()) return null;
+  let renderer: StitchRenderer | null = null;
+  try {
+    // The renderer draws into the frame's own framebuffers: its canvas stays at one pixel.
+    renderer = new StitchRenderer(documentCanvas(1, 1), planProvider().budget);
+    const frame = new GlFilmFrame(renderer, instances, width, height, FILM_STYLE, filmCanvasOf);
+    const owned = renderer;
+    const copy = filmCanvasOf(width, height);
+    const copyCtx = copy.getContext('2d')!;
+    const image = new ImageData(new Uint8ClampedArray(frame.pixels.buffer), width, height);
+    const update = () => {
+      const changed = frame.read();
+      if (changed) copyCtx.putImageData(image, 0, 0, changed.x, changed.y, changed.width, changed.height);
+    };
+    return {
+      width,
+      height,
+      paint: (index) => frame.paint(scene, index, view),
+      videoFrame(init) {
+        update();
+        return new VideoFrame(copy, init);
+      },
+      rgba: () => (update(), image.data),
+      png: () => (update(), pngOf(copy)),
+      dispose() {
+        frame.dispose();
+        owned.dispose();
+        Object.assign(copy, { width: 0, height: 0 });
+      },
+    };
+  } catch {
+    renderer?.dispose();
+    return null;
+  }
+}
+
+/** The line look on a 2D canvas, which the encoder reads itself. */
+function linePicture(width: number, height: number, scene: Scene, view: FilmView): FilmPicture {
+  const canvas = filmCanvasOf(width, height);
+  const ctx = canvas.getContext('2d')!;
+  const layer = new LineStamp(filmCanvasOf);
+  const painter = new FramePainter(FILM_STYLE, 1, filmCanvasOf);
   return {
-    canvas,
-    paint: (index: number) => painter.paint(ctx, scene, index, view, layer),
+    width,
+    height,
+    paint: (index) => painter.paint(ctx, scene, index, view, layer),
+    videoFrame: (init) => new VideoFrame(canvas, init),
+    rgba: () => ctx.getImageData(0, 0, width, height).data,
+    png: () => pngOf(canvas),
     dispose() {
       layer.dispose();
       painter.dispose();
-      renderer?.dispose();
-      if (renderer) Object.assign(renderer.canvas, { width: 0, height: 0 });
       Object.assign(canvas, { width: 0, height: 0 });
     },
   };
 }
 
-/** The page's encoder over the frame canvas, into the native store on the tablet, else into memory. */
-async function pageEncoding(canvas: HTMLCanvasElement, codec: FilmCodec, stem: string, signal: AbortSignal) {
+/** The page's encoder over the frame picture, into the native store on the tablet, else into memory. */
+async function pageEncoding(picture: FramePicture, codec: FilmCodec, stem: string, signal: AbortSignal) {
   const filename = `${stem}.${codec.ext}`;
   const sink = isIPad() ? nativeSink(filename, codec.mime) : memorySink(filename, codec.mime);
-  const encoder = await webCodecsEncoder(canvas, codec, sink, signal).catch(async (e: unknown) => {
+  const encoder = await webCodecsEncoder(picture, codec, sink, signal).catch(async (e: unknown) => {
     await withTimeout(sink.discard(), DISCARD_TIMEOUT_MS).catch(() => undefined);
     throw e;
   });
@@ -319,17 +403,16 @@ async function pageEncoding(canvas: HTMLCanvasElement, codec: FilmCodec, stem: s
 }
 
 /**
- * The native side's encoder over the frame canvas: each frame's pixels read
- * back and sent (a held frame without them), the film's bytes answered at
- * the end and kept in memory as the memory sink keeps them.
+ * The native side's encoder over the frame picture: each frame's pixels
+ * sent (a held frame without them), the film's bytes answered at the end
+ * and kept in memory as the memory sink keeps them.
  */
-async function nativeEncoding(canvas: HTMLCanvasElement, stem: string) {
-  const { width, height } = canvas;
+async function nativeEncoding(picture: FilmPicture, stem: string) {
+  const { width, height } = picture;
   const film = await beginNativeFilm(stem, width, height);
-  const ctx = canvas.getContext('2d') as CanvasRenderingContext2D;
   let bytes: Uint8Array | null = null;
   const encoder: FrameEncoder = {
-    encode: (k, held) => withTimeout(film.frame(k, held ? null : ctx.getImageData(0, 0, width, height).data), STEP_TIMEOUT_MS),
+    encode: (k, held) => withTimeout(film.frame(k, held ? null : picture.rgba()), STEP_TIMEOUT_MS),
     finish: async () => void (bytes = await withTimeout(film.finish(), STEP_TIMEOUT_MS)),
     cancel: async () => undefined,
   };
@@ -349,9 +432,9 @@ export async function recordFilm(input: FilmInput, progress: (fraction: number) 
   // Asked before any canvas or renderer is made: without a codec there is nothing to make them for.
   const codec = await chooseCodec(width, height, input.codecs);
   if (!codec && !nativeFilmOffered()) throw new FilmError('recorder-unavailable');
-  const film = filmCanvas(input);
+  const film = filmPicture(input);
   try {
-    const { encoder, sink } = codec ? await pageEncoding(film.canvas, codec, input.stem, signal) : await nativeEncoding(film.canvas, input.stem);
+    const { encoder, sink } = codec ? await pageEncoding(film, codec, input.stem, signal) : await nativeEncoding(film, input.stem);
     const n = input.plan.stitches.length;
     const stops = filmStops(input.plan);
     return await runRecording({
@@ -370,14 +453,10 @@ export async function recordFilm(input: FilmInput, progress: (fraction: number) 
 
 /** One frame of the chosen format at `index` (the whole plan at 0) as a PNG named "<stem>.png". */
 export async function paintFilmStill(input: FilmInput, index: number): Promise<FilmResult> {
-  const film = filmCanvas(input);
+  const film = filmPicture(input);
   try {
     film.paint(index > 0 ? index : input.plan.stitches.length);
-    const canvas = film.canvas as HTMLCanvasElement | OffscreenCanvas;
-    const blob =
-      'convertToBlob' in canvas
-        ? await canvas.convertToBlob({ type: 'image/png' })
-        : await new Promise<Blob | null>((resolve) => canvas.toBlob(resolve, 'image/png'));
+    const blob = await film.png();
     if (!blob) throw new FilmError('recorder-failed');
     return { filename: `${input.stem}.png`, mime: 'image/png', bytes: new Uint8Array(await blob.arrayBuffer()) };
   } finally {

@@ -181,24 +181,36 @@ export function paintBase(ctx: CanvasRenderingContext2D, base: SceneBase, index:
   }
 }
 
+type Point = { readonly x: number; readonly y: number };
+
+/** The jumps among commands from..index-1 as (start, end) pairs of points in device pixels. */
+export function jumpLines(stitches: StitchPlan['stitches'], index: number, view: FilmView, from = 0): [Point, Point][] {
+  const m = view.matrix;
+  const at = (p: Point) => ({ x: m[0] * p.x + m[2] * p.y + m[4], y: m[1] * p.x + m[3] * p.y + m[5] });
+  const lines: [Point, Point][] = [];
+  for (let k = Math.max(1, from); k < Math.min(index, stitches.length); k++) {
+    if (stitches[k]!.cmd === 'jump') lines.push([at(stitches[k - 1]!), at(stitches[k]!)]);
+  }
+  return lines;
+}
+
+/** How far a jump line's halo reaches either side of it, in device pixels at `dpr` 1. */
+export const JUMP_HALO_PX = 1.2;
+
 /** The jumps among commands from..index-1 as dashed lines with a light halo, in device pixels. */
 export function paintJumps(ctx: CanvasRenderingContext2D, stitches: StitchPlan['stitches'], index: number, view: FilmView, dpr = 1, from = 0): void {
-  const m = view.matrix;
+  const lines = jumpLines(stitches, index, view, from);
+  if (lines.length === 0) return;
   const path = new Path2D();
-  let any = false;
-  for (let k = Math.max(1, from); k < Math.min(index, stitches.length); k++) {
-    if (stitches[k]!.cmd !== 'jump') continue;
-    const [a, b] = [stitches[k - 1]!, stitches[k]!];
-    path.moveTo(m[0] * a.x + m[2] * a.y + m[4], m[1] * a.x + m[3] * a.y + m[5]);
-    path.lineTo(m[0] * b.x + m[2] * b.y + m[4], m[1] * b.x + m[3] * b.y + m[5]);
-    any = true;
+  for (const [a, b] of lines) {
+    path.moveTo(a.x, a.y);
+    path.lineTo(b.x, b.y);
   }
-  if (!any) return;
   ctx.save();
   ctx.setTransform(1, 0, 0, 1, 0, 0);
   ctx.setLineDash([6 * dpr, 4 * dpr]);
   ctx.strokeStyle = 'rgba(255, 255, 255, 0.85)';
-  ctx.lineWidth = 2.4 * dpr;
+  ctx.lineWidth = 2 * JUMP_HALO_PX * dpr;
   ctx.stroke(path);
   ctx.strokeStyle = 'rgba(28, 32, 40, 0.92)';
   ctx.lineWidth = 1.2 * dpr;

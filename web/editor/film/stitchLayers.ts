@@ -150,8 +150,48 @@ export class LineStamp implements StitchLayer {
   }
 }
 
-/** Tiles are powers of two from 64 pixels on a side, so a handful of sizes recur. */
-const tileSide = (v: number) => 2 ** Math.ceil(Math.log2(Math.max(64, v)));
+/** Tiles are powers of two from 16 pixels on a side, so a handful of sizes recur. */
+const tileSide = (v: number) => 2 ** Math.ceil(Math.log2(Math.max(16, v)));
+
+/** Where design millimetre (0, 0) lies in the view's content area (unturned), in pixels. */
+export const contentOrigin = (view: FilmView) => ({
+  tx: view.contentWidth / 2 - view.centre.x * view.scale,
+  ty: view.contentHeight / 2 - view.centre.y * view.scale,
+});
+
+export interface SegmentTile {
+  /** The tile's top left corner in the content area, in pixels. */
+  readonly x: number;
+  readonly y: number;
+  readonly width: number;
+  readonly height: number;
+  /** The tile is the whole content area. */
+  readonly whole: boolean;
+}
+
+/**
+ * Where segments from..to-1 are drawn: a tile just around them, its sides
+ * powers of two and at least those of `least` (a drawing buffer of a new
+ * size costs), or the whole content area where the tile would cover half of
+ * it or more.
+ */
+export function segmentTile(segs: Float32Array, from: number, to: number, view: FilmView, least: { width: number; height: number }): SegmentTile {
+  const { contentWidth: w, contentHeight: h, scale } = view;
+  const { tx, ty } = contentOrigin(view);
+  let [minX, minY, maxX, maxY] = [Infinity, Infinity, -Infinity, -Infinity];
+  for (let k = from * 4; k < to * 4; k += 2) {
+    minX = Math.min(minX, segs[k]!);
+    maxX = Math.max(maxX, segs[k]!);
+    minY = Math.min(minY, segs[k + 1]!);
+    maxY = Math.max(maxY, segs[k + 1]!);
+  }
+  // The thread's width and its shadow reach past the points.
+  const pad = Math.ceil(scale) + 4;
+  const width = Math.max(least.width, tileSide((maxX - minX) * scale + 2 * pad));
+  const height = Math.max(least.height, tileSide((maxY - minY) * scale + 2 * pad));
+  if (width * height * 2 >= w * h) return { x: 0, y: 0, width: w, height: h, whole: true };
+  return { x: Math.floor(minX * scale + tx - pad), y: Math.floor(minY * scale + ty - pad), width, height, whole: false };
+}
 
 /**
  * The thread look: the renderer draws the new segments (those counted
@@ -225,34 +265,12 @@ export class ThreadLayer implements StitchLayer {
 
   /** Draws the segments on the renderer's canvas and lays them onto the layer; answers where they went. */
   private drawSegments(layerCtx: CanvasRenderingContext2D | null, from: number, to: number, view: FilmView): { x: number; y: number } {
-    const { contentWidth: w, contentHeight: h, scale, centre } = view;
-    const [tx, ty] = [w / 2 - centre.x * scale, h / 2 - centre.y * scale];
-    const segs = this.instances.set.segs;
-    let [minX, minY, maxX, maxY] = [Infinity, Infinity, -Infinity, -Infinity];
-    for (let k = from * 4; k < to * 4; k += 2) {
-      minX = Math.min(minX, segs[k]!);
-      maxX = Math.max(maxX, segs[k]!);
-      minY = Math.min(minY, segs[k + 1]!);
-      maxY = Math.max(maxY, segs[k + 1]!);
-    }
-    // The thread's width and its shadow reach past the points.
-    const pad = Math.ceil(scale) + 4;
-    const x0 = Math.floor(minX * scale + tx - pad);
-    const y0 = Math.floor(minY * scale + ty - pad);
-    this.tile = {
-      width: Math.max(this.tile.width, tileSide((maxX - minX) * scale + 2 * pad)),
-      height: Math.max(this.tile.height, tileSide((maxY - minY) * scale + 2 * pad)),
-    };
-    const [tw, th] = [this.tile.width, this.tile.height];
-    const range = { start: from, count: to - from };
-    if (tw * th * 2 >= w * h) {
-      this.renderer.draw(scale, tx, ty, w, h, 1, range);
-      layerCtx?.drawImage(this.renderer.canvas, 0, 0);
-      return { x: 0, y: 0 };
-    }
-    this.renderer.draw(scale, tx - x0, ty - y0, tw, th, 1, range);
-    layerCtx?.drawImage(this.renderer.canvas, x0, y0);
-    return { x: x0, y: y0 };
+    const tile = segmentTile(this.instances.set.segs, from, to, view, this.tile);
+    if (!tile.whole) this.tile = { width: tile.width, height: tile.height };
+    const { tx, ty } = contentOrigin(view);
+    this.renderer.draw(view.scale, tx - tile.x, ty - tile.y, tile.width, tile.height, 1, { start: from, count: to - from });
+    layerCtx?.drawImage(this.renderer.canvas, tile.x, tile.y);
+    return tile;
   }
 
   dispose(): void {

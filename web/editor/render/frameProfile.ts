@@ -1,6 +1,7 @@
 // The thread picture's work as performance measures ("canvas: whole draw",
-// "canvas: moved frame", "canvas: margin tile"), for a benchmark's profile
-// of where a frame's time goes. They are recorded only while a benchmark
+// "canvas: moved frame", "canvas: margin tile"; the film's "film: paint",
+// "film: frame read", "film: encode call", "film: encoder wait"), for a
+// benchmark's profile of where a frame's time goes. They are recorded only while a benchmark
 // asks for them (tessalineRenderer.profile), so a long session keeps no
 // growing list of entries.
 //

@@ -106,7 +106,8 @@ export class StitchRenderer {
   readonly id = nextId++;
   /** Instance sets written to GPU buffers so far. */
   uploads = 0;
-  private readonly gl: WebGL2RenderingContext;
+  /** The renderer's context, for drawing it into a framebuffer of one's own. */
+  readonly gl: WebGL2RenderingContext;
   private readonly program: WebGLProgram;
   private readonly vao: WebGLVertexArrayObject;
   private readonly quad: WebGLBuffer;
@@ -178,11 +179,25 @@ export class StitchRenderer {
 
   /** Draws at scale px/mm and CSS translation (tx, ty); the range limits the segments drawn. */
   draw(scale: number, tx: number, ty: number, cssWidth: number, cssHeight: number, dpr: number, range?: InstanceRange): void {
-    const gl = this.gl;
     const w = Math.max(1, Math.round(cssWidth * dpr));
     const h = Math.max(1, Math.round(cssHeight * dpr));
     if (this.canvas.width !== w) this.canvas.width = w;
     if (this.canvas.height !== h) this.canvas.height = h;
+    this.gl.bindFramebuffer(this.gl.FRAMEBUFFER, null);
+    this.render(w, h, scale, tx, ty, dpr, range);
+  }
+
+  /**
+   * Draws into the framebuffer bound on the renderer's context (its lower
+   * left w x h device pixels, cleared first), as `draw` does at one device
+   * pixel per CSS pixel; the canvas keeps its size.
+   */
+  drawToBound(width: number, height: number, scale: number, tx: number, ty: number, range?: InstanceRange): void {
+    this.render(width, height, scale, tx, ty, 1, range);
+  }
+
+  private render(w: number, h: number, scale: number, tx: number, ty: number, dpr: number, range?: InstanceRange): void {
+    const gl = this.gl;
     gl.viewport(0, 0, w, h);
     gl.clearColor(0, 0, 0, 0);
     gl.clearDepth(1);

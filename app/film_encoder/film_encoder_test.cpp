@@ -12,6 +12,7 @@
 
 #include "app/commands/router.h"
 #include "app/film_encoder/commands.h"
+#include "app/film_files/command_test_fixture.h"
 #include "app/film_files/film_files.h"
 
 namespace film_encoder {
@@ -25,40 +26,25 @@ constexpr std::uint64_t kWidth = 320;
 constexpr std::uint64_t kHeight = 240;
 
 // The encoder's commands against a cache folder of the test's own.
-class FilmEncoder : public ::testing::Test {
+class FilmEncoder : public film_files::testing::FilmCommandTest {
  protected:
   void SetUp() override {
+    FilmCommandTest::SetUp();
     register_commands(registry_);
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = test->name();
-    std::replace(name.begin(), name.end(), '/', '-');  // a codec's case is "<test>/<encoder>"
-    root_ = fs::temp_directory_path() / ("film-encoder-" + std::to_string(::getpid()) + "-" + name);
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-    ::setenv("XDG_CACHE_HOME", root_.c_str(), 1);
   }
   void TearDown() override {
     for (const std::string& id : begun_) discard(id);
     use_encoders({});
-    ::unsetenv("XDG_CACHE_HOME");
-    fs::remove_all(root_);
+    FilmCommandTest::TearDown();
   }
 
-  commands::Reply invoke(const char* name, const Json& args) {
-    const std::string body = args.dump();
-    commands::Call call{name, "main", "application/json", {}, Bytes(body.begin(), body.end())};
-    return (*registry_.find(name))(call);
-  }
   commands::Reply invoke_frame(std::map<std::string, std::string> headers, Bytes body,
                                std::string content_type = "application/octet-stream") {
-    commands::Call call{"film_encode_frame", "main", std::move(content_type), std::move(headers), std::move(body)};
-    return (*registry_.find("film_encode_frame"))(call);
+    return invoke_raw("film_encode_frame", std::move(headers), std::move(body), std::move(content_type));
   }
   commands::Reply send_frame(const std::string& id, std::uint64_t sequence, Bytes rgba) {
     return invoke_frame({{"x-film-id", id}, {"x-film-sequence", std::to_string(sequence)}}, std::move(rgba));
   }
-  static std::string error_of(const commands::Reply& reply) { return reply ? "<ok>" : reply.error().code; }
-
   // Begins a film, or answers the error (an encoder missing here skips the test by the caller).
   commands::Reply begin_film(const std::string& stem = "rose-film") {
     auto reply = invoke("film_encode_begin", {{"stem", stem}, {"width", kWidth}, {"height", kHeight}});
@@ -67,13 +53,11 @@ class FilmEncoder : public ::testing::Test {
   }
   // What is left in the recordings' folder.
   std::size_t leftovers() const {
-    const fs::path folder = root_ / "com.harlowen.tessaline" / film_files::kFolder;
+    const fs::path folder = recordings();
     if (!fs::exists(folder)) return 0;
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
   }
 
-  commands::Registry registry_;
-  fs::path root_;
   std::vector<std::string> begun_;
 };
 

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "app/commands/router.h"
+#include "app/film_files/command_test_fixture.h"
 #include "app/film_files/commands.h"
 #include "app/util/random_id.h"
 
@@ -21,34 +22,21 @@ using commands::Json;
 
 // The film commands against a cache folder of the test's own; every
 // recording a test begins is discarded afterwards.
-class FilmStore : public ::testing::Test {
+class FilmStore : public testing::FilmCommandTest {
  protected:
   void SetUp() override {
+    FilmCommandTest::SetUp();
     film_files::register_commands(registry_);
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    root_ = fs::temp_directory_path() / ("film-" + std::to_string(::getpid()) + "-" + test->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-    ::setenv("XDG_CACHE_HOME", root_.c_str(), 1);
   }
   void TearDown() override {
     for (const std::string& id : begun_) (void)discard(id);
-    ::unsetenv("XDG_CACHE_HOME");
-    fs::remove_all(root_);
+    FilmCommandTest::TearDown();
   }
 
-  // The reply of one command, as the shell would deliver it.
-  commands::Reply invoke(const char* name, const Json& args) {
-    const std::string body = args.dump();
-    commands::Call call{name, "main", "application/json", {}, Bytes(body.begin(), body.end())};
-    return (*registry_.find(name))(call);
-  }
   commands::Reply invoke_chunk(std::map<std::string, std::string> headers, Bytes body,
                                std::string content_type = "application/octet-stream") {
-    commands::Call call{"film_chunk", "main", std::move(content_type), std::move(headers), std::move(body)};
-    return (*registry_.find("film_chunk"))(call);
+    return invoke_raw("film_chunk", std::move(headers), std::move(body), std::move(content_type));
   }
-  static std::string error_of(const commands::Reply& reply) { return reply ? "<ok>" : reply.error().code; }
 
   std::string begin_film(const std::string& name) {
     auto reply = invoke("film_begin", {{"name", name}});
@@ -61,10 +49,6 @@ class FilmStore : public ::testing::Test {
   commands::Reply chunk(const std::string& id, std::uint64_t sequence, Bytes body) {
     return invoke_chunk({{"x-film-id", id}, {"x-film-sequence", std::to_string(sequence)}}, std::move(body));
   }
-  fs::path recordings() const { return root_ / "com.harlowen.tessaline" / kFolder; }
-
-  commands::Registry registry_;
-  fs::path root_;
   std::set<std::string> begun_;
 };
 

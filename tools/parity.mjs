@@ -74,7 +74,9 @@ for (const file of readdirSync(corpusDir)
     if (CASE_FAULT.test(line) && !mismatches.includes(i)) mismatches.push(i);
   });
   for (const i of mismatches.slice(0, 5)) {
-    console.error(`parity: ${file} case ${i + 1} ${CASE_FAULT.test(nativeLines[i] ?? '') ? 'names no case' : 'differs'}\n  case:   ${cases[i]}\n  native: ${nativeLines[i]}\n  wasm:   ${wasmLines[i]}`);
+    console.error(
+      `parity: ${file} case ${i + 1} ${CASE_FAULT.test(nativeLines[i] ?? '') ? 'names no case' : 'differs'}\n  case:   ${cases[i]}\n  native: ${nativeLines[i]}\n  wasm:   ${wasmLines[i]}`,
+    );
   }
   results.push({ file, cases: cases.length, failed: mismatches.length });
 }

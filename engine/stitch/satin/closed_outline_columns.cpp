@@ -50,21 +50,6 @@ void appendBranch(Branch& chain, const Branch& b, bool reversedWay) {
   }
 }
 
-// Rungs across the chain's points, square to the line through the points
-// two before and two after, at the chain's width.
-std::vector<Rung> chainRungs(const Branch& chain) {
-  std::vector<Rung> out;
-  const std::size_t n = chain.points.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::size_t before = chain.closed ? (i + n - 2) % n : (i >= 2 ? i - 2 : 0);
-    const std::size_t after = chain.closed ? (i + 2) % n : std::min(n - 1, i + 2);
-    const Point normal = geometry::leftNormal(geometry::normalized(chain.points[after] - chain.points[before]));
-    const double half = std::max(kMinHalfWidthMm, chain.widths[i]) / 2;
-    out.push_back(rungBetween(chain.points[i] - normal * half, chain.points[i] + normal * half));
-  }
-  return out;
-}
-
 // An anchor not marked smooth with a side that has no handle or its handle
 // on the point: the outline may turn there.
 bool cornerAnchor(const model::Anchor& a) {
@@ -118,6 +103,19 @@ std::vector<JunctionZone> branchJunctions(const std::vector<Branch>& branches) {
 }
 
 }  // namespace
+
+std::vector<Rung> chainRungs(const Branch& chain) {
+  std::vector<Rung> out;
+  const std::size_t n = chain.points.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t before = chain.closed ? (i + n - 2) % n : (i >= 2 ? i - 2 : 0);
+    const std::size_t after = chain.closed ? (i + 2) % n : std::min(n - 1, i + 2);
+    const Point normal = geometry::leftNormal(geometry::normalized(chain.points[after] - chain.points[before]));
+    const double half = std::max(kMinHalfWidthMm, chain.widths[i]) / 2;
+    out.push_back(rungBetween(chain.points[i] - normal * half, chain.points[i] + normal * half));
+  }
+  return out;
+}
 
 std::vector<Branch> skeletonChains(const geometry::Rings& rings) {
   const std::vector<Branch> branches = skeletonBranches(rings, kChainPxPerMm, kChainPruneMm);
@@ -245,7 +243,8 @@ std::vector<Branch> skeletonChains(const geometry::Rings& rings) {
   return out;
 }
 
-std::optional<ClosedOutline> closedOutlineColumns(const model::Path& path, const SatinParams& p) {
+std::optional<ClosedOutline> closedOutlineColumns(const model::Path& path, const SatinParams& p,
+                                                  const ColumnFallback& fallback) {
   ClosedOutline sewn;
   const bool allClosed =
       std::all_of(path.subpaths.begin(), path.subpaths.end(), [](const model::Subpath& s) { return s.closed; });
@@ -279,11 +278,14 @@ std::optional<ClosedOutline> closedOutlineColumns(const model::Path& path, const
       context.columns.clear();
       keep(railColumn(band->pair, {.spacing = context.spacing, .context = &context}).run);
     }
+  } else if (std::vector<Branch> chains = skeletonChains(sewn.rings); chains.empty()) {
+    if (fallback) {
+      for (Line& run : fallback(context)) keep(std::move(run));
+    }
   } else {
     // Where centre lines meet, a chain turning through the junction would
     // sew long chords aslant across it: the chains are cut there, the
     // widest passes through and the others run on to meet it.
-    std::vector<Branch> chains = skeletonChains(sewn.rings);
     std::vector<JunctionZone> zones = junctionZones(sewn.rings);
     const std::vector<Branch> branches = skeletonBranches(sewn.rings, kChainPxPerMm, kChainPruneMm);
     std::vector<double> widths;

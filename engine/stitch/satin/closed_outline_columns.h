@@ -6,11 +6,13 @@
 //   if (auto sewn = closedOutlineColumns(path, params)) join(sewn->underlay, sewn->cover);
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include "engine/geometry/point.h"
 #include "engine/model/path.h"
+#include "engine/stitch/satin/column_stitcher.h"
 #include "engine/stitch/satin/satin_params.h"
 #include "engine/stitch/satin/skeleton_branches.h"
 
@@ -32,13 +34,22 @@ struct ClosedOutline {
 // branches (else nothing).
 std::vector<Branch> skeletonChains(const geometry::Rings& rings);
 
+// Rungs across the chain's points, square to the line through the points
+// two before and two after, at the chain's width (at least 0.05 mm).
+std::vector<Rung> chainRungs(const Branch& chain);
+
+// The cover of a shape whose skeleton gives no chain, sewn by the caller's
+// own column builders through the column stitcher in the given context.
+using ColumnFallback = std::function<std::vector<Line>(ColumnContext&)>;
+
 // All sub-paths closed: the rings flattened at 0.02 mm; else the two open
 // rails joined into one outline; nothing without them or with a ring of
 // fewer than 3 points. A single closed sub-path that reads as a band (two
 // rounded ends, relaxed) is sewn by the rungs of optimalRungs, used as
 // given, else by its rail column through the column stitcher; any other
 // shape by its skeleton chains, rungs across each chain's points at its
-// width. Where centre lines meet (inward corners facing each other, or a
+// width; a shape without chains by the fallback, whose columns get the
+// same clipping and underlay. Where centre lines meet (inward corners facing each other, or a
 // branch's end at another branch) the chains are cut: the widest passes
 // through the junction and the others run on to meet it. Nothing when a
 // cover stitch still runs beyond 1.4 x the skeleton's largest width or
@@ -49,6 +60,7 @@ std::vector<Branch> skeletonChains(const geometry::Rings& rings);
 // (unless "none") is the column underlay of the cover's columns, clipped
 // with stitches of at most min(4, largest stitch). Nothing when no column
 // results.
-std::optional<ClosedOutline> closedOutlineColumns(const model::Path& path, const SatinParams& p);
+std::optional<ClosedOutline> closedOutlineColumns(const model::Path& path, const SatinParams& p,
+                                                  const ColumnFallback& fallback = {});
 
 }  // namespace engine::stitch::satin

@@ -15,6 +15,7 @@
 #include "engine/stitch/satin/optimal_rungs.h"
 #include "engine/stitch/satin/rail_column.h"
 #include "engine/stitch/satin/ribbon_band.h"
+#include "engine/stitch/satin/ring_column.h"
 #include "engine/stitch/satin/satin_test_shapes.h"
 
 namespace engine::stitch::satin {
@@ -233,6 +234,85 @@ TEST(ClosedOutlineColumns, SmoothBandsAndRings) {
     }
   }
   EXPECT_FALSE(closedOutlineColumns(letterT(), params("zigzag")));
+}
+
+// A plus of arms 3 mm wide reaching 20 mm from its centre, every edge
+// toothed 1 mm deep at a 1 mm pitch, drawn smooth.
+model::Path toothedPlus() {
+  constexpr double kArm = 20, kHalf = 1.5, kTooth = 1, kPitch = 1;
+  const std::vector<Point> corners = {{kHalf, -kHalf}, {kHalf, -kArm}, {-kHalf, -kArm}, {-kHalf, -kHalf},
+                                      {-kArm, -kHalf}, {-kArm, kHalf}, {-kHalf, kHalf}, {-kHalf, kArm},
+                                      {kHalf, kArm},   {kHalf, kHalf}, {kArm, kHalf},   {kArm, -kHalf}};
+  std::vector<Point> outline;
+  for (std::size_t i = 0; i < corners.size(); ++i) {
+    const Point a = corners[i], b = corners[(i + 1) % corners.size()];
+    const double length = geometry::distance(a, b);
+    const Point along = geometry::normalized(b - a), out{along.y, -along.x};
+    const int teeth = static_cast<int>(length / kPitch);
+    for (int k = 0; k < teeth; ++k) {
+      outline.push_back(a + along * (length * k / teeth));
+      // The arms' ends stay straight.
+      if (length > 2 * kHalf + 0.1) outline.push_back(a + along * (length * (k + 0.5) / teeth) + out * kTooth);
+    }
+  }
+  return smoothed({{polyline(outline, true)}});
+}
+
+// A ring between radii 7 and 10 mm, its outer edge toothed 1 mm deep at
+// about a 1 mm pitch, drawn smooth.
+model::Path toothedRing() {
+  constexpr int kTeeth = 64;
+  constexpr double kOuter = 10, kTooth = 1;
+  const std::vector<Point> round = circle({0, 0}, kOuter, kTeeth);
+  std::vector<Point> outer;
+  for (int i = 0; i < kTeeth; ++i) {
+    const Point a = round[static_cast<std::size_t>(i)], b = round[static_cast<std::size_t>((i + 1) % kTeeth)];
+    const Point mid = (a + b) * 0.5;
+    outer.push_back(a);
+    outer.push_back(mid * ((kOuter + kTooth) / geometry::distance(mid, {0, 0})));
+  }
+  std::vector<Point> inner = circle({0, 0}, 7);
+  std::reverse(inner.begin(), inner.end());
+  return smoothed({{polyline(outer, true), polyline(inner, true)}});
+}
+
+// Toothed shapes have too many skeleton branches for chains: their columns
+// come from the style's own builder (the centre lines of a plus, the ring
+// pair of a ring) through the column stitcher. The cover stays inside, one
+// stitch per spacing or so along the centre lines; the underlay is the
+// column underlay of those columns, clear of the outline, and only when
+// asked for.
+TEST(ClosedOutlineColumns, ShapesWithoutChainsSewnByTheStyleBuilders) {
+  const struct {
+    const char* name;
+    model::Path path;
+    double centreMm;  // the length of the centre lines
+  } cases[] = {
+      {"plus", toothedPlus(), 80},
+      {"ring", toothedRing(), 2 * 3.14159265358979323846 * 8.5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const geometry::RegionIndex index(geometry::pathRings(c.path, 0.05));
+    ASSERT_TRUE(skeletonChains(geometry::pathRings(c.path, 0.02)).empty());
+    EXPECT_FALSE(closedOutlineColumns(c.path, params("zigzag")));
+    for (const char* kind : {"none", "zigzag"}) {
+      SCOPED_TRACE(kind);
+      const SatinPieces pieces = satinPieces(c.path, params(kind), {});
+      EXPECT_TRUE(pieces.closedOutline);
+      std::size_t coverPoints = 0, underPoints = 0;
+      for (const SatinPiece& piece : pieces.pieces) {
+        coverPoints += piece.cover.size();
+        for (Point q : piece.cover) EXPECT_TRUE(insideOrOn(index, q));
+        for (const Line& run : piece.underlay) {
+          underPoints += run.size();
+          for (Point q : run) EXPECT_GT(index.distance(q), 0.25);
+        }
+      }
+      EXPECT_GT(static_cast<double>(coverPoints), 0.8 * c.centreMm / 0.4);
+      EXPECT_EQ(underPoints == 0, std::string(kind) == "none");
+    }
+  }
 }
 
 // The skeleton chains of a Y: the longest way through it is one chain; the

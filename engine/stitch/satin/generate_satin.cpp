@@ -126,9 +126,10 @@ void contourPieces(const model::Path& path, const SatinParams& p, const FreeEndT
   }
 }
 
-SatinPiece railPiece(const RailPair& pair, const SatinParams& p) {
+// With a column context the covers go through the column stitcher.
+SatinPiece railPiece(const RailPair& pair, const SatinParams& p, ColumnContext* context = nullptr) {
   SatinPiece piece;
-  piece.cover = railColumn(pair, {.spacing = p.spacingMm}).run;
+  piece.cover = railColumn(pair, {.spacing = p.spacingMm, .context = context}).run;
   if (piece.cover.size() < 2) return {};
   if (p.zigzagUnderlay()) {
     Line zigzag = railColumn(pair, {.spacing = p.underlaySpacing(), .underlay = true}).run;
@@ -138,9 +139,9 @@ SatinPiece railPiece(const RailPair& pair, const SatinParams& p) {
   return piece;
 }
 
-SatinPiece ringPiece(const RingPair& pair, const SatinParams& p) {
+SatinPiece ringPiece(const RingPair& pair, const SatinParams& p, ColumnContext* context = nullptr) {
   SatinPiece piece;
-  piece.cover = ringColumn(pair, p.spacingMm, {}).run;
+  piece.cover = ringColumn(pair, p.spacingMm, {.context = context}).run;
   if (piece.cover.size() < 2) return {};
   if (p.zigzagUnderlay()) {
     Line zigzag = ringColumn(pair, p.underlaySpacing(), {.underlay = true}).run;
@@ -150,7 +151,10 @@ SatinPiece ringPiece(const RingPair& pair, const SatinParams& p) {
   return piece;
 }
 
-void centreLinePieces(const SatinParams& p, SatinPieces& out) {
+// The centre-line style: a piece per centre-line branch, and the small
+// rings. With a column context the branches' covers go through the column
+// stitcher.
+void centreLinePieces(const SatinParams& p, SatinPieces& out, ColumnContext* context = nullptr) {
   const geometry::RegionIndex index(out.shape);
   const std::vector<Branch> branches = skeletonBranches(out.shape);
   // A shape of more branches than this is no stroke: it goes as a contour satin.
@@ -158,7 +162,8 @@ void centreLinePieces(const SatinParams& p, SatinPieces& out) {
   const CentreLines lines = centreLineBranches(branches, out.shape, index);
   for (const Branch& b : lines.branches) {
     SatinPiece piece;
-    piece.cover = centreColumn(b, p.spacingMm, 0, index).run;
+    piece.cover = context ? columnStitcher(chainRungs(b), *context, {.closed = b.closed})
+                          : centreColumn(b, p.spacingMm, 0, index).run;
     if (piece.cover.size() < 2) continue;
     if (p.zigzagUnderlay()) {
       Line zigzag = centreColumn(b, p.underlaySpacing(), kUnderlayInsetMm, index, lines.robustUnderlay).run;
@@ -229,6 +234,19 @@ bool tooThinForUnderlay(const geometry::Rings& shape) {
 
 bool anyCover(const SatinPieces& s) {
   return std::any_of(s.pieces.begin(), s.pieces.end(), [](const SatinPiece& x) { return x.cover.size() >= 2; });
+}
+
+// The rails style: the ring pairs, else the ribbon band.
+void railsPieces(const model::Path& path, const SatinParams& p, SatinPieces& out, ColumnContext* context = nullptr) {
+  for (const RingPair& pair : ringPairs(path)) {
+    SatinPiece piece = ringPiece(pair, p, context);
+    if (piece.cover.size() >= 2) out.pieces.push_back(std::move(piece));
+  }
+  if (anyCover(out)) return;
+  if (auto band = ribbonBand(path)) {
+    SatinPiece piece = railPiece(band->pair, p, context);
+    if (piece.cover.size() >= 2) out.pieces.push_back(std::move(piece));
+  }
 }
 
 // Squared distances beyond the trim threshold count first, then their sum.
@@ -541,7 +559,20 @@ SatinPieces satinPieces(const model::Path& path, const SatinParams& p, const Fre
   s.largestWidthMm = largestWidth(p);
   const bool profiled = hasWidthProfile(path, p);
   if (depth == 0 && !p.foam && !profiled && s.style != "contour" && hasSkeletonBranches(path)) {
-    if (auto sewn = closedOutlineColumns(path, p)) {
+    // Without skeleton chains the style's own builders sew the columns,
+    // through the column stitcher and without underlay of their own.
+    const auto builders = [&](ColumnContext& context) {
+      SatinParams bare = p;
+      bare.underlay = "none";
+      SatinPieces sewn;
+      sewn.shape = geometry::pathRings(path, kShapeFlattenMm);
+      if (s.style == "rails") railsPieces(path, bare, sewn, &context);
+      if (!anyCover(sewn)) centreLinePieces(bare, sewn, &context);
+      std::vector<Line> covers;
+      for (SatinPiece& piece : sewn.pieces) covers.push_back(std::move(piece.cover));
+      return covers;
+    };
+    if (auto sewn = closedOutlineColumns(path, p, builders)) {
       s.style = "centerline";
       s.closedOutline = true;
       s.shape = std::move(sewn->rings);
@@ -570,16 +601,7 @@ SatinPieces satinPieces(const model::Path& path, const SatinParams& p, const Fre
   SatinParams q = p;
   if (!s.shape.empty() && p.underlay != "none" && allClosed(path) && tooThinForUnderlay(s.shape)) q.underlay = "none";
   if (s.style == "rails") {
-    for (const RingPair& pair : ringPairs(path)) {
-      SatinPiece piece = ringPiece(pair, q);
-      if (piece.cover.size() >= 2) s.pieces.push_back(std::move(piece));
-    }
-    if (!anyCover(s)) {
-      if (auto band = ribbonBand(path)) {
-        SatinPiece piece = railPiece(band->pair, q);
-        if (piece.cover.size() >= 2) s.pieces.push_back(std::move(piece));
-      }
-    }
+    railsPieces(path, q, s);
     if (anyCover(s)) return s;
   }
   if (s.style == "rails" || s.style == "centerline") {

@@ -52,7 +52,8 @@ struct SatinPieces {
 std::string satinStyleOf(const model::Path& path, const SatinParams& p);
 
 // The pieces of the satin, unjoined. At depth 0 a smooth closed outline is
-// first sewn as stitched columns. Rails and rings that give no column fall
+// first sewn as stitched columns (where its skeleton gives no chains, by
+// the style's rail or centre-line builders through the column stitcher). Rails and rings that give no column fall
 // back to centre lines: the shape cut into stroke pieces (not a figure
 // eight; cut again up to 3 levels deep), each sewn along its ribbon band or
 // else as centre lines itself, or where it does not split, its skeleton

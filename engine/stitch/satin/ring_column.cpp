@@ -109,6 +109,10 @@ RingColumn ringColumn(const RingPair& pair, double spacing, const RingColumnOpti
     rungs.push_back(r);
   }
   if (!std::isfinite(col.minWidthMm)) col.minWidthMm = 0;
+  if (o.context) {
+    col.run = columnStitcher(rungs, *o.context, {.closed = true, .underlay = o.underlay});
+    return col;
+  }
   col.run = rungsToStitches(rungs, {.closed = true,
                                     .underlay = o.underlay,
                                     .stagger = !o.underlay,

@@ -10,6 +10,7 @@
 
 #include "engine/geometry/point.h"
 #include "engine/model/path.h"
+#include "engine/stitch/satin/column_stitcher.h"
 
 namespace engine::stitch::satin {
 
@@ -31,6 +32,9 @@ std::vector<RingPair> ringPairs(const model::Path& path);
 struct RingColumnOptions {
   bool buildRungs = true;
   bool underlay = false;  // rungs pulled in by the underlay inset
+  // With a context the rungs go through the column stitcher, which reads
+  // their directions from the shape.
+  ColumnContext* context = nullptr;
 };
 
 struct RingColumn {
@@ -42,7 +46,8 @@ struct RingColumn {
 // The inner ring runs the outer ring's way from its point nearest the outer
 // ring's first point; n = max(4, round(mean perimeter / spacing)) rungs
 // from outer(k / n) to inner(start + k / n), the needle on the outer ring
-// at even k and the inner at odd k, staggered; closed.
+// at even k and the inner at odd k, staggered (with a context, the column
+// stitcher's sides); closed.
 RingColumn ringColumn(const RingPair& pair, double spacing, const RingColumnOptions& o);
 
 // max(8, round(outer perimeter / 2)) rung midpoints, closed.

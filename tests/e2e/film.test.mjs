@@ -253,18 +253,21 @@ test('a 20 s film with stops is saved through the save dialog as a real video in
   await choose(inPanel('[data-testid="film-format"]'), '1:1');
 });
 
-test("the film draws the thread look with the pixels of the stage's painter, turned or not, with or without the jumps", async () => {
-  // Growing positions, as a film paints them: the second picture only adds to the first, and so on.
+test("the film draws both looks with the pixels of the stage's painter, turned or not, with or without the jumps", async () => {
+  // Growing positions, as a film paints them: the second picture only adds to the first, and so on;
+  // with the jumps on, later stitches must not cover the jumps shown before them.
   const fractions = [0.3, 0.31, 0.62, 1];
-  for (const [quarters, showJumps] of [
-    [0, false],
-    [1, true],
+  for (const [look, quarters, showJumps] of [
+    ['thread', 0, false],
+    ['thread', 1, true],
+    ['line', 0, true],
+    ['line', 3, false],
   ]) {
-    const pictures = await page((o) => tessalineFilm.compareThreadLook(o), { fractions, quarters, showJumps });
-    console.log(`film thread look, ${quarters} quarter turns, jumps ${showJumps}: ${JSON.stringify(pictures)}`);
+    const pictures = await page((o) => tessalineFilm.compareLook(o), { look, fractions, quarters, showJumps });
+    console.log(`film ${look} look, ${quarters} quarter turns, jumps ${showJumps}: ${JSON.stringify(pictures)}`);
     for (const p of pictures.slice(1)) {
       assert.ok(p.drawn > 0.005, `stitches drawn at ${p.index}: ${JSON.stringify(p)}`);
-      // Rounding apart: the 2D canvas keeps its colour premultiplied, the frame does not.
+      // Rounding apart: the 2D canvas keeps its colour premultiplied, the thread look's frame does not.
       assert.ok(p.maxDiff <= 4 && p.apart < 1e-4, `the same pixels at ${p.index}: ${JSON.stringify(p)}`);
     }
   }

@@ -1,11 +1,11 @@
-// A hook for the end-to-end tests: `tessalineFilm.compareThreadLook` paints
-// the active tab's film in the thread look at growing positions twice, as the
-// recording does (held in WebGL) and as the 2D painter does (the thread
-// layer over the base, as on the stage), and answers per position how far
-// the two pictures lie apart. Start-up loads this module only when WebDriver
-// controls the page.
+// A hook for the end-to-end tests: `tessalineFilm.compareLook` paints the
+// active tab's film in a look at growing positions twice, as the recording
+// does (the thread look held in WebGL) and as the stage's 2D painter does
+// (the stitch layer over the base, the jumps over all stitches), and answers
+// per position how far the two pictures lie apart.
+// Start-up loads this module only when WebDriver controls the page.
 //
-//   await tessalineFilm.compareThreadLook({ fractions: [0.5, 1], quarters: 1, showJumps: true });
+//   await tessalineFilm.compareLook({ look: 'thread', fractions: [0.5, 1], quarters: 1, showJumps: true });
 //   // [{ index, maxDiff, apart, drawn }, ...]
 import { get } from 'svelte/store';
 import { planProvider } from '../../stores/compute/planProvider';
@@ -15,7 +15,8 @@ import { StitchRenderer } from '../render/stitchRenderer';
 import { filmInputOf } from './filmInput';
 import { FramePainter } from './framePainter';
 import { filmCanvasOf, filmPicture, filmScene, FILM_STYLE } from './recorder';
-import { documentCanvas, ThreadLayer } from './stitchLayers';
+import type { FilmLook } from './stageState';
+import { documentCanvas, LineStamp, ThreadLayer } from './stitchLayers';
 
 export interface PictureDifference {
   readonly index: number;
@@ -27,26 +28,26 @@ export interface PictureDifference {
   readonly drawn: number;
 }
 
-async function compareThreadLook(options: { fractions: readonly number[]; quarters?: number; showJumps?: boolean }): Promise<PictureDifference[]> {
-  const { fractions, quarters = 0, showJumps = false } = options;
+async function compareLook(options: { look: FilmLook; fractions: readonly number[]; quarters?: number; showJumps?: boolean }): Promise<PictureDifference[]> {
+  const { look, fractions, quarters = 0, showJumps = false } = options;
   const { project, activeTabId } = get(projectStore());
   const shown = previewState.get();
   if (!shown.plan || shown.planTabId !== activeTabId) throw new Error('no plan for the active tab');
   const found = await filmInputOf(project, activeTabId, shown.plan, quarters);
-  const input = { ...found, settings: { ...found.settings, look: 'thread' as const, showJumps } };
+  const input = { ...found, settings: { ...found.settings, look, showJumps } };
   const picture = filmPicture(input);
   const { width, height, view, scene } = filmScene(input);
   const canvas = filmCanvasOf(width, height);
   const ctx = canvas.getContext('2d')!;
-  const renderer = new StitchRenderer(documentCanvas(1, 1), planProvider().budget);
-  const layer = new ThreadLayer(renderer, input.instances, filmCanvasOf);
+  const renderer = look === 'thread' ? new StitchRenderer(documentCanvas(1, 1), planProvider().budget) : null;
+  const layer = renderer ? new ThreadLayer(renderer, input.instances, filmCanvasOf) : new LineStamp(filmCanvasOf);
   const painter = new FramePainter(FILM_STYLE, 1, filmCanvasOf);
   try {
     const n = input.plan.stitches.length;
     let first: Uint8ClampedArray | null = null;
     const answers: PictureDifference[] = [];
     for (const index of [0, ...fractions.map((f) => Math.round(f * n))]) {
-      picture.paint(index);
+      picture.paintFilmFrame(index);
       painter.paint(ctx, scene, index, view, layer);
       const [a, b] = [picture.rgba(), ctx.getImageData(0, 0, width, height).data];
       first ??= b.slice();
@@ -64,11 +65,11 @@ async function compareThreadLook(options: { fractions: readonly number[]; quarte
     picture.dispose();
     layer.dispose();
     painter.dispose();
-    renderer.dispose();
+    renderer?.dispose();
     Object.assign(canvas, { width: 0, height: 0 });
   }
 }
 
 export function installFilmAutomation(): void {
-  Object.assign(globalThis, { tessalineFilm: { compareThreadLook } });
+  Object.assign(globalThis, { tessalineFilm: { compareLook } });
 }

@@ -2,7 +2,7 @@
 // while nothing under the stitches changes), the stitch layer, and the jumps.
 // The stage paints it on every change; the film paints one per frame. While
 // the position only grows on the same target, only the new stitches are
-// painted onto the picture there.
+// painted onto the picture there, unless the jumps are shown over them.
 //
 //   const painter = new FramePainter({ fabricGrowMm: 200, hoopWidthPx: 2 });
 //   painter.paint(ctx, scene, index, view, layer);
@@ -69,9 +69,11 @@ export class FramePainter {
   paint(ctx: CanvasRenderingContext2D, scene: Scene, index: number, view: FilmView, layer: StitchLayer | null): void {
     const key = baseKey(scene.base, index, view);
     const last = this.shown;
-    const showsLast = last?.ctx === ctx && last.key === `${key}|${scene.showJumps}` && index >= last.index;
+    // The jumps lie over all stitches: new stitches would cover the jumps
+    // already shown, so with jumps every picture is laid anew (the layers
+    // themselves still add only the new stitches).
+    const showsLast = last?.ctx === ctx && last.key === `${key}|${scene.showJumps}` && index >= last.index && !scene.showJumps;
     if (showsLast && scene.plan && layer?.extend(ctx, scene.plan, index, view)) {
-      if (scene.showJumps) paintJumps(ctx, scene.plan.stitches, index, view, this.dpr, last.index);
       this.shown = { ...last, index };
       return;
     }
@@ -82,6 +84,7 @@ export class FramePainter {
       paintBase(this.base.getContext('2d')!, scene.base, index, view, this.style, this.doc);
       this.key = key;
       this.basePaints++;
+      layer?.restart();
     }
     ctx.save();
     ctx.setTransform(1, 0, 0, 1, 0, 0);

@@ -7,7 +7,10 @@
 //
 // It composes as the 2D painter does: the tile is drawn on a clear
 // background with the renderer's antialiasing and laid on with source-over,
-// so the frame shows the same pixels as the thread layer over the base.
+// so the frame shows the same pixels as the thread layer over the base. With
+// the jumps shown, the base and stitches are held apart from the frame: where
+// new stitches or jumps go, that part is copied onto the frame and all jumps
+// are laid over it, so new stitches never cover the jumps shown before.
 //
 //   const frame = new GlFilmFrame(renderer, instances, 1080, 1080, style, canvasOf);
 //   frame.paint(scene, index, view);
@@ -50,6 +53,19 @@ interface Target {
   readonly texture: WebGLTexture;
 }
 
+/** A rectangle of frame pixels, x0..x1-1 by y0..y1-1 (empty where x1 <= x0). */
+interface Box {
+  readonly x0: number;
+  readonly y0: number;
+  readonly x1: number;
+  readonly y1: number;
+}
+
+const NO_BOX: Box = { x0: 0, y0: 0, x1: 0, y1: 0 };
+const isEmpty = (b: Box) => b.x1 <= b.x0 || b.y1 <= b.y0;
+const unite = (a: Box, b: Box): Box =>
+  isEmpty(a) ? b : isEmpty(b) ? a : { x0: Math.min(a.x0, b.x0), y0: Math.min(a.y0, b.y0), x1: Math.max(a.x1, b.x1), y1: Math.max(a.y1, b.y1) };
+
 /** The tile the renderer draws on: multisampled as the renderer's own canvas is, resolved into a texture. */
 interface TileBuffers {
   readonly draw: WebGLFramebuffer;
@@ -72,6 +88,8 @@ export class GlFilmFrame {
   private readonly corners: WebGLBuffer;
   private readonly uniforms: Record<'uPlace' | 'uFrame' | 'uTexRect' | 'uTex', WebGLUniformLocation | null>;
   private readonly frame: Target;
+  /** The base and the stitches without the jumps, made once the jumps are shown. */
+  private under: Target | null = null;
   private readonly tile: TileBuffers;
   private readonly samples: number;
   /** For pictures painted in 2D: the base and the jumps. */
@@ -81,7 +99,7 @@ export class GlFilmFrame {
   /** The frame as last read: RGBA, rows top down. */
   readonly pixels: Uint8Array<ArrayBuffer>;
   /** What changed on the frame since it was last read, in frame pixels (empty: nothing). */
-  private dirty = { x0: 0, y0: 0, x1: 0, y1: 0 };
+  private dirty: Box = NO_BOX;
   private baseKey = '';
   /** The frame's position and what it shows apart from the stitches. */
   private shown: { index: number; key: string } | null = null;
@@ -136,18 +154,19 @@ export class GlFilmFrame {
     const last = this.shown;
     const from = last && last.key === key && index >= last.index ? last.index : null;
     this.shown = { index, key };
-    if (from === null) this.paintBase(scene, index, view);
-    if (!scene.plan) return;
+    const target = scene.showJumps ? this.underTarget() : this.frame;
+    let changed = NO_BOX;
+    if (from === null) changed = this.paintBase(scene, index, view, target);
     const start = from ?? 0;
-    if (at(index) > at(start)) this.drawStitches(at(start), at(index), view);
-    if (scene.showJumps) this.drawJumps(scene, start, index, view);
+    if (scene.plan && at(index) > at(start)) changed = unite(changed, this.drawStitches(at(start), at(index), view, target));
+    if (scene.showJumps) this.showJumps(scene, start, index, view, changed);
   }
 
   /** Brings `pixels` up to the frame, reading only what changed since the last read; answers that part (null: nothing). */
   read(): { x: number; y: number; width: number; height: number } | null {
     const gl = this.gl;
     const { x0, y0, x1, y1 } = this.dirty;
-    this.dirty = { x0: 0, y0: 0, x1: 0, y1: 0 };
+    this.dirty = NO_BOX;
     if (x1 <= x0 || y1 <= y0) return null;
     gl.bindFramebuffer(gl.FRAMEBUFFER, this.frame.framebuffer);
     gl.pixelStorei(gl.PACK_ROW_LENGTH, this.width);
@@ -158,8 +177,11 @@ export class GlFilmFrame {
 
   dispose(): void {
     const gl = this.gl;
-    gl.deleteFramebuffer(this.frame.framebuffer);
-    gl.deleteTexture(this.frame.texture);
+    for (const t of [this.frame, this.under]) {
+      if (!t) continue;
+      gl.deleteFramebuffer(t.framebuffer);
+      gl.deleteTexture(t.texture);
+    }
     gl.deleteFramebuffer(this.tile.draw);
     if (this.tile.colour) gl.deleteRenderbuffer(this.tile.colour);
     gl.deleteRenderbuffer(this.tile.depth);
@@ -172,7 +194,11 @@ export class GlFilmFrame {
     for (const c of [this.baseCanvas, this.jumpCanvas]) Object.assign(c, { width: 0, height: 0 });
   }
 
-  private paintBase(scene: Scene, index: number, view: FilmView): void {
+  private underTarget(): Target {
+    return (this.under ??= this.texturedTarget(this.width, this.height));
+  }
+
+  private paintBase(scene: Scene, index: number, view: FilmView, target: Target): Box {
     this.restrokes++;
     const key = baseKey(scene.base, index, view);
     if (key !== this.baseKey) {
@@ -181,11 +207,11 @@ export class GlFilmFrame {
       this.uploadCanvas(this.baseCanvas);
       this.baseKey = key;
     }
-    this.place(this.upload, [this.width, 0, 0, this.height, 0, 0], [0, 0, 1, 1], false);
+    return this.place(this.upload, [this.width, 0, 0, this.height, 0, 0], [0, 0, 1, 1], false, target);
   }
 
-  /** Segments from..to-1 drawn on the tile around them, then laid onto the frame through the view's turn. */
-  private drawStitches(from: number, to: number, view: FilmView): void {
+  /** Segments from..to-1 drawn on the tile around them, then laid onto the target through the view's turn; answers where. */
+  private drawStitches(from: number, to: number, view: FilmView, target: Target): Box {
     const gl = this.gl;
     const tile = segmentTile(this.instances.set.segs, from, to, view, this.least);
     if (!tile.whole) this.least = { width: tile.width, height: tile.height };
@@ -205,30 +231,47 @@ export class GlFilmFrame {
     const [tw, th] = [this.tile.width, this.tile.height];
     // The renderer draws its top row last (WebGL's rows run bottom up).
     const place = composeAffine(view.contentMatrix, [tile.width, 0, 0, tile.height, tile.x, tile.y]);
-    this.place(this.tile.resolved.texture, place, [0, tile.height / th, tile.width / tw, -tile.height / th], true);
+    return this.place(this.tile.resolved.texture, place, [0, tile.height / th, tile.width / tw, -tile.height / th], true, target);
   }
 
-  /** The jumps among commands from..index-1, painted in 2D on a canvas around them and laid onto the frame. */
-  private drawJumps(scene: Scene, from: number, index: number, view: FilmView): void {
-    const lines = jumpLines(scene.plan!.stitches, index, view, from);
-    if (lines.length === 0) return;
-    const xs = lines.flatMap(([a, b]) => [a.x, b.x]);
-    const ys = lines.flatMap(([a, b]) => [a.y, b.y]);
-    const x0 = Math.floor(Math.min(...xs)) - JUMP_PAD_PX;
-    const y0 = Math.floor(Math.min(...ys)) - JUMP_PAD_PX;
-    const w = Math.ceil(Math.max(...xs)) + JUMP_PAD_PX - x0;
-    const h = Math.ceil(Math.max(...ys)) + JUMP_PAD_PX - y0;
+  /**
+   * Brings the frame to the base and stitches with all jumps before `index`
+   * over them, where it changed: the part `changed` (new base or stitches)
+   * and around the jumps among commands from..index-1 is copied from the
+   * held base and stitches, and the jumps there are painted in 2D on a
+   * canvas of that part and laid over it.
+   */
+  private showJumps(scene: Scene, from: number, index: number, view: FilmView, changed: Box): void {
+    const stitches = scene.plan?.stitches ?? [];
+    let box = changed;
+    for (const [a, b] of jumpLines(stitches, index, view, from)) {
+      const line = {
+        x0: Math.floor(Math.min(a.x, b.x)) - JUMP_PAD_PX,
+        y0: Math.floor(Math.min(a.y, b.y)) - JUMP_PAD_PX,
+        x1: Math.ceil(Math.max(a.x, b.x)) + JUMP_PAD_PX,
+        y1: Math.ceil(Math.max(a.y, b.y)) + JUMP_PAD_PX,
+      };
+      box = unite(box, line);
+    }
+    const { x0, y0, x1, y1 } = { x0: Math.max(0, box.x0), y0: Math.max(0, box.y0), x1: Math.min(this.width, box.x1), y1: Math.min(this.height, box.y1) };
+    if (x1 <= x0 || y1 <= y0) return;
+    const gl = this.gl;
+    const under = this.underTarget();
+    gl.bindFramebuffer(gl.READ_FRAMEBUFFER, under.framebuffer);
+    gl.bindFramebuffer(gl.DRAW_FRAMEBUFFER, this.frame.framebuffer);
+    gl.blitFramebuffer(x0, y0, x1, y1, x0, y0, x1, y1, gl.COLOR_BUFFER_BIT, gl.NEAREST);
+    const [w, h] = [x1 - x0, y1 - y0];
     Object.assign(this.jumpCanvas, { width: w, height: h });
     const shifted = { ...view, matrix: composeAffine([1, 0, 0, 1, -x0, -y0], view.matrix) };
-    paintJumps(this.jumpCanvas.getContext('2d')!, scene.plan!.stitches, index, shifted, 1, from);
+    paintJumps(this.jumpCanvas.getContext('2d')!, stitches, index, shifted, 1);
     this.uploadCanvas(this.jumpCanvas);
-    this.place(this.upload, [w, 0, 0, h, x0, y0], [0, 0, 1, 1], true);
+    this.place(this.upload, [w, 0, 0, h, x0, y0], [0, 0, 1, 1], true, this.frame);
   }
 
-  /** Draws a texture's part onto the frame: the unit square mapped by `place` (to frame pixels), replacing or laid on. */
-  private place(texture: WebGLTexture, place: Affine, texRect: readonly [number, number, number, number], over: boolean): void {
+  /** Draws a texture's part onto the target: the unit square mapped by `place` (to frame pixels), replacing or laid on; answers where. */
+  private place(texture: WebGLTexture, place: Affine, texRect: readonly [number, number, number, number], over: boolean, target: Target): Box {
     const gl = this.gl;
-    gl.bindFramebuffer(gl.FRAMEBUFFER, this.frame.framebuffer);
+    gl.bindFramebuffer(gl.FRAMEBUFFER, target.framebuffer);
     gl.viewport(0, 0, this.width, this.height);
     gl.disable(gl.DEPTH_TEST);
     if (over) {
@@ -241,29 +284,15 @@ export class GlFilmFrame {
     gl.activeTexture(gl.TEXTURE0);
     gl.bindTexture(gl.TEXTURE_2D, texture);
     const [a, b, c, d, e, f] = place;
-    this.touch(place);
+    const box = boxOf(place, this.width, this.height);
+    if (target === this.frame) this.dirty = unite(this.dirty, box);
     gl.uniformMatrix3fv(this.uniforms.uPlace, false, [a, b, 0, c, d, 0, e, f, 1]);
     gl.uniform2f(this.uniforms.uFrame, this.width, this.height);
     gl.uniform4f(this.uniforms.uTexRect, ...texRect);
     gl.uniform1i(this.uniforms.uTex, 0);
     gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
     gl.bindVertexArray(null);
-  }
-
-  /** Adds the unit square mapped by `place`, within the frame, to what changed. */
-  private touch([a, b, c, d, e, f]: Affine): void {
-    const xs = [e, a + e, c + e, a + c + e];
-    const ys = [f, b + f, d + f, b + d + f];
-    const box = {
-      x0: Math.max(0, Math.floor(Math.min(...xs))),
-      y0: Math.max(0, Math.floor(Math.min(...ys))),
-      x1: Math.min(this.width, Math.ceil(Math.max(...xs))),
-      y1: Math.min(this.height, Math.ceil(Math.max(...ys))),
-    };
-    if (box.x1 <= box.x0 || box.y1 <= box.y0) return;
-    const was = this.dirty;
-    this.dirty =
-      was.x1 > was.x0 ? { x0: Math.min(was.x0, box.x0), y0: Math.min(was.y0, box.y0), x1: Math.max(was.x1, box.x1), y1: Math.max(was.y1, box.y1) } : box;
+    return box;
   }
 
   /** A 2D canvas into the upload texture, its rows top down, colour not premultiplied. */
@@ -333,6 +362,19 @@ export class GlFilmFrame {
     gl.framebufferRenderbuffer(gl.FRAMEBUFFER, gl.DEPTH_ATTACHMENT, gl.RENDERBUFFER, tile.depth);
     if (gl.checkFramebufferStatus(gl.FRAMEBUFFER) !== gl.FRAMEBUFFER_COMPLETE) throw new Error('film tile framebuffer incomplete');
   }
+}
+
+/** The unit square mapped by `place`, within a frame of that size, in whole pixels. */
+function boxOf([a, b, c, d, e, f]: Affine, width: number, height: number): Box {
+  const xs = [e, a + e, c + e, a + c + e];
+  const ys = [f, b + f, d + f, b + d + f];
+  const box = {
+    x0: Math.max(0, Math.floor(Math.min(...xs))),
+    y0: Math.max(0, Math.floor(Math.min(...ys))),
+    x1: Math.min(width, Math.ceil(Math.max(...xs))),
+    y1: Math.min(height, Math.ceil(Math.max(...ys))),
+  };
+  return isEmpty(box) ? NO_BOX : box;
 }
 
 function must<T>(value: T | null): T {

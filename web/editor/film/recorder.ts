@@ -295,7 +295,8 @@ const filmSize = (input: FilmInput) => frameSize(input.format, designExtent(inpu
 
 /** A film's frame picture with its painter; the picture as RGBA rows top down, and as a PNG. */
 export interface FilmPicture extends FramePicture {
-  paint(index: number): void;
+  /** Paints the film's frame at stitch index `index`, in the input's look and settings. */
+  paintFilmFrame(index: number): void;
   rgba(): Uint8ClampedArray;
   png(): Promise<Blob | null>;
   dispose(): void;
@@ -351,7 +352,7 @@ function threadPicture(width: number, height: number, instances: FilmInstances, 
     return {
       width,
       height,
-      paint: (index) => frame.paint(scene, index, view),
+      paintFilmFrame: (index) => frame.paint(scene, index, view),
       videoFrame(init) {
         update();
         return new VideoFrame(copy, init);
@@ -379,7 +380,7 @@ function linePicture(width: number, height: number, scene: Scene, view: FilmView
   return {
     width,
     height,
-    paint: (index) => painter.paint(ctx, scene, index, view, layer),
+    paintFilmFrame: (index) => painter.paint(ctx, scene, index, view, layer),
     videoFrame: (init) => new VideoFrame(canvas, init),
     rgba: () => ctx.getImageData(0, 0, width, height).data,
     png: () => pngOf(canvas),
@@ -440,7 +441,7 @@ export async function recordFilm(input: FilmInput, progress: (fraction: number) 
     return await runRecording({
       frames: filmFrames(n, stops, input.durationS),
       total: filmFrameCount(n, stops, input.durationS),
-      paint: film.paint,
+      paint: film.paintFilmFrame,
       encoder,
       sink,
       progress,
@@ -455,7 +456,7 @@ export async function recordFilm(input: FilmInput, progress: (fraction: number) 
 export async function paintFilmStill(input: FilmInput, index: number): Promise<FilmResult> {
   const film = filmPicture(input);
   try {
-    film.paint(index > 0 ? index : input.plan.stitches.length);
+    film.paintFilmFrame(index > 0 ? index : input.plan.stitches.length);
     const blob = await film.png();
     if (!blob) throw new FilmError('recorder-failed');
     return { filename: `${input.stem}.png`, mime: 'image/png', bytes: new Uint8Array(await blob.arrayBuffer()) };

@@ -197,9 +197,9 @@ export function jumpLines(stitches: StitchPlan['stitches'], index: number, view:
 /** How far a jump line's halo reaches either side of it, in device pixels at `dpr` 1. */
 export const JUMP_HALO_PX = 1.2;
 
-/** The jumps among commands from..index-1 as dashed lines with a light halo, in device pixels. */
-export function paintJumps(ctx: CanvasRenderingContext2D, stitches: StitchPlan['stitches'], index: number, view: FilmView, dpr = 1, from = 0): void {
-  const lines = jumpLines(stitches, index, view, from);
+/** The jumps before `index` as dashed lines with a light halo, in device pixels. */
+export function paintJumps(ctx: CanvasRenderingContext2D, stitches: StitchPlan['stitches'], index: number, view: FilmView, dpr = 1): void {
+  const lines = jumpLines(stitches, index, view);
   if (lines.length === 0) return;
   const path = new Path2D();
   for (const [a, b] of lines) {

@@ -114,6 +114,29 @@ describe('the stage picture', () => {
     layer.paint(target, plan, 12, fitView(200, 200, designExtent(plan, hoop), 0, 28, 1.4));
     expect(layer.restrokes).toBe(3);
   });
+
+  it('strokes the lines straight at the view where a stamp would pass 4,096 pixels, so they stay 2.4 px wide', () => {
+    const plan = planOf(Array.from({ length: 100 }, () => 'stitch' as const));
+    const extent = designExtent(plan, hoop);
+    const layer = new LineStamp((w, h) => fakeCanvas(w, h) as unknown as HTMLCanvasElement);
+    const target = fakeCanvas(1000, 1000);
+    const ctx = target.getContext('2d');
+    const near = fitView(1000, 1000, extent, 1, 28, 16); // about 150 px per mm: a stamp of 15,000 px
+    const onTarget = (name: string) => callsNamed(target.calls, name);
+
+    layer.paint(ctx, plan, 60, near);
+    expect([onTarget('drawImage').length, onTarget('lineTo').length]).toEqual([0, 59]);
+    expect(onTarget('stroke').map((c) => c.lineWidth)).toEqual([2.4]);
+    const [a, b] = onTarget('setTransform').at(-1)!.args as number[];
+    expect(Math.hypot(a!, b!)).toBeCloseTo(1); // stamp pixels are the target's
+    expect(layer.extend(ctx, plan, 80, near)).toBe(true);
+    expect(onTarget('lineTo')).toHaveLength(79);
+    expect(layer.extend(ctx, plan, 90, fitView(1000, 1000, extent, 1, 28, 16, { x: 5, y: 0 }))).toBe(false);
+
+    // At a scale a stamp holds, the stamp again.
+    layer.paint(ctx, plan, 90, fitView(1000, 1000, extent, 1, 28));
+    expect(onTarget('drawImage')).toHaveLength(1);
+  });
 });
 
 describe('painting a growing position', () => {
@@ -133,6 +156,32 @@ describe('painting a growing position', () => {
     painter.paint(ctx, sceneOf(plan), 5, view, layer);
     expect(counted()).toEqual({ images: 4, lines: 20 });
     expect(layer.restrokes).toBe(2);
+  });
+
+  it('shows the jumps over all stitches as a full paint does, while the position grows', () => {
+    // Jumps at 6 and 16; the stitches after each cross the jump before them.
+    const plan = planOf(Array.from({ length: 30 }, (_, k) => (k === 6 || k === 16 ? ('jump' as const) : ('stitch' as const))));
+    const { doc } = fakeDocument();
+    const scene = { ...sceneOf(plan), showJumps: true };
+    const view = fitView(300, 300, designExtent(plan, hoop), 0, 18);
+    const fake = (w: number, h: number) => fakeCanvas(w, h) as unknown as HTMLCanvasElement;
+    const painted = (indices: number[]) => {
+      const painter = new FramePainter({ fabricGrowMm: 200, hoopWidthPx: 2 }, 1, fake, doc);
+      const [layer, target] = [new LineStamp(fake), fakeCanvas(300, 300)];
+      let from = 0;
+      for (const index of indices) {
+        from = target.calls.length;
+        painter.paint(target.getContext('2d'), scene, index, view, layer);
+      }
+      // What the last paint put on the target: its calls, and the style and path of each stroke.
+      const strokes = (c: (typeof target.calls)[number]) => [c.strokeStyle, c.lineWidth, (c.args[0] as { ops?: unknown } | undefined)?.ops];
+      return target.calls.slice(from).map((c) => [c.name, ...(c.name === 'stroke' ? strokes(c) : [])]);
+    };
+    for (const grown of [
+      [10, 25],
+      [3, 12, 25],
+    ])
+      expect(painted(grown)).toEqual(painted([25]));
   });
 });
 

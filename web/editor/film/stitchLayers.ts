@@ -23,6 +23,12 @@ export interface StitchLayer {
    * view).
    */
   extend(ctx: CanvasRenderingContext2D, plan: StitchPlan, index: number, view: FilmView): boolean;
+  /**
+   * The picture under the stitches changed, so the film's frame draws its
+   * stitches again from the start: the layer does too where that changes
+   * the look, so the stage shows what the film's frame shows.
+   */
+  restart(): void;
   /** How often the layer was drawn again from the start. */
   readonly restrokes: number;
   dispose(): void;
@@ -41,6 +47,20 @@ export const RESTROKE_FACTOR = 1.35;
 const MAX_STAMP_PX = 4096;
 const STAMP_MARGIN_MM = 2;
 
+/** The design area a line stamp holds: the plan's extent and a margin, in millimetres. */
+function stampArea(plan: StitchPlan) {
+  const e = designExtent(plan, { widthMm: 1, heightMm: 1 });
+  return { e, w: e.maxX - e.minX + 2 * STAMP_MARGIN_MM, h: e.maxY - e.minY + 2 * STAMP_MARGIN_MM };
+}
+
+/** The stamp's pixels per millimetre at a view's scale: that scale, unless the stamp would pass 4,096 pixels. */
+function stampScale(plan: StitchPlan, scale: number): number {
+  const { w, h } = stampArea(plan);
+  return Math.min(scale, MAX_STAMP_PX / Math.max(w, h));
+}
+
+const viewKey = (view: FilmView) => view.matrix.join('|');
+
 /** The thread colour of every command: its block's colour in the thread order. */
 function commandColours(plan: StitchPlan): string[] {
   let block = 0;
@@ -54,7 +74,10 @@ function commandColours(plan: StitchPlan): string[] {
  * The line look: the plan's segments stroked once onto a stamp in design
  * orientation, which every paint projects through the view. While the
  * position grows and the scale stays within 1.35 of the stamped one only the
- * new segments are stroked.
+ * new segments are stroked. Where the view's scale would make the stamp
+ * larger than 4,096 pixels, a stamp of that size would be enlarged (lines
+ * soft and too wide): the segments are then stroked straight onto the
+ * target at the view, and only new ones while the view stays.
  */
 export class LineStamp implements StitchLayer {
   restrokes = 0;
@@ -66,10 +89,17 @@ export class LineStamp implements StitchLayer {
   /** Stamp pixels to design millimetres. */
   private toDesign: Affine = [1, 0, 0, 1, 0, 0];
   private pxPerMm = 1;
+  /** The view the segments were last stroked at straight onto the target (no stamp), or ''. */
+  private directView = '';
 
   constructor(private readonly createCanvas: CanvasFactory = documentCanvas) {}
 
   paint(ctx: CanvasRenderingContext2D, plan: StitchPlan, index: number, view: FilmView): void {
+    if (stampScale(plan, view.scale) < view.scale) {
+      this.useView(plan, view);
+      this.strokeAtView(ctx, view, 0, index);
+      return;
+    }
     if (this.stale(plan, index, view.scale)) this.restroke(plan, view.scale);
     if (index > this.drawn) this.stroke(this.stamp!.getContext('2d')!, this.drawn, index);
     this.drawn = Math.max(this.drawn, index);
@@ -80,6 +110,12 @@ export class LineStamp implements StitchLayer {
   }
 
   extend(ctx: CanvasRenderingContext2D, plan: StitchPlan, index: number, view: FilmView): boolean {
+    const capped = stampScale(plan, view.scale) < view.scale;
+    if (capped || this.directView) {
+      if (!capped || plan !== this.plan || index < this.drawn || viewKey(view) !== this.directView) return false;
+      this.strokeAtView(ctx, view, this.drawn, index);
+      return true;
+    }
     if (this.stale(plan, index, view.scale)) return false;
     if (index > this.drawn) {
       this.stroke(this.stamp!.getContext('2d')!, this.drawn, index);
@@ -92,9 +128,31 @@ export class LineStamp implements StitchLayer {
     return true;
   }
 
+  /** Lines stroked in order look the same however they were batched: the stamp stays. */
+  restart(): void {}
+
   private stale(plan: StitchPlan, index: number, scale: number): boolean {
     const ratio = scale / this.askedScale;
-    return plan !== this.plan || index < this.drawn || !(ratio <= RESTROKE_FACTOR && ratio >= 1 / RESTROKE_FACTOR);
+    return plan !== this.plan || !!this.directView || index < this.drawn || !(ratio <= RESTROKE_FACTOR && ratio >= 1 / RESTROKE_FACTOR);
+  }
+
+  /** Strokes straight onto targets at this view: design millimetres at the view's scale, the stamp left behind. */
+  private useView(plan: StitchPlan, view: FilmView): void {
+    this.restrokes++;
+    if (plan !== this.plan) this.colours = commandColours(plan);
+    this.plan = plan;
+    this.toDesign = [1 / view.scale, 0, 0, 1 / view.scale, 0, 0];
+    this.pxPerMm = view.scale;
+    this.directView = viewKey(view);
+    this.drawn = 0;
+  }
+
+  private strokeAtView(ctx: CanvasRenderingContext2D, view: FilmView, from: number, to: number): void {
+    ctx.save();
+    setAffine(ctx, composeAffine(view.matrix, this.toDesign));
+    this.stroke(ctx, from, to);
+    ctx.restore();
+    this.drawn = to;
   }
 
   dispose(): void {
@@ -105,9 +163,8 @@ export class LineStamp implements StitchLayer {
 
   private restroke(plan: StitchPlan, scale: number): void {
     this.restrokes++;
-    const e = designExtent(plan, { widthMm: 1, heightMm: 1 });
-    const [w, h] = [e.maxX - e.minX + 2 * STAMP_MARGIN_MM, e.maxY - e.minY + 2 * STAMP_MARGIN_MM];
-    const px = Math.min(scale, MAX_STAMP_PX / Math.max(w, h));
+    const { e, w, h } = stampArea(plan);
+    const px = stampScale(plan, scale);
     const [sw, sh] = [Math.max(1, Math.ceil(w * px)), Math.max(1, Math.ceil(h * px))];
     if (!this.stamp) this.stamp = this.createCanvas(sw, sh);
     Object.assign(this.stamp, { width: sw, height: sh }); // also clears it
@@ -116,6 +173,7 @@ export class LineStamp implements StitchLayer {
     this.askedScale = scale;
     this.plan = plan;
     this.colours = commandColours(plan);
+    this.directView = '';
     this.drawn = 0;
   }
 
@@ -257,6 +315,11 @@ export class ThreadLayer implements StitchLayer {
     }
     this.drawn = index;
     return true;
+  }
+
+  /** The renderer draws segments drawn in one go unlike the same drawn in parts where they overlap: the layer is drawn again whole. */
+  restart(): void {
+    this.key = '';
   }
 
   private keyOf(view: FilmView): string {

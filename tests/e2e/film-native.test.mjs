@@ -7,6 +7,7 @@ import { existsSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { isolatedEnvironment, launch, screenshot, startPortal, until } from './harness.mjs';
+import { probeVideo } from './videoProbe.mjs';
 
 const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
 const rect = (x, y, w, h) => ({ subpaths: [{ closed: true, anchors: [corner(x, y), corner(x + w, y), corner(x + w, y + h), corner(x, y + h)] }] });
@@ -104,31 +105,13 @@ test('with no codec offered by the page, a 20 s film is encoded natively and sav
   assert.equal(portal.calls().at(-1).options.current_name, `Band-film.${ext}`);
   assert.ok(existsSync(saved), `${saved} was written`);
 
-  const info = JSON.parse(
-    execFileSync(
-      'ffprobe',
-      [
-        '-v',
-        'error',
-        '-select_streams',
-        'v:0',
-        '-count_frames',
-        '-show_entries',
-        'stream=codec_name,width,height,r_frame_rate,nb_read_frames:format=duration',
-        '-of',
-        'json',
-        saved,
-      ],
-      { encoding: 'utf8' },
-    ),
-  );
-  const stream = info.streams[0];
+  const { stream, duration } = probeVideo(saved);
   const frames = Number(stream.nb_read_frames);
-  console.log(`film-native: ${ext} in ${seconds.toFixed(1)} s: ${JSON.stringify(stream)}, ${info.format.duration} s`);
+  console.log(`film-native: ${ext} in ${seconds.toFixed(1)} s: ${JSON.stringify(stream)}, ${duration} s`);
   assert.equal(stream.codec_name, { x264enc: 'h264', vp9enc: 'vp9', vp8enc: 'vp8' }[codec]);
   assert.deepEqual([stream.width, stream.height, stream.r_frame_rate], [1080, 180, '30/1']);
   assert.ok(frames > MOVING_FRAMES && (frames - MOVING_FRAMES) % HELD_PER_STOP === 0, `${frames} frames: 601 and 12 per stop`);
-  assert.ok(Math.abs(Number(info.format.duration) - frames / 30) < 1 / 30 + 1e-3, `duration ${info.format.duration}`);
+  assert.ok(Math.abs(duration - frames / 30) < 1 / 30 + 1e-3, `duration ${duration}`);
 });
 
 test('the cost of sending one 1080 x 1080 frame to the native side', async () => {

@@ -13,6 +13,7 @@ import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { basename, dirname, join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { isolatedEnvironment, launch, repo, screenshot, startPortal, until } from './harness.mjs';
+import { probeVideo } from './videoProbe.mjs';
 
 const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
 const rect = (x, y, w, h) => ({ subpaths: [{ closed: true, anchors: [corner(x, y), corner(x + w, y), corner(x + w, y + h), corner(x, y + h)] }] });
@@ -86,32 +87,6 @@ const exporting = () => present(inPanel('[data-testid="film-progress"]'));
 /** Answers the next save dialog with `path` (the portal answers its n-th dialog with the n-th entry). */
 const answerNext = (...paths) => portal.answer([...portal.calls().map(() => null), ...paths]);
 const exportingDone = (ms) => until('the recording ends', async () => !(await exporting()), ms);
-
-/** The video's stream facts as ffprobe and gst-discoverer-1.0 read them. */
-function probe(path) {
-  const info = JSON.parse(
-    execFileSync(
-      'ffprobe',
-      [
-        '-v',
-        'error',
-        '-select_streams',
-        'v:0',
-        '-count_frames',
-        '-show_entries',
-        'stream=codec_name,width,height,r_frame_rate,nb_read_frames:format=duration',
-        '-of',
-        'json',
-        path,
-      ],
-      {
-        encoding: 'utf8',
-      },
-    ),
-  );
-  const discovered = execFileSync('gst-discoverer-1.0', [path], { encoding: 'utf8' });
-  return { stream: info.streams[0], duration: Number(info.format.duration), discovered };
-}
 
 before(async () => {
   isolated = isolatedEnvironment();
@@ -234,7 +209,7 @@ test('a 20 s film with stops is saved through the save dialog as a real video in
       assert.equal(calls.length, 1, 'one save dialog');
       assert.equal(calls[0].options.current_name, basename(saved));
       assert.ok(existsSync(saved), `${saved} was written`);
-      const { stream, duration, discovered } = probe(saved);
+      const { stream, duration, discovered } = probeVideo(saved);
       console.log(`film: ${f.name} in ${seconds.toFixed(1)} s: ${JSON.stringify(stream)}, ${duration} s`);
       assert.equal(stream.codec_name, f.probe);
       assert.deepEqual([stream.width, stream.height, stream.r_frame_rate], [...f.size, '30/1']);

@@ -86,7 +86,7 @@ function peakBrightness(set: InstanceSet, scale: number, w: number, h: number): 
     gl.framebufferTexture2D(gl.FRAMEBUFFER, gl.COLOR_ATTACHMENT0, gl.TEXTURE_2D, texture, 0);
     gl.framebufferRenderbuffer(gl.FRAMEBUFFER, gl.DEPTH_ATTACHMENT, gl.RENDERBUFFER, depth);
     r.upload(set);
-    r.draw(scale, w / 2, h / 2, w, h, 1);
+    r.drawToBound(w, h, scale, w / 2, h / 2);
     const px = new Float32Array(w * h * 4);
     gl.readPixels(0, 0, w, h, gl.RGBA, gl.FLOAT, px);
     let peak = 0;

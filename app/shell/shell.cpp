@@ -176,6 +176,16 @@ void Shell::create_window(const config::WindowConfig& w) {
                      return TRUE;
                    }),
                    view);
+  // A page's process can end under it (a crash in the web engine): the window
+  // then shows nothing, and the log says why.
+  g_signal_connect(view, "web-process-terminated",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer label) {
+                     spdlog::error("the page of the {} window ended: {}", static_cast<const char*>(label),
+                                   reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "its process crashed"
+                                   : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "it exceeded the memory limit"
+                                                                                        : "its process was ended");
+                   }),
+                   const_cast<char*>(g_intern_string(w.label.c_str())));
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
 
   struct Closing {

@@ -6,6 +6,7 @@
 // main window until Escape.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
+import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { isolatedEnvironment, launch, repo, screenshot, until } from './harness.mjs';
@@ -29,6 +30,23 @@ function windowsTitled(title) {
     encoding: 'utf8',
   });
   return tree.split('\n').filter((line) => line.includes(`"${title}"`)).length;
+}
+
+/** The web page processes running on the application's display. */
+function pagesOfThisDisplay() {
+  return readdirSync('/proc')
+    .filter((pid) => /^\d+$/.test(pid))
+    .filter((pid) => {
+      try {
+        return (
+          readFileSync(`/proc/${pid}/comm`, 'utf8').startsWith('WebKitWebProces') &&
+          readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(`DISPLAY=${isolated.env.DISPLAY}`)
+        );
+      } catch {
+        return false; // ended while being read
+      }
+    })
+    .map(Number);
 }
 
 /** Gives the X input focus to the window titled `title`, or answers the title of the window that has it. */
@@ -76,7 +94,25 @@ test('File ▸ Manual opens the manual in a window of its own showing a chapter;
   assert.equal(windowsTitled(title), 1, 'the open manual window is focused, not doubled');
   assert.equal(await present('[data-testid="help-view"]'), false, 'the main window keeps the editor');
   x('close_window.py', title);
-  await until('the manual window to close', () => windowsTitled(title) === 0);
+  // The close button asks the page first, which on a loaded machine can take a while.
+  await until('the manual window to close', () => windowsTitled(title) === 0, 60000);
+  await page(() => localStorage.removeItem('tessaline.help.pos'));
+});
+
+test('a crash of the manual window’s page is logged, and the window still closes', async () => {
+  const title = 'Tessaline · Handbuch';
+  const before = pagesOfThisDisplay();
+  const place = JSON.stringify({ chapter: '16-vorschau', top: 200.5 });
+  await page((p) => localStorage.setItem('tessaline.help.pos', p), place);
+  await openManualFromMenu();
+  await until('the manual window to show its chapter', () => page((p) => localStorage.getItem('tessaline.help.pos') !== p, place));
+  const [manualPage] = pagesOfThisDisplay().filter((pid) => !before.includes(pid));
+  assert.ok(manualPage, 'the manual window has a page process of its own');
+  process.kill(manualPage, 'SIGKILL');
+  await until('the crash logged', () => session.output().includes('the page of the help window ended: its process crashed'));
+  x('close_window.py', title);
+  await until('the manual window to close', () => windowsTitled(title) === 0, 60000);
+  assert.equal(await present('[data-testid="app-frame"]'), true, 'the main window goes on');
   await page(() => localStorage.removeItem('tessaline.help.pos'));
 });
 

@@ -25,7 +25,15 @@ function pixels(x: number, y: number, w: number, h: number) {
   const c = liveCanvas();
   if (!c) return null;
   const k = c.width / Math.max(1, c.clientWidth);
-  const data = c.getContext('2d')!.getImageData(Math.round(x * k), Math.round(y * k), Math.max(1, Math.round(w * k)), Math.max(1, Math.round(h * k))).data;
+  const box = { x: Math.round(x * k), y: Math.round(y * k), w: Math.max(1, Math.round(w * k)), h: Math.max(1, Math.round(h * k)) };
+  // Only the part of the box on the canvas is read: what lies beyond is bare,
+  // and reading a region far larger than an accelerated canvas costs its whole
+  // area in memory on every probe.
+  const x0 = Math.max(0, box.x);
+  const y0 = Math.max(0, box.y);
+  const x1 = Math.min(c.width, box.x + box.w);
+  const y1 = Math.min(c.height, box.y + box.h);
+  const data = x1 > x0 && y1 > y0 ? c.getContext('2d')!.getImageData(x0, y0, x1 - x0, y1 - y0).data : new Uint8ClampedArray(0);
   const sum = [0, 0, 0];
   let covered = 0;
   let brightness = 0;
@@ -38,7 +46,7 @@ function pixels(x: number, y: number, w: number, h: number) {
     brightness += b;
     squares += b * b;
   }
-  const n = data.length / 4;
+  const n = box.w * box.h;
   const spread = covered ? Math.sqrt(Math.max(0, squares / covered - (brightness / covered) ** 2)) : 0;
   return {
     covered: covered / n,

@@ -16,7 +16,7 @@ const defaults = JSON.parse(readFileSync(join(repo, 'engine/model/engine_default
 const fill = { ...defaults.fill, underlay: 'none' };
 
 /** `count` fill squares of `size` mm in rows of ten. */
-function squares(count, size) {
+function squares(count, size, hoop = { name: 'Test', widthMm: 300, heightMm: 300 }) {
   const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
   const objects = Array.from({ length: count }, (_, i) => {
     const x = (i % 10) * (size + 2);
@@ -36,7 +36,7 @@ function squares(count, size) {
     objects,
     image: null,
     palette: [{ id: 'c1', hex: '#aa2200', name: 'Red', locked: false }],
-    hoop: { name: 'Test', widthMm: 300, heightMm: 300 },
+    hoop,
   };
 }
 
@@ -102,14 +102,16 @@ after(async () => {
 });
 
 test('50 fill objects compile in the stitch worker while the page keeps drawing frames', async (t) => {
-  const design = squares(50, 20);
+  // 60 mm squares: a compile of several hundred milliseconds, well above the frame gaps a loaded machine shows anyway.
+  const hoop = { name: 'Test', widthMm: 650, heightMm: 350 };
+  const design = squares(50, 60, hoop);
   const inWorker = await measured(session, 'planForTab', design);
   assert.equal(inWorker.error, undefined, inWorker.error);
-  assert.ok(inWorker.stitchCount > 20000, `stitches: ${inWorker.stitchCount}`);
+  assert.ok(inWorker.stitchCount > 80000, `stitches: ${inWorker.stitchCount}`);
   // A second design of the same size, in the worker that now runs: no start-up.
-  const warm = await measured(session, 'planForTab', squares(50, 19.5));
+  const warm = await measured(session, 'planForTab', squares(50, 59.5, hoop));
   // The same design compiled on the main thread holds the page for the whole compile.
-  const onMain = await measured(session, 'compileOnMainThread', squares(50, 20.5));
+  const onMain = await measured(session, 'compileOnMainThread', squares(50, 60.5, hoop));
   assert.equal(onMain.error, undefined, onMain.error);
   for (const [name, r] of [
     ['a new worker', inWorker],

@@ -1,10 +1,9 @@
 // Deferred work: idle callbacks where the webview has none (WebKit lacks
 // requestIdleCallback, so a timeout stands in, with a deadline that grants
-// a short slice of work), and work that waits for the next painted frame.
+// a short slice of work).
 //
 //   const handle = whenIdle(() => computeMisses());
 //   cancelIdle(handle);
-//   const cancel = afterPaint(() => updateOutlines());
 
 type IdleHandle = number;
 
@@ -24,14 +23,4 @@ export function whenIdle(work: () => void, timeoutMs = 200): IdleHandle {
 export function cancelIdle(handle: IdleHandle): void {
   if (typeof scope.cancelIdleCallback === 'function') scope.cancelIdleCallback(handle);
   else clearTimeout(handle);
-}
-
-/** Runs the work once the next frame has been painted; the answer calls it off. */
-export function afterPaint(work: () => void): () => void {
-  let timer: ReturnType<typeof setTimeout> | undefined;
-  const frame = requestAnimationFrame(() => (timer = setTimeout(work, 0)));
-  return () => {
-    cancelAnimationFrame(frame);
-    clearTimeout(timer);
-  };
 }

@@ -1,5 +1,5 @@
-// Reshaping the bare stitches of a stitch document's blocks: moving, turning
-// and scaling them, re-spacing scaled runs so their stitches stay sewable,
+// Reshaping the bare stitches of a stitch document's blocks: turning and
+// scaling them, re-spacing scaled runs so their stitches stay sewable,
 // and recognising what a run was sewn as (a line sewn back and forth, or a
 // fill with its rows and outline), so the block can become a design object.
 //
@@ -35,7 +35,6 @@ export interface Respacing {
 }
 
 export interface BlockReshaping {
-  moveStitches(stitches: readonly Stitch[], dx: number, dy: number): Stitch[];
   rotateStitches(stitches: readonly Stitch[], radians: number, centre: Point): Stitch[];
   scaleStitches(stitches: readonly Stitch[], fx: number, fy: number, centre: Point): Stitch[];
   longestStitch(stitches: readonly Stitch[]): number;
@@ -87,7 +86,7 @@ function pointsOf(xy: Float64Array, from = 0, to = xy.length / 2): Point[] {
 
 /** The stitches with their points mapped by the affine map [a, b, c, d, e, f]: x' = a x + c y + e, y' = b x + d y + f. */
 function mapStitches(stitches: readonly Stitch[], [a, b, c, d, e, f]: readonly [number, number, number, number, number, number]): Stitch[] {
-  // One literal of one shape per stitch: a design of 100,000 stitches moves in a few milliseconds.
+  // One literal of one shape per stitch: a design of 100,000 stitches turns in a few milliseconds.
   const out: Stitch[] = new Array(stitches.length);
   for (let i = 0; i < stitches.length; i++) {
     const s = stitches[i]!;
@@ -98,7 +97,6 @@ function mapStitches(stitches: readonly Stitch[], [a, b, c, d, e, f]: readonly [
 
 export function blockReshaping(binding: ReshapingBinding): BlockReshaping {
   return {
-    moveStitches: (stitches, dx, dy) => mapStitches(stitches, [1, 0, 0, 1, dx, dy]),
     rotateStitches(stitches, radians, c) {
       const cos = Math.cos(radians);
       const sin = Math.sin(radians);

@@ -149,6 +149,37 @@ describe('saving and exporting stitch files', () => {
     expect(exports).toHaveLength(0);
   });
 
+  it('saves and exports a design moved by offsets to the bytes of the same design moved stitch by stitch', async () => {
+    const { store, actions, exports } = setup();
+    await actions.openStitchFile({ name: 'em-star.dst', bytes: sample('em-star.dst') });
+    const opened = store.active()!.doc;
+    const all = opened.blocks.map((b) => b.id);
+    // Arrow steps (0.5 mm, Shift 5, Alt 0.1), a drag's uneven step, one block alone, and a move undone.
+    const moves: [readonly string[], number, number][] = [
+      [all, 0.5, 0],
+      [all, 0, -0.1],
+      [all.slice(0, 1), 5, 5],
+      [all, 0.37, -1.21],
+      [all, -0.1, 0.1],
+    ];
+    for (const [ids, dx, dy] of moves) store.moveBlocks(ids, dx, dy);
+    store.moveBlocks(all, 3, 3);
+    store.undo();
+    const byOffset = store.active()!.doc;
+    let blocks = opened.blocks;
+    for (const [ids, dx, dy] of moves)
+      blocks = blocks.map((b) => (ids.includes(b.id) ? { ...b, stitches: b.stitches.map((s) => ({ ...s, x: s.x + dx, y: s.y + dy })) } : b));
+    const byStitch = { ...byOffset, blocks };
+    expect(serializeStitchDocument(byOffset)).toBe(serializeStitchDocument(byStitch));
+    expect(serializeStitchDocument(byOffset)).not.toBe(serializeStitchDocument(opened));
+    await actions.exportStitchFileAllFormats();
+    store.openDoc(byStitch);
+    await actions.exportStitchFileAllFormats();
+    const [moved, again] = exports.map((e) => e.files);
+    expect(moved!.map((f) => f.name)).toEqual(again!.map((f) => f.name));
+    moved!.forEach((f, i) => expect(f, f.name).toEqual(again![i]));
+  });
+
   it('exports EXP with its INF and BMP, every format into a folder, and reads back within 0.1 mm', async () => {
     const { store, actions, exports, toasts } = setup();
     await actions.openStitchFile({ name: 'em-star.dst', bytes: sample('em-star.dst') });

@@ -4,13 +4,13 @@
 // compiled alone; a piece whose object sews nothing does not convert.
 //
 //   const live = pieceObject(piece, { reshaping, compileAlone });
-//   if (live) block = { ...piece, stitches: live.stitches, source: { object: live.object } };
+//   if (live) block = { ...withStitches(piece, live.stitches), source: { object: live.object } };
 import { randomUuid } from '../../platform/uuid';
 import { devFreeze } from '../model';
 import type { Anchor, DesignObject, Point, Stitch } from '../model';
 import type { FillParams, RunningParams } from '../model/params';
 import type { BlockReshaping, FillRegion } from '../../engine/stitchBlocks';
-import type { StitchBlock } from './stitchBlocks';
+import { placedStitches, type StitchBlock } from './stitchBlocks';
 
 export interface PieceConversion {
   readonly reshaping: Pick<BlockReshaping, 'detectSpine' | 'detectFill'>;
@@ -76,13 +76,14 @@ function lineObject(piece: StitchBlock, points: readonly Point[], spine: readonl
  * outline.
  */
 export function pieceObject(piece: StitchBlock, conversion: PieceConversion): ConvertedPiece | null {
-  const points = needlePoints(piece.stitches);
+  const stitches = placedStitches(piece);
+  const points = needlePoints(stitches);
   const spine = conversion.reshaping.detectSpine(points);
   if (spine) {
     const line = lineObject(piece, points, spine.spine, spine.multiplier);
     return line && compiled(line, conversion);
   }
-  const fill = conversion.reshaping.detectFill(piece.stitches);
+  const fill = conversion.reshaping.detectFill(stitches);
   if (fill && fill.boundary.length > 0) {
     const ringPoints = fill.boundary.reduce((n, ring) => n + ring.length, 0);
     const outlineOnly = !(points.length > 0 && ringPoints >= 0.75 * points.length);

@@ -13,17 +13,30 @@ import { randomUuid } from '../../platform/uuid';
 import { colorIdentityKey, mergePaletteColors, normalizeRecentColors, sameColor } from '../colors';
 import { devFreeze } from '../model';
 import type { DesignObject, PaletteEntry, Stitch, StitchCommand } from '../model';
+import type { Bounds } from '../paths/paths';
 
 export interface StitchBlock {
   /** A UUID, new on every reading. */
   readonly id: string;
   readonly color: PaletteEntry;
+  /** The stitches before the block's offset: positions are read through placedStitches, commands and counts here. */
   readonly stitches: readonly Stitch[];
+  /**
+   * The moves the block has had since its stitches were last rebuilt. A
+   * move changes only this, so the moved block shares its stitches with the
+   * earlier one and with the undo steps that hold it.
+   */
+  readonly offset?: BlockOffset;
   readonly name?: string;
   /** Hidden blocks are left out of the plan. */
   readonly hidden?: true;
   /** The design object the block was computed from, so it can become an editable object again. */
   readonly source?: { readonly object: DesignObject };
+}
+
+export interface BlockOffset {
+  readonly dx: number;
+  readonly dy: number;
 }
 
 export interface PlanStats {
@@ -89,92 +102,177 @@ export function planToBlocks(plan: Pick<BlockPlan, 'stitches' | 'threadOrder'>):
 
 const isKept = (b: StitchBlock) => !b.hidden && b.stitches.length > 0;
 
+/** The block's stitches where they sit: its stitches moved by its offset (the very list when it has none). */
+export function placedStitches(block: StitchBlock): readonly Stitch[] {
+  return block.offset ? placeInto([], block) : block.stitches;
+}
+
+/** Appends the block's stitches where they sit to `out`; with an offset, one record of one shape per stitch. */
+function placeInto(out: Stitch[], block: StitchBlock): Stitch[] {
+  const { stitches, offset } = block;
+  // By an indexed loop into a list grown once: a design of 100,000 stitches is placed on every move.
+  const n = stitches.length;
+  const at = out.length;
+  out.length = at + n;
+  if (!offset) for (let i = 0; i < n; i++) out[at + i] = stitches[i]!;
+  else {
+    const { dx, dy } = offset;
+    for (let i = 0; i < n; i++) {
+      const s = stitches[i]!;
+      out[at + i] = { x: s.x + dx, y: s.y + dy, cmd: s.cmd };
+    }
+  }
+  return out;
+}
+
+/** The block with other stitches, given where they sit: its offset is gone. */
+export function withStitches(block: StitchBlock, stitches: readonly Stitch[]): StitchBlock {
+  const { offset: _offset, ...rest } = block;
+  return { ...rest, stitches };
+}
+
+/** The block moved by (dx, dy): the same stitches at a new offset. */
+export function movedBlock(block: StitchBlock, dx: number, dy: number): StitchBlock {
+  return { ...block, offset: { dx: (block.offset?.dx ?? 0) + dx, dy: (block.offset?.dy ?? 0) + dy } };
+}
+
+/** How far the block's stitches sit from where they are stored: (0, 0) for a block never moved as a whole. */
+export const blockOffset = (block: StitchBlock): BlockOffset => block.offset ?? { dx: 0, dy: 0 };
+
+/** Whether `block` and `earlier` draw the same picture at different offsets: the same stitches, colour and visibility. */
+export function isMoveOf(block: StitchBlock, earlier: StitchBlock): boolean {
+  const [a, b] = [blockOffset(block), blockOffset(earlier)];
+  return block.stitches === earlier.stitches && block.color === earlier.color && !block.hidden === !earlier.hidden && (a.dx !== b.dx || a.dy !== b.dy);
+}
+
 /**
  * The plan of the visible blocks: a colour change at the last position
  * before every later block, a jump to its first stitch unless it starts
- * with one, and an "end" at the last position.
+ * with one, and an "end" at the last position; its statistics are
+ * blocksStats.
  */
 export function blocksToPlan(blocks: readonly StitchBlock[], machineSpeedSpm = engineDefaults.machineSpeedSpm): BlockPlan {
-  const { stitches, threadOrder } = planStitches(blocks);
-  return devFreeze({ stitches, threadOrder, stopHints: [], stats: stitchStats(stitches, machineSpeedSpm) });
-}
-
-function planStitches(blocks: readonly StitchBlock[]): { stitches: Stitch[]; threadOrder: PaletteEntry[] } {
+  const kept = blocks.filter(isKept);
   const stitches: Stitch[] = [];
-  const threadOrder: PaletteEntry[] = [];
-  for (const block of blocks) {
-    if (!isKept(block)) continue;
-    const first = block.stitches[0]!;
+  for (const block of kept) {
     const last = stitches[stitches.length - 1];
     if (last) {
+      const first = placedFirst(block);
       stitches.push({ x: last.x, y: last.y, cmd: 'colorChange' });
       if (first.cmd !== 'jump') stitches.push({ x: first.x, y: first.y, cmd: 'jump' });
     }
-    // By a loop: a block may hold more stitches than a spread call takes.
-    for (const s of block.stitches) stitches.push(s);
-    threadOrder.push(block.color);
+    placeInto(stitches, block);
   }
   const last = stitches[stitches.length - 1];
   if (last) stitches.push({ x: last.x, y: last.y, cmd: 'end' });
-  return { stitches, threadOrder };
+  return devFreeze({ stitches, threadOrder: kept.map((b) => b.color), stopHints: [], stats: keptStats(kept, machineSpeedSpm) });
 }
 
-// Blocks made by movedBlock, each with the block it was moved from and the offset.
-const moves = new WeakMap<StitchBlock, { readonly from: StitchBlock; readonly dx: number; readonly dy: number }>();
-
-/** The block with its stitches replaced by the same stitches moved by (dx, dy); remembered as that move for translatedPlan. */
-export function movedBlock(block: StitchBlock, moved: Partial<StitchBlock> & { readonly stitches: readonly Stitch[] }, dx: number, dy: number): StitchBlock {
-  const next: StitchBlock = { ...block, ...moved };
-  moves.set(next, { from: block, dx, dy });
-  return next;
+function placedFirst(block: StitchBlock): Stitch {
+  return placeInto([], { ...block, stitches: [block.stitches[0]!] })[0]!;
 }
 
-/** Whether `block` is `earlier` moved by movedBlock: the same stitches, shifted, and nothing else changed. */
-export const isMoveOf = (block: StitchBlock, earlier: StitchBlock): boolean => moves.get(block)?.from === earlier;
+/** A list's counts of each command, the box of its needle stitches and their sewn length, all independent of an offset. */
+interface StitchSums {
+  readonly counts: Readonly<Partial<Record<StitchCommand, number>>>;
+  readonly box: Bounds | null;
+  readonly sewnMm: number;
+}
+
+// Kept per list: a moved block shares its stitches, so its sums too.
+const sumsOf = new WeakMap<readonly Stitch[], StitchSums>();
+
+function stitchSums(stitches: readonly Stitch[]): StitchSums {
+  let sums = sumsOf.get(stitches);
+  if (!sums) sumsOf.set(stitches, (sums = sumUp(stitches)));
+  return sums;
+}
+
+function sumUp(stitches: readonly Stitch[]): StitchSums {
+  const counts: Partial<Record<StitchCommand, number>> = {};
+  let box: Bounds | null = null;
+  let sewnMm = 0;
+  let previous: Stitch | undefined;
+  for (const s of stitches) {
+    counts[s.cmd] = (counts[s.cmd] ?? 0) + 1;
+    if (s.cmd === 'stitch') {
+      box = box
+        ? { minX: Math.min(box.minX, s.x), minY: Math.min(box.minY, s.y), maxX: Math.max(box.maxX, s.x), maxY: Math.max(box.maxY, s.y) }
+        : { minX: s.x, minY: s.y, maxX: s.x, maxY: s.y };
+      if (previous?.cmd === 'stitch') sewnMm += Math.sqrt((s.x - previous.x) ** 2 + (s.y - previous.y) ** 2);
+    }
+    previous = s;
+  }
+  return { counts, box, sewnMm };
+}
 
 /**
- * The plan of `blocks` when they are the blocks a plan was built from with
- * every visible block moved by one offset (by movedBlock), or moved back by
- * it (an undo of that move), else null. The stitches are the blocks' own as
- * blocksToPlan lays them out. After a move the statistics are the earlier
- * plan's with the bounds moved, as a move changes no count and no length
- * (blocksToPlan would measure the same lengths again, up to rounding in the
- * last digits); moved back, they are measured again, as the bounds moved
- * back need not round to the earlier ones.
+ * The box of the block's needle stitches where they sit, or null. Adding
+ * the offset keeps the order of numbers, so this is the box of its placed
+ * stitches to the last digit.
  */
-export function translatedPlan(
-  before: { readonly blocks: readonly StitchBlock[]; readonly plan: BlockPlan },
-  blocks: readonly StitchBlock[],
-  machineSpeedSpm = engineDefaults.machineSpeedSpm,
-): { plan: BlockPlan; dx: number; dy: number } | null {
-  if (blocks.length !== before.blocks.length) return null;
-  let offset: { dx: number; dy: number; back: boolean } | null = null;
+export function blockBox(block: StitchBlock): Bounds | null {
+  const { box } = stitchSums(block.stitches);
+  if (!box || !block.offset) return box;
+  const { dx, dy } = block.offset;
+  return { minX: box.minX + dx, minY: box.minY + dy, maxX: box.maxX + dx, maxY: box.maxY + dy };
+}
+
+/** The thread laid by the block's needle stitches (mm), a stitch after a stitch. */
+export const blockSewnMm = (block: StitchBlock): number => stitchSums(block.stitches).sewnMm;
+
+const union = (a: Bounds | null, b: Bounds | null): Bounds | null =>
+  a && b ? { minX: Math.min(a.minX, b.minX), minY: Math.min(a.minY, b.minY), maxX: Math.max(a.maxX, b.maxX), maxY: Math.max(a.maxY, b.maxY) } : (a ?? b);
+
+/** The statistics of the plan of the blocks, from their sums: a move measures nothing. */
+export const blocksStats = (blocks: readonly StitchBlock[], machineSpeedSpm = engineDefaults.machineSpeedSpm): PlanStats =>
+  keptStats(blocks.filter(isKept), machineSpeedSpm);
+
+/** The statistics of the plan of the kept blocks: their sums, with the colour changes and the jumps the plan puts between them. */
+function keptStats(kept: readonly StitchBlock[], machineSpeedSpm: number): PlanStats {
+  const counts: Partial<Record<StitchCommand, number>> = {};
+  let box: Bounds | null = null;
+  let sewnMm = 0;
+  kept.forEach((block, i) => {
+    const sums = stitchSums(block.stitches);
+    for (const [cmd, n] of Object.entries(sums.counts) as [StitchCommand, number][]) counts[cmd] = (counts[cmd] ?? 0) + n;
+    if (i > 0) {
+      counts.colorChange = (counts.colorChange ?? 0) + 1;
+      if (block.stitches[0]!.cmd !== 'jump') counts.jump = (counts.jump ?? 0) + 1;
+    }
+    box = union(box, blockBox(block));
+    sewnMm += sums.sewnMm;
+  });
+  return statsOf({ counts, box, sewnMm }, machineSpeedSpm);
+}
+
+// Moves of blocks with offsets of their own may differ in the last digits.
+const SAME_MOVE_MM = 1e-9;
+
+/**
+ * The move that takes the blocks `before` to `blocks` when it moves every
+ * visible block by one offset (a move of the whole design, or its undo),
+ * else null: the plan of `before` moved by it is the plan of `blocks`, so a
+ * picture of it can be moved instead of drawn anew.
+ */
+export function blocksMove(before: readonly StitchBlock[], blocks: readonly StitchBlock[]): BlockOffset | null {
+  if (blocks.length !== before.length) return null;
+  let move: BlockOffset | null = null;
   for (let i = 0; i < blocks.length; i++) {
     const block = blocks[i]!;
-    const earlier = before.blocks[i]!;
+    const earlier = before[i]!;
     if (block === earlier) {
       if (isKept(block)) return null;
       continue;
     }
-    const ahead = moves.get(block);
-    const behind = moves.get(earlier);
-    const step =
-      ahead?.from === earlier ? { dx: ahead.dx, dy: ahead.dy, back: false } : behind?.from === block ? { dx: -behind.dx, dy: -behind.dy, back: true } : null;
-    if (!step || !block.hidden !== !earlier.hidden) return null;
+    if (!isMoveOf(block, earlier)) return null;
     if (!isKept(block)) continue;
-    if (offset && (offset.dx !== step.dx || offset.dy !== step.dy || offset.back !== step.back)) return null;
-    offset = step;
+    const [now, then] = [blockOffset(block), blockOffset(earlier)];
+    const step = { dx: now.dx - then.dx, dy: now.dy - then.dy };
+    if (move && (Math.abs(move.dx - step.dx) > SAME_MOVE_MM || Math.abs(move.dy - step.dy) > SAME_MOVE_MM)) return null;
+    move ??= step;
   }
-  if (!offset) return null;
-  const { dx, dy } = offset;
-  const { stitches, threadOrder } = planStitches(blocks);
-  const stats = before.plan.stats;
-  const moved = offset.back
-    ? stitchStats(stitches, machineSpeedSpm)
-    : stats.stitchCount === 0
-      ? stats
-      : { ...stats, minX: stats.minX + dx, maxX: stats.maxX + dx, minY: stats.minY + dy, maxY: stats.maxY + dy };
-  return { plan: devFreeze({ stitches, threadOrder, stopHints: [], stats: moved }), dx, dy };
+  return move;
 }
 
 // A thread runs longer than the needle path: it goes down and up the fabric
@@ -182,38 +280,23 @@ export function translatedPlan(
 const threadLength = (pathMm: number) => pathMm * 1.25 * 1.15;
 
 /** Counts, the box of the needle stitches, thread length and sewing time of a stitch list. */
-export function stitchStats(stitches: readonly Stitch[], machineSpeedSpm = engineDefaults.machineSpeedSpm): PlanStats {
-  const counts: Partial<Record<StitchCommand, number>> = {};
-  let minX = Infinity;
-  let minY = Infinity;
-  let maxX = -Infinity;
-  let maxY = -Infinity;
-  let path = 0;
-  let previous: Stitch | undefined;
-  for (const s of stitches) {
-    counts[s.cmd] = (counts[s.cmd] ?? 0) + 1;
-    if (s.cmd === 'stitch') {
-      minX = Math.min(minX, s.x);
-      minY = Math.min(minY, s.y);
-      maxX = Math.max(maxX, s.x);
-      maxY = Math.max(maxY, s.y);
-      if (previous?.cmd === 'stitch') path += Math.sqrt((s.x - previous.x) ** 2 + (s.y - previous.y) ** 2);
-    }
-    previous = s;
-  }
+export const stitchStats = (stitches: readonly Stitch[], machineSpeedSpm = engineDefaults.machineSpeedSpm): PlanStats =>
+  statsOf(sumUp(stitches), machineSpeedSpm);
+
+function statsOf({ counts, box, sewnMm }: StitchSums, machineSpeedSpm: number): PlanStats {
   const stitchCount = counts.stitch ?? 0;
-  const none = stitchCount === 0;
+  const none = stitchCount === 0 || !box;
   return {
     stitchCount,
     jumpCount: counts.jump ?? 0,
     trimCount: counts.trim ?? 0,
     colorChanges: counts.colorChange ?? 0,
     stops: counts.stop ?? 0,
-    minX: none ? 0 : minX,
-    minY: none ? 0 : minY,
-    maxX: none ? 0 : maxX,
-    maxY: none ? 0 : maxY,
-    threadMm: none ? 0 : threadLength(path),
+    minX: none ? 0 : box.minX,
+    minY: none ? 0 : box.minY,
+    maxX: none ? 0 : box.maxX,
+    maxY: none ? 0 : box.maxY,
+    threadMm: none ? 0 : threadLength(sewnMm),
     estMinutes: none ? 0 : stitchCount / machineSpeedSpm,
   };
 }
@@ -268,6 +351,13 @@ export function stitchIndexOfBlockPosition(blocks: readonly StitchBlock[], block
 // Block edits ---------------------------------------------------------------
 
 const withoutSource = ({ source: _source, ...block }: StitchBlock): StitchBlock => block;
+/** A new visible, unnamed block of part of a block's stitches, where they sat in it. */
+const newPiece = (block: StitchBlock, stitches: readonly Stitch[]): StitchBlock => ({
+  id: randomUuid(),
+  color: block.color,
+  stitches,
+  ...(block.offset && { offset: block.offset }),
+});
 const inList = (blocks: readonly unknown[], index: number) => Number.isInteger(index) && index >= 0 && index < blocks.length;
 
 /** The list with `from` moved to `to` (clamped into the list). */
@@ -309,7 +399,7 @@ export function joinStitches(a: readonly Stitch[], b: readonly Stitch[]): Stitch
 export function mergeWithPrevious(blocks: readonly StitchBlock[], index: number): readonly StitchBlock[] {
   if (!inList(blocks, index) || index === 0) return blocks;
   const previous = blocks[index - 1]!;
-  const merged = { ...withoutSource(previous), stitches: joinStitches(previous.stitches, blocks[index]!.stitches) };
+  const merged = withStitches(withoutSource(previous), joinStitches(placedStitches(previous), placedStitches(blocks[index]!)));
   return devFreeze([...blocks.slice(0, index - 1), merged, ...blocks.slice(index + 1)]);
 }
 
@@ -321,7 +411,7 @@ export function mergeSameColor(blocks: readonly StitchBlock[]): readonly StitchB
   const out: StitchBlock[] = [];
   for (const block of blocks) {
     const last = out[out.length - 1];
-    if (last && joinable(last, block)) out[out.length - 1] = { ...withoutSource(last), stitches: joinStitches(last.stitches, block.stitches) };
+    if (last && joinable(last, block)) out[out.length - 1] = withStitches(withoutSource(last), joinStitches(placedStitches(last), placedStitches(block)));
     else out.push(block);
   }
   return devFreeze(out);
@@ -344,7 +434,7 @@ export function splitBlock(blocks: readonly StitchBlock[], index: number, at: nu
   const block = blocks[index]!;
   if (!(at > 0 && at < block.stitches.length)) return blocks;
   const first = { ...withoutSource(block), stitches: block.stitches.slice(0, at) };
-  const second: StitchBlock = { id: randomUuid(), color: block.color, stitches: block.stitches.slice(at) };
+  const second = newPiece(block, block.stitches.slice(at));
   return devFreeze([...blocks.slice(0, index), first, second, ...blocks.slice(index + 1)]);
 }
 
@@ -374,9 +464,7 @@ export function splitBlockAtJumps(blocks: readonly StitchBlock[], index: number)
     .map((end, i) => block.stitches.slice(cuts[i], end))
     .filter((piece) => piece.some((s) => s.cmd === 'stitch'));
   if (pieces.length < 2) return blocks;
-  const parts: StitchBlock[] = pieces.map((stitches, i) =>
-    i === 0 ? { ...withoutSource(block), stitches } : { id: randomUuid(), color: block.color, stitches },
-  );
+  const parts: StitchBlock[] = pieces.map((stitches, i) => (i === 0 ? { ...withoutSource(block), stitches } : newPiece(block, stitches)));
   return devFreeze([...blocks.slice(0, index), ...parts, ...blocks.slice(index + 1)]);
 }
 
@@ -397,11 +485,7 @@ export function toggleTrimBeforeJump(stitches: readonly Stitch[], i: number): re
   return devFreeze([...stitches.slice(0, i - n), ...middle, ...stitches.slice(i)]);
 }
 
-export function countNeedleStitches(block: StitchBlock): number {
-  let n = 0;
-  for (const s of block.stitches) if (s.cmd === 'stitch') n++;
-  return n;
-}
+export const countNeedleStitches = (block: StitchBlock): number => stitchSums(block.stitches).counts.stitch ?? 0;
 
 /** Stable sort by the lower-cased hex of the block colour. */
 export function sortBlocksByColor(blocks: readonly StitchBlock[]): readonly StitchBlock[] {

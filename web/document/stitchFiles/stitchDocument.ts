@@ -15,7 +15,7 @@ import { devFreeze } from '../model';
 import type { DesignObject, PaletteEntry, Stitch, StitchCommand } from '../model';
 import { validateThreadColor } from '../params';
 import type { StitchParams } from '../model/params';
-import { defaultBlockColor, paletteFromBlocks, type StitchBlock } from './stitchBlocks';
+import { defaultBlockColor, paletteFromBlocks, placedStitches, type StitchBlock } from './stitchBlocks';
 
 export type SourceFormat = 'dst' | 'exp' | 'pes' | 'jef' | 'tap';
 
@@ -69,7 +69,7 @@ function blockRecord(block: StitchBlock): Record<string, unknown> {
   const record: Record<string, unknown> = { color };
   if (block.name) record.name = block.name;
   if (block.hidden) record.hidden = true;
-  record.stitches = block.stitches.map((s) => [Math.round(s.x * 10), Math.round(s.y * 10), CODE_OF[s.cmd]]);
+  record.stitches = placedStitches(block).map((s) => [Math.round(s.x * 10), Math.round(s.y * 10), CODE_OF[s.cmd]]);
   const key = sourceKeyOf(block);
   if (key) record[key] = { object: block.source!.object };
   return record;

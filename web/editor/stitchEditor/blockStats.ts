@@ -6,7 +6,7 @@
 //   const stats = blockStats(blocks, blocksToPlan(blocks));
 //   planThreadPerColor(plan);              // [{hex: '#cb3939', meters: 5.2}, …]
 import { colorIdentityKey } from '../../document/colors';
-import type { BlockPlan, StitchBlock } from '../../document/stitchFiles/stitchBlocks';
+import { blockSewnMm, type BlockPlan, type StitchBlock } from '../../document/stitchFiles/stitchBlocks';
 import type { StitchPlan } from '../../engine/plan';
 import { densityOf, type Density } from '../stitchview/stitchClasses';
 
@@ -24,18 +24,12 @@ type Needle = { x: number; y: number; cmd: string };
 /** The thread laid from a to b: the length of a stitch that follows a stitch, else none. */
 const sewnStep = (a: Needle | undefined, b: Needle) => (a?.cmd === 'stitch' && b.cmd === 'stitch' ? Math.hypot(b.x - a.x, b.y - a.y) : 0);
 
-function sewnLength(block: StitchBlock): number {
-  let total = 0;
-  for (let i = 1; i < block.stitches.length; i++) total += sewnStep(block.stitches[i - 1], block.stitches[i]!);
-  return total;
-}
-
 export function blockStats(blocks: readonly StitchBlock[], plan: Pick<BlockPlan, 'stats'>): BlockStats {
   const { stats } = plan;
   const perColor = new Map<string, { hex: string; sewn: number }>();
   for (const block of blocks) {
     if (block.hidden) continue;
-    const sewn = sewnLength(block);
+    const sewn = blockSewnMm(block);
     const key = colorIdentityKey(block.color);
     const entry = perColor.get(key) ?? { hex: block.color.hex, sewn: 0 };
     perColor.set(key, { ...entry, sewn: entry.sewn + sewn });

@@ -1,6 +1,6 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { Stitch } from '../../document/model';
-import type { StitchBlock } from '../../document/stitchFiles/stitchBlocks';
+import { movedBlock, type StitchBlock } from '../../document/stitchFiles/stitchBlocks';
 import { object, rectPath, useTestEngine } from '../../document/testing/fixtures';
 import { blockOutline, gizmoPartAt, gizmoTransform, MAX_OUTLINE_POINTS, selectionBox } from './gizmo';
 
@@ -79,21 +79,39 @@ describe('stitch-file transform gizmo', () => {
 
   it('outlines: the live source path, else stitch runs thinned to the cap, else the box; the selection box skips hidden blocks', () => {
     const live = block('l', [st(0, 0), st(1, 1)], { source: { object: object('o', rectPath(0, 0, 4, 4)) } });
-    expect(blockOutline(live).flat()).toEqual(expect.arrayContaining([{ x: 4, y: 4 }]));
+    expect(blockOutline(live).lines.flat()).toEqual(expect.arrayContaining([{ x: 4, y: 4 }]));
     const dense = block('d', [
       ...Array.from({ length: 6000 }, (_, i) => st(i * 0.01, 0)),
       st(0, 5, 'jump'),
       ...Array.from({ length: 3000 }, (_, i) => st(i * 0.01, 5)),
     ]);
-    const runs = blockOutline(dense);
+    const runs = blockOutline(dense).lines;
     expect(runs).toHaveLength(2);
     expect(runs.flat().length).toBeLessThanOrEqual(MAX_OUTLINE_POINTS);
-    expect(blockOutline(block('one', [st(2, 3)]))[0]).toHaveLength(5);
+    expect(blockOutline(block('one', [st(2, 3)])).lines[0]).toHaveLength(5);
     expect(selectionBox([block('a', [st(0, 0), st(4, 2)]), block('h', [st(50, 50)], { hidden: true })], ['a', 'h'])).toEqual({
       minX: 0,
       minY: 0,
       maxX: 4,
       maxY: 2,
     });
+  });
+
+  it('a moved block keeps its outline at its new offset, and its box moves with it', () => {
+    const raw = block('r', [st(0, 0), st(1, 2), st(3, 1)]);
+    const moved = movedBlock(movedBlock(raw, 0.5, 0), 0.25, -1);
+    expect(blockOutline(moved)).toEqual({
+      lines: [
+        [
+          { x: 0, y: 0 },
+          { x: 1, y: 2 },
+          { x: 3, y: 1 },
+        ],
+      ],
+      dx: 0.75,
+      dy: -1,
+    });
+    expect(blockOutline(moved).lines).toBe(blockOutline(raw).lines);
+    expect(selectionBox([moved], ['r'])).toEqual({ minX: 0.75, minY: -1, maxX: 3.75, maxY: 1 });
   });
 });

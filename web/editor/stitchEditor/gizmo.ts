@@ -2,15 +2,16 @@
 // box, the body moves them, four 9 px corner squares scale them and a circle
 // 24 px above the top edge turns them. The outline each block shows while
 // the gizmo is up is its live source's path, else its stitch runs thinned
-// to at most 2,500 points, else its box. Released drags become one
+// to at most 2,500 points, else its box; a moved block's outline is the
+// earlier one at its new offset. Released drags become one
 // `transformBlocks` request; a drag that changes nothing gives none.
 //
 //   const part = gizmoPartAt(screenBox, pointerPx);          // 'se'
 //   const t = gizmoTransform(part, boxMm, pressMm, nowMm, { shift, alt });
 //   if (t) store.transformBlocks(ids, t);
-import type { Affine, Point } from '../../document/model';
+import type { Affine, DesignObject, Point, Stitch } from '../../document/model';
 import { rotation, scaling, translation, type Bounds } from '../../document/paths/paths';
-import type { StitchBlock } from '../../document/stitchFiles/stitchBlocks';
+import { blockBox, blockOffset, countNeedleStitches, placedStitches, withStitches, type StitchBlock } from '../../document/stitchFiles/stitchBlocks';
 import { flattenPath } from '../../engine/geometry';
 import type { BlockTransform } from '../../stores/stitchFile/stitchFileLive';
 
@@ -30,36 +31,57 @@ export function selectionBox(blocks: readonly StitchBlock[], selected: readonly 
   const ids = new Set(selected);
   let box: Bounds | null = null;
   for (const b of blocks) {
-    if (!ids.has(b.id) || b.hidden) continue;
-    for (const s of b.stitches) {
-      if (s.cmd !== 'stitch') continue;
-      box = box
-        ? { minX: Math.min(box.minX, s.x), minY: Math.min(box.minY, s.y), maxX: Math.max(box.maxX, s.x), maxY: Math.max(box.maxY, s.y) }
-        : { minX: s.x, minY: s.y, maxX: s.x, maxY: s.y };
-    }
+    const own = ids.has(b.id) && !b.hidden ? blockBox(b) : null;
+    if (!own) continue;
+    box = box
+      ? { minX: Math.min(box.minX, own.minX), minY: Math.min(box.minY, own.minY), maxX: Math.max(box.maxX, own.maxX), maxY: Math.max(box.maxY, own.maxY) }
+      : own;
   }
   return box;
 }
 
-/** A block's outline as lines in millimetres: its live source's path, else its stitch runs thinned, else its box. */
-export function blockOutline(block: StitchBlock): Point[][] {
-  if (block.source) {
-    try {
-      const lines = flattenPath(block.source.object.path, OUTLINE_STEP_MM);
-      if (lines.length > 0) return lines;
-    } catch {
-      // A path the engine cannot flatten is outlined by its stitches.
-    }
+/** A block's outline: lines in millimetres, and the offset that puts them where the block sits. */
+export interface BlockOutline {
+  readonly lines: readonly (readonly Point[])[];
+  readonly dx: number;
+  readonly dy: number;
+}
+
+// Kept per source object and per stitch list: a moved block keeps the outline of the block it was moved from.
+const sourceLines = new WeakMap<DesignObject, Point[][]>();
+const stitchLines = new WeakMap<readonly Stitch[], Point[][]>();
+
+/** A block's outline: its live source's path, else its stitch runs thinned, else its box. */
+export function blockOutline(block: StitchBlock): BlockOutline {
+  const object = block.source?.object;
+  if (object) {
+    let lines = sourceLines.get(object);
+    if (!lines) sourceLines.set(object, (lines = pathLines(object)));
+    if (lines.length > 0) return { lines, dx: 0, dy: 0 };
   }
-  let count = 0;
-  for (const s of block.stitches) if (s.cmd === 'stitch') count++;
+  let lines = stitchLines.get(block.stitches);
+  if (!lines) stitchLines.set(block.stitches, (lines = stitchOutline(withStitches(block, block.stitches))));
+  return { lines, ...blockOffset(block) };
+}
+
+function pathLines(object: DesignObject): Point[][] {
+  try {
+    return flattenPath(object.path, OUTLINE_STEP_MM);
+  } catch {
+    // A path the engine cannot flatten is outlined by its stitches.
+    return [];
+  }
+}
+
+function stitchOutline(block: StitchBlock): Point[][] {
+  const count = countNeedleStitches(block);
   if (count >= 2) {
     // Every step-th needle point of the block, counted across its runs; only those are copied.
     const step = Math.ceil(count / MAX_OUTLINE_POINTS);
     const runs: Point[][] = [];
     let run: Point[] = [];
     let k = 0;
-    for (const s of block.stitches) {
+    for (const s of placedStitches(block)) {
       if (s.cmd !== 'stitch') {
         if (run.length > 0) runs.push(run);
         run = [];
@@ -70,7 +92,7 @@ export function blockOutline(block: StitchBlock): Point[][] {
     if (run.length > 0) runs.push(run);
     return step === 1 ? runs : runs.filter((r) => r.length > 1);
   }
-  const box = selectionBox([block], [block.id]);
+  const box = blockBox(block);
   if (!box) return [];
   return [
     [

@@ -224,12 +224,10 @@ describe('stitch view', () => {
     v.resize(400, 300, 1, 0);
     const p = plan(['stitch', 'stitch', 'jump', 'stitch', 'stitch']);
     v.setPlan(p, null, true, 5);
-    const moved = { ...p, stitches: p.stitches.map((s) => ({ ...s, x: s.x + 0.5, y: s.y - 0.25 })) };
-    moved.stats = { ...p.stats, minX: p.stats.minX + 0.5, maxX: p.stats.maxX + 0.5, minY: p.stats.minY - 0.25, maxY: p.stats.maxY - 0.25 };
     const screenBefore = v.worldToScreen(p.stitches[3]!);
-    v.movePlan(moved, 5);
+    v.movePlan(0.5, -0.25, 5);
     expect(v.appended).toBe(0);
-    const screenAfter = v.worldToScreen(moved.stitches[3]!);
+    const screenAfter = v.worldToScreen({ x: p.stitches[3]!.x + 0.5, y: p.stitches[3]!.y - 0.25 });
     expect(screenAfter.x).toBeCloseTo(screenBefore.x, 9);
     expect(screenAfter.y).toBeCloseTo(screenBefore.y, 9);
     // The moved plan's finished picture is kept: a full redraw with the same key copies it.
@@ -239,7 +237,7 @@ describe('stitch view', () => {
     const jumps = plan(['jump', 'jump', 'jump']);
     jumps.stats = { ...jumps.stats, stitchCount: 0 };
     v.setPlan(jumps, null, true, 3);
-    v.movePlan({ ...jumps, stitches: jumps.stitches.map((s) => ({ ...s, x: s.x + 1 })) }, 3);
+    v.movePlan(1, 0, 3);
     expect(v.appended).toBe(3);
   });
 

@@ -6,8 +6,9 @@
 // density heat, focus outlines, cut marks, colour-change markers and the
 // needle. A finished picture is kept per plan for its projection and flags,
 // charged to the memory budget, so a full redraw with the same key is a copy.
-// A plan moved as a whole keeps its stitch layer: the fit follows the design,
-// so its stitches stay where they are on screen and only the backdrop moves.
+// A plan moved as a whole is drawn from its own stitches moved, and keeps its
+// stitch layer: the fit follows the design, so its stitches stay where they
+// are on screen and only the backdrop moves.
 // The picture can be shown turned by quarter turns, counter-clockwise as the
 // canvas view turns its stage, about the fit centre; the pan stays in screen
 // pixels.
@@ -15,6 +16,7 @@
 //   const view = new StitchView(canvas, { heat: heatDeps, budget });
 //   view.setPlan(plan, hoop, true, plan.stitches.length);
 //   view.drawTo(index);
+import type { Affine } from '../../document/model';
 import { SHARED_TAB, type MemoryBudget } from '../../engine/memoryBudget';
 import type { StitchPlan } from '../../engine/plan';
 import { isJobCancelled } from '../../stores/compute/jobQueue';
@@ -60,6 +62,8 @@ export class StitchView {
   /** The plan's stitches up to `drawn`, on a transparent layer. */
   private readonly layer: HTMLCanvasElement;
   private plan: StitchPlan | null = null;
+  /** The moves of the whole plan since it was set (movePlan): its stitches are drawn moved by this. */
+  private shift = { dx: 0, dy: 0 };
   private classes: StitchClasses | null = null;
   private reference: { plan: StitchPlan; upTo: number } | null = null;
   private hoop: Hoop = { widthMm: 100, heightMm: 100 };
@@ -94,6 +98,7 @@ export class StitchView {
 
   setPlan(plan: StitchPlan, hoop: Hoop | null, showJumps: boolean, upTo: number, refit = true): void {
     this.plan = plan;
+    this.shift = { dx: 0, dy: 0 };
     this.classes = classifyStitches(plan);
     this.hoop = hoop ?? { widthMm: 100, heightMm: 100 };
     this.flags.jumps = showJumps;
@@ -103,30 +108,22 @@ export class StitchView {
   }
 
   /**
-   * Shows `plan`, the current plan with every stitch moved by one offset
-   * and the same commands (translatedPlan). While the fit follows the
-   * design its stitches keep their place on screen, so the stitch layer
-   * stays and only the backdrop is drawn again; else it is drawn anew.
+   * Shows the current plan moved as a whole by (dx, dy): its stitches are
+   * drawn where the plan has them plus every such move since it was set,
+   * with its statistics' bounds. While the fit follows the design its
+   * stitches keep their place on screen, so the stitch layer (and the heat
+   * picture) stays and only the backdrop is drawn again; else it is drawn
+   * anew.
    */
-  movePlan(plan: StitchPlan, upTo: number): void {
-    const old = this.plan;
-    const first = old?.stitches[0];
-    const before = first && this.worldToScreen(first);
-    this.plan = plan;
-    this.heat = null;
-    const after = plan.stitches[0] && this.worldToScreen(plan.stitches[0]);
-    const kept =
-      !!old &&
-      !!this.classes &&
-      !!before &&
-      !!after &&
-      old.stitches.length === plan.stitches.length &&
-      Math.abs(after.x - before.x) < 1e-6 &&
-      Math.abs(after.y - before.y) < 1e-6;
-    if (!kept) {
-      this.classes = classifyStitches(plan);
-      return this.reset(upTo);
-    }
+  movePlan(dx: number, dy: number, upTo: number): void {
+    const plan = this.plan;
+    if (!plan) return;
+    const first = plan.stitches[0];
+    const before = first && this.planToScreen(first);
+    this.shift = { dx: this.shift.dx + dx, dy: this.shift.dy + dy };
+    const after = first && this.planToScreen(first);
+    const kept = !!this.classes && !!before && !!after && Math.abs(after.x - before.x) < 1e-6 && Math.abs(after.y - before.y) < 1e-6;
+    if (!kept) return this.reset(upTo);
     this.drawBackdrop();
     if (this.drawn === plan.stitches.length && !this.simplified) this.keepFinished(plan);
     if (upTo < this.drawn) return this.reset(upTo);
@@ -136,6 +133,7 @@ export class StitchView {
 
   clearPlan(): void {
     this.plan = null;
+    this.shift = { dx: 0, dy: 0 };
     this.classes = null;
     this.reset(0);
   }
@@ -247,6 +245,19 @@ export class StitchView {
     return { x: d.x + this.cssW / 2 + this.view.panX, y: d.y + this.cssH / 2 + this.view.panY };
   }
 
+  /** Where a point of the plan shows: moved with the plan, then projected. */
+  private planToScreen(p: { x: number; y: number }): { x: number; y: number } {
+    return this.worldToScreen({ x: p.x + this.shift.dx, y: p.y + this.shift.dy });
+  }
+
+  /** worldToScreen as an affine map [a, b, c, d, e, f], for pictures the page transforms itself. */
+  get worldMatrix(): Affine {
+    const o = this.worldToScreen({ x: 0, y: 0 });
+    const x = this.worldToScreen({ x: 1, y: 0 });
+    const y = this.worldToScreen({ x: 0, y: 1 });
+    return [x.x - o.x, x.y - o.y, y.x - o.x, y.y - o.y, o.x, o.y];
+  }
+
   screenToWorld(p: { x: number; y: number }): { x: number; y: number } {
     const f = this.fit();
     const s = f.scale * this.view.zoom;
@@ -277,10 +288,11 @@ export class StitchView {
   private fit(): { scale: number; cx: number; cy: number } {
     const st = this.plan?.stats;
     const has = !!st && st.stitchCount > 0;
-    const minX = has ? st!.minX : -this.hoop.widthMm / 2;
-    const maxX = has ? st!.maxX : this.hoop.widthMm / 2;
-    const minY = has ? st!.minY : -this.hoop.heightMm / 2;
-    const maxY = has ? st!.maxY : this.hoop.heightMm / 2;
+    const { dx, dy } = this.shift;
+    const minX = has ? st!.minX + dx : -this.hoop.widthMm / 2;
+    const maxX = has ? st!.maxX + dx : this.hoop.widthMm / 2;
+    const minY = has ? st!.minY + dy : -this.hoop.heightMm / 2;
+    const maxY = has ? st!.maxY + dy : this.hoop.heightMm / 2;
     const spanX = Math.max(1e-6, maxX - minX);
     const spanY = Math.max(1e-6, maxY - minY);
     const [across, down] = this.turn % 2 === 1 ? [spanY, spanX] : [spanX, spanY];
@@ -351,12 +363,14 @@ export class StitchView {
   /** What a finished picture depends on: the projection and its turn, the flags drawn into it and the reference plan. */
   private pictureKey(): string {
     const f = this.fit();
+    // The layer shows the plan's stitches moved with it: what counts is the fit in the plan's own millimetres.
+    const [cx, cy] = [f.cx - this.shift.dx, f.cy - this.shift.dy];
     const ref = this.reference ? `${planId(this.reference.plan)}:${this.reference.upTo}` : '';
     const { jumps, points, dark, hoop } = this.flags;
     return [
       f.scale,
-      f.cx,
-      f.cy,
+      cx,
+      cy,
       this.view.zoom,
       this.view.panX,
       this.view.panY,
@@ -417,6 +431,7 @@ export class StitchView {
     const s = plan.stitches;
     const px = this.pxPerMm;
     const width = reference ? clamp(0.3 * px, 0.6, 2) : clamp(0.35 * px, 0.7, 2.5);
+    const toScreen = (p: { x: number; y: number }) => (reference ? this.worldToScreen(p) : this.planToScreen(p));
     let i = Math.max(1, from);
     while (i < to) {
       const kind = classes.kind[i];
@@ -427,11 +442,11 @@ export class StitchView {
       }
       const runStart = i - 1;
       ctx.beginPath();
-      const start = this.worldToScreen(s[i - 1]!);
+      const start = toScreen(s[i - 1]!);
       ctx.moveTo(start.x, start.y);
       let last = start;
       while (i < to && classes.kind[i] === kind && classes.color[i] === color) {
-        const p = this.worldToScreen(s[i]!);
+        const p = toScreen(s[i]!);
         // During a view gesture, points within 1.8 px of the last drawn one are skipped.
         if (!this.gesture || Math.abs(p.x - last.x) > 1.8 || Math.abs(p.y - last.y) > 1.8) {
           ctx.lineTo(p.x, p.y);
@@ -469,7 +484,7 @@ export class StitchView {
     ctx.fillStyle = this.flags.dark ? '#ffffff' : '#111111';
     let last = this.lastPoint;
     for (let k = from; k < to; k++) {
-      const p = this.worldToScreen(plan.stitches[k]!);
+      const p = this.planToScreen(plan.stitches[k]!);
       if (last && Math.hypot(p.x - last.x, p.y - last.y) < 3 * r) continue;
       ctx.beginPath();
       ctx.arc(p.x, p.y, r, 0, Math.PI * 2);
@@ -522,10 +537,10 @@ export class StitchView {
     ctx.drawImage(this.layer, 0, 0);
     this.context(this.canvas);
     if (this.flags.heat && this.heat) {
-      // Drawn in design millimetres through the projection, so it turns with the stitches.
-      const o = this.worldToScreen({ x: 0, y: 0 });
-      const ex = this.worldToScreen({ x: 1, y: 0 });
-      const ey = this.worldToScreen({ x: 0, y: 1 });
+      // Drawn in the plan's millimetres through the projection, so it turns and moves with the stitches.
+      const o = this.planToScreen({ x: 0, y: 0 });
+      const ex = this.planToScreen({ x: 1, y: 0 });
+      const ey = this.planToScreen({ x: 0, y: 1 });
       const k = this.dpr;
       ctx.setTransform(k * (ex.x - o.x), k * (ex.y - o.y), k * (ey.x - o.x), k * (ey.y - o.y), k * o.x, k * o.y);
       ctx.imageSmoothingEnabled = false;
@@ -537,7 +552,7 @@ export class StitchView {
     const end = Math.min(upTo, plan.stitches.length);
     this.drawMarkers(ctx, plan, end);
     if (end > 0) {
-      const n = this.worldToScreen(plan.stitches[end - 1]!);
+      const n = this.planToScreen(plan.stitches[end - 1]!);
       ctx.strokeStyle = '#d43c3c';
       ctx.lineWidth = 1.8;
       ctx.beginPath();
@@ -582,7 +597,7 @@ export class StitchView {
         maxY = -Infinity;
       for (let i = 0; i < end; i++) {
         if (this.classes!.color[i] !== c) continue;
-        const p = this.worldToScreen(plan.stitches[i]!);
+        const p = this.planToScreen(plan.stitches[i]!);
         minX = Math.min(minX, p.x - 4);
         maxX = Math.max(maxX, p.x + 4);
         minY = Math.min(minY, p.y - 4);
@@ -599,7 +614,7 @@ export class StitchView {
       ctx.setLineDash([]);
     }
     for (const i of cuts) {
-      const p = this.worldToScreen(plan.stitches[i]!);
+      const p = this.planToScreen(plan.stitches[i]!);
       ctx.fillStyle = '#ffffff';
       ctx.beginPath();
       ctx.arc(p.x, p.y, 7.5, 0, Math.PI * 2);
@@ -612,7 +627,7 @@ export class StitchView {
     }
     if (!this.flags.colorChanges) return;
     colorStarts.forEach((i, n) => {
-      const p = this.worldToScreen(plan.stitches[i]!);
+      const p = this.planToScreen(plan.stitches[i]!);
       const hex = plan.threadOrder[this.classes!.color[i]!]?.hex ?? '#808080';
       ctx.fillStyle = hex;
       ctx.beginPath();

@@ -9,7 +9,7 @@ import { get, writable } from 'svelte/store';
 import { decodeDocumentBytes, saveProtectedDocument } from '../../document/files/documentFiles';
 import { projectThumbnail, stitchPreview, stitchThumbnail, THUMBNAIL_SIZE } from '../../document/previews';
 import { createStitchFileActions } from '../../formats/stitchFiles';
-import type { StitchBlock } from '../../document/stitchFiles/stitchBlocks';
+import { placedStitches, type StitchBlock } from '../../document/stitchFiles/stitchBlocks';
 import { computeClient } from '../../stores/compute/computeClient';
 import { loadedEngine } from '../../engine/engine';
 import { frameProjects, plannedFrames } from '../../engine/multiHoop';
@@ -45,7 +45,7 @@ import { defaultPreview, saveProject } from './projectSave';
 let files: MachineFiles | null = null;
 const engineFiles = () => (files ??= machineFiles(loadedEngine() as unknown as FormatsBinding));
 
-const previewBlocks = (blocks: readonly StitchBlock[]) => blocks.map((b) => ({ hex: b.color.hex, visible: !b.hidden, stitches: b.stitches }));
+const previewBlocks = (blocks: readonly StitchBlock[]) => blocks.map((b) => ({ hex: b.color.hex, visible: !b.hidden, stitches: placedStitches(b) }));
 
 function build() {
   const store = projectStore();

@@ -17,7 +17,7 @@ import { createRedwork as mergeRedwork, dissolveRedwork as splitRedwork } from '
 import type { DesignObject, PaletteEntry, Path, Point, Project, Stitch } from '../../document/model';
 import { boundsCenter, pathBounds, rotation, scaling, transformPath, translation } from '../../document/paths/paths';
 import type { StitchParams } from '../../document/model/params';
-import { movedBlock, paletteFromBlocks, splitBlockAtJumps, type StitchBlock } from '../../document/stitchFiles/stitchBlocks';
+import { movedBlock, paletteFromBlocks, placedStitches, splitBlockAtJumps, withStitches, type StitchBlock } from '../../document/stitchFiles/stitchBlocks';
 import type { StitchStoreCore, StitchTab } from './stitchFileCore';
 import { randomUuid } from '../../platform/uuid';
 
@@ -92,11 +92,12 @@ export function liveActions(core: StitchStoreCore) {
 
   /** A raw block's stitches transformed; a scale re-spaces its runs so the stitches stay sewable. */
   function transformRaw(block: StitchBlock, t: BlockTransform): StitchBlock {
+    if (t.kind === 'move') return movedBlock(block, t.dx, t.dy);
     const r = reshaping();
-    if (t.kind === 'move') return { ...block, stitches: r.moveStitches(block.stitches, t.dx, t.dy) };
-    if (t.kind === 'rotate') return { ...block, stitches: r.rotateStitches(block.stitches, t.ang, t.center) };
-    const maxLen = Math.max(5, 1.02 * r.longestStitch(block.stitches));
-    return { ...block, stitches: r.respaceStitches(r.scaleStitches(block.stitches, t.fx, t.fy, t.center), { maxLen, minLen: 0.6, devTol: 0.2 }) };
+    const stitches = placedStitches(block);
+    if (t.kind === 'rotate') return withStitches(block, r.rotateStitches(stitches, t.ang, t.center));
+    const maxLen = Math.max(5, 1.02 * r.longestStitch(stitches));
+    return withStitches(block, r.respaceStitches(r.scaleStitches(stitches, t.fx, t.fy, t.center), { maxLen, minLen: 0.6, devTol: 0.2 }));
   }
 
   /** The blocks a raw block becomes: itself transformed, or with density kept its pieces, converted where they convert. */
@@ -108,7 +109,7 @@ export function liveActions(core: StitchStoreCore) {
         if (!live?.source) return null;
         const object = transformObject(live.source.object, t);
         const stitches = conversion().compileAlone(object);
-        return stitches.length > 0 ? { ...piece, stitches, source: { object } } : null;
+        return stitches.length > 0 ? { ...withStitches(piece, stitches), source: { object } } : null;
       });
       if (converted.some(Boolean)) return converted.map((c, i) => c ?? transformRaw(pieces[i]!, t));
     }
@@ -118,7 +119,7 @@ export function liveActions(core: StitchStoreCore) {
   /** A live block recompiled from a new object; the block as it was when the object sews nothing. */
   function recompiled(block: StitchBlock, object: DesignObject): StitchBlock {
     const stitches = conversion().compileAlone(object);
-    return stitches.length > 0 ? { ...block, stitches, source: { object } } : block;
+    return stitches.length > 0 ? { ...withStitches(block, stitches), source: { object } } : block;
   }
 
   const blockName = (b: StitchBlock) => ({ id: b.id, name: b.name || b.source?.object.name || '' });
@@ -152,7 +153,7 @@ export function liveActions(core: StitchStoreCore) {
     let lastIndex = -1;
     for (const old of job.involved) {
       const now = current.get(old.id);
-      if (!now || now.b.source !== old.source || now.b.stitches !== old.stitches || !now.b.hidden !== !old.hidden) return false;
+      if (!now || now.b.source !== old.source || now.b.stitches !== old.stitches || now.b.offset !== old.offset || !now.b.hidden !== !old.hidden) return false;
       if (job.sameColorAndOrder) {
         if (now.b.color.hex.toLowerCase() !== old.color.hex.toLowerCase() || now.i < lastIndex) return false;
         lastIndex = now.i;
@@ -251,7 +252,7 @@ export function liveActions(core: StitchStoreCore) {
               const r = results.get(b.id);
               if (!r || r.stitches.length === 0) return b;
               const object = { ...r.e.object, colorId: r.e.patch.color?.id ?? b.color.id };
-              return { ...b, stitches: r.stitches, source: { object }, ...(r.e.patch.color && { color: r.e.patch.color }) };
+              return { ...withStitches(b, r.stitches), source: { object }, ...(r.e.patch.color && { color: r.e.patch.color }) };
             });
             core.commitBlocks(list);
           },
@@ -270,7 +271,7 @@ export function liveActions(core: StitchStoreCore) {
           throw toCalculationError(error, 'stitch-plan', blockName(e.block), true);
         }
         if (stitches.length > 0)
-          replaced.set(e.block.id, { ...e.block, stitches, source: { object: e.object }, ...(e.patch.color && { color: e.patch.color }) });
+          replaced.set(e.block.id, { ...withStitches(e.block, stitches), source: { object: e.object }, ...(e.patch.color && { color: e.patch.color }) });
       }
       return { blocks: current.doc.blocks.map((b) => replaced.get(b.id) ?? b) };
     });
@@ -281,15 +282,14 @@ export function liveActions(core: StitchStoreCore) {
     if (!tab || ids.length === 0 || (dx === 0 && dy === 0)) return;
     const named = namedBlocks(tab, ids);
     if (named.some((b) => b.source && isQuilt(b.source.object))) return void transformBlocks(ids, { kind: 'move', dx, dy });
-    const r = reshaping();
     immediate((current) => {
       const wanted = new Set(ids);
       const list = current.doc.blocks.map((b) => {
         if (!wanted.has(b.id)) return b;
-        if (!b.source) return movedBlock(b, { stitches: r.moveStitches(b.stitches, dx, dy) }, dx, dy);
+        if (!b.source) return movedBlock(b, dx, dy);
         const object = transformObject(b.source.object, { kind: 'move', dx, dy });
         // A redwork route keeps its shape under a move, so its stitches move with it instead of a worker bake.
-        if (isRedwork(b.source.object)) return movedBlock(b, { stitches: r.moveStitches(b.stitches, dx, dy), source: { object } }, dx, dy);
+        if (isRedwork(b.source.object)) return { ...movedBlock(b, dx, dy), source: { object } };
         return recompiled(b, object);
       });
       return { blocks: list };
@@ -315,7 +315,7 @@ export function liveActions(core: StitchStoreCore) {
               if (!wanted.has(b.id)) return [b];
               if (!b.source) return transformRawBlock(b, t);
               const r = results.get(b.id);
-              return r && r.stitches.length > 0 ? [{ ...b, stitches: r.stitches, source: { object: r.object } }] : [b];
+              return r && r.stitches.length > 0 ? [{ ...withStitches(b, r.stitches), source: { object: r.object } }] : [b];
             });
             core.commitBlocks(list);
           },
@@ -390,7 +390,7 @@ export function liveActions(core: StitchStoreCore) {
               if (!involved.has(b.id)) return [b];
               const r = results.get(b.id);
               if (!r) return [];
-              return [{ ...b, name: r.object.name, color: { ...b.color, id: r.object.colorId }, stitches: r.stitches, source: { object: r.object } }];
+              return [{ ...withStitches(b, r.stitches), name: r.object.name, color: { ...b.color, id: r.object.colorId }, source: { object: r.object } }];
             });
             core.commitBlocks(list, merged.selection);
             return true;
@@ -434,7 +434,7 @@ export function liveActions(core: StitchStoreCore) {
             const list = current.doc.blocks.flatMap((b) => {
               const own = dissolved.some((d) => d.id === b.id) ? partsOf.get(b.id) : undefined;
               if (!own) return [b];
-              return own.map((o) => ({ ...b, id: o.id, name: o.name, source: { object: o }, stitches: stitchesOf.get(o.id) ?? [] }));
+              return own.map((o) => ({ ...withStitches(b, stitchesOf.get(o.id) ?? []), id: o.id, name: o.name, source: { object: o } }));
             });
             core.commitBlocks(list, split.selection);
             return true;

@@ -74,7 +74,7 @@ function tab() {
 }
 
 {
-  // One block's moves: each step should hold one new copy of that block's records and nothing more.
+  // One block's moves: a step holds the moved block's offset, no copy of its records.
   const { store, actions } = tab();
   await actions.openStitchFile({ name: 'gross.dst', bytes: dst });
   const block = store.active()!.doc.blocks[3]!;

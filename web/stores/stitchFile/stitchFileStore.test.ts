@@ -1,7 +1,7 @@
 import { beforeAll, describe, expect, it } from 'vitest';
 import type { DesignObject, PaletteEntry, Stitch } from '../../document/model';
 import type { BlockReshaping } from '../../engine/stitchBlocks';
-import { blocksToPlan, isMoveOf, translatedPlan, type BlockPlan, type StitchBlock } from '../../document/stitchFiles/stitchBlocks';
+import { blocksMove, blocksStats, blocksToPlan, isMoveOf, placedStitches, stitchStats, type StitchBlock } from '../../document/stitchFiles/stitchBlocks';
 import type { StitchDocument } from '../../document/stitchFiles/stitchDocument';
 import { blockReshaping, type ReshapingBinding } from '../../engine/stitchBlocks';
 import { loadTestEngine } from '../../document/testing/engine';
@@ -47,13 +47,10 @@ function doc(blocks: StitchBlock[], name = 'rose.dst'): StitchDocument {
   return { name, sourceFormat: 'dst', blocks, palette: [] };
 }
 
-const moveStitches = (s: readonly Stitch[], dx: number, dy: number) => s.map((p) => ({ ...p, x: p.x + dx, y: p.y + dy }));
-
 /** A store over fakes: objects "compile" to their anchors; worker bakes wait until the test settles them. */
 function setup() {
   const bakes: { objects: readonly DesignObject[]; resolve: (s: Stitch[][]) => void; reject: (e: unknown) => void; signal: AbortSignal }[] = [];
   const reshaping: BlockReshaping = {
-    moveStitches,
     rotateStitches: (s) => [...s],
     scaleStitches: (s, fx, fy, c) => s.map((p) => ({ ...p, x: c.x + (p.x - c.x) * fx, y: c.y + (p.y - c.y) * fy })),
     longestStitch: () => 1,
@@ -223,10 +220,40 @@ describe('stitch-file store: block operations', () => {
     store.moveBlocks(['raw', 'live'], 0, 0);
     expect(store.active()!.past).toHaveLength(0);
     store.moveBlocks(['raw', 'live'], 2, 1);
-    expect(blocks()[0]!.stitches[0]).toEqual(st(2, 1));
+    expect(placedStitches(blocks()[0]!)[0]).toEqual(st(2, 1));
     expect(blocks()[1]!.source!.object.path.subpaths[0]!.anchors[0]!.p).toEqual({ x: 2, y: 1 });
-    expect(blocks()[1]!.stitches).toEqual([st(2, 1), st(7, 1)]);
+    expect(placedStitches(blocks()[1]!)).toEqual([st(2, 1), st(7, 1)]);
     expect(store.active()!.past).toHaveLength(1);
+  });
+
+  it('undoes and redoes moves one step each, to the positions to the last digit, also across an edit that folds the offsets in', () => {
+    const { store, blocks } = setup();
+    store.openDoc(doc([block('a', red, { stitches: [st(0.1, 0.2), st(1.3, 0.7)] }), block('b', blue, { stitches: [st(4, 4, 'jump'), st(4.4, 5.1)] })]));
+    const positions = () => blocks().map(placedStitches);
+    const seen = [positions()];
+    const steps = [
+      () => store.moveBlocks(['a', 'b'], 0.5, 0),
+      () => store.moveBlocks(['a'], 0.1, -0.1),
+      () => store.mergeUp('b'),
+      () => store.moveBlocks(['a'], -5, 0.37),
+    ];
+    for (const step of steps) {
+      step();
+      seen.push(positions());
+    }
+    expect(store.active()!.past).toHaveLength(steps.length);
+    for (let i = steps.length - 1; i >= 0; i--) {
+      store.undo();
+      expect(positions()).toEqual(seen[i]);
+    }
+    for (let i = 1; i <= steps.length; i++) {
+      store.redo();
+      expect(positions()).toEqual(seen[i]);
+    }
+    // A move's undo step holds the very stitches of the moved blocks, no copy.
+    const [opened, moved] = store.active()!.past;
+    expect(moved!.blocks.map((b) => b.stitches)).toEqual(opened!.blocks.map((b) => b.stitches));
+    expect(moved!.blocks[0]!.stitches).toBe(opened!.blocks[0]!.stitches);
   });
 
   it.each([
@@ -240,9 +267,10 @@ describe('stitch-file store: block operations', () => {
       ],
       translated: true,
     },
+    { name: 'every block, one of them moved alone before', first: 'a', ids: ['a', 'hidden', 'b'], moves: [[0.1, 0.7]], translated: true },
     { name: 'one of two visible blocks', ids: ['a'], moves: [[0.5, 0]], translated: false },
     { name: 'only the hidden block', ids: ['hidden'], moves: [[0.5, 0]], translated: false },
-  ])('a whole-design move of $name gives the plan a rebuild gives, and no other move is translated', ({ ids, moves, translated }) => {
+  ])('a whole-design move of $name moves the kept plan to the plan a rebuild gives, and no other move does', ({ first, ids, moves, translated }) => {
     const { store, blocks } = setup();
     store.openDoc(
       doc([
@@ -251,33 +279,61 @@ describe('stitch-file store: block operations', () => {
         block('b', blue, { stitches: [st(3, 3, 'jump'), st(3.3, 4.1), st(0.1, 7.7), st(0.1, 7.7, 'trim')] }),
       ]),
     );
-    let before = { blocks: blocks(), plan: blocksToPlan(blocks()) };
-    // Thread lengths measured again may differ in the last digits; everything else is equal.
-    const exceptThread = (plan: BlockPlan) => ({ ...plan, stats: { ...plan.stats, threadMm: 0 } });
-    for (const [dx, dy] of moves) {
-      store.moveBlocks(ids, dx!, dy!);
-      const moved = translatedPlan(before, blocks());
+    // The same moves made stitch by stitch, on blocks without offsets.
+    let byStitch = blocks();
+    let beforeMove = byStitch;
+    const move = (which: readonly string[], dx: number, dy: number) => {
+      store.moveBlocks(which, dx, dy);
+      beforeMove = byStitch;
+      byStitch = byStitch.map((b) => (which.includes(b.id) ? { ...b, stitches: b.stitches.map((p) => ({ ...p, x: p.x + dx, y: p.y + dy })) } : b));
+    };
+    if (first) move([first], 0.3, 0.2);
+    let before = blocks();
+    // The plan the picture keeps through the moves, drawn moved by their sum, with the statistics of the moved blocks.
+    const kept = blocksToPlan(before);
+    const shift = { dx: 0, dy: 0 };
+    const near = (a: readonly Stitch[], b: readonly Stitch[]) => {
+      expect(a.map((p) => p.cmd)).toEqual(b.map((p) => p.cmd));
+      expect(Math.max(...a.map((p, i) => Math.hypot(p.x - b[i]!.x, p.y - b[i]!.y)))).toBeLessThan(1e-12);
+    };
+    const translatedIsRebuilt = () => {
+      const stitches = kept.stitches.map((p) => ({ ...p, x: p.x + shift.dx, y: p.y + shift.dy }));
       const rebuilt = blocksToPlan(blocks());
+      near(stitches, rebuilt.stitches);
+      near(stitches, blocksToPlan(byStitch).stitches);
+      expect(kept.threadOrder).toEqual(rebuilt.threadOrder);
+      const { threadMm, ...bounds } = stitchStats(stitches);
+      for (const [key, value] of Object.entries(bounds)) expect(blocksStats(blocks())[key as keyof typeof bounds]).toBeCloseTo(value, 12);
+      expect(blocksStats(blocks())).toEqual(rebuilt.stats);
+      expect(rebuilt.stats.threadMm).toBeCloseTo(threadMm, 9);
+    };
+    const step = (expected: readonly number[]) => {
+      const got = blocksMove(before, blocks());
+      expect(got!.dx).toBeCloseTo(expected[0]!, 12);
+      expect(got!.dy).toBeCloseTo(expected[1]!, 12);
+      shift.dx += got!.dx;
+      shift.dy += got!.dy;
+      translatedIsRebuilt();
+    };
+    for (const [dx, dy] of moves) {
+      move(ids, dx!, dy!);
       // A block's swatch stays when the block is a move of the one it showed.
-      expect(isMoveOf(blocks()[0]!, before.blocks[0]!)).toBe(ids.includes('a'));
-      if (!translated) return void expect(moved).toBeNull();
-      expect(moved).toMatchObject({ dx, dy });
-      expect(exceptThread(moved!.plan)).toEqual(exceptThread(rebuilt));
-      expect(moved!.plan.stats.threadMm).toBeCloseTo(rebuilt.stats.threadMm, 9);
-      before = { blocks: blocks(), plan: moved!.plan };
+      expect(isMoveOf(blocks()[0]!, before[0]!)).toBe(ids.includes('a'));
+      if (!translated) return void expect(blocksMove(before, blocks())).toBeNull();
+      step([dx!, dy!]);
+      before = blocks();
     }
-    // An undo moves back: the plan of the blocks before, equal to a rebuild to the last digit.
+    // An undo moves back.
     store.undo();
-    const back = translatedPlan(before, blocks());
+    byStitch = beforeMove;
     const [dx, dy] = moves[moves.length - 1]!;
-    expect(back).toMatchObject({ dx: -dx!, dy: -dy! });
-    expect(back!.plan).toEqual(blocksToPlan(blocks()));
+    step([-dx!, -dy!]);
     store.redo();
     // A recolour after the move is an edit of its own.
     store.setSelection(['a']);
     store.recolorSelected(red);
     store.moveBlocks(['a', 'b'], 1, 0);
-    expect(translatedPlan({ blocks: before.blocks, plan: before.plan }, blocks())).toBeNull();
+    expect(blocksMove(before, blocks())).toBeNull();
   });
 
   it('answers no project when no raw piece converts', () => {

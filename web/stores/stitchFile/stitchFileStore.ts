@@ -33,6 +33,7 @@ import {
   splitBlock,
   splitBlockAtJumps,
   toggleTrimBeforeJump,
+  withStitches,
   type BlockPlan,
   type StitchBlock,
 } from '../../document/stitchFiles/stitchBlocks';
@@ -127,7 +128,7 @@ export function createStitchFileStore(services: StitchFileServices = pageStitchS
     },
     convertPiece(piece) {
       const converted = pieceObject(piece, services.conversion());
-      return converted && { ...piece, stitches: converted.stitches, source: { object: converted.object } };
+      return converted && { ...withStitches(piece, converted.stitches), source: { object: converted.object } };
     },
   };
 

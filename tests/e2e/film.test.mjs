@@ -12,12 +12,10 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { basename, dirname, join } from 'node:path';
 import { after, before, test } from 'node:test';
+import { designOf, fill, leaf, object, rect, rose } from './designs.mjs';
 import { isolatedEnvironment, launch, repo, screenshot, startPortal, until } from './harness.mjs';
 import { probeVideo } from './videoProbe.mjs';
 
-const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
-const rect = (x, y, w, h) => ({ subpaths: [{ closed: true, anchors: [corner(x, y), corner(x + w, y), corner(x + w, y + h), corner(x, y + h)] }] });
-const fill = { mode: 'fill', angleDeg: 30, spacingMm: 0.5, maxStitchLenMm: 4, pullCompMm: 0.2, underlay: 'none' };
 const applique = {
   mode: 'applique',
   placementStitchLenMm: 2.5,
@@ -31,20 +29,16 @@ const applique = {
   fabricHex: '#e0c060',
   isPatch: false,
 };
-const design = {
-  designName: 'Tulip',
-  image: null,
-  palette: [
-    { id: 'rose', hex: '#c2185b', name: 'Rose', locked: false },
-    { id: 'leaf', hex: '#2e7d32', name: 'Leaf', locked: false },
+// Twice as wide as high: the "hoop" format films it at 1080 x 540.
+const design = designOf(
+  'Tulip',
+  { name: 'Test', widthMm: 140, heightMm: 70 },
+  [rose, leaf],
+  [
+    object('Petal', 'rose', rect(-30, -33, 60, 38), { ...fill, angleDeg: 30, spacingMm: 0.5 }, { stopAfter: true }),
+    object('Leaf', 'leaf', rect(-20, 10, 40, 20), applique),
   ],
-  // Twice as wide as high: the "hoop" format films it at 1080 x 540.
-  hoop: { name: 'Test', widthMm: 140, heightMm: 70 },
-  objects: [
-    { id: 'petal', name: 'Petal', colorId: 'rose', visible: true, locked: false, stopAfter: true, params: fill, path: rect(-30, -33, 60, 38) },
-    { id: 'leaf', name: 'Leaf', colorId: 'leaf', visible: true, locked: false, params: applique, path: rect(-20, 10, 40, 20) },
-  ],
-};
+);
 // 20 s at 30 frames a second and the first frame; the plan's two fabric stops held 1.2 s each, its two other stops 0.4 s.
 const FILM_FRAMES = 601 + 2 * 36 + 2 * 12;
 

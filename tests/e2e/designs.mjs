@@ -13,6 +13,17 @@ export const line = (...points) => ({ subpaths: [{ closed: false, anchors: point
 /** The fill most tests stitch, without underlay so that the rows are the object's own; spread it to vary one parameter. */
 export const fill = { mode: 'fill', angleDeg: 45, spacingMm: 0.4, maxStitchLenMm: 4, pullCompMm: 0.2, underlay: 'none' };
 export const running = { mode: 'running', stitchLenMm: 2.5 };
+/** An appliqué covered in satin; spread it with its fabric and whether it is a patch. */
+export const applique = {
+  mode: 'applique',
+  placementStitchLenMm: 2.5,
+  tackStitchLenMm: 2.5,
+  coverStitch: 'satin',
+  coverWidthMm: 3,
+  coverSpacingMm: 0.4,
+  coverRunStitchLenMm: 2.5,
+  coverRunBean: false,
+};
 
 /** A visible, unlocked object named `name`, whose id is its name in lower case; `more` adds to it or overrides (stopAfter, ...). */
 export const object = (name, colorId, path, params, more = {}) => ({

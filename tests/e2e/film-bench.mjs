@@ -24,7 +24,7 @@ const env = { ...isolated.env, GTK_USE_PORTAL: '1' };
 const portal = await startPortal(isolated.home, env);
 const session = await launch({ env, termsAccepted: true });
 const page = (body, ...args) => session.page(body, ...args);
-const click = async (selector) => session.client.elementClick(await session.element(selector));
+const click = (selector) => session.click(selector);
 const present = (selector) => page('(s) => !!document.querySelector(s)', selector);
 
 /** The page's codecs per film codec: H.264 in its two profiles, VP9. */
@@ -95,12 +95,7 @@ try {
         .replace(/[,.]/g, ''),
     ),
   );
-  await page(() => {
-    const s = document.querySelector('[data-testid="film-duration"]');
-    s.value = '20';
-    s.dispatchEvent(new Event('change', { bubbles: true }));
-    return true;
-  });
+  await session.choose('[data-testid="film-duration"]', '20');
   const runs = [await record('thread', 'h264'), await record('thread', 'vp9'), await record('line', 'h264')];
   console.log(`film bench: ${stitches} stitches, 20 s at 1080 x 1080`);
   for (const r of runs) {

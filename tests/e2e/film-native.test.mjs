@@ -35,19 +35,9 @@ function installed(name) {
 let isolated, session, portal;
 const page = (body, ...args) => session.page(body, ...args);
 const present = (selector) => page('(s) => !!document.querySelector(s)', selector);
-const click = async (selector) => session.client.elementClick(await session.element(selector));
+const click = (selector) => session.click(selector);
 const inPanel = (selector) => `[data-testid="film-panel"] ${selector}`;
-const choose = (selector, value) =>
-  page(
-    (s, v) => {
-      const select = document.querySelector(s);
-      select.value = v;
-      select.dispatchEvent(new Event('change', { bubbles: true }));
-      return select.value;
-    },
-    selector,
-    value,
-  );
+const choose = (selector, value) => session.choose(selector, value);
 
 before(async () => {
   isolated = isolatedEnvironment();

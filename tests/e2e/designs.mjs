@@ -12,6 +12,8 @@ export const line = (...points) => ({ subpaths: [{ closed: false, anchors: point
 
 /** The fill most tests stitch, without underlay so that the rows are the object's own; spread it to vary one parameter. */
 export const fill = { mode: 'fill', angleDeg: 45, spacingMm: 0.4, maxStitchLenMm: 4, pullCompMm: 0.2, underlay: 'none' };
+/** The same in the standard pattern and without pull compensation: the fill of the frame and recovery tests. */
+export const standardFill = { ...fill, pattern: 'standard', pullCompMm: 0 };
 export const running = { mode: 'running', stitchLenMm: 2.5 };
 /** An appliqué covered in satin; spread it with its fabric and whether it is a patch. */
 export const applique = {

@@ -6,10 +6,9 @@
 // answered (cancelled) by the scripted portal.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { designOf, fill, object, rect, thread } from './designs.mjs';
+import { designOf, object, rect, standardFill, thread } from './designs.mjs';
 import { isolatedEnvironment, launch, screenshot, startPortal, until } from './harness.mjs';
 
-const standardFill = { ...fill, pattern: 'standard', pullCompMm: 0 };
 /** A tall block on the left and a small flag at its top right: a mirror shows at once which way it went. */
 const flagDesign = designOf(
   'Flag',

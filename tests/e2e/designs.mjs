@@ -4,7 +4,7 @@
 // around them.
 
 /** An anchor without handles: the path turns sharply there. */
-export const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
+const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
 /** A closed rectangle `w` x `h` mm from its top left corner at (x, y). */
 export const rect = (x, y, w, h) => ({ subpaths: [{ closed: true, anchors: [corner(x, y), corner(x + w, y), corner(x + w, y + h), corner(x, y + h)] }] });
 /** An open path through the points `[x, y]`. */

@@ -7,30 +7,22 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import { designOf, gold, object, plum, rect } from './designs.mjs';
 import { repo, screenshot as shoot, until } from './harness.mjs';
 import { closeCanvasSession, openCanvasSession, SHIFT } from './tools-actions.mjs';
 
 const defaults = JSON.parse(readFileSync(join(repo, 'engine/model/engine_defaults.json'), 'utf8'));
 const dense = { ...defaults.fill, underlay: 'none', spacingMm: 0.2, angleDeg: 0 };
 
-const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
-const rect = (x, y, w, h) => ({ subpaths: [{ closed: true, anchors: [corner(x, y), corner(x + w, y), corner(x + w, y + h), corner(x, y + h)] }] });
-const obj = (id, colorId, path, params) => ({ id, name: id, colorId, visible: true, locked: false, params, path });
-const palette = [
-  { id: 'plum', hex: '#7a2a8c', name: 'Plum', locked: false },
-  { id: 'gold', hex: '#e0a020', name: 'Gold', locked: false },
-];
+const palette = [plum, gold];
 
 // Twelve dense squares: heavy by their number, about 20,000 stitches in all.
-const heavy = {
-  designName: 'Heavy',
-  image: null,
+const heavy = designOf(
+  'Heavy',
+  { name: 'Big', widthMm: 200, heightMm: 160 },
   palette,
-  hoop: { name: 'Big', widthMm: 200, heightMm: 160 },
-  objects: Array.from({ length: 12 }, (_, i) =>
-    obj(`sq${i}`, i === 0 ? 'gold' : 'plum', rect(-90 + (i % 4) * 40, -60 + Math.floor(i / 4) * 40, 34, 34), dense),
-  ),
-};
+  Array.from({ length: 12 }, (_, i) => object(`sq${i}`, i === 0 ? 'gold' : 'plum', rect(-90 + (i % 4) * 40, -60 + Math.floor(i / 4) * 40, 34, 34), dense)),
+);
 
 let run;
 let t;
@@ -149,13 +141,10 @@ describe('a heavy design', () => {
 describe('a teddy fabric in a short hex colour', () => {
   test('is drawn, and the stitches with it', async () => {
     const teddy = { ...defaults.applique, fabric: 'teddy', fabricHex: '#fff' };
-    await t.page('(p) => tessalineCanvas.load(p)', {
-      designName: 'Teddy',
-      image: null,
-      palette,
-      hoop: { name: 'Test', widthMm: 100, heightMm: 100 },
-      objects: [obj('patch', 'plum', rect(-30, -25, 60, 50), teddy)],
-    });
+    await t.page(
+      '(p) => tessalineCanvas.load(p)',
+      designOf('Teddy', { name: 'Test', widthMm: 100, heightMm: 100 }, palette, [object('patch', 'plum', rect(-30, -25, 60, 50), teddy)]),
+    );
     await until('the teddy design', async () => (await t.view()).stitchPictureIds === 'patch', 20000);
     await stitchesReady();
     await frames();

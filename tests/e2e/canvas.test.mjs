@@ -7,31 +7,22 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
+import { designOf, gold, line, object, plum, rect, running, teal } from './designs.mjs';
 import { isolatedEnvironment, launch, repo, screenshot as shoot, until } from './harness.mjs';
 
 const defaults = JSON.parse(readFileSync(join(repo, 'engine/model/engine_defaults.json'), 'utf8'));
 const fill = { ...defaults.fill, underlay: 'none', angleDeg: 30 };
 
-const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
-const rect = (x, y, w, h) => ({ subpaths: [{ closed: true, anchors: [corner(x, y), corner(x + w, y), corner(x + w, y + h), corner(x, y + h)] }] });
-const line = (...pts) => ({ subpaths: [{ closed: false, anchors: pts.map(([x, y]) => corner(x, y)) }] });
-const obj = (id, colorId, path, params) => ({ id, name: id, colorId, visible: true, locked: false, params, path });
-
-const design = {
-  designName: 'Canvas',
-  image: null,
-  palette: [
-    { id: 'plum', hex: '#7a2a8c', name: 'Plum', locked: false },
-    { id: 'gold', hex: '#e0a020', name: 'Gold', locked: false },
-    { id: 'teal', hex: '#1f8a8a', name: 'Teal', locked: false },
+const design = designOf(
+  'Canvas',
+  { name: 'Test', widthMm: 100, heightMm: 100 },
+  [plum, gold, teal],
+  [
+    object('plum-fill', 'plum', rect(-40, -30, 35, 30), fill),
+    object('gold-fill', 'gold', rect(5, -30, 35, 30), { ...fill, angleDeg: 120 }),
+    object('teal-run', 'teal', line([-40, 20], [-10, 35], [20, 15], [40, 30]), running),
   ],
-  hoop: { name: 'Test', widthMm: 100, heightMm: 100 },
-  objects: [
-    obj('plum-fill', 'plum', rect(-40, -30, 35, 30), fill),
-    obj('gold-fill', 'gold', rect(5, -30, 35, 30), { ...fill, angleDeg: 120 }),
-    obj('teal-run', 'teal', line([-40, 20], [-10, 35], [20, 15], [40, 30]), { mode: 'running', stitchLenMm: 2.5 }),
-  ],
-};
+);
 
 let isolated;
 let session;
@@ -483,9 +474,9 @@ describe('a textured appliqué between two fills', () => {
   const layered = {
     ...design,
     objects: [
-      obj('plum-under', 'plum', rect(-40, -20, 40, 40), fill),
-      obj('fabric', 'teal', rect(-20, -15, 40, 30), waffle),
-      obj('gold-over', 'gold', rect(0, -20, 40, 40), { ...fill, angleDeg: 120 }),
+      object('plum-under', 'plum', rect(-40, -20, 40, 40), fill),
+      object('fabric', 'teal', rect(-20, -15, 40, 30), waffle),
+      object('gold-over', 'gold', rect(0, -20, 40, 40), { ...fill, angleDeg: 120 }),
     ],
   };
 

@@ -7,15 +7,11 @@ import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
+import { designOf, fill, navy, object, rect, rose } from './designs.mjs';
 import { isolatedEnvironment, launch, repo, screenshot, startPortal, until } from './harness.mjs';
 import { canvasDriver, SHIFT } from './tools-actions.mjs';
 
-const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
-const rect = (x, y, w, h) => ({ subpaths: [{ closed: true, anchors: [corner(x, y), corner(x + w, y), corner(x + w, y + h), corner(x, y + h)] }] });
-const palette = [
-  { id: 'navy', hex: '#1a237e', name: 'Navy', locked: false },
-  { id: 'rose', hex: '#c2185b', name: 'Rose', locked: false },
-];
+const palette = [navy, rose];
 const hoop = { name: 'Test (100 × 100 mm)', widthMm: 100, heightMm: 100 };
 // The in-the-hoop params of the parity corpus's package project: a flat turned article with one motif step.
 const ith = JSON.parse(
@@ -23,35 +19,22 @@ const ith = JSON.parse(
     .split('\n')
     .find((l) => l.includes('"kind":"ith-package"')),
 ).args.project.objects.find((o) => o.params.mode === 'ith').params;
-const fill = { mode: 'fill', angleDeg: 45, spacingMm: 0.5, maxStitchLenMm: 4, pullCompMm: 0.2, underlay: 'none' };
 // A 50 mm bag; its 10 mm motif straddles the right edge at x = 25.
-const bag = {
-  designName: 'Bag',
-  image: null,
-  palette,
-  hoop,
-  objects: [
-    { id: 'bag', name: 'Bag', colorId: 'navy', visible: true, locked: false, params: ith, path: rect(-25, -25, 50, 50) },
-    { id: 'motif', name: 'Motif', colorId: 'rose', visible: true, locked: false, params: fill, path: rect(20, -5, 10, 10) },
-  ],
-};
-const quilt = {
-  designName: 'Quilt',
-  image: null,
-  palette,
-  hoop,
-  objects: [
-    {
-      id: 'quilt',
-      name: 'Quilt',
-      colorId: 'navy',
-      visible: true,
-      locked: false,
-      params: { mode: 'quilt', pattern: 'diamonds', sizeMm: 8, angleDeg: 0, stitchLenMm: 2.5, style: 'plain', frame: true },
-      path: rect(-20, -15, 40, 30),
-    },
-  ],
-};
+const bag = designOf('Bag', hoop, palette, [
+  object('Bag', 'navy', rect(-25, -25, 50, 50), ith),
+  object('Motif', 'rose', rect(20, -5, 10, 10), { ...fill, spacingMm: 0.5 }),
+]);
+const quilt = designOf('Quilt', hoop, palette, [
+  object('Quilt', 'navy', rect(-20, -15, 40, 30), {
+    mode: 'quilt',
+    pattern: 'diamonds',
+    sizeMm: 8,
+    angleDeg: 0,
+    stitchLenMm: 2.5,
+    style: 'plain',
+    frame: true,
+  }),
+]);
 const MOTIF_OUTSIDE = /The motif is only partly inside the ITH outline\. Move it fully inside or outside\./;
 
 let isolated, portal, session, t;

@@ -9,25 +9,22 @@
 import { execFileSync } from 'node:child_process';
 import { existsSync, statSync } from 'node:fs';
 import { join } from 'node:path';
+import { designOf, fill, object, rect, thread } from './designs.mjs';
 import { isolatedEnvironment, launch, startPortal, until } from './harness.mjs';
 
-const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
-const rect = (x, y, w, h) => ({ subpaths: [{ closed: true, anchors: [corner(x, y), corner(x + w, y), corner(x + w, y + h), corner(x, y + h)] }] });
-const fill = { mode: 'fill', angleDeg: 0, spacingMm: 0.12, maxStitchLenMm: 3.5, pullCompMm: 0, underlay: 'none' };
-const design = {
-  designName: 'Field',
-  image: null,
-  palette: [{ id: 'c', hex: '#3b6ea5', name: 'Blue', locked: false }],
-  hoop: { name: 'Bench', widthMm: 200, heightMm: 200 },
-  objects: [{ id: 'field', name: 'Field', colorId: 'c', visible: true, locked: false, params: fill, path: rect(-75, -75, 150, 150) }],
-};
+const design = designOf(
+  'Field',
+  { name: 'Bench', widthMm: 200, heightMm: 200 },
+  [thread('c', '#3b6ea5', 'Blue')],
+  [object('Field', 'c', rect(-75, -75, 150, 150), { ...fill, angleDeg: 0, spacingMm: 0.12, maxStitchLenMm: 3.5, pullCompMm: 0 })],
+);
 
 const isolated = isolatedEnvironment();
 const env = { ...isolated.env, GTK_USE_PORTAL: '1' };
 const portal = await startPortal(isolated.home, env);
 const session = await launch({ env, termsAccepted: true });
 const page = (body, ...args) => session.page(body, ...args);
-const click = async (selector) => session.client.elementClick(await session.element(selector));
+const click = (selector) => session.click(selector);
 const present = (selector) => page('(s) => !!document.querySelector(s)', selector);
 
 /** The page's codecs per film codec: H.264 in its two profiles, VP9. */
@@ -98,12 +95,7 @@ try {
         .replace(/[,.]/g, ''),
     ),
   );
-  await page(() => {
-    const s = document.querySelector('[data-testid="film-duration"]');
-    s.value = '20';
-    s.dispatchEvent(new Event('change', { bubbles: true }));
-    return true;
-  });
+  await session.choose('[data-testid="film-duration"]', '20');
   const runs = [await record('thread', 'h264'), await record('thread', 'vp9'), await record('line', 'h264')];
   console.log(`film bench: ${stitches} stitches, 20 s at 1080 x 1080`);
   for (const r of runs) {

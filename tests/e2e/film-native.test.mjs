@@ -6,26 +6,18 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
+import { designOf, fill, leaf, object, rect, rose } from './designs.mjs';
 import { isolatedEnvironment, launch, screenshot, startPortal, until } from './harness.mjs';
 import { probeVideo } from './videoProbe.mjs';
 
-const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
-const rect = (x, y, w, h) => ({ subpaths: [{ closed: true, anchors: [corner(x, y), corner(x + w, y), corner(x + w, y + h), corner(x, y + h)] }] });
-const fill = { mode: 'fill', angleDeg: 30, spacingMm: 0.6, maxStitchLenMm: 4, pullCompMm: 0.2, underlay: 'none' };
-const design = {
-  designName: 'Band',
-  image: null,
-  palette: [
-    { id: 'rose', hex: '#c2185b', name: 'Rose', locked: false },
-    { id: 'leaf', hex: '#2e7d32', name: 'Leaf', locked: false },
-  ],
-  // Six times as wide as high: the "hoop" format films it at 1080 x 180, which keeps the frames small.
-  hoop: { name: 'Band', widthMm: 180, heightMm: 30 },
-  objects: [
-    { id: 'a', name: 'A', colorId: 'rose', visible: true, locked: false, stopAfter: true, params: fill, path: rect(-80, -10, 70, 20) },
-    { id: 'b', name: 'B', colorId: 'leaf', visible: true, locked: false, params: fill, path: rect(10, -10, 70, 20) },
-  ],
-};
+const bandFill = { ...fill, angleDeg: 30, spacingMm: 0.6 };
+// Six times as wide as high: the "hoop" format films it at 1080 x 180, which keeps the frames small.
+const design = designOf(
+  'Band',
+  { name: 'Band', widthMm: 180, heightMm: 30 },
+  [rose, leaf],
+  [object('A', 'rose', rect(-80, -10, 70, 20), bandFill, { stopAfter: true }), object('B', 'leaf', rect(10, -10, 70, 20), bandFill)],
+);
 // 20 s at 30 frames a second and the first frame; every machine stop holds 12 more.
 const MOVING_FRAMES = 601;
 const HELD_PER_STOP = 12;
@@ -43,19 +35,9 @@ function installed(name) {
 let isolated, session, portal;
 const page = (body, ...args) => session.page(body, ...args);
 const present = (selector) => page('(s) => !!document.querySelector(s)', selector);
-const click = async (selector) => session.client.elementClick(await session.element(selector));
+const click = (selector) => session.click(selector);
 const inPanel = (selector) => `[data-testid="film-panel"] ${selector}`;
-const choose = (selector, value) =>
-  page(
-    (s, v) => {
-      const select = document.querySelector(s);
-      select.value = v;
-      select.dispatchEvent(new Event('change', { bubbles: true }));
-      return select.value;
-    },
-    selector,
-    value,
-  );
+const choose = (selector, value) => session.choose(selector, value);
 
 before(async () => {
   isolated = isolatedEnvironment();

@@ -12,39 +12,21 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readFileSync } from 'node:fs';
 import { basename, dirname, join } from 'node:path';
 import { after, before, test } from 'node:test';
+import { applique, designOf, fill, leaf, object, rect, rose } from './designs.mjs';
 import { isolatedEnvironment, launch, repo, screenshot, startPortal, until } from './harness.mjs';
 import { probeVideo } from './videoProbe.mjs';
 
-const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
-const rect = (x, y, w, h) => ({ subpaths: [{ closed: true, anchors: [corner(x, y), corner(x + w, y), corner(x + w, y + h), corner(x, y + h)] }] });
-const fill = { mode: 'fill', angleDeg: 30, spacingMm: 0.5, maxStitchLenMm: 4, pullCompMm: 0.2, underlay: 'none' };
-const applique = {
-  mode: 'applique',
-  placementStitchLenMm: 2.5,
-  tackStitchLenMm: 2.5,
-  coverStitch: 'satin',
-  coverWidthMm: 3,
-  coverSpacingMm: 0.4,
-  coverRunStitchLenMm: 2.5,
-  coverRunBean: false,
-  fabric: 'teddy',
-  fabricHex: '#e0c060',
-  isPatch: false,
-};
-const design = {
-  designName: 'Tulip',
-  image: null,
-  palette: [
-    { id: 'rose', hex: '#c2185b', name: 'Rose', locked: false },
-    { id: 'leaf', hex: '#2e7d32', name: 'Leaf', locked: false },
+const teddy = { ...applique, fabric: 'teddy', fabricHex: '#e0c060', isPatch: false };
+// Twice as wide as high: the "hoop" format films it at 1080 x 540.
+const design = designOf(
+  'Tulip',
+  { name: 'Test', widthMm: 140, heightMm: 70 },
+  [rose, leaf],
+  [
+    object('Petal', 'rose', rect(-30, -33, 60, 38), { ...fill, angleDeg: 30, spacingMm: 0.5 }, { stopAfter: true }),
+    object('Leaf', 'leaf', rect(-20, 10, 40, 20), teddy),
   ],
-  // Twice as wide as high: the "hoop" format films it at 1080 x 540.
-  hoop: { name: 'Test', widthMm: 140, heightMm: 70 },
-  objects: [
-    { id: 'petal', name: 'Petal', colorId: 'rose', visible: true, locked: false, stopAfter: true, params: fill, path: rect(-30, -33, 60, 38) },
-    { id: 'leaf', name: 'Leaf', colorId: 'leaf', visible: true, locked: false, params: applique, path: rect(-20, 10, 40, 20) },
-  ],
-};
+);
 // 20 s at 30 frames a second and the first frame; the plan's two fabric stops held 1.2 s each, its two other stops 0.4 s.
 const FILM_FRAMES = 601 + 2 * 36 + 2 * 12;
 
@@ -60,7 +42,7 @@ let isolated, session, portal;
 let anyCodec = true;
 const page = (body, ...args) => session.page(body, ...args);
 const present = (selector) => page('(s) => !!document.querySelector(s)', selector);
-const click = async (selector) => session.client.elementClick(await session.element(selector));
+const click = (selector) => session.click(selector);
 const shot = (name) => screenshot(session, `film-${name}`);
 const inPanel = (selector) => `[data-testid="film-panel"] ${selector}`;
 const objectCount = () => page(() => tessalineCanvas.project().objects.length);
@@ -72,17 +54,7 @@ const ctrl = (key) =>
       actions: ['\uE009', key].map((value) => ({ type: 'keyDown', value })).concat([key, '\uE009'].map((value) => ({ type: 'keyUp', value }))),
     },
   ]);
-const choose = (selector, value) =>
-  page(
-    (s, v) => {
-      const select = document.querySelector(s);
-      select.value = v;
-      select.dispatchEvent(new Event('change', { bubbles: true }));
-      return select.value;
-    },
-    selector,
-    value,
-  );
+const choose = (selector, value) => session.choose(selector, value);
 const exporting = () => present(inPanel('[data-testid="film-progress"]'));
 /** Answers the next save dialog with `path` (the portal answers its n-th dialog with the n-th entry). */
 const answerNext = (...paths) => portal.answer([...portal.calls().map(() => null), ...paths]);

@@ -6,23 +6,16 @@
 // answered (cancelled) by the scripted portal.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
+import { designOf, object, rect, standardFill, thread } from './designs.mjs';
 import { isolatedEnvironment, launch, screenshot, startPortal, until } from './harness.mjs';
 
-const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
-const rect = (x, y, w, h) => ({ subpaths: [{ closed: true, anchors: [corner(x, y), corner(x + w, y), corner(x + w, y + h), corner(x, y + h)] }] });
-const fill = { mode: 'fill', pattern: 'standard', angleDeg: 45, spacingMm: 0.4, maxStitchLenMm: 4, underlay: 'none', pullCompMm: 0 };
-const object = (id, colorId, path) => ({ id, name: id, colorId, visible: true, locked: false, params: fill, path });
 /** A tall block on the left and a small flag at its top right: a mirror shows at once which way it went. */
-const flagDesign = {
-  designName: 'Flag',
-  image: null,
-  hoop: { name: 'Test (100 × 100 mm)', widthMm: 100, heightMm: 100 },
-  palette: [
-    { id: 'pole', hex: '#1565c0', name: 'Pole', locked: false },
-    { id: 'flag', hex: '#c62828', name: 'Flag', locked: false },
-  ],
-  objects: [object('pole', 'pole', rect(-30, -30, 20, 60)), object('flag', 'flag', rect(10, -30, 10, 10))],
-};
+const flagDesign = designOf(
+  'Flag',
+  { name: 'Test (100 × 100 mm)', widthMm: 100, heightMm: 100 },
+  [thread('pole', '#1565c0', 'Pole'), thread('flag', '#c62828', 'Flag')],
+  [object('pole', 'pole', rect(-30, -30, 20, 60), standardFill), object('flag', 'flag', rect(10, -30, 10, 10), standardFill)],
+);
 
 let isolated, portal, session;
 const env = () => ({ ...isolated.env, GTK_USE_PORTAL: '1', LANG: 'en_US.UTF-8', LANGUAGE: 'en_US' });

@@ -10,26 +10,21 @@ import { spawnSync } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
+import { designOf, leaf, object, rect, rose, standardFill } from './designs.mjs';
 import { isolatedEnvironment, launch, repo, screenshot, startPortal, termsHash, TERMS_RECORD_KEY, until } from './harness.mjs';
 
 const cli = join(repo, 'build/native/engine/cli/tessaline-cli');
 
-const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
-const square = (x, y, w) => ({ subpaths: [{ closed: true, anchors: [corner(x, y), corner(x + w, y), corner(x + w, y + w), corner(x, y + w)] }] });
-const fill = { mode: 'fill', pattern: 'standard', angleDeg: 45, spacingMm: 0.4, maxStitchLenMm: 4, underlay: 'none', pullCompMm: 0 };
-const design = (name, size) => ({
-  designName: name,
-  image: null,
-  palette: [
-    { id: 'rose', hex: '#c2185b', name: 'Rose', locked: false },
-    { id: 'leaf', hex: '#2e7d32', name: 'Leaf', locked: false },
-  ],
-  hoop: { name: 'Test (100 × 100 mm)', widthMm: 100, heightMm: 100 },
-  objects: [
-    { id: 'a', name: 'Petal', colorId: 'rose', visible: true, locked: false, params: fill, path: square(-size / 2, -size / 2, size) },
-    { id: 'b', name: 'Leaf', colorId: 'leaf', visible: true, locked: false, params: { ...fill, angleDeg: 135 }, path: square(-size / 4, -size / 4, size / 2) },
-  ],
-});
+const design = (name, size) =>
+  designOf(
+    name,
+    { name: 'Test (100 × 100 mm)', widthMm: 100, heightMm: 100 },
+    [rose, leaf],
+    [
+      object('Petal', 'rose', rect(-size / 2, -size / 2, size, size), standardFill, { id: 'a' }),
+      object('Leaf', 'leaf', rect(-size / 4, -size / 4, size / 2, size / 2), { ...standardFill, angleDeg: 135 }, { id: 'b' }),
+    ],
+  );
 
 let isolated, portal, session;
 /** The portal answers the n-th file dialog with the n-th path chosen. */

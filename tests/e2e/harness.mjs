@@ -241,6 +241,19 @@ export async function launch({ args = [], env, termsAccepted = false, driverPort
   Promise.resolve((${body})(...Array.from(arguments).slice(0, -1))).then(done, (e) => done({ error: String(e && e.message || e) }));`,
         ...args,
       ),
+    /** Sets the select `selector` finds to `value` as a user's pick does (a change event); answers the value it shows then. */
+    choose(selector, value) {
+      return this.page(
+        (s, v) => {
+          const select = document.querySelector(s);
+          select.value = v;
+          select.dispatchEvent(new Event('change', { bubbles: true }));
+          return select.value;
+        },
+        selector,
+        value,
+      );
+    },
     /** The element `selector` finds, once there is one. */
     async element(selector) {
       const found = await until(selector, async () => {

@@ -5,22 +5,11 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 import { until } from './harness.mjs';
+import { applique, line, object, running } from './designs.mjs';
 import { fill, panelsSession, plum, rect } from './panels-session.mjs';
 
-const applique = {
-  mode: 'applique',
-  placementStitchLenMm: 2.5,
-  tackStitchLenMm: 2.5,
-  coverStitch: 'satin',
-  coverWidthMm: 3,
-  coverSpacingMm: 0.4,
-  coverRunStitchLenMm: 2.5,
-  coverRunBean: false,
-  fabricHex: '#ffffff',
-  isPatch: true,
-};
+const patch = { ...applique, fabricHex: '#ffffff', isPatch: true };
 const quilt = { mode: 'quilt', pattern: 'lines', sizeMm: 8, angleDeg: 0, stitchLenMm: 2.5, style: 'plain', frame: true };
-const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
 const starBox = { x: 15, y: -45, w: 30, h: 30 };
 const design = {
   designName: 'Generators',
@@ -29,29 +18,12 @@ const design = {
   hoop: { name: 'Test', widthMm: 120, heightMm: 120 },
   generators: { star: { kind: 'shape', shape: 'star', box: starBox, params: { points: 5, inner: 0.45 }, colorId: 'plum', name: 'Star', stitch: fill } },
   objects: [
-    { id: 'box', name: 'Box', colorId: 'plum', visible: true, locked: false, params: fill, path: rect(-50, -45, 30, 25) },
-    {
-      id: 'guide',
-      name: 'Curve',
-      colorId: 'plum',
-      visible: true,
-      locked: false,
-      params: { mode: 'running', stitchLenMm: 2.5 },
-      path: { subpaths: [{ closed: false, anchors: [corner(-50, -12), corner(-20, -5)] }] },
-    },
-    {
-      id: 'star',
-      name: 'Star',
-      colorId: 'plum',
-      visible: true,
-      locked: false,
-      params: fill,
-      genId: 'star',
-      path: rect(starBox.x, starBox.y, starBox.w, starBox.h),
-    },
-    { id: 'quilt', name: 'Quilt', colorId: 'plum', visible: true, locked: false, params: quilt, path: rect(15, 5, 30, 30) },
-    { id: 'p1', name: 'Patch 1', colorId: 'plum', visible: true, locked: false, params: applique, path: rect(-50, 10, 12, 12) },
-    { id: 'p2', name: 'Patch 2', colorId: 'plum', visible: true, locked: false, params: applique, path: rect(-30, 10, 12, 12) },
+    object('Box', 'plum', rect(-50, -45, 30, 25), fill),
+    object('Curve', 'plum', line([-50, -12], [-20, -5]), running, { id: 'guide' }),
+    object('Star', 'plum', rect(starBox.x, starBox.y, starBox.w, starBox.h), fill, { genId: 'star' }),
+    object('Quilt', 'plum', rect(15, 5, 30, 30), quilt),
+    object('Patch 1', 'plum', rect(-50, 10, 12, 12), patch, { id: 'p1' }),
+    object('Patch 2', 'plum', rect(-30, 10, 12, 12), patch, { id: 'p2' }),
   ],
 };
 

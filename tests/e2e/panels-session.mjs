@@ -3,10 +3,7 @@
 // helpers a test of the sidebar needs.
 import { isolatedEnvironment, launch, screenshot as shoot, until } from './harness.mjs';
 
-const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
-export const rect = (x, y, w, h) => ({ subpaths: [{ closed: true, anchors: [corner(x, y), corner(x + w, y), corner(x + w, y + h), corner(x, y + h)] }] });
-export const fill = { mode: 'fill', angleDeg: 45, spacingMm: 0.4, maxStitchLenMm: 4, pullCompMm: 0.2, underlay: 'none' };
-export const plum = { id: 'plum', hex: '#7a2a8c', name: 'Plum', locked: false };
+export { fill, plum, rect } from './designs.mjs';
 
 /** Starts the application on a design; answers the helpers bound to its session. */
 export async function panelsSession(design) {

@@ -4,25 +4,19 @@
 // hoop frame, then, after "›", the second, each no larger than the hoop.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
+import { designOf, fill, object, plum, rect, teal } from './designs.mjs';
 import { isolatedEnvironment, launch, screenshot, until } from './harness.mjs';
 
-const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
-const rect = (x, y, w, h) => ({ subpaths: [{ closed: true, anchors: [corner(x, y), corner(x + w, y), corner(x + w, y + h), corner(x, y + h)] }] });
-const fill = { mode: 'fill', angleDeg: 45, spacingMm: 0.6, maxStitchLenMm: 4, pullCompMm: 0.2, underlay: 'none' };
 // 250 x 150 mm in a 200 x 200 mm hoop: two frames side by side, a tall plum field left and a lower teal field right.
-const design = {
-  designName: 'Banner',
-  image: null,
-  palette: [
-    { id: 'plum', hex: '#7a2a8c', name: 'Plum', locked: false },
-    { id: 'teal', hex: '#1f8a8a', name: 'Teal', locked: false },
+const design = designOf(
+  'Banner',
+  { name: 'Test', widthMm: 200, heightMm: 200 },
+  [plum, teal],
+  [
+    object('Left', 'plum', rect(-125, -75, 110, 150), { ...fill, spacingMm: 0.6 }),
+    object('Right', 'teal', rect(15, -50, 110, 100), { ...fill, spacingMm: 0.6 }),
   ],
-  hoop: { name: 'Test', widthMm: 200, heightMm: 200 },
-  objects: [
-    { id: 'left', name: 'Left', colorId: 'plum', visible: true, locked: false, params: fill, path: rect(-125, -75, 110, 150) },
-    { id: 'right', name: 'Right', colorId: 'teal', visible: true, locked: false, params: fill, path: rect(15, -50, 110, 100) },
-  ],
-};
+);
 
 let isolated, session;
 const page = (body, ...args) => session.page(body, ...args);

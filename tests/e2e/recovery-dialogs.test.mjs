@@ -8,28 +8,21 @@
 // starts contour drawing on the canvas.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
+import { designOf, line, object, rect, rose, running, standardFill, thread } from './designs.mjs';
 import { isolatedEnvironment, launch, screenshot, until } from './harness.mjs';
 
-const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
-const square = (x, y, w) => ({ subpaths: [{ closed: true, anchors: [corner(x, y), corner(x + w, y), corner(x + w, y + w), corner(x, y + w)] }] });
-const line = (y) => ({ subpaths: [{ closed: false, anchors: [corner(-30, y), corner(0, y + 8), corner(30, y)] }] });
-const fill = { mode: 'fill', pattern: 'standard', angleDeg: 45, spacingMm: 0.4, maxStitchLenMm: 4, underlay: 'none', pullCompMm: 0 };
-const running = { mode: 'running', stitchLenMm: 2.5 };
-const design = {
-  designName: 'Patchwork',
-  image: null,
-  palette: [
-    { id: 'rose', hex: '#c2185b', name: 'Rose', locked: false },
-    { id: 'sky', hex: '#1565c0', name: 'Sky', locked: false },
+const wave = (y) => line([-30, y], [0, y + 8], [30, y]);
+const design = designOf(
+  'Patchwork',
+  { name: 'Test (100 × 100 mm)', widthMm: 100, heightMm: 100 },
+  [rose, thread('sky', '#1565c0', 'Sky')],
+  [
+    object('Left', 'rose', rect(-25, -30, 18, 18), standardFill),
+    object('Right', 'rose', rect(2, -30, 18, 18), standardFill),
+    object('Wave', 'sky', wave(10), running),
+    object('Tide', 'sky', wave(22), running),
   ],
-  hoop: { name: 'Test (100 × 100 mm)', widthMm: 100, heightMm: 100 },
-  objects: [
-    { id: 'left', name: 'Left', colorId: 'rose', visible: true, locked: false, params: fill, path: square(-25, -30, 18) },
-    { id: 'right', name: 'Right', colorId: 'rose', visible: true, locked: false, params: fill, path: square(2, -30, 18) },
-    { id: 'wave', name: 'Wave', colorId: 'sky', visible: true, locked: false, params: running, path: line(10) },
-    { id: 'tide', name: 'Tide', colorId: 'sky', visible: true, locked: false, params: running, path: line(22) },
-  ],
-};
+);
 
 let isolated, session;
 const page = (body, ...args) => session.page(body, ...args);

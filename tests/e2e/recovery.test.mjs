@@ -6,26 +6,16 @@
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync, readlinkSync } from 'node:fs';
 import { after, before, test } from 'node:test';
+import { designOf, object, rect, rose, standardFill } from './designs.mjs';
 import { app, isolatedEnvironment, launch, screenshot, until } from './harness.mjs';
 
-const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
-const square = (x, y, w) => ({ subpaths: [{ closed: true, anchors: [corner(x, y), corner(x + w, y), corner(x + w, y + w), corner(x, y + w)] }] });
-const fill = { mode: 'fill', pattern: 'standard', angleDeg: 45, spacingMm: 0.4, maxStitchLenMm: 4, underlay: 'none', pullCompMm: 0 };
-const design = (name, objects) => ({
-  designName: name,
-  image: null,
-  palette: [{ id: 'rose', hex: '#c2185b', name: 'Rose', locked: false }],
-  hoop: { name: 'Test (100 × 100 mm)', widthMm: 100, heightMm: 100 },
-  objects: objects.map((label, i) => ({
-    id: `${name}-${i}`,
-    name: label,
-    colorId: 'rose',
-    visible: true,
-    locked: false,
-    params: fill,
-    path: square(-30 + i * 15, -5, 10),
-  })),
-});
+const design = (name, objects) =>
+  designOf(
+    name,
+    { name: 'Test (100 × 100 mm)', widthMm: 100, heightMm: 100 },
+    [rose],
+    objects.map((label, i) => object(label, 'rose', rect(-30 + i * 15, -5, 10, 10), standardFill, { id: `${name}-${i}` })),
+  );
 
 const block = (id, hex, stitches) => ({ id, color: { id: hex, hex, name: hex }, stitches });
 const stitchDocument = {

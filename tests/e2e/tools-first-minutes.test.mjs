@@ -6,13 +6,10 @@
 // show, and a move that carries the object's stitches along.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
+import { designOf, fill, line, object, plum, rect, running, teal } from './designs.mjs';
 import { screenshot as shoot, until } from './harness.mjs';
 import { closeCanvasSession, openCanvasSession } from './tools-actions.mjs';
 
-const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
-const rect = (x, y, w, h) => ({ subpaths: [{ closed: true, anchors: [corner(x, y), corner(x + w, y), corner(x + w, y + h), corner(x, y + h)] }] });
-const fill = { mode: 'fill', angleDeg: 45, spacingMm: 0.4, maxStitchLenMm: 4, pullCompMm: 0.2, underlay: 'none' };
-const running = { mode: 'running', stitchLenMm: 2.5 };
 const SHAPES = [
   'rect',
   'roundRect',
@@ -34,16 +31,7 @@ const SHAPES = [
   'flower',
 ];
 
-const design = (objects) => ({
-  designName: 'First minutes',
-  image: null,
-  palette: [
-    { id: 'plum', hex: '#7a2a8c', name: 'Plum', locked: false },
-    { id: 'teal', hex: '#1f8a8a', name: 'Teal', locked: false },
-  ],
-  hoop: { name: 'Test', widthMm: 130, heightMm: 100 },
-  objects,
-});
+const design = (objects) => designOf('First minutes', { name: 'Test', widthMm: 130, heightMm: 100 }, [plum, teal], objects);
 
 let run;
 let t;
@@ -81,13 +69,9 @@ describe('the shape flyout', () => {
 
 describe('booleans of the rail', () => {
   test('a square intersected with a straight line keeps both and says the result would be empty', async () => {
-    const line = { subpaths: [{ closed: false, anchors: [corner(-30, 0), corner(30, 0)] }] };
     await t.page(
       '(p) => tessalineCanvas.load(p)',
-      design([
-        { id: 'square', name: 'Square', colorId: 'teal', visible: true, locked: false, params: fill, path: rect(-20, -20, 40, 40) },
-        { id: 'line', name: 'Line', colorId: 'plum', visible: true, locked: false, params: running, path: line },
-      ]),
+      design([object('Square', 'teal', rect(-20, -20, 40, 40), fill), object('Line', 'plum', line([-30, 0], [30, 0]), running)]),
     );
     await t.page('() => tessalineCanvas.select(["square", "line"])');
     const steps = (await t.designNow()).undoSteps;
@@ -136,10 +120,7 @@ describe('fingers', () => {
     );
 
   test('with the finger switch on, a finger selects an object and moves it', async () => {
-    await t.page(
-      '(p) => tessalineCanvas.load(p)',
-      design([{ id: 'box', name: 'Box', colorId: 'teal', visible: true, locked: false, params: fill, path: rect(-10, -10, 20, 20) }]),
-    );
+    await t.page('(p) => tessalineCanvas.load(p)', design([object('Box', 'teal', rect(-10, -10, 20, 20), fill)]));
     await t.page('() => tessalineCanvas.setTool("select")');
     // A first touch pans (the finger navigates) and shows the switch, which touch devices get.
     const start = (await t.view()).viewport;
@@ -255,10 +236,7 @@ describe('the stitches while drawing and moving', () => {
   });
 
   test("a move carries the object's stitches along under the pointer", async () => {
-    await t.page(
-      '(p) => tessalineCanvas.load(p)',
-      design([{ id: 'box', name: 'Box', colorId: 'teal', visible: true, locked: false, params: fill, path: rect(-15, -15, 30, 30) }]),
-    );
+    await t.page('(p) => tessalineCanvas.load(p)', design([object('Box', 'teal', rect(-15, -15, 30, 30), fill)]));
     await t.page('() => tessalineCanvas.setTool("select")');
     await until('the stitches', async () => (await t.view()).stitchPictureIds === 'box', 30000);
     await t.page('() => tessalineCanvas.select(["box"])');
@@ -291,13 +269,9 @@ describe('the stitches while drawing and moving', () => {
 describe('shapes without their stitches', () => {
   test('a selected fill shows its rows at its angle, and a satin line its round caps', async () => {
     const satin = { mode: 'satin', widthMm: 4, spacingMm: 0.4, underlay: 'none', cap: 'both' };
-    const line = { subpaths: [{ closed: false, anchors: [corner(-40, 25), corner(40, 25)] }] };
     await t.page(
       '(p) => tessalineCanvas.load(p)',
-      design([
-        { id: 'fill', name: 'Fill', colorId: 'teal', visible: true, locked: false, params: { ...fill, angleDeg: 30 }, path: rect(-30, -35, 60, 45) },
-        { id: 'satin', name: 'Satin', colorId: 'plum', visible: true, locked: false, params: satin, path: line },
-      ]),
+      design([object('Fill', 'teal', rect(-30, -35, 60, 45), { ...fill, angleDeg: 30 }), object('Satin', 'plum', line([-40, 25], [40, 25]), satin)]),
     );
     await t.page('() => tessalineCanvas.select(["fill"])');
     // The toolbar's switch shows the shapes in place of their stitches.
@@ -323,10 +297,7 @@ describe('a turned view', () => {
   test('a right click on an object in a view turned by 90 degrees selects it and opens the menu', async () => {
     await t.page(
       '(p) => tessalineCanvas.load(p)',
-      design([
-        { id: 'left', name: 'Left', colorId: 'teal', visible: true, locked: false, params: fill, path: rect(-40, -10, 20, 20) },
-        { id: 'right', name: 'Right', colorId: 'plum', visible: true, locked: false, params: fill, path: rect(20, -10, 20, 20) },
-      ]),
+      design([object('Left', 'teal', rect(-40, -10, 20, 20), fill), object('Right', 'plum', rect(20, -10, 20, 20), fill)]),
     );
     await t.page('() => tessalineCanvas.setTool("select")');
     await t.clickOn('[data-testid="view-rotate"]');

@@ -7,23 +7,14 @@
 // every step is one undo step.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
+import { designOf, fill, object, rect, teal } from './designs.mjs';
 import { isolatedEnvironment, launch, screenshot as shoot, until } from './harness.mjs';
 import { canvasDriver, CTRL } from './tools-actions.mjs';
 
-const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
-const rect = (x, y, w, h) => ({ subpaths: [{ closed: true, anchors: [corner(x, y), corner(x + w, y), corner(x + w, y + h), corner(x, y + h)] }] });
-const fill = { mode: 'fill', angleDeg: 45, spacingMm: 0.4, maxStitchLenMm: 4, pullCompMm: 0.2, underlay: 'none' };
-const box = (id, x, y) => ({ id, name: id, colorId: 'teal', visible: true, locked: false, params: fill, path: rect(x, y, 10, 10) });
+const box = (id, x, y) => object(id, 'teal', rect(x, y, 10, 10), fill, { id });
 const axis = { id: 'ax', name: 'Axis', center: { x: 0, y: 0 }, angleDeg: 0, count: 3, visible: true, locked: false };
 
-const design = (objects, more = {}) => ({
-  designName: 'Symmetry',
-  image: null,
-  palette: [{ id: 'teal', hex: '#1f8a8a', name: 'Teal', locked: false }],
-  hoop: { name: 'Test', widthMm: 100, heightMm: 100 },
-  objects,
-  ...more,
-});
+const design = (objects, more = {}) => ({ ...designOf('Symmetry', { name: 'Test', widthMm: 100, heightMm: 100 }, [teal], objects), ...more });
 
 let isolated;
 let session;

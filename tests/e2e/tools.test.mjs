@@ -4,23 +4,16 @@
 // copies it with Alt and band-selects; every step is undone with Ctrl+Z.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
+import { designOf, fill, object, plum, rect, teal } from './designs.mjs';
 import { isolatedEnvironment, launch, screenshot as shoot, until } from './harness.mjs';
 import { ALT, CTRL, SHIFT, toolsDriver } from './tools-actions.mjs';
 
-const corner = (x, y) => ({ p: { x, y }, hIn: null, hOut: null, smooth: false });
-const rect = (x, y, w, h) => ({ subpaths: [{ closed: true, anchors: [corner(x, y), corner(x + w, y), corner(x + w, y + h), corner(x, y + h)] }] });
-const fill = { mode: 'fill', angleDeg: 45, spacingMm: 0.4, maxStitchLenMm: 4, pullCompMm: 0.2, underlay: 'none' };
-
-const design = {
-  designName: 'Tools',
-  image: null,
-  palette: [
-    { id: 'plum', hex: '#7a2a8c', name: 'Plum', locked: false },
-    { id: 'teal', hex: '#1f8a8a', name: 'Teal', locked: false },
-  ],
-  hoop: { name: 'Test', widthMm: 100, heightMm: 100 },
-  objects: [{ id: 'anchor-box', name: 'Box', colorId: 'teal', visible: true, locked: false, params: fill, path: rect(10, 10, 30, 30) }],
-};
+const design = designOf(
+  'Tools',
+  { name: 'Test', widthMm: 100, heightMm: 100 },
+  [plum, teal],
+  [object('Box', 'teal', rect(10, 10, 30, 30), fill, { id: 'anchor-box' })],
+);
 
 let isolated;
 let session;

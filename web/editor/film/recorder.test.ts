@@ -33,6 +33,47 @@ const blankPicture = {
     new VideoFrame(new Uint8Array(64 * 64 * 4), { format: 'RGBA', codedWidth: 64, codedHeight: 64, ...init }),
 };
 
+/** The platform's encoder as the recorder sees it: its queue, the frames it took before, where its chunks go. */
+interface StubEncoder {
+  encodeQueueSize: number;
+  encoded: number;
+  readonly output: (chunk: unknown, meta?: object) => void;
+}
+/** Stands in for the platform's WebCodecs: a frame keeps its timing, and the encoder answers each frame as `answer` does. */
+function stubWebCodecs(answer: (encoder: StubEncoder, frame: { init: { timestamp: number; duration: number } }, options: { keyFrame: boolean }) => void) {
+  vi.stubGlobal(
+    'VideoFrame',
+    class {
+      constructor(
+        _source: unknown,
+        readonly init: { timestamp: number; duration: number },
+      ) {}
+      close() {}
+    },
+  );
+  vi.stubGlobal(
+    'VideoEncoder',
+    class implements StubEncoder {
+      state = 'configured';
+      encodeQueueSize = 0;
+      encoded = 0;
+      readonly output: StubEncoder['output'];
+      constructor(init: { output: StubEncoder['output'] }) {
+        this.output = init.output;
+      }
+      configure() {}
+      encode(frame: { init: { timestamp: number; duration: number } }, options: { keyFrame: boolean }) {
+        answer(this, frame, options);
+        this.encoded++;
+      }
+      async flush() {}
+      close() {
+        this.state = 'closed';
+      }
+    },
+  );
+}
+
 /** 9,000 commands with a placement stop after 3,000 and a trim stop after 6,000. */
 function fabricPlan() {
   const cmds: Stitch['cmd'][] = Array.from({ length: 9000 }, (_, k) => (k === 3000 || k === 6000 ? 'stop' : 'stitch'));
@@ -266,37 +307,12 @@ describe('how the muxer lays out an MP4 for its sink', () => {
       copyTo() {}
     }
     vi.stubGlobal('EncodedVideoChunk', Chunk);
-    vi.stubGlobal(
-      'VideoFrame',
-      class {
-        constructor(
-          _canvas: unknown,
-          readonly init: { timestamp: number; duration: number },
-        ) {}
-        close() {}
-      },
-    );
-    vi.stubGlobal(
-      'VideoEncoder',
-      class {
-        state = 'configured';
-        encodeQueueSize = 0;
-        private first = true;
-        constructor(private readonly init: { output: (chunk: Chunk, meta?: object) => void }) {}
-        configure() {}
-        encode(frame: { init: { timestamp: number; duration: number } }, options: { keyFrame: boolean }) {
-          // An AVC configuration record without parameter sets: enough for the muxer.
-          const meta = this.first
-            ? { decoderConfig: { codec: 'avc1.42e028', codedWidth: 64, codedHeight: 64, description: new Uint8Array([1, 0x42, 0xe0, 0x28, 0xff, 0xe0, 0]) } }
-            : undefined;
-          this.first = false;
-          this.init.output(new Chunk(options.keyFrame ? 'key' : 'delta', frame.init.timestamp, frame.init.duration), meta);
-        }
-        async flush() {}
-        close() {
-          this.state = 'closed';
-        }
-      },
+    // An AVC configuration record without parameter sets with the first chunk: enough for the muxer.
+    const avcConfig = () => ({
+      decoderConfig: { codec: 'avc1.42e028', codedWidth: 64, codedHeight: 64, description: new Uint8Array([1, 0x42, 0xe0, 0x28, 0xff, 0xe0, 0]) },
+    });
+    stubWebCodecs((encoder, frame, options) =>
+      encoder.output(new Chunk(options.keyFrame ? 'key' : 'delta', frame.init.timestamp, frame.init.duration), encoder.encoded === 0 ? avcConfig() : undefined),
     );
   }
   const boxes = (bytes: Uint8Array) => {
@@ -337,26 +353,7 @@ describe('how the muxer lays out an MP4 for its sink', () => {
 describe('a recording whose platform encoder never takes a frame', () => {
   /** A platform encoder whose queue stays full, so every frame waits for room. */
   function stalledPlatform() {
-    vi.stubGlobal(
-      'VideoFrame',
-      class {
-        close() {}
-      },
-    );
-    vi.stubGlobal(
-      'VideoEncoder',
-      class {
-        state = 'configured';
-        encodeQueueSize = 0;
-        configure() {}
-        encode() {
-          this.encodeQueueSize++;
-        }
-        close() {
-          this.state = 'closed';
-        }
-      },
-    );
+    stubWebCodecs((encoder) => void encoder.encodeQueueSize++);
   }
   afterEach(() => {
     vi.unstubAllGlobals();

@@ -21,8 +21,17 @@ const objects = Array.from({ length: 500 }, (_, i) => ({
 }));
 const design = { designName: 'Bench', image: null, palette: [plum], hoop: { name: 'Bench', widthMm: 220, heightMm: 200 }, objects };
 
-// Resolves after the frame following the work has been painted.
-const PAINTED = 'const painted = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));';
+// Resolves after the frame following the work has been painted, and cuts that time into where it goes: the page's
+// own script (the event and the reactions it queued, up to the drained microtasks), the wait for the next frame,
+// and that frame's style, layout and paint (from its animation callback to the task after it). Each call answers
+// the whole time and adds the three parts to `phases`.
+const PHASED = `const phases = { script: [], wait: [], frame: [] };
+  const phased = async (t0) => { for (let k = 0; k < 8; k++) await null; const t1 = performance.now();
+    const t2 = await new Promise((r) => requestAnimationFrame(() => r(performance.now())));
+    const t3 = await new Promise((r) => setTimeout(() => r(performance.now()), 0));
+    phases.script.push(t1 - t0); phases.wait.push(t2 - t1); phases.frame.push(t3 - t2); return t3 - t0; };`;
+const phasesLine = (phases, floor) =>
+  `  of which the page's script ${describe(phases.script, floor)}; waiting for the frame ${describe(phases.wait, floor)}; the frame's style, layout and paint ${describe(phases.frame, floor)}`;
 
 const h = await panelsSession(design);
 try {
@@ -39,40 +48,50 @@ try {
     requestAnimationFrame(f); })`);
   console.log(`frames that change one heading, the repaint ceiling: ${describe(touched, floor)}`);
   const firstPaints = [];
-  for (let run = 0; run < 5; run++) {
+  const openPhases = { script: [], wait: [], frame: [] };
+  for (let run = 0; run < 10; run++) {
     await h.openPanel('props');
-    firstPaints.push(
-      await h.page(`async () => { ${PAINTED}
+    const opened = await h.page(`async () => { ${PHASED}
       const t0 = performance.now();
       document.querySelector('[data-testid="rail-objects"]').click();
-      while (!document.querySelector('[data-testid="obj-row"][data-object-id="o0"]')) await new Promise((r) => setTimeout(r, 0));
-      await painted();
-      return performance.now() - t0; }`),
-    );
+      const total = await phased(t0);
+      return { total, rows: !!document.querySelector('[data-testid="obj-row"][data-object-id="o0"]'), phases }; }`);
+    if (!opened.rows) throw new Error('the object list had no rows in its first frame');
+    firstPaints.push(opened.total);
+    for (const k of Object.keys(openPhases)) openPhases[k].push(...opened.phases[k]);
   }
   console.log(`object list of 500 objects, opening to painted rows: ${describe(firstPaints, floor)} (target 3 F)`);
+  console.log(phasesLine(openPhases, floor));
 
-  const gaps = await h.page(`() => new Promise((done) => {
-    const list = document.querySelector('[data-testid="obj-rows"]'); const t = [];
+  // Each frame scrolls by two rows. Beside the gaps, the list's own script per scroll event: from a capturing
+  // listener on the document, which runs first, to a listener on the list added after the list's own, which runs
+  // once the list's handler and the reactions it queued are done.
+  const scrolled = await h.page(`() => new Promise((done) => {
+    const list = document.querySelector('[data-testid="obj-rows"]'); const t = []; const script = []; let s = 0;
+    const start = () => (s = performance.now()); const end = () => script.push(performance.now() - s);
+    document.addEventListener('scroll', start, { capture: true }); list.addEventListener('scroll', end);
     const step = (now) => { t.push(now); list.scrollTop += 60;
-      if (t.length < 120) requestAnimationFrame(step); else done(t.slice(1).map((v, i) => v - t[i])); };
+      if (t.length < 120) return requestAnimationFrame(step);
+      document.removeEventListener('scroll', start, { capture: true }); list.removeEventListener('scroll', end);
+      done({ gaps: t.slice(1).map((v, i) => v - t[i]), script }); };
     requestAnimationFrame(step); })`);
-  console.log(`object list scrolling, frame gaps: ${describe(gaps, floor)} (target 1.5 F)`);
+  console.log(`object list scrolling, frame gaps: ${describe(scrolled.gaps, floor)} (target 1.5 F)`);
+  console.log(`  of which the list's script per scroll event: ${describe(scrolled.script, floor)}`);
   const listed = await h.page(`() => { const list = document.querySelector('[data-testid="obj-rows"]'); list.scrollTop = list.scrollHeight;
     return new Promise((r) => requestAnimationFrame(() => setTimeout(() => r({ rows: document.querySelectorAll('[data-testid="obj-row"]').length,
       last: !!document.querySelector('[data-object-id="o499"]') }), 50))); }`);
   console.log(`rows in the page: ${listed.rows} of 500, the last one reached by scrolling: ${listed.last}`);
 
   await h.openPanel('props');
-  const selections = await h.page(`async () => { ${PAINTED} const out = [];
+  const selections = await h.page(`async () => { ${PHASED} const out = [];
     for (let i = 0; i < 30; i++) {
       const t0 = performance.now();
       tessalineCanvas.select(['o' + ((i * 37) % 500)]);
-      await painted();
-      out.push(performance.now() - t0);
+      out.push(await phased(t0));
     }
-    return out; }`);
-  console.log(`selection change to the updated properties panel: ${describe(selections, floor)} (target 2 F)`);
+    return { out, phases }; }`);
+  console.log(`selection change to the updated properties panel: ${describe(selections.out, floor)} (target 2 F)`);
+  console.log(phasesLine(selections.phases, floor));
 
   await h.openPanel('design');
   await h.click('[data-testid="palette-add"]');
@@ -86,18 +105,19 @@ try {
       quiet = last && now - last < limit ? quiet + 1 : 0; last = now; } }`,
     2 * floor.median,
   );
-  const keystrokes = await h.page(`async () => { ${PAINTED} const out = [];
+  const keystrokes = await h.page(`async () => { ${PHASED} const out = [];
     const field = document.querySelector('[data-testid="catalog-search"]');
     const queries = ['r', 'ro', 'rot', 'rot 1', 'rot 10', 'b', 'bl', 'blu', 'blue', ''];
     for (let i = 0; i < 30; i++) {
       const t0 = performance.now();
       field.value = queries[i % queries.length];
       field.dispatchEvent(new Event('input', { bubbles: true }));
-      await painted();
-      out.push(performance.now() - t0);
+      out.push(await phased(t0));
     }
-    return out; }`);
-  console.log(`catalogue search keystroke to the painted cards: ${describe(keystrokes, floor)} (target 2 F)`);
+    return { out, phases, byQuery: queries.map((q, i) => [q, out.filter((_, k) => k % queries.length === i).map((v) => Math.round(v))]) }; }`);
+  console.log(`catalogue search keystroke to the painted cards: ${describe(keystrokes.out, floor)} (target 2 F)`);
+  console.log(phasesLine(keystrokes.phases, floor));
+  console.log(`  by query (ms): ${keystrokes.byQuery.map(([q, v]) => `"${q}" ${v.join('/')}`).join(', ')}`);
 } finally {
   await h.close();
 }

@@ -61,11 +61,14 @@ export function listLines(rows: readonly ListRow[], collapsed: ReadonlySet<strin
 /** Every line of the list is this high, so the lines in view follow from the scroll position alone. */
 export const LINE_PX = 30;
 
+/** How many lines either side of the view the list keeps drawn, so a scroll finds them there. */
+export const SPARE_LINES = 10;
+
 /**
  * The lines to draw for a scroll position: those in view and `spare` more on
  * either side, so a long design keeps only a screenful of rows in the page.
  */
-export function linesInView(count: number, scrollTop: number, viewHeight: number, spare = 10): { start: number; end: number } {
+export function linesInView(count: number, scrollTop: number, viewHeight: number, spare = SPARE_LINES): { start: number; end: number } {
   const start = Math.max(0, Math.floor(scrollTop / LINE_PX) - spare);
   const end = Math.min(count, Math.ceil((scrollTop + Math.max(viewHeight, LINE_PX)) / LINE_PX) + spare);
   return { start, end: Math.max(start, end) };

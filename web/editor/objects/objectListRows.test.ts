@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 // The object list, mounted: a finger reorders a row by its grip (a short
-// twitch reorders nothing), and a selected group aligns as a whole or, with
+// twitch reorders nothing), a mouse by dragging the row itself, and a selected group aligns as a whole or, with
 // the switch off, member by member. A row's button acts on a finger's
 // release when it moved at most 10 px, once, and never selects the row. A
 // group's eye hides or shows all its members.
@@ -77,6 +77,19 @@ describe('the object list', () => {
     const store = show([square('a', 0, 0), square('b', 20, 0), square('c', 40, 0)]);
     gripDrag('c', row('a'), -60);
     expect(ids(store.get().project)).toEqual(['c', 'a', 'b']);
+  });
+
+  it("moves a row a mouse drags natively before the row it is dropped on, and into that row's group", () => {
+    const store = show([square('a', 0, 0, 10, { groupId: 'g' }), square('b', 20, 0, 10, { groupId: 'g' }), square('c', 40, 0)]);
+    const at = (type: string, el: Element) => el.dispatchEvent(new Event(type, { bubbles: true, cancelable: true }));
+    at('dragstart', row('c').querySelector('[data-testid="obj-name"]')!);
+    at('drop', row('b'));
+    flushSync();
+    expect(store.get().project.objects.map((o) => [o.id, o.groupId])).toEqual([
+      ['a', 'g'],
+      ['c', 'g'],
+      ['b', 'g'],
+    ]);
   });
 
   it('leaves the order alone when the finger moves less than the grip needs', () => {

@@ -70,12 +70,15 @@ it('narrows the cards to a search and shows a blocked series as unavailable, wit
   flushSync();
   expect([cards().length, $('[data-testid="thread-catalog"]').textContent?.includes('No threads found.')]).toEqual([0, true]);
   // Clearing the search shows the very cards of the series again, none made anew: the first ones in its frame, the rest
-  // a slice a frame after it.
+  // a slice a frame after it. The frame that paints the first slice adds none to it.
   search.value = '';
   search.dispatchEvent(new Event('input'));
   flushSync();
   const first = cards();
   expect([first.length > 0 && first.length < series.length, first.every((c, i) => c === series[i])]).toEqual([true, true]);
+  await new Promise((painted) => requestAnimationFrame(painted));
+  flushSync();
+  expect(cards().length).toBe(first.length);
   await vi.waitFor(() => expect(cards().length).toBe(series.length), { timeout: 5000 });
   expect(cards().every((c, i) => c === series[i])).toBe(true);
   const select = $<HTMLSelectElement>('[data-testid="catalog-series"]');

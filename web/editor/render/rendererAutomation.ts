@@ -149,8 +149,8 @@ function boxBrightness(p: Pixels, x0: number, y0: number, x1: number, y1: number
 
 const PROBES: Record<string, () => unknown> = {
   /**
-   * The thread look itself: a small design (crossing fills in three colours,
-   * a zigzag of short turns, a running line) at 2, 6, 14 and 40 px/mm, from
+   * The thread look itself: a small design (two crossing fills, a zigzag of
+   * short turns, a running line) at 2, 6, 14 and 40 px/mm, from
    * thin faded threads to fibres and glints, as the drawing buffer holds it
    * (RGBA rows, bottom up, base64), for a comparison with a stored picture.
    */

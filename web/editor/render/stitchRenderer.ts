@@ -45,6 +45,7 @@ const UNIFORMS = [
   'uShadow',
   'uDetail',
   'uInstanceBase',
+  'uKeep',
 ] as const;
 type Uniform = (typeof UNIFORMS)[number];
 
@@ -188,7 +189,8 @@ export class StitchRenderer {
   /**
    * Draws at scale px/mm and CSS translation (tx, ty); the range limits the
    * segments drawn. A part (device pixels from the top left) leaves out the
-   * segments that do not reach it: its pixels are those of the whole draw,
+   * segments that do not reach it, by their boxes and in the vertex stage,
+   * one by one: its pixels are those of the whole draw,
    * the rest of the canvas is left unread. Its drawing is not cut by a
    * scissor, which shifts the software rasteriser's interpolation and so a
    * few pixels; only its clear is.
@@ -217,13 +219,13 @@ export class StitchRenderer {
     gl.clearColor(0, 0, 0, 0);
     gl.clearDepth(1);
     gl.depthMask(true);
-    // A part clears only its own pixels: the rest of the canvas is not read.
     if (part) {
+      // A part clears only its own pixels: the rest of the canvas is not read.
       gl.enable(gl.SCISSOR_TEST);
       gl.scissor(part.x, h - part.y - part.h, part.w, part.h);
-    }
-    gl.clear(gl.COLOR_BUFFER_BIT | gl.DEPTH_BUFFER_BIT);
-    gl.disable(gl.SCISSOR_TEST);
+      gl.clear(gl.COLOR_BUFFER_BIT | gl.DEPTH_BUFFER_BIT);
+      gl.disable(gl.SCISSOR_TEST);
+    } else gl.clear(gl.COLOR_BUFFER_BIT | gl.DEPTH_BUFFER_BIT);
     const set = this.active ?? this.defaults;
     const r = clipRange(set.count, range);
     if (r.count === 0) return;
@@ -260,6 +262,9 @@ export class StitchRenderer {
     gl.uniform1f(u.uCoverage, size.coverage);
     gl.uniform1f(u.uFine, size.fine);
     gl.uniform1f(u.uDetail, size.detail);
+    // The whole canvas keeps every segment the boxes let through; a part only those that reach it.
+    if (part) gl.uniform4f(u.uKeep, part.x, part.y, part.x + part.w, part.y + part.h);
+    else gl.uniform4f(u.uKeep, -1e30, -1e30, 1e30, 1e30);
 
     const pass = () => {
       for (const run of runs) {

@@ -105,16 +105,18 @@ try {
   const rect = await script(
     `const r = document.querySelector('.lq-canvas-frame').getBoundingClientRect(); arguments[0]({ x: r.left, y: r.top, w: r.width, h: r.height });`,
   );
+  // The wheel events the page receives: WebKit merges the steps that come while the page is busy into one.
+  await script(`addEventListener('wheel', () => globalThis.__wheels++, { capture: true, passive: true }); arguments[0]();`);
   const recording = () =>
-    script(`globalThis.__gaps = []; let last = 0; globalThis.__rec = true; tessalineRenderer.profile(true);
+    script(`globalThis.__gaps = []; globalThis.__wheels = 0; let last = 0; globalThis.__rec = true; tessalineRenderer.profile(true);
     const f = (now) => { if (last) __gaps.push(now - last); last = now; if (__rec) requestAnimationFrame(f); }; requestAnimationFrame(f); arguments[0]();`);
   // The gaps, and the stitch canvas's work in them: how many whole draws, moved frames and margin tiles, and their times.
   const stop = async () => {
-    const { gaps, work } = await script(`globalThis.__rec = false; const work = {};
+    const { gaps, work, wheels } = await script(`globalThis.__rec = false; const work = {};
       for (const m of performance.getEntriesByType('measure')) if (m.name.startsWith('canvas: ')) (work[m.name.slice(8)] ??= []).push(m.duration);
-      tessalineRenderer.profile(false); arguments[0]({ gaps: __gaps, work });`);
+      tessalineRenderer.profile(false); arguments[0]({ gaps: __gaps, work, wheels: __wheels });`);
     const parts = Object.entries(work).map(([name, times]) => `${name} ${describe(times, floor)}`);
-    return { gaps, profile: `  the stitch canvas's work: ${parts.join('; ') || 'none'}` };
+    return { gaps, wheels, profile: `  the stitch canvas's work: ${parts.join('; ') || 'none'}` };
   };
 
   // Once the view has rested, the shown picture equals a fresh draw of every stitch to the pixel.
@@ -122,20 +124,22 @@ try {
     const grab = `const c = [...document.querySelectorAll('canvas.lq-stitch-canvas')].find((e) => e.style.display !== 'none');
       const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data; let h = 0;
       for (let i = 0; i < d.length; i++) h = (Math.imul(h, 31) + d[i]) | 0; return h;`;
-    const rested = await session.page(`async () => { await new Promise((r) => setTimeout(r, 400)); ${grab} }`);
+    const rested = await session.page(`async () => { await tessalineCanvas.rest(); ${grab} }`);
     const fresh = await session.page(`async () => { tessalineCanvas.redrawFully();
       await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); ${grab} }`);
     if (rested !== fresh) throw new Error(`after the ${what}, the resting picture differs from a fresh draw`);
     console.log(`  after the ${what}, the resting picture equals a fresh draw to the pixel`);
   };
-  // The gestures start from a settled picture: the design's first whole draw done and its margin painted
-  // (ten frames in a row within 2 F), so they time the motion, not the end of the design's arrival.
-  await session.page(
-    `async (limit) => { const until = performance.now() + 20000; let quiet = 0, last = 0;
+  // The gestures start from a settled picture: the last whole draw done and its margin painted (ten frames in
+  // a row within 2 F), so they time the motion, not the end of the design's arrival or of the last rest.
+  const settled = () =>
+    session.page(
+      `async (limit) => { const until = performance.now() + 20000; let quiet = 0, last = 0;
     while (quiet < 10 && performance.now() < until) { const now = await new Promise((r) => requestAnimationFrame(r));
       quiet = last && now - last < limit && !tessalineCanvas.layer()?.moving ? quiet + 1 : 0; last = now; } }`,
-    2 * floor.median,
-  );
+      2 * floor.median,
+    );
+  await settled();
   const cx = Math.round(rect.x + rect.w / 2);
   const cy = Math.round(rect.y + rect.h / 2);
   await recording();
@@ -176,13 +180,16 @@ try {
   console.log(pan.profile);
   await restsAsFresh('pan');
 
+  await settled();
   await recording();
   const scrolls = [];
   for (let i = 0; i < 40; i++) scrolls.push({ type: 'scroll', x: cx + 40, y: cy - 30, deltaX: 0, deltaY: i < 20 ? -60 : 60, duration: 40, origin: 'viewport' });
   // No Release Actions after a scroll: here it sends the inverse wheel event.
   await session.client.performActions([{ type: 'wheel', id: 'wheel', actions: scrolls }]);
   const zoom = await stop();
-  console.log(`wheel zoom by WebDriver (40 steps), frame gaps: ${describe(zoom.gaps, floor)} (target median 1.5 F, 95th 3 F)`);
+  console.log(
+    `wheel zoom by WebDriver (40 steps, ${zoom.wheels} wheel events in the page), frame gaps: ${describe(zoom.gaps, floor)} (target median 1.5 F, 95th 3 F)`,
+  );
   console.log(zoom.profile);
   await restsAsFresh('zoom');
 

@@ -4,11 +4,12 @@
 // and drag, fits with 0 and F, rotates, dims, darkens and turns the stitch
 // view off and on; the renderer's pixels are read back from the page.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { designOf, gold, line, object, plum, rect, running, teal } from './designs.mjs';
 import { isolatedEnvironment, launch, repo, screenshot as shoot, until } from './harness.mjs';
+import { decodePng, encodePng } from './png.mjs';
 
 const defaults = JSON.parse(readFileSync(join(repo, 'engine/model/engine_defaults.json'), 'utf8'));
 const fill = { ...defaults.fill, underlay: 'none', angleDeg: 30 };
@@ -184,6 +185,50 @@ describe('the design on the canvas', () => {
     await click('view-fit');
   });
 
+  test('while a pan or a wheel zoom moves the view the kept picture moves; once it rests, the picture is a fresh draw to the pixel', async () => {
+    // Each gesture is sent from the page, one step a frame: a middle-button drag, then wheel steps about a point.
+    const gestures = [
+      [
+        'a pan',
+        `const at = (type, i, buttons) => el.dispatchEvent(new PointerEvent(type, { pointerId: 9, pointerType: 'mouse', button: type === 'pointermove' ? -1 : 1,
+           buttons, clientX: x + 7 * i, clientY: y - 3 * i, bubbles: true }));
+         at('pointerdown', 0, 4); for (let i = 1; i <= 12; i++) { at('pointermove', i, 4); await frame(); } at('pointerup', 12, 0);`,
+      ],
+      [
+        'a wheel zoom',
+        `for (let i = 0; i < 12; i++) { el.dispatchEvent(new WheelEvent('wheel', { deltaY: i < 8 ? -40 : 25, clientX: x + 30, clientY: y - 20, bubbles: true, cancelable: true })); await frame(); }`,
+      ],
+    ];
+    for (const [what, send] of gestures) {
+      const result = await canvas(`async () => {
+        const frame = () => new Promise((r) => requestAnimationFrame(r));
+        const el = document.querySelector('.lq-canvas-frame');
+        const r = el.getBoundingClientRect();
+        const x = r.left + r.width / 2, y = r.top + r.height / 2;
+        const hash = () => { const c = [...document.querySelectorAll('canvas.lq-stitch-canvas')].find((e) => e.style.display !== 'none');
+          const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data; let h = 0;
+          for (let i = 0; i < d.length; i++) h = (Math.imul(h, 31) + d[i]) | 0; return h; };
+        await tessalineCanvas.rest();
+        const before = tessalineCanvas.view().viewport;
+        tessalineRenderer.profile(true);
+        ${send}
+        const work = performance.getEntriesByType('measure').map((m) => m.name);
+        tessalineRenderer.profile(false);
+        const moved = tessalineCanvas.view().viewport;
+        await tessalineCanvas.rest();
+        const rested = hash();
+        tessalineCanvas.redrawFully();
+        await frame(); await frame();
+        return { before, moved, movedFrames: work.filter((n) => n === 'canvas: moved frame').length,
+          wholeDraws: work.filter((n) => n === 'canvas: whole draw').length, rested, fresh: hash() };
+      }`);
+      assert.ok(result.moved.tx !== result.before.tx || result.moved.scale !== result.before.scale, `${what} moves the view: ${JSON.stringify(result)}`);
+      assert.ok(result.movedFrames >= 6 && result.wholeDraws === 0, `${what} shows the kept picture moved, with no whole draw: ${JSON.stringify(result)}`);
+      assert.equal(result.rested, result.fresh, `after ${what}, the resting picture equals a fresh draw`);
+    }
+    await click('view-fit');
+  });
+
   test('a spread preview draws the moved stitches at their new place; a problem is pinged', async () => {
     await canvas('() => tessalineCanvas.select(["plum-fill", "gold-fill"])');
     const before = await pixelsAt(-46, -25, -41, -5);
@@ -346,6 +391,36 @@ describe('the position-compensated plan', () => {
 
 describe('the thread renderer in this webview', () => {
   const probe = (name) => canvas('(n) => tessalineRenderer.probe(n)', name);
+
+  // The stored picture is the renderer's own output; TESSALINE_WRITE_LOOK=1 writes it anew when the look is meant to change.
+  test('the thread look of a small design at four zooms is the stored picture, to the pixel', async () => {
+    const look = await probe('look');
+    const rows = Buffer.from(look.rgba, 'base64');
+    // The drawing buffer's rows run bottom up within each zoom's square.
+    const pixels = Buffer.alloc(rows.length);
+    const stride = look.width * 4;
+    for (let y = 0; y < look.height; y++) {
+      const square = Math.floor(y / look.width);
+      const from = square * look.width + (look.width - 1 - (y % look.width));
+      rows.copy(pixels, y * stride, from * stride, (from + 1) * stride);
+    }
+    const file = join(repo, 'tests/data/render/thread-look.png');
+    if (process.env.TESSALINE_WRITE_LOOK === '1') writeFileSync(file, encodePng(look.width, look.height, 4, pixels));
+    const stored = decodePng(readFileSync(file));
+    assert.deepEqual([stored.width, stored.height, stored.channels], [look.width, look.height, 4]);
+    let differing = 0;
+    let largest = 0;
+    for (let i = 0; i < pixels.length; i += 4) {
+      const d = Math.max(...[0, 1, 2, 3].map((c) => Math.abs(pixels[i + c] - stored.pixels[i + c])));
+      if (d > 0) differing += 1;
+      largest = Math.max(largest, d);
+    }
+    assert.ok(
+      pixels.some((v, i) => i % 4 === 3 && v > 0),
+      'the design is drawn',
+    );
+    assert.equal(differing, 0, `${differing} of ${pixels.length / 4} pixels differ from the stored look, by up to ${largest}`);
+  });
 
   test('thin threads keep 1.15 px and fade; a zero-length segment is a round dot; an empty set draws nothing', async () => {
     const thin = await probe('thin');

@@ -1,5 +1,5 @@
-// Reading, cropping and writing the window's screenshots: 8-bit,
-// non-interlaced RGB or RGBA PNG files, as WebKit's Take Screenshot gives.
+// Reading, cropping and writing PNG pictures: 8-bit, non-interlaced RGB or
+// RGBA, as WebKit's Take Screenshot gives and the stored reference pictures are.
 import assert from 'node:assert/strict';
 import { deflateSync, inflateSync } from 'node:zlib';
 
@@ -57,6 +57,23 @@ function chunk(type, data) {
   return Buffer.concat([head, data, crc]);
 }
 
+/** An 8-bit RGB (3 channels) or RGBA (4) PNG of the pixel rows, top down. */
+export function encodePng(width, height, channels, pixels) {
+  const stride = width * channels;
+  const raw = Buffer.alloc((stride + 1) * height);
+  for (let y = 0; y < height; y++) Buffer.from(pixels.buffer, pixels.byteOffset + y * stride, stride).copy(raw, y * (stride + 1) + 1);
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header.set([8, channels === 4 ? 6 : 2, 0, 0, 0], 8);
+  return Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk('IHDR', header),
+    chunk('IDAT', deflateSync(raw)),
+    chunk('IEND', Buffer.alloc(0)),
+  ]);
+}
+
 /** The part {x, y, width, height} of a PNG (clamped to the picture), as a PNG of its own. */
 export function cropPng(png, rect) {
   const { width, height, channels, pixels } = decodePng(png);
@@ -66,16 +83,7 @@ export function cropPng(png, rect) {
     h = Math.min(height - y0, Math.round(rect.height));
   assert.ok(w > 0 && h > 0, `the crop ${JSON.stringify(rect)} lies outside the ${width} x ${height} picture`);
   const stride = w * channels;
-  const raw = Buffer.alloc((stride + 1) * h);
-  for (let y = 0; y < h; y++) pixels.copy(raw, y * (stride + 1) + 1, ((y0 + y) * width + x0) * channels, ((y0 + y) * width + x0) * channels + stride);
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(w, 0);
-  header.writeUInt32BE(h, 4);
-  header.set([8, channels === 4 ? 6 : 2, 0, 0, 0], 8);
-  return Buffer.concat([
-    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
-    chunk('IHDR', header),
-    chunk('IDAT', deflateSync(raw)),
-    chunk('IEND', Buffer.alloc(0)),
-  ]);
+  const part = Buffer.alloc(stride * h);
+  for (let y = 0; y < h; y++) pixels.copy(part, y * stride, ((y0 + y) * width + x0) * channels, ((y0 + y) * width + x0) * channels + stride);
+  return encodePng(w, h, channels, part);
 }

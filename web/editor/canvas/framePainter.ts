@@ -4,7 +4,7 @@
 // (no spread preview) is kept as the "gl-picture" of its projection, so a
 // redraw at an unchanged projection is a bitmap copy.
 import type { DesignObject, PaletteEntry } from '../../document/model';
-import type { StitchRenderer } from '../render/stitchRenderer';
+import type { DevicePart, StitchRenderer } from '../render/stitchRenderer';
 import type { InstanceSet } from '../render/instanceSet';
 import type { Viewport } from '../view/viewport';
 import { isTexturedApplique, paintUnder } from './fabrics';
@@ -44,22 +44,13 @@ export function clearTarget(target: HTMLCanvasElement, width: number, height: nu
   ctx.clearRect(0, 0, w, h);
 }
 
+const painted = (objects: readonly DesignObject[]) => objects.filter((o) => o.visible && o.params.mode !== 'none');
+
 /** Paints tints, stitches and fabrics of the frame; the renderer holds the set already. */
 export function paintFrame(target: HTMLCanvasElement, renderer: StitchRenderer, f: FrameInputs): void {
-  clearTarget(target, f.width, f.height, f.dpr);
   const v = f.viewport;
-  const deltas = f.deltas ?? NO_DELTAS;
-  const under = millimetreContext(target, v, f.dpr);
-  const paint = (ctx: CanvasRenderingContext2D, o: DesignObject) => {
-    const d = offsetOf(deltas, o.id);
-    paintUnder(ctx, o, f.palette, v.scale, f.dpr, d.x, d.y);
-  };
-  const textured: DesignObject[] = [];
-  for (const o of f.objects) {
-    if (!o.visible || o.params.mode === 'none') continue;
-    if (isTexturedApplique(o)) textured.push(o);
-    else paint(under, o);
-  }
+  const paint = paintTints(target, f);
+  const textured = painted(f.objects).filter(isTexturedApplique);
   const ctx = target.getContext('2d')!;
   let drawn = 0;
   const stitchesUpTo = (end: number) => {
@@ -75,6 +66,42 @@ export function paintFrame(target: HTMLCanvasElement, renderer: StitchRenderer, 
     paint(millimetreContext(target, v, f.dpr), o);
   }
   stitchesUpTo(f.set.count);
+}
+
+/** Clears the target and paints the tints of the frame's objects but the fabrics; answers the painter of an object's tint or fabric. */
+function paintTints(target: HTMLCanvasElement, f: FrameInputs): (ctx: CanvasRenderingContext2D, o: DesignObject) => void {
+  clearTarget(target, f.width, f.height, f.dpr);
+  const deltas = f.deltas ?? NO_DELTAS;
+  const paint = (ctx: CanvasRenderingContext2D, o: DesignObject) => {
+    const d = offsetOf(deltas, o.id);
+    paintUnder(ctx, o, f.palette, f.viewport.scale, f.dpr, d.x, d.y);
+  };
+  const under = millimetreContext(target, f.viewport, f.dpr);
+  for (const o of painted(f.objects)) if (!isTexturedApplique(o)) paint(under, o);
+  return paint;
+}
+
+/** Whether the frame can be painted in bands: no fabric lies between its stitches. */
+export const paintsInBands = (objects: readonly DesignObject[]): boolean => !painted(objects).some(isTexturedApplique);
+
+/**
+ * Paints one band of a frame without fabrics (device pixels, the bands taken
+ * from the top): the first clears the target and paints every tint, each
+ * lays the stitches over its own pixels. Once every band is in, the target
+ * holds the very pixels `paintFrame` paints.
+ */
+export function paintFrameBand(target: HTMLCanvasElement, renderer: StitchRenderer, f: FrameInputs, band: DevicePart): void {
+  if (band.y === 0) paintTints(target, f);
+  const v = f.viewport;
+  renderer.draw(v.scale, v.tx, v.ty, f.width, f.height, f.dpr, undefined, band);
+  const ctx = target.getContext('2d')!;
+  ctx.save();
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  ctx.beginPath();
+  ctx.rect(band.x, band.y, band.w, band.h);
+  ctx.clip();
+  ctx.drawImage(renderer.canvas, 0, 0);
+  ctx.restore();
 }
 
 /** A copy of the target: the frame kept for its projection. */

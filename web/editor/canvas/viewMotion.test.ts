@@ -8,6 +8,8 @@ import {
   placement,
   REST_FRAMES,
   REST_MS,
+  REST_PARTS,
+  restParts,
   sameContent,
   tileSize,
   wideMargin,
@@ -213,6 +215,49 @@ describe('the picture in motion', () => {
     h.wait(REST_MS);
     h.restFrames();
     expect(h.rests()).toBe(3);
+  });
+
+  it('draws the frame at rest in whole-pixel bands from the top that together are the frame', () => {
+    for (const [w, h] of [
+      [1600, 1000],
+      [801, 7],
+      [5, 3],
+      [640, 1],
+    ] as const) {
+      const parts = restParts(w, h);
+      expect(parts.length).toBeLessThanOrEqual(REST_PARTS);
+      let y = 0;
+      for (const p of parts) {
+        expect([p.x, p.y, p.w, Number.isInteger(p.h) && p.h > 0]).toEqual([0, y, w, true]);
+        y += p.h;
+      }
+      expect(y).toBe(h);
+    }
+  });
+
+  it('settles over frames beside the moved picture, and gives the settling up when the view moves again', () => {
+    const h = harness();
+    const target = pictureCanvas();
+    const start: Viewport = { scale: 3, tx: 200, ty: 150 };
+    h.motion.move(target, content, start);
+    h.motion.rested(target, start, content);
+    const v = { ...start, tx: 240 };
+    h.motion.move(target, content, v);
+    expect(h.motion.settling(content)).toBe(false);
+    h.wait(REST_MS);
+    h.restFrames();
+    // The rest is due: frames at this view are the host's to draw, band by band, while the picture moved last stays.
+    expect([h.rests(), h.motion.settling(content), h.motion.settling({ ...content, palette: [] })]).toEqual([1, true, false]);
+    expect(h.motion.move(target, content, v)).toBe(false);
+    expect(h.motion.moving()).toBe(true);
+    // The hand moves the view before the last band is in: the picture moves again and the rest waits for the next quiet.
+    expect(h.motion.move(target, content, { ...v, tx: 250 })).toBe(true);
+    expect(h.motion.settling(content)).toBe(false);
+    h.wait(REST_MS);
+    h.restFrames();
+    expect([h.rests(), h.motion.settling(content)]).toEqual([2, true]);
+    h.motion.rested(target, { ...v, tx: 250 }, content);
+    expect([h.motion.settling(content), h.motion.moving()]).toEqual([false, false]);
   });
 
   it('counts the view covered by the frame drawn whole and the margin tiles painted so far', () => {

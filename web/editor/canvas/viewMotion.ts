@@ -9,7 +9,9 @@
 // the gesture (a button or finger down, or a wheel still turning: see
 // gestureHold) and what the picture holds covers the view, that waits for the
 // release, so a pause in a drag or a wheel zoom does not hold up its next
-// frames with a whole redraw.
+// frames with a whole redraw. The frame at rest is drawn in REST_PARTS bands,
+// one a frame, beside the moved picture, which stays on the canvas until the
+// last band is in: no frame waits for a whole redraw.
 //
 //   const motion = createViewMotion({ widen, requestRest, requestFrame, ... });
 //   if (motion.move(target, content, viewport)) return;   // a frame in motion
@@ -21,6 +23,8 @@ import { clearTarget, type FrameInputs } from './framePainter';
 export const REST_MS = 250;
 /** The frames without a view change, after REST_MS, before the whole redraw. */
 export const REST_FRAMES = 2;
+/** The bands the frame at rest is drawn in, one a frame. */
+export const REST_PARTS = 8;
 /** The picture kept beyond the view on every side, as a share of the view's size. */
 export const MARGIN = 0.3;
 const MAX_SIDE = 4096;
@@ -141,6 +145,14 @@ export function marginTiles(width: number, height: number, margin: { x: number; 
   return tiles.sort((a, b) => distance(a) - distance(b));
 }
 
+/** The frame's bands from the top, whole device pixels, together exactly the frame of width x height device pixels. */
+export function restParts(width: number, height: number): { x: number; y: number; w: number; h: number }[] {
+  const band = Math.max(1, Math.ceil(height / REST_PARTS));
+  const parts = [];
+  for (let y = 0; y < height; y += band) parts.push({ x: 0, y, w: width, h: Math.min(band, height - y) });
+  return parts;
+}
+
 export interface ViewMotionHost {
   /** Paints one tile of the larger picture into its canvas (drawn at the margin's size, the tile's part copied). */
   paintTile(picture: KeptPicture, tile: Tile): void;
@@ -219,6 +231,8 @@ export function createViewMotion(host: ViewMotionHost) {
     move(target: HTMLCanvasElement, content: PictureContent, v: Viewport): boolean {
       if (!kept || !sameContent(kept.content, content)) return false;
       const waiting = restTimer !== null || restFrame !== null;
+      // The view moved again while its frame at rest was being drawn: that frame is given up.
+      if (restDue && lastView && !sameView(lastView, v)) restDue = false;
       if (restDue || (!waiting && sameView(kept.viewport, v))) return false;
       // Painting would hold up the frames of the motion; the rest makes a new picture anyway.
       stopPainting();
@@ -257,6 +271,11 @@ export function createViewMotion(host: ViewMotionHost) {
       painted = [];
       if (tiles.length > 0) frame = host.requestFrame(paintTile);
     },
+    /**
+     * The view rested after moving and the moved picture of this content is on
+     * the canvas: the frame at rest may be drawn a band a frame beside it.
+     */
+    settling: (content: PictureContent): boolean => restDue && kept !== null && sameContent(kept.content, content),
     /** The hand let go of the gesture: a rest it held back is drawn now. */
     released(): void {
       if (restHeld) rest();

@@ -148,6 +148,48 @@ function boxBrightness(p: Pixels, x0: number, y0: number, x1: number, y1: number
 }
 
 const PROBES: Record<string, () => unknown> = {
+  /**
+   * The thread look itself: a small design (two crossing fills, a zigzag of
+   * short turns, a running line) at 2, 6, 14 and 40 px/mm, from
+   * thin faded threads to fibres and glints, as the drawing buffer holds it
+   * (RGBA rows, bottom up, base64), for a comparison with a stored picture.
+   */
+  look: () => {
+    const size = 96;
+    const fill = (angle: number, hex: string, x: number) => {
+      const c = Math.cos(angle);
+      const s = Math.sin(angle);
+      return segmentSet(
+        denseFill(-3, -3, 6, 6, 0.3).map(([a, b, e, f]) => [x + a * c - b * s, a * s + b * c, x + e * c - f * s, e * s + f * c] as const),
+        hex,
+      );
+    };
+    const zigzag = Array.from({ length: 24 }, (_, k) => [-3 + k * 0.25, k % 2 ? 1.2 : 1.6, -3 + (k + 1) * 0.25, k % 2 ? 1.6 : 1.2] as const);
+    const line = Array.from({ length: 6 }, (_, k) => [-3 + k, -2.2 + 0.3 * k, -2 + k, -2.2 + 0.3 * (k + 1)] as const);
+    const parts = [fill(0.5, '#7a2a8c', -1), fill(2.1, '#e0a020', 1.2), segmentSet(zigzag, '#1f8a8a'), segmentSet(line, '#ffffff')];
+    const set: InstanceSet = {
+      segs: Float32Array.from(parts.flatMap((p) => [...p.segs])),
+      cols: Float32Array.from(parts.flatMap((p) => [...p.cols])),
+      depth: Float32Array.from(parts.flatMap((p, i) => [...p.depth].map((d) => (i + d) / parts.length))),
+      count: parts.reduce((n, p) => n + p.count, 0),
+      ranges: new Map(),
+    };
+    const scales = [2, 6, 14, 40];
+    const bytes = new Uint8Array(size * size * 4 * scales.length);
+    const r = new StitchRenderer(document.createElement('canvas'), new MemoryBudget(1 << 30));
+    try {
+      r.upload(set);
+      scales.forEach((scale, i) => {
+        r.draw(scale, size / 2, size / 2, size, size, 1);
+        r.gl.readPixels(0, 0, size, size, r.gl.RGBA, r.gl.UNSIGNED_BYTE, bytes.subarray(i * size * size * 4, (i + 1) * size * size * 4));
+      });
+    } finally {
+      r.dispose();
+    }
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    return { width: size, height: size * scales.length, rgba: btoa(text) };
+  },
   /** A thread at 0.4 and 4 px/mm: the thin one keeps about 1.15 px and loses alpha. */
   thin: () => {
     const line = segmentSet([[-60, 0, 60, 0]], '#ffffff');

@@ -18,6 +18,9 @@ uniform vec2 uShift;
 // The index of the draw's first instance in the range drawn: a range drawn in
 // several calls keeps each segment's jitter.
 uniform int uInstanceBase;
+// The device pixels (left, top, right, bottom) a segment must reach to be
+// drawn: a part of the canvas leaves out what lies wholly beyond it.
+uniform vec4 uKeep;
 out vec2 vLocal;
 out vec3 vCol;
 out float vLen;
@@ -30,6 +33,14 @@ void main() {
   vJit = 0.97 + 0.06 * h;
   vec2 a = aSeg.xy * uScale + uTrans;
   vec2 b = aSeg.zw * uScale + uTrans;
+  // The quad lies within the thread's width (and the shadow's shift) of its ends.
+  float reach = uWidth + max(abs(uShift.x), abs(uShift.y));
+  vec2 lo = min(a, b) - reach;
+  vec2 hi = max(a, b) + reach;
+  if (hi.x < uKeep.x || hi.y < uKeep.y || lo.x > uKeep.z || lo.y > uKeep.w) {
+    gl_Position = vec4(0.0, 0.0, -2.0, 1.0);
+    return;
+  }
   vec2 d = b - a;
   float len = length(d);
   vec2 t = len > 0.0 ? d / len : vec2(1.0, 0.0);

@@ -45,6 +45,7 @@ const UNIFORMS = [
   'uShadow',
   'uDetail',
   'uInstanceBase',
+  'uKeep',
 ] as const;
 type Uniform = (typeof UNIFORMS)[number];
 
@@ -97,6 +98,14 @@ export function visibleRuns(boxes: Float32Array, range: InstanceRange, view: { m
     else runs.push({ start, count: stop - start });
   }
   return runs;
+}
+
+/** A rectangle of the canvas in device pixels, from its top left corner. */
+export interface DevicePart {
+  readonly x: number;
+  readonly y: number;
+  readonly w: number;
+  readonly h: number;
 }
 
 let nextId = 1;
@@ -177,14 +186,22 @@ export class StitchRenderer {
     return (this.active ?? this.defaults).count;
   }
 
-  /** Draws at scale px/mm and CSS translation (tx, ty); the range limits the segments drawn. */
-  draw(scale: number, tx: number, ty: number, cssWidth: number, cssHeight: number, dpr: number, range?: InstanceRange): void {
+  /**
+   * Draws at scale px/mm and CSS translation (tx, ty); the range limits the
+   * segments drawn. A part (device pixels from the top left) leaves out the
+   * segments that do not reach it, by their boxes and in the vertex stage,
+   * one by one: its pixels are those of the whole draw,
+   * the rest of the canvas is left unread. Its drawing is not cut by a
+   * scissor, which shifts the software rasteriser's interpolation and so a
+   * few pixels; only its clear is.
+   */
+  draw(scale: number, tx: number, ty: number, cssWidth: number, cssHeight: number, dpr: number, range?: InstanceRange, part?: DevicePart): void {
     const w = Math.max(1, Math.round(cssWidth * dpr));
     const h = Math.max(1, Math.round(cssHeight * dpr));
     if (this.canvas.width !== w) this.canvas.width = w;
     if (this.canvas.height !== h) this.canvas.height = h;
     this.gl.bindFramebuffer(this.gl.FRAMEBUFFER, null);
-    this.render(w, h, scale, tx, ty, dpr, range);
+    this.render(w, h, scale, tx, ty, dpr, range, part);
   }
 
   /**
@@ -196,24 +213,31 @@ export class StitchRenderer {
     this.render(width, height, scale, tx, ty, 1, range);
   }
 
-  private render(w: number, h: number, scale: number, tx: number, ty: number, dpr: number, range?: InstanceRange): void {
+  private render(w: number, h: number, scale: number, tx: number, ty: number, dpr: number, range?: InstanceRange, part?: DevicePart): void {
     const gl = this.gl;
     gl.viewport(0, 0, w, h);
     gl.clearColor(0, 0, 0, 0);
     gl.clearDepth(1);
     gl.depthMask(true);
-    gl.clear(gl.COLOR_BUFFER_BIT | gl.DEPTH_BUFFER_BIT);
+    if (part) {
+      // A part clears only its own pixels: the rest of the canvas is not read.
+      gl.enable(gl.SCISSOR_TEST);
+      gl.scissor(part.x, h - part.y - part.h, part.w, part.h);
+      gl.clear(gl.COLOR_BUFFER_BIT | gl.DEPTH_BUFFER_BIT);
+      gl.disable(gl.SCISSOR_TEST);
+    } else gl.clear(gl.COLOR_BUFFER_BIT | gl.DEPTH_BUFFER_BIT);
     const set = this.active ?? this.defaults;
     const r = clipRange(set.count, range);
     if (r.count === 0) return;
     const size = threadSize(scale, dpr);
-    // Segments whose quads (the thread, its caps and its shifted shadow) stay off the canvas are left out.
+    // Segments whose quads (the thread, its caps and its shifted shadow) stay off the canvas, or off the part, are left out.
     const pad = (2 * size.width + 2) / (scale * dpr);
+    const area = part ?? { x: 0, y: 0, w, h };
     const runs = visibleRuns(set.boxes, r, {
-      minX: -tx / scale - pad,
-      minY: -ty / scale - pad,
-      maxX: (w / dpr - tx) / scale + pad,
-      maxY: (h / dpr - ty) / scale + pad,
+      minX: (area.x / dpr - tx) / scale - pad,
+      minY: (area.y / dpr - ty) / scale - pad,
+      maxX: ((area.x + area.w) / dpr - tx) / scale + pad,
+      maxY: ((area.y + area.h) / dpr - ty) / scale + pad,
     });
     if (runs.length === 0) return;
 
@@ -238,6 +262,9 @@ export class StitchRenderer {
     gl.uniform1f(u.uCoverage, size.coverage);
     gl.uniform1f(u.uFine, size.fine);
     gl.uniform1f(u.uDetail, size.detail);
+    // The whole canvas keeps every segment the boxes let through; a part only those that reach it.
+    if (part) gl.uniform4f(u.uKeep, part.x, part.y, part.x + part.w, part.y + part.h);
+    else gl.uniform4f(u.uKeep, -1e30, -1e30, 1e30, 1e30);
 
     const pass = () => {
       for (const run of runs) {

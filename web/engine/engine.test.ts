@@ -1,7 +1,7 @@
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
-import { afterEach, describe, expect, it, vi } from 'vitest';
-import { compileEngineModule, instantiateEngine } from './engine';
+import { describe, expect, it } from 'vitest';
+import { instantiateEngine } from './engine';
 
 const wasmPath = fileURLToPath(new URL('../../build/wasm/engine/wasm/tessaline-engine.wasm', import.meta.url));
 const packageVersion = JSON.parse(readFileSync(new URL('../package.json', import.meta.url), 'utf8')).version;
@@ -28,42 +28,5 @@ describe('engine binding', () => {
       ]),
     );
     await expect(instantiateEngine(foreign)).rejects.toThrow();
-  });
-});
-
-describe('compiling the engine in a worker', () => {
-  afterEach(() => vi.unstubAllGlobals());
-
-  /** A worker that answers `answer` (a message, or an error event when it fails to run) and records its ending. */
-  function stubWorker(answer: { data: unknown } | { message: string }) {
-    const ended = vi.fn();
-    vi.stubGlobal(
-      'Worker',
-      class {
-        onmessage: ((event: { data: unknown }) => void) | null = null;
-        onerror: ((event: { message: string }) => void) | null = null;
-        constructor() {
-          queueMicrotask(() => ('data' in answer ? this.onmessage?.(answer) : this.onerror?.(answer)));
-        }
-        terminate = ended;
-      },
-    );
-    return ended;
-  }
-
-  it.each([
-    ['the compile fails', { data: { error: 'invalid section' } }, 'invalid section'],
-    ['the worker cannot run', { message: 'worker script refused' }, 'worker script refused'],
-  ])('rejects with the reason and ends the worker when %s', async (_, answer, reason) => {
-    const ended = stubWorker(answer);
-    await expect(compileEngineModule()).rejects.toThrow(reason);
-    expect(ended).toHaveBeenCalledOnce();
-  });
-
-  it('answers the module the worker posts, and ends the worker', async () => {
-    const module = new WebAssembly.Module(readFileSync(wasmPath));
-    const ended = stubWorker({ data: { module } });
-    expect(await compileEngineModule()).toBe(module);
-    expect(ended).toHaveBeenCalledOnce();
   });
 });

@@ -108,24 +108,9 @@ export interface EngineModule {
   stitchTextColorChanges(lettersJson: string): EngineReply<{ given: number; optimized: number } | null>;
 }
 
-/**
- * Compiles the engine's WebAssembly module from the page's assets: in a worker
- * of its own where there are workers, so the main thread stays free meanwhile.
- */
+/** Compiles the engine's WebAssembly module from the page's assets. */
 export function compileEngineModule(): Promise<WebAssembly.Module> {
-  if (typeof Worker !== 'function') return WebAssembly.compileStreaming(fetch(wasmUrl));
-  return new Promise((resolve, reject) => {
-    const worker = new Worker(new URL('./compileWorker.ts', import.meta.url), { type: 'module', name: 'engine-compile-worker' });
-    worker.onmessage = ({ data }: MessageEvent<{ module?: WebAssembly.Module; error?: string }>) => {
-      worker.terminate();
-      if (data.module) resolve(data.module);
-      else reject(new Error(data.error ?? 'the engine did not compile'));
-    };
-    worker.onerror = (event) => {
-      worker.terminate();
-      reject(new Error(event.message || 'the engine compile worker failed'));
-    };
-  });
+  return WebAssembly.compileStreaming(fetch(wasmUrl));
 }
 
 /**

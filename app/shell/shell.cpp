@@ -202,10 +202,9 @@ void Shell::create_window(const config::WindowConfig& w) {
 
   windows_[w.label] = GTK_WINDOW(window);
   views_[w.label] = view;
-  // The load starts first: the web process launches while the window is realised and shown.
+  gtk_widget_show_all(window);
   std::string uri = std::string(config::kAssetOrigin) + "/" + w.page;
   webkit_web_view_load_uri(view, uri.c_str());
-  gtk_widget_show_all(window);
 }
 
 void Shell::forget_window(const std::string& label) {

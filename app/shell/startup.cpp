@@ -78,8 +78,8 @@ int run(int argc, char** argv) {
             if (auto logging = shell::install_logging(); !logging)
               fatal("building the application failed: " + logging.error().detail);
             spdlog::info(
-                "start-up: configuration built {} ms after the entry, "
-                "main window created and its page loading after {} ms, stale temporaries swept in {} ms",
+                "start-up: configuration built {} ms after the entry, main window created after {} ms, "
+                "stale temporaries swept in {} ms",
                 config_ms, window_ms, sweep_ms);
             spdlog::default_logger()->flush();
           },

@@ -17,8 +17,27 @@ import Root from './Root.svelte';
 import { tablesReady } from '../platform/i18n';
 import { isTouchPrimary } from '../platform/platform';
 import { startTabletLanguageSync } from '../platform/tabletLanguage';
-import { STARTUP_MARKS } from './startupMarks';
 import { installViewportGuard } from './viewportGuard';
+
+/** Performance marks and measures of the start-up, read by the start-up benchmark. */
+const STARTUP_MARKS = {
+  /** The entry chunk has been fetched, parsed and has begun to run. */
+  entry: 'tessaline:entry',
+  /** Loading the start-up language's table. */
+  tables: 'tessaline:tables',
+  /** Compiling and instantiating the engine. */
+  engine: 'tessaline:engine',
+  /** Loading the stores, document operations and rules, and wiring them to the engine. */
+  wiring: 'tessaline:wiring',
+  interactive: 'tessaline:interactive',
+} as const;
+
+const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
+/** Two frames: the start-up screen has been painted before heavy work begins. */
+const twoFrames = async () => {
+  await nextFrame();
+  await nextFrame();
+};
 
 function timedEngineLoad() {
   const start = performance.now();
@@ -74,7 +93,7 @@ export function startPage(target: HTMLElement): void {
   installViewportGuard();
 
   const load = async (): Promise<LoadedView> => {
-    await languageSynced;
+    await Promise.all([twoFrames(), languageSynced]);
     const fault = injectedStartupFault();
     if (fault) throw fault;
     if (helpMode) return loadManual();
@@ -86,7 +105,7 @@ export function startPage(target: HTMLElement): void {
       void import('../editor/film/filmAutomation').then((m) => m.installFilmAutomation());
       void import('./frame/frameAutomation').then((m) => m.installFrameAutomation());
     }
-    performance.mark(STARTUP_MARKS.frame);
+    requestAnimationFrame(() => performance.mark(STARTUP_MARKS.interactive));
     return { component: app.default, props: { engineVersion: ready.engineVersion() } };
   };
 

@@ -72,10 +72,11 @@ function measured(session, call, project, tabId = 'e2e') {
        try {
          const result = await tessalineCompute[call](project, tabId);
          const end = performance.now();
-         requestAnimationFrame(() => requestAnimationFrame(() => {
+         // The first frame after the end closes the last gap, also when no frame came at all meanwhile.
+         requestAnimationFrame(() => (frames.push(performance.now()), requestAnimationFrame(() => {
            running = false;
            done({ ...result, pauseMs: longestSince(start, end), idlePauseMs: longest(0, start), frames: frames.length });
-         }));
+         })));
        } catch (e) {
          running = false;
          done({ error: String(e && e.message || e) });

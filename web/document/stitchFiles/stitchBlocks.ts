@@ -13,7 +13,7 @@ import { randomUuid } from '../../platform/uuid';
 import { colorIdentityKey, mergePaletteColors, normalizeRecentColors, sameColor } from '../colors';
 import { devFreeze } from '../model';
 import type { DesignObject, PaletteEntry, Stitch, StitchCommand } from '../model';
-import type { Bounds } from '../paths/paths';
+import { unionBounds, type Bounds } from '../paths/paths';
 
 export interface StitchBlock {
   /** A UUID, new on every reading. */
@@ -169,7 +169,9 @@ export function blocksToPlan(blocks: readonly StitchBlock[], machineSpeedSpm = e
 }
 
 function placedFirst(block: StitchBlock): Stitch {
-  return placeInto([], { ...block, stitches: [block.stitches[0]!] })[0]!;
+  const first = block.stitches[0]!;
+  const { dx, dy } = blockOffset(block);
+  return { x: first.x + dx, y: first.y + dy, cmd: first.cmd };
 }
 
 /** A list's counts of each command, the box of its needle stitches and their sewn length, all independent of an offset. */
@@ -221,8 +223,7 @@ export function blockBox(block: StitchBlock): Bounds | null {
 /** The thread laid by the block's needle stitches (mm), a stitch after a stitch. */
 export const blockSewnMm = (block: StitchBlock): number => stitchSums(block.stitches).sewnMm;
 
-const union = (a: Bounds | null, b: Bounds | null): Bounds | null =>
-  a && b ? { minX: Math.min(a.minX, b.minX), minY: Math.min(a.minY, b.minY), maxX: Math.max(a.maxX, b.maxX), maxY: Math.max(a.maxY, b.maxY) } : (a ?? b);
+const union = (a: Bounds | null, b: Bounds | null): Bounds | null => (a && b ? unionBounds(a, b) : (a ?? b));
 
 /** The statistics of the plan of the blocks, from their sums: a move measures nothing. */
 export const blocksStats = (blocks: readonly StitchBlock[], machineSpeedSpm = engineDefaults.machineSpeedSpm): PlanStats =>
